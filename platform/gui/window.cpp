@@ -1,0 +1,558 @@
+#include "platform/gui/window.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/gui/controls.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/geometry.h"
+#include "platform/gui/statusbar.h"
+
+namespace gui {
+
+namespace {
+const char* const kObjectProperty = "mirvanoGuiObject";
+
+std::string upper(const std::string& s) {
+    std::string r = s;
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return r;
+}
+
+Qt::BrushStyle qtBrushStyle(int style) {
+    switch (style) {
+    case BRUSHHATCHHORIZONTAL: return Qt::HorPattern;
+    case BRUSHHATCHVERTICAL: return Qt::VerPattern;
+    case BRUSHHATCHDIAGONAL45: return Qt::BDiagPattern;
+    case BRUSHHATCHDIAGONAL135: return Qt::FDiagPattern;
+    case BRUSHHATCHCROSS: return Qt::CrossPattern;
+    case BRUSHHATCHDIAGONALCROSS: return Qt::DiagCrossPattern;
+    case BRUSHCLEAR: return Qt::NoBrush;
+    default: return Qt::SolidPattern;
+    }
+}
+}  // namespace
+
+// Carries the Qt timer events of one object back to it.
+class TimerBridge : public QObject {
+public:
+    explicit TimerBridge(GUIOBJECT* obj, QObject* parent) : QObject(parent), obj_(obj) {}
+    GUIOBJECT* obj_;
+
+protected:
+    void timerEvent(QTimerEvent* e) override {
+        if (obj_) obj_->onQtTimer(e->timerId());
+    }
+};
+
+// The widget of a window: its frame (close requests), its surface (painting, sizing,
+// mouse), or both.
+class WindowWidget : public QWidget {
+public:
+    WindowWidget(WINDOW* win, bool frame, bool surface, QWidget* parent, Qt::WindowFlags flags = {})
+        : QWidget(parent, flags), win_(win), frame_(frame), surface_(surface) {
+        if (surface_) setMouseTracking(false);
+    }
+    WINDOW* win_;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        if (!win_ || !surface_) return;
+        ExposeEvent ev(toBoundingBox(e->rect(), height()));
+        win_->EXPOSE(ev);
+        if (!win_) return;
+        if (const QImage* img = win_->screenImage()) {
+            QPainter p(this);
+            p.drawImage(e->rect().topLeft(), *img, e->rect());
+        }
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        if (!win_ || !surface_) return;
+        ResizeEvent ev(DIMENSION(e->size().width(), e->size().height()));
+        win_->RESIZE(ev);
+    }
+    void mousePressEvent(QMouseEvent* e) override { mouse(WM_LBUTTONDOWN, e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { mouse(WM_LBUTTONUP, e); }
+    void mouseMoveEvent(QMouseEvent* e) override { mouse(0x0200, e); }
+    void closeEvent(QCloseEvent* e) override {
+        if (!win_ || !frame_) {
+            e->accept();
+            return;
+        }
+        if (!win_->handleCloseRequest()) {
+            e->ignore();
+            return;
+        }
+        e->accept();
+    }
+
+private:
+    void mouse(uint32_t msg, QMouseEvent* e) {
+        if (!win_ || !surface_) return;
+        int buttons = 0;
+        Qt::MouseButtons b = msg == WM_LBUTTONUP ? Qt::MouseButtons(e->button()) : e->buttons();
+        if (b & Qt::LeftButton) buttons |= 1;
+        if (b & Qt::RightButton) buttons |= 2;
+        if (b & Qt::MiddleButton) buttons |= 4;
+        QPoint pos = e->position().toPoint();
+        MouseEvent ev(msg, POINT(pos.x(), height() - 1 - pos.y()), buttons);
+        if (msg == WM_LBUTTONDOWN) win_->MOUSEBUTTONDOWN(ev);
+        else if (msg == WM_LBUTTONUP) win_->MOUSEBUTTONUP(ev);
+        else win_->MOUSEMOVE(ev);
+    }
+    bool frame_;
+    bool surface_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Events
+
+std::string ControlEvent::NAMESYM() const { return control_ ? control_->NAMESYM() : std::string(); }
+int ControlEvent::CONTROLID() const { return control_ ? control_->CONTROLID() : 0; }
+
+// ---------------------------------------------------------------------------------------
+// GUIOBJECT
+
+GUIOBJECT::~GUIOBJECT() {
+    if (auto* b = static_cast<TimerBridge*>(bridge_)) b->obj_ = nullptr;
+    if (QWidget* w = widget_.data()) {
+        w->setProperty(kObjectProperty, QVariant());
+        delete w;
+    }
+}
+
+void GUIOBJECT::attachWidget(QWidget* widget) {
+    widget_ = widget;
+    widget->setProperty(kObjectProperty, QVariant::fromValue<void*>(static_cast<void*>(this)));
+    bridge_ = new TimerBridge(this, widget);
+}
+
+void GUIOBJECT::destroyWidget() {
+    if (auto* b = static_cast<TimerBridge*>(bridge_)) b->obj_ = nullptr;
+    bridge_ = nullptr;
+    timers_.clear();
+    if (QWidget* w = widget_.data()) {
+        w->setProperty(kObjectProperty, QVariant());
+        w->hide();
+        w->deleteLater();
+    }
+    widget_ = nullptr;
+}
+
+GUIOBJECT* GUIOBJECT::fromHandle(const QWidget* handle) {
+    if (!handle) return nullptr;
+    QVariant v = handle->property(kObjectProperty);
+    if (!v.isValid()) return nullptr;
+    return static_cast<GUIOBJECT*>(v.value<void*>());
+}
+
+int GUIOBJECT::parentHeight() const {
+    QWidget* w = HANDLE();
+    if (!w) return 0;
+    if (!w->isWindow() && w->parentWidget()) return w->parentWidget()->height();
+    QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 0;
+}
+
+POINT GUIOBJECT::ORIGIN() const {
+    QWidget* w = HANDLE();
+    if (!w) return POINT();
+    return toYUpOrigin(w->geometry(), parentHeight());
+}
+
+void GUIOBJECT::ORIGIN(const POINT& origin) {
+    QWidget* w = HANDLE();
+    if (!w) return;
+    QRect r = toQtRect(origin, DIMENSION(w->width(), w->height()), parentHeight());
+    w->move(r.topLeft());
+}
+
+DIMENSION GUIOBJECT::SIZE() const {
+    QWidget* w = HANDLE();
+    return w ? DIMENSION(w->width(), w->height()) : DIMENSION();
+}
+
+void GUIOBJECT::SIZE(const DIMENSION& size) {
+    if (QWidget* w = HANDLE()) w->resize(std::max(0, size.WIDTH()), std::max(0, size.HEIGHT()));
+}
+
+void GUIOBJECT::SHOW() {
+    if (QWidget* w = HANDLE()) w->show();
+}
+void GUIOBJECT::HIDE() {
+    if (QWidget* w = HANDLE()) w->hide();
+}
+bool GUIOBJECT::ISVISIBLE() const {
+    QWidget* w = HANDLE();
+    return w && w->isVisible();
+}
+void GUIOBJECT::ENABLE() {
+    if (QWidget* w = HANDLE()) w->setEnabled(true);
+}
+void GUIOBJECT::DISABLE() {
+    if (QWidget* w = HANDLE()) w->setEnabled(false);
+}
+bool GUIOBJECT::ISENABLED() const {
+    QWidget* w = HANDLE();
+    return w && w->isEnabled();
+}
+void GUIOBJECT::SETFOCUS() {
+    if (QWidget* w = HANDLE()) w->setFocus(Qt::OtherFocusReason);
+}
+void GUIOBJECT::REPAINT() {
+    if (QWidget* w = HANDLE()) w->repaint();
+}
+
+intptr_t GUIOBJECT::DISPATCH(Event&) { return 0; }
+
+intptr_t GUIOBJECT::SENDMESSAGE(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    Event ev(message, wParam, lParam);
+    return DISPATCH(ev);
+}
+
+void GUIOBJECT::registerMethod(const std::string& name, std::function<void()> fn) {
+    methods_[upper(name)] = std::move(fn);
+}
+bool GUIOBJECT::hasMethod(const std::string& name) const { return methods_.count(upper(name)) > 0; }
+bool GUIOBJECT::callMethod(const std::string& name) {
+    auto it = methods_.find(upper(name));
+    if (it == methods_.end() || !it->second) return false;
+    auto fn = it->second;  // the method may re-register itself
+    fn();
+    return true;
+}
+
+bool GUIOBJECT::SETTIMER(unsigned id, unsigned intervalMs) {
+    if (!bridge_ || intervalMs == 0) return false;
+    KILLTIMER(id);
+    int qtId = bridge_->startTimer(int(intervalMs));
+    if (qtId == 0) return false;
+    timers_[id] = qtId;
+    return true;
+}
+
+bool GUIOBJECT::KILLTIMER(unsigned id) {
+    auto it = timers_.find(id);
+    if (it == timers_.end()) return false;
+    if (bridge_) bridge_->killTimer(it->second);
+    timers_.erase(it);
+    return true;
+}
+
+void GUIOBJECT::onQtTimer(int qtTimerId) {
+    for (const auto& [id, qtId] : timers_) {
+        if (qtId == qtTimerId) {
+            Event ev(WM_TIMER, id, 0);
+            DISPATCH(ev);
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// WINDOW
+
+WINDOW::WINDOW(WINDOW* owner) : owner_(owner) {
+    QWidget* parent = owner ? owner->surface() : nullptr;
+    auto* w = new WindowWidget(this, true, true, parent);
+    attachWidget(w);
+    surface_ = w;
+}
+
+WINDOW::WINDOW(WINDOW* owner, std::pair<QWidget*, QWidget*> fs) : owner_(owner) {
+    attachWidget(fs.first);
+    surface_ = fs.second;
+}
+
+void WINDOW::setSurface(QWidget* surface) { surface_ = surface; }
+
+WINDOW::~WINDOW() {
+    for (CONTROL* c : controls_) c->owner_ = nullptr;
+    controls_.clear();
+    if (auto* w = dynamic_cast<WindowWidget*>(HANDLE())) w->win_ = nullptr;
+    if (auto* s = dynamic_cast<WindowWidget*>(surface())) s->win_ = nullptr;
+}
+
+std::string WINDOW::CAPTION() const {
+    QWidget* w = HANDLE();
+    return w ? w->windowTitle().toStdString() : std::string();
+}
+
+void WINDOW::CAPTION(const std::string& caption) {
+    if (QWidget* w = HANDLE()) w->setWindowTitle(QString::fromStdString(caption));
+}
+
+void WINDOW::BACKGROUND(const BRUSH& brush) {
+    background_ = brush;
+    QWidget* s = surface();
+    if (!s) return;
+    if (brush.isClear()) {
+        s->setAutoFillBackground(false);
+    } else {
+        QPalette pal = s->palette();
+        pal.setBrush(QPalette::Window, QBrush(brush.color().qcolor(), qtBrushStyle(brush.STYLE())));
+        s->setPalette(pal);
+        s->setAutoFillBackground(true);
+    }
+    s->update();
+}
+
+BOUNDINGBOX WINDOW::CANVASAREA() const {
+    QWidget* s = surface();
+    return s ? BOUNDINGBOX(POINT(0, 0), DIMENSION(s->width(), s->height())) : BOUNDINGBOX();
+}
+
+void WINDOW::SHOW(int state) {
+    QWidget* w = HANDLE();
+    if (!w) return;
+    if (w->isWindow()) {
+        if (state == SHOWMINIMIZED) w->showMinimized();
+        else if (state == SHOWZOOMED) w->showMaximized();
+        else w->show();
+    } else {
+        w->show();
+    }
+}
+
+bool WINDOW::ISICONIC() const {
+    QWidget* w = HANDLE();
+    return w && w->isWindow() && w->isMinimized();
+}
+
+bool WINDOW::ISZOOMED() const {
+    QWidget* w = HANDLE();
+    return w && w->isWindow() && w->isMaximized();
+}
+
+std::vector<GUIOBJECT*> WINDOW::GETALLCHILDREN() const {
+    std::vector<GUIOBJECT*> out;
+    QWidget* s = surface();
+    if (!s) return out;
+    for (QObject* o : s->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w) continue;
+        if (GUIOBJECT* g = GUIOBJECT::fromHandle(w)) {
+            if (g != this) out.push_back(g);
+        }
+    }
+    return out;
+}
+
+std::vector<CONTROL*> WINDOW::controls() const { return controls_; }
+
+CONTROL* WINDOW::controlByName(const std::string& name) const {
+    std::string n = upper(name);
+    for (CONTROL* c : controls_)
+        if (c->NAMESYM() == n) return c;
+    return nullptr;
+}
+
+bool WINDOW::handleCloseRequest() {
+    Event ev(WM_CLOSE);
+    if (!forceClose_ && !QUERYCLOSE(ev)) return false;
+    CLOSE(ev);
+    if (!destroyed_) DESTROY();
+    return true;
+}
+
+void WINDOW::ENDWINDOW(bool force) {
+    QWidget* w = HANDLE();
+    if (!w || destroyed_) return;
+    forceClose_ = force;
+    if (w->isWindow()) {
+        w->close();
+    } else {
+        // A child window gets no close event from Qt while hidden; run the same steps.
+        if (handleCloseRequest()) w->hide();
+    }
+    forceClose_ = false;
+}
+
+void WINDOW::STATUSBAR(gui::STATUSBAR* bar) { statusBar_ = bar; }
+
+void WINDOW::REGISTERTIMER(int seconds, bool oneTime) {
+    if (QObject* b = bridgeObject()) {
+        if (secondsTimerQtId_) b->killTimer(secondsTimerQtId_);
+        secondsTimerQtId_ = 0;
+        if (seconds > 0) secondsTimerQtId_ = b->startTimer(seconds * 1000);
+        secondsTimerOnce_ = oneTime;
+    }
+}
+
+void WINDOW::onQtTimer(int qtTimerId) {
+    if (secondsTimerQtId_ && qtTimerId == secondsTimerQtId_) {
+        if (secondsTimerOnce_) {
+            if (QObject* b = bridgeObject()) b->killTimer(secondsTimerQtId_);
+            secondsTimerQtId_ = 0;
+        }
+        TIMER();
+        return;
+    }
+    GUIOBJECT::onQtTimer(qtTimerId);
+}
+
+void WINDOW::EXPOSE(ExposeEvent&) {}
+void WINDOW::RESIZE(ResizeEvent&) {}
+void WINDOW::MOUSEBUTTONDOWN(MouseEvent&) {}
+void WINDOW::MOUSEBUTTONUP(MouseEvent&) {}
+void WINDOW::MOUSEMOVE(MouseEvent&) {}
+bool WINDOW::QUERYCLOSE(Event&) { return true; }
+void WINDOW::CLOSE(Event&) {}
+void WINDOW::BUTTONCLICK(ControlEvent&) {}
+void WINDOW::LISTBOXSELECT(ControlEvent&) {}
+void WINDOW::EDITFOCUSCHANGE(EditFocusChangeEvent&) {}
+void WINDOW::TIMER() {}
+
+void WINDOW::DESTROY() {
+    destroyed_ = true;
+    if (QObject* b = bridgeObject()) {
+        if (secondsTimerQtId_) b->killTimer(secondsTimerQtId_);
+    }
+    secondsTimerQtId_ = 0;
+    if (QWidget* w = HANDLE()) w->hide();
+}
+
+void WINDOW::addControl(CONTROL* c) {
+    if (std::find(controls_.begin(), controls_.end(), c) == controls_.end()) controls_.push_back(c);
+}
+
+void WINDOW::removeControl(CONTROL* c) {
+    controls_.erase(std::remove(controls_.begin(), controls_.end(), c), controls_.end());
+}
+
+// ---------------------------------------------------------------------------------------
+// Window classes
+
+std::pair<QWidget*, QWidget*> WINDOW::makeTopFrame(WINDOW* win, Qt::WindowFlags flags) {
+    auto* frame = new WindowWidget(win, true, false, nullptr, flags);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* surface = new WindowWidget(win, false, true, frame);
+    layout->addWidget(surface, 1);
+    return {frame, surface};
+}
+
+TOPAPPWINDOW::TOPAPPWINDOW(WINDOW* owner) : WINDOW(owner, makeTopFrame(this, Qt::Window)) {}
+
+void TOPAPPWINDOW::STATUSBAR(gui::STATUSBAR* bar) {
+    WINDOW::STATUSBAR(bar);
+    QWidget* frame = HANDLE();
+    if (!frame || !bar || !bar->HANDLE()) return;
+    auto* layout = qobject_cast<QVBoxLayout*>(frame->layout());
+    if (!layout) return;
+    // One status bar below the canvas; an earlier one leaves the layout.
+    for (int i = layout->count() - 1; i >= 1; --i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item && item->widget() && item->widget() != bar->HANDLE()) {
+            QWidget* old = item->widget();
+            layout->removeWidget(old);
+            old->hide();
+        }
+    }
+    if (bar->HANDLE()->parentWidget() != frame) bar->HANDLE()->setParent(frame);
+    if (layout->indexOf(bar->HANDLE()) < 0) layout->addWidget(bar->HANDLE(), 0);
+    bar->HANDLE()->show();
+}
+
+CHILDAPPWINDOW::CHILDAPPWINDOW(WINDOW* owner, bool) : WINDOW(owner) {}
+
+SHELLWINDOW::SHELLWINDOW(WINDOW* owner) : TOPAPPWINDOW(owner) {}
+
+DATAWINDOW::DATAWINDOW(WINDOW* owner) : WINDOW(owner) {}
+
+DATAWINDOW::~DATAWINDOW() = default;
+
+void DATAWINDOW::ADDCONDITIONALCONTROL(CONTROL* c) {
+    if (!c || std::find(conditional_.begin(), conditional_.end(), c) != conditional_.end()) return;
+    conditional_.push_back(c);
+    if (conditionalDisabled_) c->setConditionallyDisabled(true);
+}
+
+void DATAWINDOW::REMOVECONDITIONALCONTROL(CONTROL* c) {
+    auto it = std::find(conditional_.begin(), conditional_.end(), c);
+    if (it == conditional_.end()) return;
+    conditional_.erase(it);
+    c->setConditionallyDisabled(false);
+}
+
+void DATAWINDOW::DISABLECONDITIONALCONTROLS() {
+    conditionalDisabled_ = true;
+    auto live = controls();
+    for (CONTROL* c : conditional_)
+        if (std::find(live.begin(), live.end(), c) != live.end()) c->setConditionallyDisabled(true);
+}
+
+void DATAWINDOW::ENABLECONDITIONALCONTROLS() {
+    conditionalDisabled_ = false;
+    auto live = controls();
+    for (CONTROL* c : conditional_)
+        if (std::find(live.begin(), live.end(), c) != live.end()) c->setConditionallyDisabled(false);
+}
+
+rt::Value DATAWINDOW::FIELDGET(const std::string& name) const {
+    CONTROL* c = controlByName(name);
+    return c ? c->VALUE() : rt::Value();
+}
+
+bool DATAWINDOW::FIELDPUT(const std::string& name, const rt::Value& value) {
+    CONTROL* c = controlByName(name);
+    if (!c) return false;
+    c->VALUE(value);
+    return true;
+}
+
+DIALOGWINDOW::DIALOGWINDOW(WINDOW* owner, bool modal)
+    : WINDOW(owner, makeTopFrame(this, Qt::Dialog)), modal_(modal) {}
+
+void DIALOGWINDOW::SHOW(int state) {
+    QWidget* w = HANDLE();
+    if (!w) return;
+    if (!modal_) {
+        WINDOW::SHOW(state);
+        return;
+    }
+    ended_ = false;
+    ModalRequest req;
+    req.kind = ModalRequest::Kind::Dialog;
+    req.caption = CAPTION();
+    req.owner = OWNER();
+    req.dialog = this;
+    intptr_t r = runModal(req);
+    if (!ended_) {
+        result_ = r;
+        ended_ = true;
+    }
+    if (QWidget* h = HANDLE()) h->hide();
+}
+
+void DIALOGWINDOW::ENDDIALOG(intptr_t result) {
+    result_ = result;
+    ended_ = true;
+    if (QWidget* w = HANDLE()) w->hide();
+}
+
+DIMENSION DIALOGWINDOW::SIZETEXT(const std::string& text) const {
+    QWidget* w = HANDLE();
+    QFontMetrics fm(w ? w->font() : QFont());
+    QSize s = fm.size(0, QString::fromStdString(text));
+    return DIMENSION(s.width(), s.height());
+}
+
+void DIALOGWINDOW::CHANGEFONT(const FONT& font, bool) {
+    if (QWidget* w = HANDLE()) w->setFont(font.qfont());
+}
+
+}  // namespace gui
