@@ -1,0 +1,467 @@
+#include "graphics/files/pictures.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "graphics/canvas/numeric.h"
+
+namespace gfx {
+
+namespace {
+
+void put16(std::string& s, uint32_t v) {
+    s.push_back(char(v & 0xFF));
+    s.push_back(char((v >> 8) & 0xFF));
+}
+void put32(std::string& s, uint32_t v) {
+    put16(s, v & 0xFFFF);
+    put16(s, v >> 16);
+}
+uint32_t get16(const std::string& s, size_t at) {
+    return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8;
+}
+uint32_t get32(const std::string& s, size_t at) { return get16(s, at) | get16(s, at + 2) << 16; }
+
+bool fail(std::string* error, const std::string& why) {
+    if (error) *error = why;
+    return false;
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return false;
+    bytes = ss.str();
+    return true;
+}
+
+}  // namespace
+
+bool writeFileReplacing(const std::string& path, const std::string& bytes, std::string* error) {
+    if (path.empty()) return fail(error, "no file name");
+    std::filesystem::path target(path);
+    std::string dir = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+    std::string tmpl = dir + "/." + target.filename().string() + ".XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) return fail(error, "cannot create a file in " + dir + ": " + std::strerror(errno));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            std::string why = std::strerror(errno);
+            ::close(fd);
+            ::unlink(name.data());
+            return fail(error, "cannot write " + path + ": " + why);
+        }
+        done += size_t(n);
+    }
+    // New files get the usual permissions rather than mkstemp's private ones.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    if (::close(fd) != 0) {
+        std::string why = std::strerror(errno);
+        ::unlink(name.data());
+        return fail(error, "cannot write " + path + ": " + why);
+    }
+    if (std::rename(name.data(), path.c_str()) != 0) {
+        std::string why = std::strerror(errno);
+        ::unlink(name.data());
+        return fail(error, "cannot replace " + path + ": " + why);
+    }
+    return true;
+}
+
+// ---- BMP --------------------------------------------------------------------------------------
+
+std::string encodeBmp(const QImage& source) {
+    const bool indexed = source.format() == QImage::Format_Indexed8;
+    QImage image = indexed ? source : source.convertToFormat(QImage::Format_RGB32);
+    const uint32_t w = uint32_t(image.width()), h = uint32_t(image.height());
+    const uint32_t bits = indexed ? 8 : 24;
+    const uint32_t entries = indexed ? 256 : 0;
+    const uint32_t stride = ((w * bits + 31) / 32) * 4;
+    const uint32_t imageSize = stride * h;
+    const uint32_t offset = 14 + 40 + 4 * entries;
+    std::string s;
+    s.reserve(offset + imageSize);
+    s += "BM";
+    put32(s, offset + imageSize);
+    put16(s, 0);
+    put16(s, 0);
+    put32(s, offset);
+    put32(s, 40);
+    put32(s, w);
+    put32(s, h);
+    put16(s, 1);
+    put16(s, bits);
+    put32(s, 0);
+    put32(s, imageSize);
+    for (int i = 0; i < 4; ++i) put32(s, 0);
+    if (indexed) {
+        const QList<QRgb> table = image.colorTable();
+        for (uint32_t i = 0; i < 256; ++i) {
+            QRgb c = i < uint32_t(table.size()) ? table[i] : 0;
+            s.push_back(char(qBlue(c)));
+            s.push_back(char(qGreen(c)));
+            s.push_back(char(qRed(c)));
+            s.push_back(0);
+        }
+    }
+    for (uint32_t row = 0; row < h; ++row) {
+        const uchar* line = image.constScanLine(int(h - 1 - row));
+        size_t start = s.size();
+        if (indexed) {
+            s.append(reinterpret_cast<const char*>(line), w);
+        } else {
+            const QRgb* px = reinterpret_cast<const QRgb*>(line);
+            for (uint32_t x = 0; x < w; ++x) {
+                s.push_back(char(qBlue(px[x])));
+                s.push_back(char(qGreen(px[x])));
+                s.push_back(char(qRed(px[x])));
+            }
+        }
+        s.append(stride - (s.size() - start), '\0');
+    }
+    return s;
+}
+
+bool writeBmpFile(const std::string& path, const QImage& image, std::string* error) {
+    if (image.isNull()) return fail(error, "no picture to write");
+    return writeFileReplacing(path, encodeBmp(image), error);
+}
+
+namespace {
+
+// Shift and width of a bit-field mask.
+void maskShape(uint32_t mask, int& shift, int& width) {
+    shift = 0;
+    width = 0;
+    if (!mask) return;
+    while (!(mask & 1u)) mask >>= 1, ++shift;
+    while (mask & 1u) mask >>= 1, ++width;
+}
+int maskValue(uint32_t px, uint32_t mask) {
+    int shift, width;
+    maskShape(mask, shift, width);
+    if (!width) return 0;
+    uint32_t v = (px & mask) >> shift;
+    uint32_t max = (width >= 32) ? 0xFFFFFFFFu : ((1u << width) - 1);
+    return int((uint64_t(v) * 255 + max / 2) / max);
+}
+
+}  // namespace
+
+QImage decodeBmp(const std::string& s, std::string* error) {
+    auto bad = [&](const char* why) {
+        if (error) *error = why;
+        return QImage();
+    };
+    const uint64_t size = s.size();
+    if (size < 14 + 12) return bad("file too short for a bitmap header");
+    if (s[0] != 'B' || s[1] != 'M') return bad("not a bitmap file");
+    const uint64_t offBits = get32(s, 10);
+    const uint64_t headerSize = get32(s, 14);
+    if (headerSize < 12 || 14 + headerSize > size) return bad("bitmap header size beyond the file");
+    int64_t width, height;
+    uint32_t planes, bits, compression = 0, clrUsed = 0;
+    uint64_t tableAt = 14 + headerSize;
+    int entrySize = 4;
+    if (headerSize == 12) {
+        width = get16(s, 18);
+        height = int16_t(get16(s, 20));
+        planes = get16(s, 22);
+        bits = get16(s, 24);
+        entrySize = 3;
+    } else {
+        if (headerSize < 40) return bad("unknown bitmap header");
+        width = int32_t(get32(s, 18));
+        height = int32_t(get32(s, 22));
+        planes = get16(s, 26);
+        bits = get16(s, 28);
+        compression = get32(s, 30);
+        clrUsed = get32(s, 46);
+    }
+    if (planes != 1) return bad("bitmap with more than one plane");
+    if (width <= 0 || height == 0) return bad("bitmap without pixels");
+    const bool topDown = height < 0;
+    if (topDown) height = -height;
+    if (width > 65535 || height > 65535) return bad("bitmap size out of range");
+    uint32_t masks[4] = {0, 0, 0, 0};
+    if (compression == 3 || compression == 6) {
+        if (bits != 16 && bits != 32) return bad("bit fields on a bitmap that is not 16 or 32 bits");
+        // The masks follow a 40-byte header; larger headers carry them inside.
+        uint64_t at = 14 + 40;
+        int count = compression == 6 ? 4 : 3;
+        if (at + 4 * count > size) return bad("bit-field masks beyond the file");
+        for (int i = 0; i < count; ++i) masks[i] = get32(s, at + 4 * i);
+        if (headerSize == 40) tableAt += 4 * count;
+    } else if (compression != 0) {
+        return bad("compressed bitmaps are not supported");
+    } else if (bits == 16) {
+        masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+    } else if (bits == 32) {
+        masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
+    }
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return bad("unsupported bits per pixel");
+    QList<QRgb> table;
+    if (bits <= 8) {
+        uint64_t entries = clrUsed ? clrUsed : (1u << bits);
+        if (entries > (1u << bits)) return bad("colour table larger than the bit depth allows");
+        if (tableAt + entries * entrySize > size || tableAt + entries * entrySize > offBits)
+            return bad("colour table beyond the file or the pixel data");
+        for (uint64_t i = 0; i < entries; ++i) {
+            size_t at = size_t(tableAt + i * entrySize);
+            table.push_back(qRgb(uint8_t(s[at + 2]), uint8_t(s[at + 1]), uint8_t(s[at])));
+        }
+    }
+    const uint64_t stride = ((uint64_t(width) * bits + 31) / 32) * 4;
+    if (offBits < tableAt || offBits > size || stride * uint64_t(height) > size - offBits)
+        return bad("pixel data beyond the end of the file");
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    if (image.isNull()) return bad("not enough memory for the bitmap");
+    for (int64_t row = 0; row < height; ++row) {
+        const uint8_t* line = reinterpret_cast<const uint8_t*>(s.data() + offBits + stride * row);
+        QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(int(topDown ? row : height - 1 - row)));
+        for (int64_t x = 0; x < width; ++x) {
+            QRgb c;
+            if (bits <= 8) {
+                uint32_t bitPos = uint32_t(x) * bits;
+                uint32_t v = (line[bitPos / 8] >> (8 - bits - bitPos % 8)) & ((1u << bits) - 1);
+                if (v >= uint32_t(table.size())) {
+                    if (error) *error = "pixel refers to a colour beyond the table";
+                    return QImage();
+                }
+                c = table[v];
+            } else if (bits == 24) {
+                const uint8_t* p = line + 3 * x;
+                c = qRgb(p[2], p[1], p[0]);
+            } else {
+                uint32_t px = bits == 16 ? uint32_t(line[2 * x] | line[2 * x + 1] << 8)
+                                         : uint32_t(line[4 * x]) | uint32_t(line[4 * x + 1]) << 8 |
+                                               uint32_t(line[4 * x + 2]) << 16 | uint32_t(line[4 * x + 3]) << 24;
+                c = qRgb(maskValue(px, masks[0]), maskValue(px, masks[1]), maskValue(px, masks[2]));
+            }
+            out[x] = c;
+        }
+    }
+    return image;
+}
+
+QImage readBmpFile(const std::string& path, std::string* error) {
+    std::string bytes;
+    if (!readWholeFile(path, bytes)) {
+        if (error) *error = "cannot read " + path;
+        return QImage();
+    }
+    return decodeBmp(bytes, error);
+}
+
+// ---- export area --------------------------------------------------------------------------------
+
+ExportArea exportArea(GRAPHICS& canvas, double x, double y, double width, double height, double anchor) {
+    const int32_t W = canvas._ODIM.WIDTH(), H = canvas._ODIM.HEIGHT();
+    ExportArea a;
+    if (width == 0.0 || height == 0.0) {
+        a.x0 = canvas._OORIGIN.X();
+        a.y0 = canvas._OORIGIN.Y();
+        a.w = W;
+        a.h = H;
+    } else {
+        a.x0 = canvas.devX(x);
+        a.y0 = canvas.devY(y);
+        a.w = canvas.devW(width);
+        a.h = canvas.devH(height);
+        if (anchor > 0) canvas.GETORIGINPOINT(a.x0, a.y0, a.w, a.h, anchor);
+    }
+    a.x0 = std::max(0, std::min(a.x0, W - 1));
+    a.y0 = std::max(0, std::min(a.y0, H - 1));
+    a.w = std::max(1, std::min(a.w, W - a.x0));
+    a.h = std::max(1, std::min(a.h, H - a.y0));
+    return a;
+}
+
+gdi::HDC exportSourceDC(const OBJECTSHAPE& object) {
+    GRAPHICS* g = object.canvas();
+    if (!g || !g->_ODEVICE) return nullptr;
+    return object.SELECTDRAWDC(g->_ODEVICE->_NDEVICETYP == kWindowDevice ? 2 : 1);
+}
+
+QImage captureArea(gdi::HDC source, const ExportArea& a) {
+    QImage image(std::max(a.w, 1), std::max(a.h, 1), QImage::Format_RGB32);
+    if (image.isNull()) return image;
+    image.fill(Qt::black);
+    if (!source) return image;
+    gdi::HDC dc = gdi::CreateImageDC(&image);
+    // One row at a time: the source's y axis points up, the image's down.
+    for (int i = 0; i < a.h; ++i) gdi::BitBlt(dc, 0, a.h - 1 - i, a.w, 1, source, a.x0, a.y0 + i, gdi::SRCCOPY);
+    gdi::DeleteDC(dc);
+    return image;
+}
+
+ExportObject::ExportObject(GRAPHICS* canvas, double x_, double y_, double width_, double height_,
+                           std::string file, double anchor_)
+    : OBJECTSHAPE(canvas), x(x_), y(y_), width(width_), height(height_), fileName(std::move(file)),
+      anchor(uint16_t(std::max(0.0, std::min(65535.0, anchor_)))) {}
+
+bool ExportObject::capture(QImage& image) {
+    ok = false;
+    error.clear();
+    GRAPHICS* g = canvas();
+    if (!g) return fail(&error, "no canvas");
+    gdi::HDC source = exportSourceDC(*this);
+    if (!source) return fail(&error, "the canvas has nothing to read from");
+    image = captureArea(source, exportArea(*g, x, y, width, height, anchor));
+    if (image.isNull()) return fail(&error, "not enough memory for the picture");
+    return true;
+}
+
+OBJECTSHAPE& OBJECTBMPFILE::DRAW() {
+    QImage image;
+    if (capture(image)) ok = writeBmpFile(fileName, image, &error);
+    return *this;
+}
+
+OBJECTSHAPE& OBJECTIMGFILE::DRAW() {
+    QImage image;
+    if (!capture(image)) return *this;
+    gdi::HBITMAP bmp = gdi::CreateBitmapFromImage(image);
+    ok = SAVEIMAGEOLE(fileName, bmp, nullptr);
+    if (!ok) error = "cannot save " + fileName;
+    gdi::DeleteObject(bmp);
+    return *this;
+}
+
+OBJECTSHAPE& OBJECTGIFFILE::DRAW() {
+    QImage image;
+    if (!capture(image)) return *this;
+    // SAVEIMAGEGIF writes a bitmap from its bottom row, so it is handed the area upside down.
+    QImage mirrored = image.mirrored(false, true);
+    gdi::HBITMAP bmp = gdi::CreateBitmapFromImage(mirrored);
+    gdi::HDC dc = gdi::CreateCompatibleDC(nullptr);
+    gdi::HGDIOBJ old = gdi::SelectObject(dc, bmp);
+    ok = SAVEIMAGEGIF(fileName, dc, bmp);
+    if (!ok) error = "cannot save " + fileName;
+    gdi::SelectObject(dc, old);
+    gdi::DeleteDC(dc);
+    gdi::DeleteObject(bmp);
+    return *this;
+}
+
+namespace {
+template <class Obj>
+GRAPHICS& exportWith(GRAPHICS& canvas, double x, double y, double w, double h, const std::string& file,
+                     double anchor) {
+    if (!canvas._ODEVICE || canvas._ODEVICE->_NDEVICETYP == kPrinterDevice) return canvas;
+    Obj object(&canvas, x, y, w, h, file, anchor);
+    canvas._ODEVICE->DRAW(object);
+    object.DESTROY();
+    return canvas;
+}
+}  // namespace
+
+GRAPHICS& SETBMPCANVASTOFILE(GRAPHICS& c, const std::string& f) { return exportWith<OBJECTBMPFILE>(c, 0, 0, 0, 0, f, 0); }
+GRAPHICS& SETBMPAREATOFILE(GRAPHICS& c, double x, double y, double w, double h, const std::string& f, double a) {
+    return exportWith<OBJECTBMPFILE>(c, x, y, w, h, f, a);
+}
+GRAPHICS& SETIMGCANVASTOFILE(GRAPHICS& c, const std::string& f) { return exportWith<OBJECTIMGFILE>(c, 0, 0, 0, 0, f, 0); }
+GRAPHICS& SETIMGAREATOFILE(GRAPHICS& c, double x, double y, double w, double h, const std::string& f, double a) {
+    return exportWith<OBJECTIMGFILE>(c, x, y, w, h, f, a);
+}
+GRAPHICS& SETGIFCANVASTOFILE(GRAPHICS& c, const std::string& f) { return exportWith<OBJECTGIFFILE>(c, 0, 0, 0, 0, f, 0); }
+GRAPHICS& SETGIFAREATOFILE(GRAPHICS& c, double x, double y, double w, double h, const std::string& f, double a) {
+    return exportWith<OBJECTGIFFILE>(c, x, y, w, h, f, a);
+}
+
+bool SAVEIMAGEOLE(const std::string& file, gdi::HBITMAP bitmap, gdi::HGDIOBJ) {
+    if (file.empty() || !bitmap) return false;
+    QImage* image = gdi::GetBitmapImage(bitmap);
+    if (!image || image->isNull()) return false;
+    QByteArray format = QFileInfo(QString::fromStdString(file)).suffix().toLower().toLatin1();
+    if (format == "jpg") format = "jpeg";
+    if (format.isEmpty() || format == "bmp" || !QImageWriter::supportedImageFormats().contains(format))
+        return writeBmpFile(file, *image);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(image->convertToFormat(QImage::Format_RGB32))) return false;
+    return writeFileReplacing(file, data.toStdString());
+}
+
+// ---- loaders ------------------------------------------------------------------------------------
+
+gdi::HBITMAP LOADIMAGEOLE(const std::string& file, int32_t& width, int32_t& height, gdi::HDC dc) {
+    width = 0;
+    height = 0;
+    std::string bytes;
+    if (file.empty() || !readWholeFile(file, bytes) || bytes.empty()) return nullptr;
+    QByteArray data = QByteArray::fromStdString(bytes);
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QImage image = reader.read();
+    if (image.isNull()) return nullptr;
+    // Pictures that carry a physical size are shown at that size on the context's resolution.
+    gdi::HDC mem = gdi::CreateCompatibleDC(dc);
+    const int dpiX = gdi::GetDeviceCaps(mem, gdi::LOGPIXELSX), dpiY = gdi::GetDeviceCaps(mem, gdi::LOGPIXELSY);
+    gdi::DeleteDC(mem);
+    width = image.width();
+    height = image.height();
+    if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0 && dpiX > 0 && dpiY > 0) {
+        const double inchX = image.width() / (image.dotsPerMeterX() * 0.0254);
+        const double inchY = image.height() / (image.dotsPerMeterY() * 0.0254);
+        width = whole(inchX * dpiX + 0.5);
+        height = whole(inchY * dpiY + 0.5);
+    }
+    if (!dc || width <= 0 || height <= 0) return nullptr;
+    if (width != image.width() || height != image.height())
+        image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return gdi::CreateBitmapFromImage(image.convertToFormat(QImage::Format_RGB32));
+}
+
+gdi::HBITMAP LOADIMAGEAPI(const std::string& file, int32_t& width, int32_t& height) {
+    width = 0;
+    height = 0;
+    QImage image = readBmpFile(file);
+    if (image.isNull()) return nullptr;
+    width = image.width();
+    height = image.height();
+    return gdi::CreateBitmapFromImage(image);
+}
+
+gdi::HBITMAP LOADIMAGEVO(const std::string&, int32_t& width, int32_t& height, gdi::HDC) {
+    width = 0;
+    height = 0;
+    return nullptr;
+}
+
+gdi::HBITMAP loadPictureChain(const std::string& file, int32_t& width, int32_t& height, gdi::HDC dc) {
+    gdi::HBITMAP result = LOADIMAGEOLE(file, width, height, dc);
+    if (!result) {
+        std::string upper = file;
+        for (char& c : upper) c = char(std::toupper(uint8_t(c)));
+        if (upper.find(".BMP") != std::string::npos) result = LOADIMAGEAPI(file, width, height);
+    }
+    if (!result && RuntimeLevel >= 25) result = LOADIMAGEVO(file, width, height, dc);
+    return result;
+}
+
+}  // namespace gfx
