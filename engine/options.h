@@ -34,6 +34,11 @@ struct Options {
     bool outBlankSDF = false;
     bool outAppend = false;            // append to an existing output instead of replacing it
 
+    // The code page of an open input or output table, as its language-driver byte names it; 0
+    // where none is open (a new table takes its character set's: ANSI 1252 or OEM 850).
+    unsigned inCodePage = 0;
+    unsigned outCodePage = 0;
+
     // selections of the form that a write reads
     bool fieldFilter = false;          // only the selected fields are written
     bool recordFilter = false;         // the record filter is active
@@ -41,12 +46,32 @@ struct Options {
     bool sort = false;                 // sorting is active
 };
 
-// The encoding a text line has inside the engine between reading and writing: UTF-8 for
-// UTF-8 and UTF-16 input written to a text output, ANSI in every other case (dBase input,
-// ANSI or OEM input, any dBase output).
-Charset workingEncoding(const Options& o);
-Charset workingEncoding(Charset input, Format output);
+constexpr unsigned kAnsiCodePage = 1252;
+constexpr unsigned kOemCodePage = 850;
+constexpr unsigned kUtf8CodePage = 65001;
 
+// The code page of the text on each side: a table's own, else its character set's (UTF-8 and
+// UTF-16 text as 65001).
+unsigned inputCodePage(const Options& o);
+unsigned outputCodePage(const Options& o);
+
+// The code page text has inside the engine between reading and writing, chosen so that no
+// character the output can hold is lost on the way, and a filter compares what the input
+// holds:
+//   - the input's own where the output has the same (the bytes pass as they stand);
+//   - ANSI for ANSI input, for OEM input to an ANSI output, and for UTF-8 and UTF-16 input to
+//     an ANSI table (each recoded once, as the line functions always did);
+//   - UTF-8 where the output is UTF-8 or UTF-16 text, and for UTF-8 and UTF-16 input to any
+//     other 8-bit output or under a record filter;
+//   - for a table of another code page: straight into the output's, or into UTF-8 where a
+//     record filter reads its text (a sort's keys are the table's own business);
+//   - UTF-8 in every other case (OEM text to a table of a third code page).
+// Characters the output lacks are then lost in one place only, where they are counted.
+unsigned workingCodePage(const Options& o);
+
+// The working code page as a character set of the line functions: ANSI, OEM or UTF-8 (a
+// table's third code page, which only a table-to-table run works in, gives ANSI).
+Charset workingEncoding(const Options& o);
 // Whether SDF positions and widths count characters rather than bytes: only where the
 // working encoding is UTF-8.
 bool countsCharacters(const Options& o);
