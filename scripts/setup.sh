@@ -14,6 +14,8 @@ packages=(
   python3-dbfread python3-dbf gdal-bin miller
   # memcheck over the picture readers (scripts/memcheck.sh)
   valgrind
+  # the serial port tests bridge two pseudo-terminals, as a device emulator does
+  socat
 )
 if [[ "${MIRVANO_SETUP_GUI:-0}" == 1 ]]; then
   packages+=(xvfb x11-apps imagemagick)
