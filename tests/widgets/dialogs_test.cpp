@@ -44,6 +44,17 @@ struct Script {
 
 void touch(const std::filesystem::path& p) { std::ofstream(p) << "x"; }
 
+// Shows the dialog and waits until the window system has placed, exposed and activated it,
+// as a user sees it before typing or clicking: on a real display that happens after show()
+// returns, and a click or a key before it lands elsewhere.
+void showAsTheUserSeesIt(QDialog* d) {
+    d->show();
+    d->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+    QCoreApplication::processEvents();
+}
+
 void typeNames(QFileDialog* d, const QString& text) {
     auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(edit, nullptr);
@@ -566,5 +577,60 @@ TEST(FontDialog, AnotherFamilyKeepsTheWeightAndSlant) {
         });
         ASSERT_TRUE(d.SHOW()) << c.start;
         EXPECT_EQ(d.FONTTOSTRING(), c.want) << c.start;
+    }
+}
+
+// A face the machine lacks: the dialog opens on the style the font string says (not on the
+// first style of the family it shows instead, an oblique one), and the style the user picks
+// there is the style given back.
+TEST(FontDialog, AMissingFaceOpensOnTheStyleOfItsStringAndGivesBackThePickedStyle) {
+    struct Case {
+        const char* start;
+        bool fixed;
+    };
+    const Case cases[] = {
+        {"0400-0130000FArial", true},           {"0400-0130000FMS Sans Serif", true},
+        {"0400-0130000TLucida Sans Unicode", false}, {"0700-0130000FLucida Sans Unicode", false},
+        {"0400-0130000TVerdana", true},         {"0700-0130000TTahoma", false},
+    };
+    for (const Case& c : cases) {
+        const bool italic = c.start[12] == 'T';
+        DLGFONTSEL d(nullptr, rt::Value(c.start));
+        narrowAsTheFormDoes(d, c.fixed);
+        QFont shown;
+        Script s([&](QDialog* dlg) -> intptr_t {
+            showAsTheUserSeesIt(dlg);
+            shown = static_cast<QFontDialog*>(dlg)->currentFont();
+            // The user clicks the style of the other slant and the same weight.
+            const QStringList styles = QFontDatabase::styles(shown.family());
+            QString other;
+            for (const QString& style : styles) {
+                const QFont f = QFontDatabase::font(shown.family(), style, 10);
+                if (f.italic() != italic && f.weight() == shown.weight() && (other.isEmpty() || style.size() < other.size()))
+                    other = style;
+            }
+            EXPECT_FALSE(other.isEmpty()) << shown.family().toStdString();
+            QListView* list = nullptr;
+            for (QListView* v : dlg->findChildren<QListView*>()) {
+                QStringList rows;
+                for (int r = 0; v->model() && r < v->model()->rowCount(); ++r) rows << v->model()->index(r, 0).data().toString();
+                if (rows == styles) list = v;
+            }
+            EXPECT_NE(list, nullptr);
+            if (!list || other.isEmpty()) return QDialog::Rejected;
+            const QModelIndex row = list->model()->index(int(styles.indexOf(other)), 0);
+            list->scrollTo(row);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(row).center());
+            QTest::keyClick(dlg, Qt::Key_Return);
+            return dlg->result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
+        });
+        ASSERT_TRUE(d.SHOW()) << c.start;
+        EXPECT_EQ(shown.italic(), italic) << c.start << " opened on " << shown.family().toStdString() << " "
+                                          << shown.styleName().toStdString();
+        EXPECT_EQ(shown.bold(), std::string(c.start).substr(0, 4) == "0700") << c.start;
+        std::string want = c.start;
+        want[12] = italic ? 'F' : 'T';
+        EXPECT_EQ(d.FONTTOSTRING(), want) << "opened on " << shown.family().toStdString() << " "
+                                          << shown.styleName().toStdString();
     }
 }
