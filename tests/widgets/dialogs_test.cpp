@@ -29,12 +29,19 @@ using namespace widgets;
 
 namespace {
 
-// Installs a runner for the test's lifetime; the script gets the Qt dialog.
+// Installs a runner for the test's lifetime; the script gets the Qt dialog. A message box the
+// dialog shows is noted and answered with `boxAnswer`.
 struct Script {
     gui::ModalRunner previous;
     int calls = 0;
+    std::vector<std::string> boxes;
+    intptr_t boxAnswer = gui::BOXREPLYNO;
     explicit Script(std::function<intptr_t(QDialog*)> fn) {
         previous = gui::setModalRunner([this, fn](const gui::ModalRequest& r) -> intptr_t {
+            if (!r.qtDialog) {
+                boxes.push_back(r.text);
+                return boxAnswer;
+            }
             ++calls;
             return fn(r.qtDialog);
         });
@@ -321,7 +328,7 @@ TEST(FontDialog, AcceptedUnchangedItGivesBackTheFontStringItStartedFrom) {
         DLGFONTSEL d(nullptr, rt::Value(c.start));
         narrowAsTheFormDoes(d, c.fixed);
         Script s([](QDialog* dlg) -> intptr_t {
-            dlg->show();
+            showAsTheUserSeesIt(dlg);
             // The user presses Enter on the dialog as it came up.
             QTest::keyClick(dlg, Qt::Key_Return);
             return dlg->result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
@@ -338,7 +345,7 @@ TEST(FontDialog, OffersOnlySizesFromFourToTwentyTwoPoints) {
     QStringList sizes;
     QString typed;
     Script s([&](QDialog* dlg) -> intptr_t {
-        dlg->show();
+        showAsTheUserSeesIt(dlg);
         sizes = offeredSizes(dlg);
         QLineEdit* edit = sizeEditOf(dlg);
         EXPECT_NE(edit, nullptr);
@@ -405,8 +412,7 @@ TEST(FontDialog, AcceptedUnchangedGivesBackItsStartWhateverFontsTheMachineHas) {
             narrowAsTheFormDoes(d, fixed);
             bool shownItalic = false;
             Script s([&](QDialog* dlg) -> intptr_t {
-                dlg->show();
-                QCoreApplication::processEvents();
+                showAsTheUserSeesIt(dlg);
                 shownItalic = static_cast<QFontDialog*>(dlg)->currentFont().italic();
                 QTest::keyClick(dlg, Qt::Key_Return);
                 return dlg->result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
@@ -422,7 +428,7 @@ TEST(FontDialog, AChangedPartIsTakenAndTheOthersKept) {
     DLGFONTSEL d(nullptr, rt::Value("0400-0140000FCourier New"));
     narrowAsTheFormDoes(d, true);
     Script s([&](QDialog* dlg) -> intptr_t {
-        dlg->show();
+        showAsTheUserSeesIt(dlg);
         QCoreApplication::processEvents();
         QLineEdit* edit = sizeEditOf(dlg);
         EXPECT_NE(edit, nullptr);
@@ -457,7 +463,7 @@ TEST(OpenSaveDialog, ASelectionOfNamesHoldingQuotesIsConfirmedAsSelected) {
         dlg.INITIALDIRECTORY(dir.string());
         bool openEnabled = false;
         Script s([&](QDialog* d) -> intptr_t {
-            d->show();
+            showAsTheUserSeesIt(d);
             auto* view = d->findChild<QListView*>(QStringLiteral("listView"));
             EXPECT_NE(view, nullptr);
             if (!view) return QDialog::Rejected;
@@ -517,7 +523,7 @@ TEST(OpenSaveDialog, ATypedNameHoldingQuotesIsConfirmed) {
             dlg.INITIALDIRECTORY(dir.string());
             bool openEnabled = false;
             Script s([&](QDialog* d) -> intptr_t {
-                d->show();
+                showAsTheUserSeesIt(d);
                 auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 EXPECT_NE(edit, nullptr);
                 if (!edit) return QDialog::Rejected;
@@ -558,8 +564,7 @@ TEST(FontDialog, AnotherFamilyKeepsTheWeightAndSlant) {
         DLGFONTSEL d(nullptr, rt::Value(c.start));
         narrowAsTheFormDoes(d, c.fixed);
         Script s([&](QDialog* dlg) -> intptr_t {
-            dlg->show();
-            QCoreApplication::processEvents();
+            showAsTheUserSeesIt(dlg);
             // The family list is the dialog's first list; the user clicks the family.
             QListView* families = dlg->findChildren<QListView*>().value(0);
             EXPECT_NE(families, nullptr);
