@@ -3,6 +3,9 @@
 
 #include <QPushButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -11,6 +14,8 @@
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTest>
 #include <algorithm>
 #include <fstream>
@@ -638,4 +643,125 @@ TEST(FontDialog, AMissingFaceOpensOnTheStyleOfItsStringAndGivesBackThePickedStyl
         EXPECT_EQ(d.FONTTOSTRING(), want) << "opened on " << shown.family().toStdString() << " "
                                           << shown.styleName().toStdString();
     }
+}
+
+namespace {
+
+// The user types `typed` into the name box of the shown dialog and presses its Open or Save
+// button; a dialog still open after that (the name refused) is cancelled.
+intptr_t typeAndConfirm(QDialog* d, const QString& typed) {
+    showAsTheUserSeesIt(d);
+    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* box = d->findChild<QDialogButtonBox*>();
+    EXPECT_TRUE(edit && box);
+    if (!edit || !box) return QDialog::Rejected;
+    edit->setFocus();
+    QTest::keyClicks(edit, typed);
+    QPushButton* button = box->button(QDialogButtonBox::Save) ? box->button(QDialogButtonBox::Save)
+                                                               : box->button(QDialogButtonBox::Open);
+    EXPECT_TRUE(button && button->isEnabled()) << typed.toStdString();
+    if (button) QTest::mouseClick(button, Qt::LeftButton);
+    return d->result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
+}
+
+}  // namespace
+
+// What is typed into the name box is a list of names only where every name is framed in double
+// quotes; any other text is the one file it names (a double quote is allowed in a name), and
+// a name the dialog cannot give back is refused with a message, never turned into another file.
+TEST(OpenSaveDialog, ATypedTextIsAListOnlyInTheListFormElseTheOneFileItNames) {
+    const auto dir = mirvano_test::temp_dir("osdsave");
+    for (const char* existing : {"y.mcf", "r.dbf", "old\"one.mcf", "a.mcf", "b.mcf"}) touch(dir / existing);
+    struct Case {
+        bool save;
+        const char* typed;
+        const char* file;  // given back, in the folder; none: refused, the dialog stays open
+        const char* box;   // a message box's text holds this; none: no box
+    };
+    const Case cases[] = {
+        {true, "x\"y.mcf", "x\"y.mcf", nullptr},
+        {true, "q\"r.dbf", "q\"r.dbf", nullptr},
+        {true, "\"framed.mcf\"", "framed.mcf", nullptr},
+        {true, "say \"hi\"", "say \"hi\".mcf", nullptr},  // the default extension added
+        {true, "old\"one.mcf", "old\"one.mcf", "old\"one.mcf already exists"},
+        {true, "\"a.mcf\" \"b.mcf\"", nullptr, "cannot be used"},
+        {false, "x\"y.mcf", nullptr, "x\"y.mcf\nFile not found"},
+        {false, "\"y.mcf\" \"x.mcf\"", nullptr, "x.mcf\nFile not found"},
+        {false, "\"a.mcf\" \"b.mcf\"", nullptr, "cannot be used"},  // one file allowed
+        {false, "old\"one.mcf", "old\"one.mcf", nullptr},
+    };
+    for (const Case& c : cases) {
+        OPENSAVEDIALOG dlg(nullptr, "", rt::Value(!c.save));
+        dlg.INITIALDIRECTORY(dir.string());
+        dlg.DEFEXT("mcf");
+        if (c.save) dlg.SETSTYLE(OFN_OVERWRITEPROMPT);
+        Script s([&](QDialog* d) -> intptr_t {
+            // A box Qt's dialog shows on its own, past the modal runner, is noted and answered
+            // with Yes too.
+            QTimer qtBoxes;
+            QObject::connect(&qtBoxes, &QTimer::timeout, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                        s.boxes.push_back(box->text().toStdString());
+                        box->done(QMessageBox::Yes);
+                    }
+            });
+            qtBoxes.start(20);
+            return typeAndConfirm(d, QString::fromUtf8(c.typed));
+        });
+        s.boxAnswer = gui::BOXREPLYYES;
+        const std::string what = std::string(c.save ? "save " : "open ") + c.typed;
+        EXPECT_EQ(dlg.SHOW(), c.file != nullptr) << what;
+        EXPECT_EQ(dlg.FILENAME().str(), c.file ? (dir / c.file).string() : std::string()) << what;
+        ASSERT_EQ(s.boxes.size(), c.box ? 1u : 0u) << what;
+        if (c.box) EXPECT_NE(s.boxes.front().find(c.box), std::string::npos) << what << ": " << s.boxes.front();
+    }
+}
+
+// Many names pasted into the name box at once are selected in the list in one step (not one
+// at a time, each reading the whole text again), and confirmed, each file once.
+TEST(OpenSaveDialog, PastedNamesAreSelectedAtOnceAndEachComesBackOnce) {
+    constexpr int kFiles = 300;
+    const auto dir = mirvano_test::temp_dir("osdpaste");
+    QStringList names;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "f" + std::to_string(1000 + i) + (i % 7 == 0 ? " \"q\"" : "") + ".dbf";
+        touch(dir / name);
+        names << QString::fromStdString(name);
+    }
+    QStringList pasted;
+    for (const QString& name : names) pasted << QLatin1Char('"') + name + QLatin1Char('"');
+    pasted << pasted.at(5) << pasted.at(0);  // named twice
+    OPENSAVEDIALOG dlg(nullptr, "*.dbf", rt::Value(true));
+    dlg.SETSTYLE(OFN_ALLOWMULTISELECT);
+    dlg.INITIALDIRECTORY(dir.string());
+    int selectionChanges = -1;
+    qsizetype selected = 0;
+    Script s([&](QDialog* d) -> intptr_t {
+        showAsTheUserSeesIt(d);
+        auto* view = d->findChild<QListView*>(QStringLiteral("listView"));
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        EXPECT_TRUE(view && edit);
+        if (!view || !edit) return QDialog::Rejected;
+        QElapsedTimer waited;
+        waited.start();
+        while (view->model()->rowCount(view->rootIndex()) < kFiles && waited.elapsed() < 10000)
+            QCoreApplication::processEvents();
+        selectionChanges = 0;
+        QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, d, [&] { ++selectionChanges; });
+        QGuiApplication::clipboard()->setText(pasted.join(QLatin1Char(' ')));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), pasted.join(QLatin1Char(' ')));
+        selected = view->selectionModel()->selectedRows().size();
+        QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open), Qt::LeftButton);
+        return d->result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
+    });
+    ASSERT_TRUE(dlg.SHOW());
+    EXPECT_LE(selectionChanges, 1);
+    EXPECT_EQ(selected, kFiles);
+    const rt::Value& v = dlg.FILENAME();
+    ASSERT_TRUE(v.isArray());
+    ASSERT_EQ(v.len(), size_t(kFiles));
+    for (int i = 0; i < kFiles; ++i) EXPECT_EQ(v.at(size_t(i) + 1).str(), (dir / names.at(i).toStdString()).string());
 }
