@@ -32,6 +32,12 @@ if [[ -z $display ]]; then
   exit 1
 fi
 chmod 700 "$runtime"
+# Under AddressSanitizer (scripts/sanitize.sh): libxkbcommon-x11 copies the key names out of
+# the X server's reply with strndup, names that end where the reply ends and not with a NUL;
+# that is sound, but strict_string_checks reports it as an overflow.
+if [[ -n ${ASAN_OPTIONS:-} ]]; then
+  export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+fi
 status=0
 DISPLAY=:$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$runtime "$exe" "$@" || status=$?
 exit "$status"
