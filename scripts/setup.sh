@@ -14,9 +14,13 @@ packages=(
   python3-dbfread python3-dbf gdal-bin miller
   # memcheck over the picture readers (scripts/memcheck.sh)
   valgrind
+  # the serial port tests bridge two pseudo-terminals, as a device emulator does
+  socat
+  # the dialog tests run once more on an X server of their own
+  xvfb
 )
 if [[ "${MIRVANO_SETUP_GUI:-0}" == 1 ]]; then
-  packages+=(xvfb x11-apps imagemagick)
+  packages+=(x11-apps imagemagick)
 fi
 # clang and its runtime (libFuzzer, the sanitizers) for the sanitizer and fuzz build
 if [[ "${MIRVANO_SETUP_CLANG:-0}" == 1 ]]; then
