@@ -1,5 +1,6 @@
 #include "graphics/windows/gshellwindow.h"
 
+#include <QPointer>
 #include <QToolBar>
 #include <QWidget>
 
@@ -25,10 +26,13 @@ intptr_t SHELLWINPROC(QWidget* hWnd, uint32_t uMsg, uintptr_t wParam, intptr_t l
     if (uMsg == gui::WM_PAINT) {
         GSHELLWINDOW* shell = shellOfClient(hWnd);
         if (shell && !shell->_LRESIZEAKTIV) {
+            const gui::WINDOW::OwnCode running(shell);
+            const QPointer<QWidget> frame(shell->HANDLE());
             // Inside the client's paint: the refresh must not ask for another one.
             shell->setInExpose(true);
             shell->INTERNREFRESH();
-            shell->setInExpose(false);
+            // The PAINT may have deleted the shell.
+            if (gui::GUIOBJECT::fromHandle(frame.data()) == shell) shell->setInExpose(false);
         }
         return 0;
     }
@@ -116,7 +120,7 @@ void GSHELLWINDOW::DESTROY() {
 
 void GSHELLWINDOW::PAINTNEW() {
     if (!_OGRAPHICS) return;
-    const Repaint repaint(*this);
+    const Running repaint(*this);
     _OGRAPHICS->INTERNSETDEVPAR();
     const int w = _OGRAPHICS->_ODIM.WIDTH(), h = _OGRAPHICS->_ODIM.HEIGHT();
     if (w <= 10 || h <= 10) return;

@@ -169,7 +169,7 @@ void GSCROLLWINDOW::eraseOutsideCanvas() {
 
 void GSCROLLWINDOW::PAINTNEW(std::optional<int> width, std::optional<int> height) {
     if (!_OGRAPHICS) return;
-    const Repaint repaint(*this);
+    const Running repaint(*this);
     const DIMENSION client = canvasAreaSize();
     if (client.WIDTH() <= 10 || client.HEIGHT() <= 10) return;
     const bool wasScrolled = _OGRAPHICS->_NSCROLLOFFSX > 0 || _OGRAPHICS->_NSCROLLOFFSY > 0;

@@ -59,7 +59,7 @@ public:
     // skips it), then every visible control is redrawn over the new canvas.
     virtual void PAINTNEW() {
         if (!_OGRAPHICS) return;
-        const Repaint repaint(*this);
+        const Running repaint(*this);
         _OGRAPHICS->INTERNSETDEVPAR();
         const int w = _OGRAPHICS->_ODIM.WIDTH(), h = _OGRAPHICS->_ODIM.HEIGHT();
         if (w <= 10 || h <= 10) return;

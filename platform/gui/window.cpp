@@ -86,7 +86,9 @@ public:
 
 protected:
     void timerEvent(QTimerEvent* e) override {
-        if (obj_) obj_->onQtTimer(e->timerId());
+        if (!obj_) return;
+        const WINDOW::OwnCode running(obj_);
+        obj_->onQtTimer(e->timerId());
     }
 };
 
@@ -103,6 +105,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override {
         if (!win_ || !surface_) return;
+        const WINDOW::OwnCode running(win_);
         ExposeEvent ev(toBoundingBox(e->rect(), height()));
         win_->EXPOSE(ev);
         if (!win_) return;
@@ -113,6 +116,7 @@ protected:
     }
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
+        const WINDOW::OwnCode running(win_);
         // A resize that comes from the window system (not from a call of the program) is a
         // step of the user's frame drag.
         if (win_ && frame_) win_->frameResized(e->spontaneous());
@@ -122,13 +126,16 @@ protected:
     }
     void changeEvent(QEvent* e) override {
         QWidget::changeEvent(e);
+        const WINDOW::OwnCode running(win_);
         if (win_ && frame_ && e->type() == QEvent::WindowStateChange)
             win_->frameStateChanged(static_cast<QWindowStateChangeEvent*>(e)->oldState());
     }
     bool event(QEvent* e) override {
         // Qt passes these on to every child widget, so child windows hear of them too.
-        if (win_ && frame_ && (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate))
+        if (win_ && frame_ && (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate)) {
+            const WINDOW::OwnCode running(win_);
             win_->frameActivationChanged(e->type() == QEvent::WindowActivate);
+        }
         return QWidget::event(e);
     }
     void mousePressEvent(QMouseEvent* e) override { mouse(WM_LBUTTONDOWN, e); }
@@ -139,6 +146,7 @@ protected:
             e->accept();
             return;
         }
+        const WINDOW::OwnCode running(win_);
         if (!win_->handleCloseRequest()) {
             e->ignore();
             return;
@@ -156,6 +164,7 @@ private:
         if (b & Qt::MiddleButton) buttons |= 4;
         QPoint pos = e->position().toPoint();
         MouseEvent ev(msg, POINT(pos.x(), height() - 1 - pos.y()), buttons);
+        const WINDOW::OwnCode running(win_);
         if (msg == WM_LBUTTONDOWN) win_->MOUSEBUTTONDOWN(ev);
         else if (msg == WM_LBUTTONUP) win_->MOUSEBUTTONUP(ev);
         else win_->MOUSEMOVE(ev);
@@ -282,6 +291,7 @@ bool GUIOBJECT::callMethod(const std::string& name) {
     auto it = methods_.find(upper(name));
     if (it == methods_.end() || !it->second) return false;
     auto fn = it->second;  // the method may re-register itself
+    const WINDOW::OwnCode running(this);
     fn();
     return true;
 }
@@ -348,6 +358,21 @@ WINDOW::~WINDOW() {
         frame->hide();
         frame->deleteLater();
     }
+    // Deleted from its own code: the widget whose event is running goes once the event is over.
+    if (*ownCodeDepth_ > 0) destroyWidget();
+}
+
+WINDOW::OwnCode::OwnCode(GUIOBJECT* object) {
+    auto* window = dynamic_cast<WINDOW*>(object);
+    if (!window) return;
+    depth_ = window->ownCodeDepth_;
+    ++*window->ownCodeDepth_;
+    if (window->ownCodeHold_) held_ = window->ownCodeHold_();
+}
+
+WINDOW::OwnCode::~OwnCode() {
+    held_.reset();  // the holder checks for itself whether its window is still there
+    if (const std::shared_ptr<int> depth = depth_.lock()) --*depth;
 }
 
 std::string WINDOW::CAPTION() const {
@@ -613,6 +638,16 @@ void WINDOW::DESTROY() {
     }
     secondsTimerQtId_ = 0;
     hideWindow(HANDLE());
+    // Child windows end with their window, as the platform's windows end with their parent:
+    // a drawing in one sees its device go. A child's own DESTROY may take other children
+    // with it.
+    std::vector<QPointer<QWidget>> children;
+    for (GUIOBJECT* child : GETALLCHILDREN())
+        if (dynamic_cast<WINDOW*>(child) && child->HANDLE()) children.emplace_back(child->HANDLE());
+    for (const QPointer<QWidget>& widget : children) {
+        auto* child = dynamic_cast<WINDOW*>(fromHandle(widget.data()));
+        if (child && !child->destroyed_) child->DESTROY();
+    }
 }
 
 void WINDOW::addControl(CONTROL* c) {

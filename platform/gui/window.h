@@ -26,6 +26,8 @@
 //    WM_SYSCOMMAND with SC_MINIMIZE, SC_MAXIMIZE or SC_RESTORE; a window whose top-level
 //    window becomes active or inactive gets WM_NCACTIVATE (WPARAM 1 or 0) and ACTIVATE or
 //    DEACTIVATE. All of these arrive at DISPATCH, after the change has happened.
+// Every such call runs inside a WINDOW::OwnCode of the window whose code it is: a window
+// closed, ended or destroyed from its own code keeps what that code uses until it returns.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -285,6 +287,27 @@ public:
     void addControl(CONTROL* c);
     virtual void removeControl(CONTROL* c);
 
+    // Held by the platform while it runs a window's own code (a hook, a handler, a method a
+    // control calls, a timer tick), which may pump events and so see the window closed, ended
+    // or destroyed: what the window's class holds for its code (a graphics window its canvas)
+    // stays until the code returns, and the window's widget, should the window object be
+    // deleted meanwhile, goes only once control is back in the event loop. Nothing for an
+    // object that is no window.
+    class OwnCode {
+    public:
+        explicit OwnCode(GUIOBJECT* object);
+        ~OwnCode();
+        OwnCode(const OwnCode&) = delete;
+        OwnCode& operator=(const OwnCode&) = delete;
+
+    private:
+        std::weak_ptr<int> depth_;
+        std::shared_ptr<void> held_;
+    };
+    // What the window holds while its own code runs; called as the platform enters the code,
+    // the result let go of when it returns.
+    void holdWhileOwnCodeRuns(std::function<std::shared_ptr<void>()> hold) { ownCodeHold_ = std::move(hold); }
+
 protected:
     void onQtTimer(int qtTimerId) override;
     // For derived window classes that build their own frame: the first widget becomes the
@@ -318,6 +341,10 @@ private:
     bool secondsTimerOnce_ = false;
     bool destroyed_ = false;
     bool forceClose_ = false;
+    // Calls of the window's own code that the platform is in; outlived by an OwnCode that
+    // sees the window deleted.
+    std::shared_ptr<int> ownCodeDepth_ = std::make_shared<int>(0);
+    std::function<std::shared_ptr<void>()> ownCodeHold_;
 };
 
 // A top-level application window with a caption bar, a canvas and an optional status bar.

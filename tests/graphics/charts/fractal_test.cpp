@@ -309,6 +309,41 @@ TEST(FractalStopControl, RealWindowClosedDuringTheDrawingEndsIt) {
     }
 }
 
+// A drawing in a child window when its top window is closed: the child ends with the top
+// window, as the platform's windows end with their parent, and the drawing sees its device go
+// as when the child itself is closed: it draws nothing more and records no zoom window.
+TEST(FractalStopControl, ClosingTheTopWindowEndsTheDrawingInItsChild) {
+    enum class How { CloseBox, EndWindow, Destroy };
+    for (How how : {How::CloseBox, How::EndWindow, How::Destroy}) {
+        SCOPED_TRACE(int(how));
+        GTOPAPPWINDOW top;
+        top.SIZE(gui::DIMENSION(200, 150));
+        top.SHOW();
+        GCHILDAPPWINDOW child(&top);
+        child.SIZE(gui::DIMENSION(60, 40));
+        child.SHOW();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        GRAPHICS* g = child.graphics();
+        ASSERT_NE(g, nullptr);
+        const GRAPHICS::Hold keep(g);
+        int pixels = 0;
+        setFractalPixelHook([&] {
+            if (++pixels != 20) return;
+            if (how == How::CloseBox) top.HANDLE()->close();
+            else if (how == How::EndWindow) top.ENDWINDOW();
+            else top.DESTROY();
+        });
+        rt::Value p = params({{18, 1.0}});  // a whole drawing records a zoom window
+        PAINTFRACTAL(*g, 0, 0, 40, 30, 0, p, true);
+        setFractalPixelHook({});
+        EXPECT_EQ(pixels, 20);
+        EXPECT_EQ(g->_ODEVICE, nullptr);
+        EXPECT_EQ(g->_R4TOP, 0.0f);
+        EXPECT_EQ(child.graphics(), nullptr);
+        EXPECT_FALSE(child.ISVISIBLE());
+    }
+}
+
 // The usual program: a window's PAINT draws a fractal with stop control and then a line over
 // it. The window is closed while the fractal draws; the fractal ends, and the line that the
 // PAINT draws next, through the window's field and through the reference it took, goes
