@@ -7,6 +7,7 @@
 
 #include "../canvas/canvas_devices.h"
 #include "graphics/charts/fractal.h"
+#include "graphics/windows/gshellwindow.h"
 #include "graphics/windows/gwindows.h"
 #include "platform/gui/application.h"
 #include "test_env.h"
@@ -311,12 +312,18 @@ TEST(FractalStopControl, RealWindowClosedDuringTheDrawingEndsIt) {
 
 // A drawing in a child window when its top window is closed: the child ends with the top
 // window, as the platform's windows end with their parent, and the drawing sees its device go
-// as when the child itself is closed: it draws nothing more and records no zoom window.
+// as when the child itself is closed: it draws nothing more and records no zoom window. The
+// child of a shell window sits in the shell's MDI client.
 TEST(FractalStopControl, ClosingTheTopWindowEndsTheDrawingInItsChild) {
     enum class How { CloseBox, EndWindow, Destroy };
-    for (How how : {How::CloseBox, How::EndWindow, How::Destroy}) {
-        SCOPED_TRACE(int(how));
-        GTOPAPPWINDOW top;
+    for (int n = 0; n < 6; ++n) {
+        const bool shell = n >= 3;
+        const How how = How(n % 3);
+        SCOPED_TRACE(n);
+        std::unique_ptr<gui::WINDOW> owner;
+        if (shell) owner = std::make_unique<GSHELLWINDOW>();
+        else owner = std::make_unique<GTOPAPPWINDOW>();
+        gui::WINDOW& top = *owner;
         top.SIZE(gui::DIMENSION(200, 150));
         top.SHOW();
         GCHILDAPPWINDOW child(&top);

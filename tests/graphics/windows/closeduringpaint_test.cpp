@@ -88,7 +88,7 @@ uint32_t at(const QImage& screen, int x, int y) { return screen.pixel(x, screen.
 // Runs the hook as the platform does: the program repaints, the window's timer ticks, the user
 // presses, moves or lets go of the mouse on the window or presses Enter on its button.
 template <class W>
-void enter(W& win, Hook hook) {
+void enter(W& win, Hook hook, const std::function<bool()>& done) {
     // The widget under the pointer gets a mouse event; one that does not take it (a shell's
     // empty MDI client) passes it on to the window.
     const QPoint at(50, 40);
@@ -99,7 +99,7 @@ void enter(W& win, Hook hook) {
         case Hook::Paint: win.PAINTNEW(); break;
         case Hook::Timer:
             win.SETTIMER(5);
-            QTest::qWaitFor([&] { return win.finished; }, 2000);
+            EXPECT_TRUE(QTest::qWaitFor(done, 2000));
             break;
         case Hook::ButtonDown: QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, pos); break;
         case Hook::ButtonUp:
@@ -135,7 +135,7 @@ void closeDuringPaint(W& win, How how, Hook hook = Hook::Paint) {
             else win.DESTROY();
         },
         hook);
-    enter(win, hook);
+    enter(win, hook, [&win] { return win.finished; });
     EXPECT_TRUE(win.finished);
     EXPECT_TRUE(win.closedBeforePaintEnded);
     EXPECT_EQ(win._OGRAPHICS.get(), nullptr);  // the window let go of its canvas once the PAINT ended
@@ -177,6 +177,55 @@ void closeEveryKindDuringHook(Hook hook) {
     }
 }
 
+// Deletes itself from the armed hook, which draws on through the reference to the canvas it
+// took and then tells whether the canvas it drew on had lost its device.
+template <class Base>
+class DeletingWindow : public Base {
+public:
+    template <class... Args>
+    explicit DeletingWindow(Args&&... args) : Base(std::forward<Args>(args)...) {
+        this->registerMethod("DRAWNOW", [this] { run(); });
+    }
+    void TIMEREVENT(unsigned) override { run(); }
+    void MOUSEBUTTONDOWN(gui::MouseEvent&) override { run(); }
+    std::function<void()> deleteThis;
+    int* drewWithoutDevice = nullptr;
+
+private:
+    // Touches nothing of the window after the pump.
+    void run() {
+        if (!deleteThis) return;
+        QTimer::singleShot(0, std::move(deleteThis));
+        int* result = drewWithoutDevice;
+        GRAPHICS& g = *this->_OGRAPHICS;
+        pump();
+        g.PAINTRECTANGLE(40, 5, 20, 20, 1.0);
+        g.PAINTLINE(0, 0, 60, 60);
+        *result = g._ODEVICE == nullptr ? 1 : 0;
+    }
+};
+
+// A window of kind W made with `args`, shown, and deleted from its hook.
+template <class W, class... Args>
+void deleteDuringHook(Hook hook, Args&&... args) {
+    auto* win = new DeletingWindow<W>(std::forward<Args>(args)...);
+    win->SIZE(gui::DIMENSION(200, 150));
+    win->SHOW();
+    pump();
+    int drewWithoutDevice = -1;
+    win->drewWithoutDevice = &drewWithoutDevice;
+    win->deleteThis = [&win] {
+        delete win;
+        win = nullptr;
+    };
+    enter(*win, hook, [&] { return drewWithoutDevice >= 0; });
+    pump();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(win, nullptr);
+    EXPECT_EQ(drewWithoutDevice, 1);
+    delete win;
+}
+
 }  // namespace
 
 TEST(CloseDuringPaint, EveryWindowKindKeepsItsCanvasUntilThePaintEnds) { closeEveryKindDuringHook(Hook::Paint); }
@@ -204,4 +253,22 @@ TEST(CloseDuringPaint, ThePaintOfAnExposeKeepsTheCanvasToo) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return win.finished; }, 5000));
     EXPECT_TRUE(win.closedBeforePaintEnded);
     EXPECT_EQ(win._OGRAPHICS.get(), nullptr);
+}
+
+// A window that its own timer, mouse or key code deletes: the platform's event ends quietly,
+// and the code's drawing through the canvas it took goes nowhere.
+TEST(CloseDuringHook, EveryWindowKindDeletedFromItsOwnCodeGoesQuietly) {
+    for (Hook hook : {Hook::Timer, Hook::ButtonDown, Hook::Key}) {
+        SCOPED_TRACE(int(hook));
+        deleteDuringHook<GTOPAPPWINDOW>(hook);
+        deleteDuringHook<GDATAWINDOW>(hook);
+        deleteDuringHook<GDIALOGWINDOW>(hook, nullptr, false);
+        deleteDuringHook<GSHELLWINDOW>(hook);
+        GTOPAPPWINDOW owner;
+        owner.SIZE(gui::DIMENSION(300, 200));
+        owner.SHOW();
+        pump();
+        deleteDuringHook<GCHILDAPPWINDOW>(hook, &owner);
+        deleteDuringHook<GSCROLLWINDOW>(hook, &owner, 400, 300);
+    }
 }
