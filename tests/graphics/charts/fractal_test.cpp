@@ -24,6 +24,18 @@ rt::Value params(std::initializer_list<std::pair<size_t, rt::Value>> entries) {
     return rt::Value::array(std::move(a));
 }
 
+enum class CloseBy { CloseBox, EndWindow, Destroy };
+
+// Closes the window in the way given at the drawing's 20th pixel; counts the pixels drawn.
+void closeAtPixel20(gui::WINDOW& win, CloseBy how, int& pixels) {
+    setFractalPixelHook([&win, how, &pixels] {
+        if (++pixels != 20) return;
+        if (how == CloseBy::CloseBox) win.HANDLE()->close();
+        else if (how == CloseBy::EndWindow) win.ENDWINDOW();
+        else win.DESTROY();
+    });
+}
+
 }  // namespace
 
 TEST(FractalParameters, DefaultsAndJuliaConstant) {
@@ -315,10 +327,9 @@ TEST(FractalStopControl, RealWindowClosedDuringTheDrawingEndsIt) {
 // as when the child itself is closed: it draws nothing more and records no zoom window. The
 // child of a shell window sits in the shell's MDI client.
 TEST(FractalStopControl, ClosingTheTopWindowEndsTheDrawingInItsChild) {
-    enum class How { CloseBox, EndWindow, Destroy };
     for (int n = 0; n < 6; ++n) {
         const bool shell = n >= 3;
-        const How how = How(n % 3);
+        const CloseBy how = CloseBy(n % 3);
         SCOPED_TRACE(n);
         std::unique_ptr<gui::WINDOW> owner;
         if (shell) owner = std::make_unique<GSHELLWINDOW>();
@@ -334,12 +345,7 @@ TEST(FractalStopControl, ClosingTheTopWindowEndsTheDrawingInItsChild) {
         ASSERT_NE(g, nullptr);
         const GRAPHICS::Hold keep(g);
         int pixels = 0;
-        setFractalPixelHook([&] {
-            if (++pixels != 20) return;
-            if (how == How::CloseBox) top.HANDLE()->close();
-            else if (how == How::EndWindow) top.ENDWINDOW();
-            else top.DESTROY();
-        });
+        closeAtPixel20(top, how, pixels);
         rt::Value p = params({{18, 1.0}});  // a whole drawing records a zoom window
         PAINTFRACTAL(*g, 0, 0, 40, 30, 0, p, true);
         setFractalPixelHook({});
@@ -356,8 +362,7 @@ TEST(FractalStopControl, ClosingTheTopWindowEndsTheDrawingInItsChild) {
 // PAINT draws next, through the window's field and through the reference it took, goes
 // nowhere on a canvas that is still there.
 TEST(FractalStopControl, ThePaintAfterAStoppedFractalDrawsNowhere) {
-    enum class How { CloseBox, EndWindow, Destroy };
-    for (How how : {How::CloseBox, How::EndWindow, How::Destroy}) {
+    for (CloseBy how : {CloseBy::CloseBox, CloseBy::EndWindow, CloseBy::Destroy}) {
         SCOPED_TRACE(int(how));
         class FractalWindow : public GTOPAPPWINDOW {
         public:
@@ -379,12 +384,7 @@ TEST(FractalStopControl, ThePaintAfterAStoppedFractalDrawsNowhere) {
         win.SHOW();
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
         int pixels = 0;
-        setFractalPixelHook([&] {
-            if (++pixels != 20) return;
-            if (how == How::CloseBox) win.HANDLE()->close();
-            else if (how == How::EndWindow) win.ENDWINDOW();
-            else win.DESTROY();
-        });
+        closeAtPixel20(win, how, pixels);
         win.armed = true;
         win.PAINTNEW();
         setFractalPixelHook({});
