@@ -550,7 +550,12 @@ void WINDOW::frameResized(bool byWindowSystem) {
         stateResizePending_ = false;
         return;
     }
-    if (!frameDragEnd_) frameDragEnd_ = settleTimer(w, [this] { endFrameDrag(); });
+    if (!frameDragEnd_) {
+        frameDragEnd_ = settleTimer(w, [this] {
+            const OwnCode running(this);
+            endFrameDrag();
+        });
+    }
     if (!frameDragging_) {
         frameDragging_ = true;
         SENDMESSAGE(WM_ENTERSIZEMOVE);
