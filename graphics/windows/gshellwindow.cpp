@@ -1,6 +1,5 @@
 #include "graphics/windows/gshellwindow.h"
 
-#include <QPointer>
 #include <QToolBar>
 #include <QWidget>
 
@@ -27,12 +26,11 @@ intptr_t SHELLWINPROC(QWidget* hWnd, uint32_t uMsg, uintptr_t wParam, intptr_t l
         GSHELLWINDOW* shell = shellOfClient(hWnd);
         if (shell && !shell->_LRESIZEAKTIV) {
             const gui::WINDOW::OwnCode running(shell);
-            const QPointer<QWidget> frame(shell->HANDLE());
+            const std::weak_ptr<const bool> alive = shell->lifetime();
             // Inside the client's paint: the refresh must not ask for another one.
             shell->setInExpose(true);
             shell->INTERNREFRESH();
-            // The PAINT may have deleted the shell.
-            if (gui::GUIOBJECT::fromHandle(frame.data()) == shell) shell->setInExpose(false);
+            if (!alive.expired()) shell->setInExpose(false);
         }
         return 0;
     }
@@ -126,7 +124,9 @@ void GSHELLWINDOW::PAINTNEW() {
     if (w <= 10 || h <= 10) return;
     _OGRAPHICS->SETCLIPREGION(0, 0, w, h, 0.0);
     if (ISICONIC() || !ISVISIBLE()) return;
+    const std::weak_ptr<const bool> alive = lifetime();
     PAINT();
+    if (alive.expired()) return;
     childPass(nullptr);
     // Our tool bars are flat ones; a flat bar shows the canvas change only when redrawn.
     if (widgets::TOOLBAR* bar = widgets::windowToolBar(this); bar && bar->qtoolbar() && bar->qtoolbar()->isVisible())
@@ -138,7 +138,9 @@ void GSHELLWINDOW::INTERNREFRESH() {
     const DIMENSION size = CANVASAREA().SIZE();
     if (!_OGRAPHICS->_PREFRESHMEMDC || size.WIDTH() != nLastWidth || size.HEIGHT() != nLastHeight) {
         eraseScreen();
+        const std::weak_ptr<const bool> alive = lifetime();
         PAINTNEW();
+        if (alive.expired()) return;
         nLastWidth = size.WIDTH();
         nLastHeight = size.HEIGHT();
         return;

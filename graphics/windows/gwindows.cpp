@@ -135,7 +135,9 @@ void GraphicsWindowCore::paintNew(const std::function<void()>& paintHook) {
     const int w = _OGRAPHICS->_ODIM.WIDTH(), h = _OGRAPHICS->_ODIM.HEIGHT();
     if (w <= 10 || h <= 10) return;
     _OGRAPHICS->SETCLIPREGION(0, 0, w, h, 0.0);
+    const std::weak_ptr<const bool> alive = alive_;
     if (!window_->ISICONIC() && window_->ISVISIBLE()) paintHook();
+    if (alive.expired()) return;
     childPass(nullptr);
 }
 
@@ -182,7 +184,9 @@ void GraphicsWindowCore::expose(gui::ExposeEvent* event, const std::function<voi
     inExpose_ = true;
     if (!_OGRAPHICS->_PREFRESHMEMDC || w != nLastWidth || h != nLastHeight) {
         eraseScreen();
+        const std::weak_ptr<const bool> alive = alive_;
         fullRepaint();
+        if (alive.expired()) return;
         nLastWidth = w;
         nLastHeight = h;
     } else if (event) {

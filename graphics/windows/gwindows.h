@@ -92,6 +92,9 @@ public:
         std::weak_ptr<const bool> alive_;
         GRAPHICS::Hold hold_;
     };
+    // Expires with the window: the steps after its PAINT look at it, as a PAINT may delete the
+    // window it runs in.
+    std::weak_ptr<const bool> lifetime() const { return alive_; }
     // Repaint request to the children: all visible ones, or those sharing the exposed area.
     void childPass(const BOUNDINGBOX* exposed);
     // The whole window is drawn again now; leads to EXPOSE of the whole client area.

@@ -197,16 +197,22 @@ void GUIOBJECT::attachWidget(QWidget* widget) {
 }
 
 void GUIOBJECT::destroyWidget() {
+    if (QWidget* w = releaseWidget(true)) w->deleteLater();
+}
+
+QWidget* GUIOBJECT::releaseWidget(bool hide) {
     if (auto* b = static_cast<TimerBridge*>(bridge_.data())) b->obj_ = nullptr;
     bridge_ = nullptr;
     timers_.clear();
-    if (QWidget* w = widget_.data()) {
+    QWidget* w = widget_.data();
+    if (w) {
         w->setProperty(kObjectProperty, QVariant());
         w->setProperty(kDestroyedProperty, true);
-        w->hide();
-        w->deleteLater();
+        // HANDLE still gives the widget while it hides: its handlers may refresh what lay under it.
+        if (hide) w->hide();
     }
     widget_ = nullptr;
+    return w;
 }
 
 GUIOBJECT* GUIOBJECT::fromHandle(const QWidget* handle) {
@@ -354,25 +360,30 @@ WINDOW::~WINDOW() {
     if (auto* s = dynamic_cast<WindowWidget*>(surface())) s->win_ = nullptr;
     // An MDI child window leaves no empty frame behind; the frame goes once control is back
     // in the event loop, as this may run inside one of its events.
-    if (QMdiSubWindow* frame = mdiFrame(HANDLE())) {
+    QMdiSubWindow* frame = mdiFrame(HANDLE());
+    if (ownCode_->depth > 0) {
+        // Deleted from its own code, which may go on pumping events: the window disappears
+        // now, its widgets (whose events are running) go once that code has returned.
+        hideWindow(HANDLE());
+        QWidget* widget = releaseWidget(false);
+        ownCode_->orphan = frame ? frame : widget;
+    } else if (frame) {
         frame->hide();
         frame->deleteLater();
     }
-    // Deleted from its own code: the widget whose event is running goes once the event is over.
-    if (*ownCodeDepth_ > 0) destroyWidget();
 }
 
 WINDOW::OwnCode::OwnCode(GUIOBJECT* object) {
     auto* window = dynamic_cast<WINDOW*>(object);
     if (!window) return;
-    depth_ = window->ownCodeDepth_;
-    ++*window->ownCodeDepth_;
+    state_ = window->ownCode_;
+    ++state_->depth;
     if (window->ownCodeHold_) held_ = window->ownCodeHold_();
 }
 
 WINDOW::OwnCode::~OwnCode() {
     held_.reset();  // the holder checks for itself whether its window is still there
-    if (const std::shared_ptr<int> depth = depth_.lock()) --*depth;
+    if (state_ && --state_->depth == 0 && state_->orphan) state_->orphan->deleteLater();
 }
 
 std::string WINDOW::CAPTION() const {

@@ -205,6 +205,10 @@ protected:
     // Hides the widget and deletes it once control returns to the event loop (safe inside
     // the widget's own signal handlers); HANDLE is null from here on.
     void destroyWidget();
+    // Lets go of the widget without deleting it (hidden first, where asked): it no longer
+    // belongs to this object, which hears of it no more. Returns it; HANDLE is null from here
+    // on.
+    QWidget* releaseWidget(bool hide);
     virtual void onQtTimer(int qtTimerId);  // a Qt timer of this object fired
     QObject* bridgeObject() const { return bridge_.data(); }  // hosts this object's Qt timers
 
@@ -300,8 +304,15 @@ public:
         OwnCode(const OwnCode&) = delete;
         OwnCode& operator=(const OwnCode&) = delete;
 
+        // Shared by a window and the calls of its own code that are running: a window deleted
+        // during one leaves its widget here, to go when the last has returned.
+        struct State {
+            int depth = 0;
+            QPointer<QWidget> orphan;
+        };
+
     private:
-        std::weak_ptr<int> depth_;
+        std::shared_ptr<State> state_;
         std::shared_ptr<void> held_;
     };
     // What the window holds while its own code runs; called as the platform enters the code,
@@ -341,9 +352,8 @@ private:
     bool secondsTimerOnce_ = false;
     bool destroyed_ = false;
     bool forceClose_ = false;
-    // Calls of the window's own code that the platform is in; outlived by an OwnCode that
-    // sees the window deleted.
-    std::shared_ptr<int> ownCodeDepth_ = std::make_shared<int>(0);
+    // The calls of the window's own code that the platform is in.
+    std::shared_ptr<OwnCode::State> ownCode_ = std::make_shared<OwnCode::State>();
     std::function<std::shared_ptr<void>()> ownCodeHold_;
 };
 

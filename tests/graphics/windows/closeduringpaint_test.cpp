@@ -27,8 +27,9 @@ void pump() {
 
 enum class How { CloseBox, EndWindow, Destroy };
 
-// The window's own code that the platform runs and that draws.
-enum class Hook { Paint, Timer, ButtonDown, ButtonUp, Move, Key };
+// The window's own code that the platform runs and that draws. Expose is the PAINT of the
+// window's first expose.
+enum class Hook { Paint, Timer, ButtonDown, ButtonUp, Move, Key, Expose };
 
 // The armed hook draws a red square, lets the close request in by pumping events, then draws a
 // blue square through a reference to the canvas and a blue line through the window's field.
@@ -97,6 +98,10 @@ void enter(W& win, Hook hook, const std::function<bool()>& done) {
     const QPoint pos = target->mapFrom(win.surface(), at);
     switch (hook) {
         case Hook::Paint: win.PAINTNEW(); break;
+        case Hook::Expose:
+            win.SHOW();
+            EXPECT_TRUE(QTest::qWaitFor(done, 2000));
+            break;
         case Hook::Timer:
             win.SETTIMER(5);
             EXPECT_TRUE(QTest::qWaitFor(done, 2000));
@@ -186,6 +191,7 @@ public:
     explicit DeletingWindow(Args&&... args) : Base(std::forward<Args>(args)...) {
         this->registerMethod("DRAWNOW", [this] { run(); });
     }
+    void PAINT() override { run(); }
     void TIMEREVENT(unsigned) override { run(); }
     void MOUSEBUTTONDOWN(gui::MouseEvent&) override { run(); }
     std::function<void()> deleteThis;
@@ -210,7 +216,7 @@ template <class W, class... Args>
 void deleteDuringHook(Hook hook, Args&&... args) {
     auto* win = new DeletingWindow<W>(std::forward<Args>(args)...);
     win->SIZE(gui::DIMENSION(200, 150));
-    win->SHOW();
+    if (hook != Hook::Expose) win->SHOW();
     pump();
     int drewWithoutDevice = -1;
     win->drewWithoutDevice = &drewWithoutDevice;
@@ -255,10 +261,11 @@ TEST(CloseDuringPaint, ThePaintOfAnExposeKeepsTheCanvasToo) {
     EXPECT_EQ(win._OGRAPHICS.get(), nullptr);
 }
 
-// A window that its own timer, mouse or key code deletes: the platform's event ends quietly,
-// and the code's drawing through the canvas it took goes nowhere.
+// A window that its own code deletes (its PAINT, of a repaint or of an expose, its timer, mouse
+// or key code): the platform's event and the repaint end quietly, and the code's drawing
+// through the canvas it took goes nowhere.
 TEST(CloseDuringHook, EveryWindowKindDeletedFromItsOwnCodeGoesQuietly) {
-    for (Hook hook : {Hook::Timer, Hook::ButtonDown, Hook::Key}) {
+    for (Hook hook : {Hook::Paint, Hook::Expose, Hook::Timer, Hook::ButtonDown, Hook::Key}) {
         SCOPED_TRACE(int(hook));
         deleteDuringHook<GTOPAPPWINDOW>(hook);
         deleteDuringHook<GDATAWINDOW>(hook);
