@@ -16,6 +16,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/dialogs.h"
 #include "platform/runtime/strings.h"
+#include "platform/win/filelock.h"
 #include "ui/globals.h"
 
 namespace ui {
@@ -122,12 +123,28 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
         if (conflict) go = false;
     }
 
-    // 9. create the target unless records are to be appended to an existing one
+    // 9. create the target unless records are to be appended to an existing one. The file the
+    // name leads to is held for the whole append; the form does not wait for another run that
+    // writes it, it says so.
     std::error_code ec;
-    const bool existing = go && appendMode && fs::exists(target, ec);
-    // What an append to an existing target changes, to take it back if the append fails.
+    engine::RunFiles runFiles;
+    win::ExclusiveFile held;
+    const std::string file = engine::followLinks(target);
+    if (go && held.tryHold(file) == win::Hold::Busy) {
+        engine::reportFailure(rt::StrTran(message(131), "$", target));
+        go = false;
+    }
+    const bool existing = go && appendMode && fs::exists(file, ec) && !held.created();
+    // What an append to an existing target changes, to take it back if the append fails
+    // (through a link, the table and the memo file where it leads).
     engine::TableUndo before;
-    if (existing) before.capture(target);
+    if (existing) {
+        std::string why;
+        if (!before.capture(file, runFiles, &why)) {
+            engine::reportFailure(rt::StrTran(message(78), "$", target) + " (" + why + ")");
+            go = false;
+        }
+    }
     if (go && !existing) {
         // Tables of one alphabet make a target of their code page, so their letters keep.
         if (!engine::createTable(target, merged, lOutOEM, engine::sharedCodePage(codePages, lOutOEM))) {
@@ -206,7 +223,10 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
     if (go)
         for (const std::string& text : damaged) engine::reportTransient(text);
 
-    // 14. always
+    // 14. always; a file the hold made stays only as a new table that went through
+    if (held.created() && !go) engine::discardReplacement(file);
+    runFiles.eraseAll();
+    held.release();
     KILLTIMER(1);
     const gui::BRUSH normal = BACKGROUND();
     for (gui::FIXEDICON* icon : {ODCICONAPP1, ODCICONAPP2, ODCICONAPP3})

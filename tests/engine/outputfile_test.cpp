@@ -44,7 +44,7 @@ TEST(RunFiles, TwoRunsInOneFolderGetNamesOfTheirOwnAndEraseOnlyTheirs) {
         // A table of run a with its memo file, one handed over (renamed into place).
         const std::string table = a.make(dir.string(), "$tempout-", ".dbf", &error);
         mirvano_test::writeAll(fs::path(table).replace_extension(".dbt"), "memo");
-        const std::string kept = b.make(dir.string(), "out.csv.~mirvano-", "", &error);
+        const std::string kept = b.make(dir.string(), "out.csv", "", &error);
         fs::rename(kept, dir / "out.csv");
         b.handOver(kept);
         a.eraseAll();
