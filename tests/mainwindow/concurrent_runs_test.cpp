@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -81,7 +82,7 @@ struct Held {
     Held(const fs::path& p, int age) {
         if (!fs::exists(p)) writeAll(p, "held");
         setAge(p, age);
-        fd = ::open(p.c_str(), O_RDONLY);
+        fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
         ::flock(fd, LOCK_EX);
     }
     ~Held() { ::close(fd); }
@@ -233,4 +234,28 @@ TEST(ConcurrentRuns, ARunsTemporaryFilesAreNoInputs) {
               std::string::npos)
         << log;
     EXPECT_FALSE(fs::exists(dir / "out" / "c.dbf"));
+}
+
+// A batch whose output another process holds says once which file it waits for, writes
+// nothing while it waits, and converts once the file is free.
+TEST(ConcurrentRuns, ABatchWaitsForAnOutputAnotherRunWrites) {
+    if (!batch_test::ready()) GTEST_SKIP() << "the program is not built or python3-dbfread is missing";
+    const fs::path dir = mirvano_test::temp_dir("wait-output");
+    writeAll(dir / "a.csv", records("A", 2));
+    writeAll(dir / "out.csv", "OLD10000;100\r\n");
+    writeAll(dir / "csv.mcf", appendSettings(batch_test::kCsvIn + kCsvOut));
+    auto held = std::make_unique<Held>(dir / "out.csv", 0);
+    const pid_t pid = startProgram(dir, "a.csv", "out.csv", (dir / "csv.mcf").string(), (dir / "log").string());
+    const std::string waits = "The file " + (dir / "out.csv").string() + " is being written by another run: this run waits until it is free";
+    for (int i = 0; i < 5000 && readAll(dir / "log").find(waits) == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the batch did not wait: " << readAll(dir / "log");
+    EXPECT_EQ(readAll(dir / "out.csv"), "OLD10000;100\r\n");
+    held.reset();
+    EXPECT_EQ(batch_test::finish(pid), 0) << readAll(dir / "log");
+    const std::string log = readAll(dir / "log");
+    EXPECT_EQ(log.find(waits), log.rfind(waits)) << "told once: " << log;
+    EXPECT_NE(log.find(waits), std::string::npos) << log;
+    EXPECT_EQ(readAll(dir / "out.csv"), "OLD10000;100\r\nA10000;100\r\nA10001;101\r\n");
 }
