@@ -197,7 +197,7 @@ bool holdOutput(DTAMIRVANO& w, const std::string& target) {
         w.enterBusyState();
         busy = true;
     });
-    const bool cancelled = busy && w.lCancel;
+    const bool cancelled = busy && context->cancelled();
     if (busy) {
         w.leaveBusyState();
         if (cancelled) w.lCancelAsked = true;
