@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -49,7 +48,7 @@ std::string RunFiles::make(const std::string& dir, const std::string& prefix, co
     }
     // Locked before anything is written to it: a run clearing away what killed runs left
     // passes over it. A new file no one else has opened cannot be refused the lock.
-    ::flock(fd, LOCK_EX | LOCK_NB);
+    win::lockExclusive(fd);
     files_.push_back({name, {}});
     files_.back().lock.adopt(fd, name);
     return name;
@@ -92,11 +91,13 @@ bool isCompanion(const std::string& ext) {
 
 // Removes `path` where every condition of a stale temporary file holds; true when it went.
 bool removeIfStale(const fs::path& path, const struct timespec& started) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // Opened for writing, as the lock a run takes needs; a file the user may not write is
+    // not his to clear away.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
     bool removed = false;
     struct stat held {}, named {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+    if (win::lockExclusive(fd) && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
         ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
         before(held.st_mtim, started) && before(held.st_ctim, started))
         removed = ::unlink(path.c_str()) == 0;

@@ -1,7 +1,6 @@
 #include "platform/win/filelock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +29,18 @@ std::map<std::pair<dev_t, ino_t>, Entry>& registry() {
     return r;
 }
 
+// A write lock on the whole file, of the open file description `fd` is open on.
+bool setLock(int fd, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    int rc;
+    do {
+        rc = ::fcntl(fd, F_OFD_SETLK, &lock);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
 int duplicateEntry(dev_t device, ino_t inode, bool write) {
     std::lock_guard<std::mutex> lock(registryMutex());
     const auto it = registry().find({device, inode});
@@ -55,31 +66,29 @@ ExclusiveFile& ExclusiveFile::operator=(ExclusiveFile&& other) noexcept {
 Hold ExclusiveFile::tryHold(const std::string& path) {
     release();
     for (int attempt = 0; attempt < 64; ++attempt) {
-        bool writable = true, made = false;
-        int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == ETXTBSY)) {
-            writable = false;
-            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        }
+        bool made = false;
+        // Without blocking on a pipe or a device, which is no file a run holds anyway.
+        int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0 && errno == ENOENT) {
             fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             // Another process made it in between: it is an existing file now.
             if (fd < 0 && errno == EEXIST) continue;
-            writable = made = true;
+            made = true;
         }
+        // Not there to be written (write-protected, a directory, a folder that takes no new
+        // file): the checks that follow say why.
         if (fd < 0) return Hold::Failed;
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            // A directory, a device or a pipe is no file a run holds; whoever opens it says why.
             ::close(fd);
             errno = EISDIR;
             return Hold::Failed;
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (!lockExclusive(fd)) {
             const int e = errno;
             ::close(fd);
             errno = e;
-            return e == EWOULDBLOCK ? Hold::Busy : Hold::Failed;
+            return e == EAGAIN || e == EACCES ? Hold::Busy : Hold::Failed;
         }
         // Replaced or removed between the open and the lock: the name leads elsewhere now.
         struct stat now {};
@@ -88,7 +97,7 @@ Hold ExclusiveFile::tryHold(const std::string& path) {
             continue;
         }
         fd_ = fd;
-        writable_ = writable;
+        writable_ = true;
         created_ = made;
         device_ = st.st_dev;
         inode_ = st.st_ino;
@@ -126,7 +135,7 @@ void ExclusiveFile::release() {
     }
     // Unlocked explicitly: a duplicate still open (a table a view shows) keeps the file, not
     // the lock.
-    ::flock(fd_, LOCK_UN);
+    setLock(fd_, F_UNLCK);
     ::close(fd_);
     fd_ = -1;
     created_ = false;
@@ -152,6 +161,8 @@ int preferHeld(int fd, bool write) {
     return dup;
 }
 
+bool lockExclusive(int fd) { return setLock(fd, F_WRLCK); }
+
 bool heldElsewhere(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
@@ -161,12 +172,11 @@ bool heldElsewhere(const std::string& path) {
         std::unique_lock<std::mutex> lock(registryMutex());
         const bool ours = registry().count({st.st_dev, st.st_ino}) > 0;
         lock.unlock();
-        if (!ours) {
-            // A shared lock is refused only where someone holds the file exclusively; readers
-            // do not count.
-            elsewhere = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-            if (!elsewhere) ::flock(fd, LOCK_UN);
-        }
+        // Asked, not taken: the write lock of another open file description answers.
+        struct flock probe {};
+        probe.l_type = F_RDLCK;
+        probe.l_whence = SEEK_SET;
+        elsewhere = !ours && ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
     }
     ::close(fd);
     return elsewhere;

@@ -1,11 +1,13 @@
 #pragma once
-// Files this process holds exclusively against every other process: an flock on one open file
-// description per file. The system drops the lock when the process ends, so a killed process
-// never leaves a file locked, and closing some other descriptor of the file never loses it (as
-// a classic fcntl record lock would be lost). Another open file description of the same file
-// would be refused by the lock even within this process, so every further handle the process
-// opens on a held file (a table, a text file, a file written anew) is a duplicate of the held
-// descriptor: the openers of this layer and of the table engine look the file up here.
+// Files this process holds exclusively against every other process: a write lock on the whole
+// file, of one open file description (F_OFD_SETLK). The system drops the lock when the process
+// ends, so a killed process never leaves a file locked, and closing some other descriptor of
+// the file never loses it (as a classic fcntl record lock would be lost). Readers are not kept
+// out: the table engine's shared locks (flock) of an input do not meet it. Another open file
+// description of the same file is refused the lock even within this process, so every further
+// handle the process opens on a held file (a table, a text file, a file written anew) is a
+// duplicate of the held descriptor: the openers of this layer and of the table engine look
+// the file up here.
 #include <sys/types.h>
 
 #include <string>
@@ -32,9 +34,9 @@ public:
     ExclusiveFile(const ExclusiveFile&) = delete;
     ExclusiveFile& operator=(const ExclusiveFile&) = delete;
 
-    // One attempt, without waiting, to hold the file `path` names (links followed): opened for
-    // reading and writing where the user may, else for reading; where no file is there, a new
-    // empty one made exclusively (O_EXCL), locked before its first byte. A file that another
+    // One attempt, without waiting, to hold the file `path` names (links followed), opened for
+    // reading and writing (Failed where the user may not write it); where no file is there, a
+    // new empty one made exclusively (O_EXCL), locked before its first byte. A file that another
     // process replaced or removed between the open and the lock is tried again under its name.
     Hold tryHold(const std::string& path);
     // Takes over descriptor `fd` whose lock this process already holds.
@@ -65,6 +67,10 @@ int duplicateHeld(const std::string& path, bool write);
 // The same for the file descriptor `fd` is open on: `fd` is closed and the duplicate returned
 // where the file is held; `fd` itself otherwise.
 int preferHeld(int fd, bool write);
+
+// Takes the write lock of descriptor `fd` (open for writing) without waiting; false where
+// another open file description holds a lock on the file.
+bool lockExclusive(int fd);
 
 // Whether another process holds the file `path` leads to exclusively (an output being written,
 // a temporary file of a live run). False for a file this process holds, and where it cannot be

@@ -127,8 +127,12 @@ TEST(HoldTarget, AHeldFileIsWaitedForThroughTheRunContextOrTakenWhenFree) {
     const fs::path dir = mirvano_test::temp_dir("hold-target");
     const std::string out = (dir / "out.csv").string();
     mirvano_test::writeAll(out, "old");
-    const int other = ::open(out.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    // A reader's shared lock (the table engine's, on an input) keeps no writer out.
+    const int reader = ::open(out.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(reader, LOCK_SH | LOCK_NB), 0);
+    EXPECT_FALSE(win::heldElsewhere(out));
+    const int other = mirvano_test::holdAsARun(out);
+    ASSERT_GE(other, 0);
     EXPECT_TRUE(win::heldElsewhere(out));
     win::ExclusiveFile lock;
     int told = 0;
@@ -153,11 +157,12 @@ TEST(HoldTarget, AHeldFileIsWaitedForThroughTheRunContextOrTakenWhenFree) {
     EXPECT_EQ(a.st_ino, b.st_ino);
     ::close(dup);
     // Another open file description is refused, as another process would be.
-    const int again = ::open(out.c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_NE(::flock(again, LOCK_SH | LOCK_NB), 0);
+    EXPECT_EQ(mirvano_test::holdAsARun(out), -1);
     lock.release();
-    EXPECT_EQ(::flock(again, LOCK_SH | LOCK_NB), 0);
+    const int again = mirvano_test::holdAsARun(out);
+    EXPECT_GE(again, 0);
     ::close(again);
+    ::close(reader);
 
     // A file not there is made, exclusively, and held before its first byte.
     const std::string fresh = (dir / "new.dbf").string();

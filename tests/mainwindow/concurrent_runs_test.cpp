@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -82,8 +81,7 @@ struct Held {
     Held(const fs::path& p, int age) {
         if (!fs::exists(p)) writeAll(p, "held");
         setAge(p, age);
-        fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-        ::flock(fd, LOCK_EX);
+        fd = mirvano_test::holdAsARun(p);
     }
     ~Held() { ::close(fd); }
     static void setAge(const fs::path& p, int age) {

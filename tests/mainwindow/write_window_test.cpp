@@ -2,8 +2,6 @@
 // its checks, creating, replacing and appending, and what is reported.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -316,8 +314,8 @@ TEST_F(WriteWindowTest, AFileAnotherRunWritesIsRefusedByNameWithoutWaiting) {
     engine::ReportRecorder rec;
     const fs::path out = dir / "out.csv";
     writeAll(out, "old\r\n");
-    const int other = ::open(out.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    const int other = mirvano_test::holdAsARun(out);
+    ASSERT_GE(other, 0);
     ASSERT_TRUE(open(dir / "people.csv"));
     for (const bool append : {false, true}) {
         SCOPED_TRACE(append ? "append" : "replace");
@@ -339,8 +337,8 @@ TEST_F(WriteWindowTest, AFileAnotherRunWritesIsRefusedByNameWithoutWaiting) {
     EXPECT_NE(readAll(out), "old\r\n");
     form->CLOSEOUTPUT();
 
-    const int input = ::open((dir / "people.csv").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(::flock(input, LOCK_EX | LOCK_NB), 0);
+    const int input = mirvano_test::holdAsARun(dir / "people.csv");
+    ASSERT_GE(input, 0);
     EXPECT_FALSE(open(dir / "people.csv"));
     EXPECT_EQ(rec.lastError(),
               "The file " + (dir / "people.csv").string() + " is being written by another run and is not opened");
