@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -65,6 +66,14 @@ pid_t startProgram(const fs::path& dir, const std::string& in, const std::string
         ::_exit(127);
     }
     return pid;
+}
+
+// Writes `name`.csv of `count` records (tagged by the name's first letter, upper case) and
+// converts it into table `table` with the settings new.mcf, both in `dir`.
+bool makeTable(const fs::path& dir, const std::string& name, const std::string& table, int count) {
+    writeAll(dir / (name + ".csv"), records(std::string(1, static_cast<char>(std::toupper(name[0]))), count));
+    writeAll(dir / "new.mcf", batch_test::settings(batch_test::kCsvIn + batch_test::kDbfOut));
+    return batch_test::runBatch(dir, name + ".csv", table, (dir / "new.mcf").string()) == 0;
 }
 
 std::set<std::string> markedNames(const fs::path& dir) {
@@ -156,9 +165,7 @@ TEST(ConcurrentRuns, TwoBatchesAppendingIntoOneFileKeepEveryRecordOnce) {
 TEST(ConcurrentRuns, ALaterRunClearsAwayWhatAKilledRunLeftAndNothingElse) {
     if (!batch_test::ready()) GTEST_SKIP() << "the program is not built or python3-dbfread is missing";
     const fs::path dir = mirvano_test::temp_dir("killed-run");
-    writeAll(dir / "small.csv", records("S", 3));
-    writeAll(dir / "new.mcf", batch_test::settings(batch_test::kCsvIn + batch_test::kDbfOut));
-    ASSERT_EQ(batch_test::runBatch(dir, "small.csv", "out.dbf", (dir / "new.mcf").string()), 0) << readAll(dir / "log");
+    ASSERT_TRUE(makeTable(dir, "small", "out.dbf", 3)) << readAll(dir / "log");
     const std::string outBefore = readAll(dir / "out.dbf");
     std::string big = "NAME;NUM\r\n";
     for (int i = 0; i < 600000; ++i) big += "\"n" + std::to_string((i * 7919LL) % 600000) + "\";" + std::to_string(i) + "\r\n";
@@ -208,9 +215,7 @@ TEST(ConcurrentRuns, ALaterRunClearsAwayWhatAKilledRunLeftAndNothingElse) {
 TEST(ConcurrentRuns, ARunsTemporaryFilesAreNoInputs) {
     if (!batch_test::ready()) GTEST_SKIP() << "the program is not built or python3-dbfread is missing";
     const fs::path dir = mirvano_test::temp_dir("temp-inputs");
-    writeAll(dir / "a.csv", records("A", 2));
-    writeAll(dir / "new.mcf", batch_test::settings(batch_test::kCsvIn + batch_test::kDbfOut));
-    ASSERT_EQ(batch_test::runBatch(dir, "a.csv", "a.dbf", (dir / "new.mcf").string()), 0) << readAll(dir / "log");
+    ASSERT_TRUE(makeTable(dir, "a", "a.dbf", 2)) << readAll(dir / "log");
     fs::copy_file(dir / "a.dbf", dir / "$tempout.~mirvano-Q1w2E3.dbf");
     fs::copy_file(dir / "a.dbf", dir / "b.~mirvano-Z9y8X7.DBF");
     writeAll(dir / "csv.mcf", batch_test::settings(Keys{{"FileFormatIn", "dbf"}, {"CharacterSetIn", "ansi"}} + Keys{
