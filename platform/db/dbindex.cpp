@@ -455,7 +455,8 @@ bool build(const std::string& path, const std::string& keyText, int64_t records,
         out = -1;
     } else if (out < 0) {
         tempName = path + win::kRunFileMarker + "XXXXXX";
-        out = ::mkstemp(tempName.data());
+        out = ::mkostemp(tempName.data(), O_CLOEXEC);
+        if (out >= 0) win::lockExclusive(out);  // no run clearing away what killed runs left takes it
     }
     if (out < 0) {
         *error = "cannot create the index file " + path + ": " + io::lastError();

@@ -442,11 +442,14 @@ struct TempFile {
             return true;
         }
         name = path + win::kRunFileMarker + "XXXXXX";
-        fd = ::mkstemp(name.data());
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0) {
             *error = "cannot create " + path + ": " + io::lastError();
             return false;
         }
+        // Locked before its first byte, so that no run clearing away what killed runs left
+        // takes it.
+        win::lockExclusive(fd);
         ::fchmod(fd, 0644);
         return true;
     }
