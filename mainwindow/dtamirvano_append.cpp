@@ -147,7 +147,7 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
     }
     if (go && !existing) {
         // Tables of one alphabet make a target of their code page, so their letters keep.
-        if (!engine::createTable(target, merged, lOutOEM, engine::sharedCodePage(codePages, lOutOEM))) {
+        if (!engine::createTable(file, merged, lOutOEM, engine::sharedCodePage(codePages, lOutOEM))) {
             engine::reportFailure(rt::StrTran(message(36), "$", target) + refusalText(*this, merged));
             go = false;
         }
@@ -155,7 +155,7 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
 
     // 10-11. the target open, and in append mode its fields and character set tested
     if (go) {
-        db::DBSERVER out(target, true, false, "DBFNTX");
+        db::DBSERVER out(file, true, false, "DBFNTX");
         if (!out.USED()) {
             engine::reportFailure(rt::StrTran(message(35), "$", target));
             go = false;
@@ -182,7 +182,7 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
         auto context = makeWindowRunContext(*this);
         context->progressStart();
         context->progressSetMax(records);
-        const engine::AppendResult r = engine::appendTables(sources, target, *context, [this](const std::string& path) {
+        const engine::AppendResult r = engine::appendTables(sources, file, *context, [this](const std::string& path) {
             engine::reportTransient(rt::StrTran(message(37), "$", path));
             gui::APPLICATIONEXEC(1);
         });
@@ -198,7 +198,7 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
             // The target goes back to what it was: as before the append, or not there at all.
             std::string why = r.failed;
             if (!existing)
-                engine::discardReplacement(target);
+                engine::discardReplacement(file);
             else if (std::string undo; !before.restore(&undo))
                 why += (why.empty() ? "" : "; ") + undo;
             engine::reportFailure(rt::StrTran(message(78), "$", target) + (why.empty() ? "" : " (" + why + ")"));
