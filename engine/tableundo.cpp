@@ -9,11 +9,19 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/win/filelock.h"
+
 namespace engine {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A descriptor of `path`: a duplicate of the held one where this process holds the file (the
+// run's output, a file of the run), so that no handle of the run meets its own lock.
+int openFile(const std::string& path, int flags) {
+    return win::preferHeld(::open(path.c_str(), flags | O_CLOEXEC), (flags & O_ACCMODE) != O_RDONLY);
+}
 
 bool readAt(int fd, std::string& out, size_t n, int64_t at) {
     out.resize(n);
@@ -76,7 +84,7 @@ std::string memoFileBeside(const std::string& table) {
 }
 
 bool TableUndo::note(const std::string& path, File& file, std::string* error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openFile(path, O_RDONLY);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0) {
         if (error) *error = std::strerror(errno);
@@ -108,7 +116,7 @@ bool TableUndo::capture(const std::string& path, RunFiles& files, std::string* e
         const int64_t whole = std::min<int64_t>(le(table.head, 4, 4), (table.size - header) / record);
         table.tailFrom = header + whole * record;
         const int64_t count = table.size - table.tailFrom;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = openFile(path, O_RDONLY);
         bool ok = fd >= 0;
         if (ok && count <= kTailInMemory) {
             ok = readAt(fd, table.tail, static_cast<size_t>(count), table.tailFrom);
@@ -116,7 +124,7 @@ bool TableUndo::capture(const std::string& path, RunFiles& files, std::string* e
             const fs::path p(path);
             std::string why;
             table.tailFile = files.make(p.parent_path().string(), p.stem().string(), ".tail", &why);
-            const int out = table.tailFile.empty() ? -1 : ::open(table.tailFile.c_str(), O_WRONLY | O_CLOEXEC);
+            const int out = table.tailFile.empty() ? -1 : openFile(table.tailFile, O_WRONLY);
             ok = out >= 0 && copyBytes(fd, table.tailFrom, out, 0, count);
             if (out >= 0 && ::close(out) != 0) ok = false;
             if (!ok && error) *error = table.tailFile.empty() ? p.parent_path().string() + ": " + why : table.tailFile + ": " + std::strerror(errno);
@@ -136,7 +144,7 @@ bool TableUndo::capture(const std::string& path, RunFiles& files, std::string* e
 
 bool TableUndo::putBack(const File& file, std::string* error) {
     if (file.path.empty()) return true;
-    const int fd = ::open(file.path.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = openFile(file.path, O_RDWR);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0) {
         if (fd >= 0) ::close(fd);
@@ -149,7 +157,7 @@ bool TableUndo::putBack(const File& file, std::string* error) {
         // Cutting back first frees the space the rewrites of the headers may need.
         int kept = -1;
         if (!file.tailFile.empty()) {
-            kept = ::open(file.tailFile.c_str(), O_RDONLY | O_CLOEXEC);
+            kept = openFile(file.tailFile, O_RDONLY);
             ok = kept >= 0;
         }
         ok = ok && ::ftruncate(fd, static_cast<off_t>(file.size)) == 0 &&
