@@ -22,6 +22,7 @@
 #include "platform/gui/application.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
+#include "platform/win/filelock.h"
 
 namespace ui {
 
@@ -89,6 +90,11 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEIOEFFNEN(bool selectOnly) {
         cFileIn = engine::fullPath(name);
         if (const int error = engine::checkInputName(cFileIn, format, lInUTF16 ? engine::Charset::UTF16 : engine::Charset::ANSI)) {
             engine::reportFailure(message(error));
+            name.clear();
+        } else if (win::heldElsewhere(cFileIn)) {
+            // Another run writes it (an output, a temporary file of its own): what it holds now
+            // is no whole file, and waiting for it is not what the user asked.
+            engine::reportFailure(rt::StrTran(message(131), "$", cFileIn));
             name.clear();
         }
     }

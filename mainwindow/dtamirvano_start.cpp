@@ -24,6 +24,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/statusbar.h"
 #include "platform/runtime/strings.h"
+#include "platform/win/filelock.h"
 #include "ui/globals.h"
 #include "ui/winshell.h"
 #include "widgets/fontstrings.h"
@@ -368,6 +369,8 @@ std::vector<std::string> DTAMIRVANO::PARSEINPUT(const std::string& argument) con
         std::error_code typeError;
         if (!it->is_regular_file(typeError)) continue;
         const std::string name = it->path().filename().string();
+        // A temporary file of a run (this one's or another's) is never an input of a pattern.
+        if (name.find(win::kRunFileMarker) != std::string::npos) continue;
         // Patterns match without regard to case, as the file test does.
         if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) names.push_back(name);
     }

@@ -265,6 +265,16 @@ constexpr MessageText kMessages[] = {
     {121, "Die Ausgabedatei $ ist schreibgeschützt und wird nicht überschrieben",
      "The output file $ is write-protected and is not overwritten"},
     {122, "Im Ordner $ kann keine temporäre Datei angelegt werden", "No temporary file can be created in the folder $"},
+    {130, "Die Datei $ wird von einem anderen Lauf geschrieben: dieser Lauf wartet, bis sie frei ist",
+     "The file $ is being written by another run: this run waits until it is free"},
+    {131, "Die Datei $ wird von einem anderen Lauf geschrieben und wird nicht geöffnet",
+     "The file $ is being written by another run and is not opened"},
+    {132, "Die Ausgabedatei $1 gehört einem anderen Benutzer, und im Ordner $2 darf nur der Eigentümer einer Datei sie "
+          "ersetzen (Sticky-Bit): sie wird nicht überschrieben",
+     "The output file $1 belongs to another user, and in the folder $2 only a file's owner may replace it (sticky "
+     "bit): it is not overwritten"},
+    {133, "Das Warten auf die Datei $ wurde abgebrochen: sie wurde nicht geschrieben",
+     "The wait for the file $ was cancelled: it was not written"},
 };
 
 }  // namespace
