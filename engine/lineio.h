@@ -9,8 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "engine/fieldstructure.h"
@@ -128,6 +130,9 @@ public:
     long firstLine() const { return first_; }
     int64_t firstOffset() const { return firstOffset_; }
     bool unclosedFrame() const { return unclosed_; }
+    // Whether that frame went on beyond kMaxLineBytes (the reading stopped there) rather than
+    // to the end of the file.
+    bool frameTooLong() const { return tooLong_; }
     // The number of fields of the input's structure (0, the default, before it is known: a
     // lone frame character is then always data).
     void setFields(size_t n) { fields_ = n; }
@@ -145,12 +150,36 @@ private:
         std::string_view end;
         int64_t start = 0;
         uint64_t lost = 0;
+        uint64_t from = 0;  // the bytes this reader had read before the line
+    };
+    // A record read up to a point: its fields so far, a lone frame character read as data, and
+    // the shape of its last line.
+    struct Reading {
+        size_t count = 0;
+        size_t lastFields = 0;  // the fields the last line began
+        bool open = false;
+        bool dangling = false;
+        bool continued = false;  // whether the last line continues a frame
+    };
+    // How far a record could be read: whole, or the file ended or kMaxLineBytes ran out inside it.
+    enum class Reach { Whole, End, Far };
+    // What reading a record ahead found: one (whole or not), none before the end of the file,
+    // one the file or kMaxLineBytes cut, or none read as it lies too many records ahead.
+    enum class Found { Record, None, Cut, TooDeep };
+    struct Scan {
+        size_t fields = 0;  // the structure's number of fields it was read for
+        size_t end = 0;     // the line after it; 0 while it is not read
+        Found found = Found::None;
+        bool whole = false;
     };
     bool readLine(std::string& line);
     bool readAhead(size_t count);
-    bool recordAhead(size_t& a, size_t& bytes, bool& whole);
-    bool frameReadingWanted(size_t count, size_t frameStart, size_t joined, size_t& take, size_t& frameCount,
-                            CsvLineShape& closing);
+    Reach lineAhead(size_t i, uint64_t origin);
+    Reach readOn(size_t& a, Reading& r, std::string_view last, uint64_t origin, size_t n, int depth, bool real);
+    Reach readOnce(size_t& a, Reading& r, std::string_view last, uint64_t origin, size_t n, int depth, bool real);
+    Found recordAt(size_t& a, uint64_t origin, size_t n, int depth, bool& whole);
+    bool frameWanted(size_t k, const Reading& r, size_t frameStart, uint64_t origin, size_t n, int depth, bool real,
+                     size_t& take, Reading& framed);
     LineReader& reader_;
     std::string separator_;
     std::string frame_;
@@ -163,11 +192,22 @@ private:
     long ambiguous_ = 0;
     uint64_t lost_ = 0;
     bool unclosed_ = false;
+    bool tooLong_ = false;
     size_t lastRaw_ = 0;
     std::string_view lastEnd_;
     std::string text_;
     std::string more_;
     std::deque<Ahead> ahead_;
+    uint64_t read_ = 0;       // the bytes read through the line reader so far
+    uint64_t lineFrom_ = 0;   // of them, those before the last line read
+    std::vector<Scan> scans_;  // the records read ahead for one record, by the line they begin on
+    // The records read on ahead for one record from a line and a state: where they ended.
+    struct ReadOn {
+        Reach reach;
+        size_t end;
+        Reading reading;
+    };
+    std::map<std::tuple<size_t, size_t, size_t, int, size_t>, ReadOn> readOns_;
     std::vector<std::string_view> views_;
     std::vector<std::string> owned_;
 };

@@ -93,6 +93,16 @@ public:
         addToColumnMask(line, used_);
         addToJoinMask(line, joined_);
         spansOf(line, spans_);
+        // The single blanks that join the words of one value, and where each such value begins.
+        if (chainStart_.size() < line.size()) chainStart_.resize(line.size(), -1);
+        for (size_t j = 1, begin = 0; j < spans_.size(); ++j) {
+            if (spans_[j].a != spans_[j - 1].z + 2) {
+                begin = j;
+                continue;
+            }
+            int& c = chainStart_[static_cast<size_t>(spans_[j].a - 1)];
+            c = std::max(c, spans_[begin].a);
+        }
         const int count = static_cast<int>(spans_.size());
         // how far a value reaches over single blanks from each word, right and left
         reachRight_.resize(spans_.size());
@@ -297,18 +307,61 @@ private:
     }
     size_t clampMask(int k) const { return std::min(static_cast<size_t>(k), used_.size()); }
 
-    // The range boundary b may take when column b reads as x and column b+1 as y.
-    Range rangeOf(size_t b, int x, int y) const {
+    // The range boundary b may take when column b reads as x and column b+1 as y; a column
+    // that is not aligned starts under its word (the old reading), unless `free` is set.
+    Range rangeOf(size_t b, int x, int y, bool free = false) const {
         Range r;
         r.keep(words_[b].a + 1, words_[b + 1].z);
         if (x != kOther) r.keep(fromLeft_[b][static_cast<size_t>(x)].lo, fromLeft_[b][static_cast<size_t>(x)].hi);
         if (y != kOther) r.keep(fromRight_[b][static_cast<size_t>(y)].lo, fromRight_[b][static_cast<size_t>(y)].hi);
-        else r.keep(kOld_[b], kOld_[b]);
+        else if (!free) r.keep(kOld_[b], kOld_[b]);
         return r;
+    }
+
+    bool marked(const std::string& mask, int k) const {
+        return k >= 0 && static_cast<size_t>(k) < mask.size() && mask[static_cast<size_t>(k)] == '*';
+    }
+
+    // The column before which a value of several words that begins right of word b's last
+    // letter is cut by the cut k of boundary b (its single blank on the cut, or right before a
+    // cut moved left of word b+1 to the start of a word running across it); -1 when none is.
+    int cutAcross(size_t b, int k) const {
+        for (int j : {k, k - 1}) {
+            if (j < 0 || static_cast<size_t>(j) >= chainStart_.size() || (j == k - 1 && k >= words_[b + 1].a)) continue;
+            if (chainStart_[static_cast<size_t>(j)] > words_[b].z) return j;
+        }
+        return -1;
+    }
+
+    // Where the old reading of boundary b would cut such a value (centred or indented values,
+    // "New     4 801 152" under "CITY       AMOUNT"), a column that is not aligned cannot start
+    // there. Its boundary lies in a run of columns blank in every line
+    // between the end of column b's values and that word; each run a value does not bridge is a
+    // reading, its cut right before the first column used after it. Sets the first and the
+    // last of those cuts; false when there is none.
+    bool placeAcross(size_t b, int x, int& first, int& last) const {
+        const Range r = rangeOf(b, x, kOther, true);
+        const int from = std::max(words_[b].z + 1, r.lo);
+        const int to = std::min(words_[b + 1].a - 1, r.hi == kOpen ? kOpen : r.hi - 1);
+        first = last = -1;
+        for (int j = from; j <= to;) {
+            if (marked(used_, j)) {
+                ++j;
+                continue;
+            }
+            const int a = j;
+            while (j <= to && !marked(used_, j)) ++j;
+            if (j - a == 1 && static_cast<size_t>(a) < chainStart_.size() && chainStart_[static_cast<size_t>(a)] >= 0)
+                continue;  // the blank inside a value
+            if (first < 0) first = j;
+            last = j;
+        }
+        return first >= 0;
     }
 
     // The first and the last cut in that range that splits no word of any line.
     bool place(size_t b, int x, int y, int& first, int& last) const {
+        if (y == kOther && cutAcross(b, kOld_[b]) >= 0) return placeAcross(b, x, first, last);
         const Range r = rangeOf(b, x, y);
         first = r.lo;
         while (first <= r.hi && !free(first)) ++first;
@@ -344,6 +397,7 @@ private:
     std::vector<std::array<Range, 2>> fromLeft_;   // boundary i as column i's values leave it
     std::vector<std::array<Range, 2>> fromRight_;  // boundary i as column i+1's values leave it
     std::string used_, joined_;
+    std::vector<int> chainStart_;  // per column joining two words by a single blank: the rightmost start of such a value
     std::vector<Span> spans_;
     std::vector<int> reachRight_, reachLeft_;
     mutable std::vector<int> kOld_;
@@ -539,6 +593,7 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
         reader.nextAnalysis(line);
     const size_t n = r.structure.size();
     std::vector<NumberWidth> widths(n);
+    std::vector<int> blankWidth(n, 0);  // the widest value of blanks only, which text still holds
     while (nextSdfRecord(reader, line, true)) {
         for (size_t i = 0; i < n; ++i) {
             const size_t start = static_cast<size_t>(r.pos[i] - 1);
@@ -547,10 +602,18 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
                 v = i + 1 < n ? std::string_view(line).substr(start, static_cast<size_t>(r.len[i]))
                               : std::string_view(line).substr(start);
             FieldDef& f = r.structure[i];
-            // Blanks are the absence of a value in a fixed-width column, not a number 0: a
-            // column that holds nothing else stays untyped and becomes text.
-            if (v.find_first_not_of(' ') != std::string_view::npos || v.empty())
+            // Blanks are the absence of a value in a fixed-width column, not a number 0: they
+            // neither type the column nor widen a number (a column that holds nothing else
+            // stays untyped and becomes text).
+            if (!v.empty() && v.find_first_not_of(' ') == std::string_view::npos) {
+                if (f.type != "C") {
+                    blankWidth[i] = std::max(blankWidth[i], static_cast<int>(v.size()));
+                    r.len[i] = std::max(r.len[i], static_cast<int>(v.size()));
+                    continue;
+                }
+            } else {
                 inferFieldType(v, f, o.inDecComma);
+            }
             if (way == Way::Mask || i + 1 == n)
                 inferFieldLength(v, f, widths[i], o.inDecComma);
             else if (f.type == "N")
@@ -571,6 +634,11 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
         r.message = 25;
         return r;
     }
+    // A column whose length its values give, and that is text, holds its blank values too.
+    for (size_t i = 0; i < n; ++i)
+        if ((way == Way::Mask || i + 1 == n) && r.structure[i].type != "N" && r.structure[i].type != "D" &&
+            r.structure[i].type != "L")
+            r.structure[i].length = std::max(r.structure[i].length, blankWidth[i]);
     settleUntyped(r.structure);
     context.progressFinish();
     return r;

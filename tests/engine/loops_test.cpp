@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "engine/analysis.h"
 #include "engine/filter.h"
 #include "engine/isinfile.h"
 #include "engine/loops.h"
@@ -874,4 +876,90 @@ TEST(Loops, LostCharactersOnLinesReadAheadCountOnceWithTheirRecord) {
     EXPECT_EQ(a.count, 2u);
     EXPECT_EQ(a.lost.count, 0u);
     EXPECT_EQ(b.lost.count, 0u);
+}
+
+namespace {
+
+// The output of a CSV input converted to CSV (";", every value framed) as the program converts
+// it: the analysis, then the record loop, in sequence or in blocks.
+struct CsvRun {
+    AnalysisResult analysis;
+    LoopResult result;
+    std::string output;
+};
+
+CsvRun convertCsv(const std::string& in, const fs::path& out, const Options& options) {
+    CsvRun run;
+    {
+        win::FileHandle h = win::OpenFile(in, 0);
+        LineReader reader(h, options.inCharset, Charset::ANSI);
+        run.analysis = analyseCsv(reader, options, nullRunContext());
+        win::CloseHandle(h);
+    }
+    if (run.analysis.status != AnalysisStatus::Ok) return run;
+    LoopJob job;
+    job.options = options;
+    job.options.outFormat = Format::CSV;
+    job.options.outSeparator = ";";
+    job.options.outFrameAll = true;
+    job.structIn = run.analysis.structure;
+    job.posIn = run.analysis.pos;
+    job.out.fields = job.structIn;
+    job.out.pos = job.posIn;
+    fs::remove(out);
+    run.result = convert(job, in, out.string());
+    run.output = readAll(out);
+    return run;
+}
+
+}  // namespace
+
+// Files Python's csv module writes, of values that hold quotes, separators, CR, LF and CR LF
+// anywhere (a value that begins with a line break or a separator leaves its quote alone at the
+// end of a line), with and without a header line: converted in sequence and in blocks, each is
+// read as the csv module reads it, or the run warns that a lone quote stayed a ditto mark
+// (csv_python_differential.py). MIRVANO_DIFF_SEED chooses another seed to explore.
+TEST(Loops, CsvFilesReadAsPythonsCsvModuleReadsThem) {
+    const auto dir = mirvano_test::temp_dir("csv-python");
+    const std::string script = mirvano_test::source_dir() + "/tests/engine/csv_python_differential.py";
+    const char* chosen = std::getenv("MIRVANO_DIFF_SEED");
+    const std::string seed = chosen ? chosen : "41";
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' write '" + dir.string() + "' " + seed + " 300").c_str()), 0);
+    std::string warned;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".json") continue;
+        const std::string base = (dir / entry.path().stem()).string();
+        const std::string settings = readAll(entry.path());
+        Options o;
+        o.inSeparator = settings.find("\"separator\": \",\"") != std::string::npos ? "," : ";";
+        o.inFrameText = true;
+        o.inHeader = settings.find("\"header\": true") != std::string::npos;
+        SCOPED_TRACE(base + ".csv");
+        CsvRun one, blocks;
+        {
+            Threads t("1", nullptr);
+            one = convertCsv(base + ".csv", base + ".out.csv", o);
+        }
+        {
+            Threads t("3", "5");
+            blocks = convertCsv(base + ".csv", base + ".blocks.csv", o);
+        }
+        ASSERT_EQ(one.analysis.status, AnalysisStatus::Ok) << one.analysis.message << " " << one.analysis.record;
+        ASSERT_EQ(blocks.analysis.status, AnalysisStatus::Ok);
+        EXPECT_EQ(blocks.analysis.structure, one.analysis.structure);
+        EXPECT_EQ(one.result.end, LoopEnd::Completed);
+        EXPECT_EQ(blocks.result.end, LoopEnd::Completed);
+        EXPECT_EQ(blocks.output, one.output);
+        EXPECT_EQ(blocks.result.ambiguousLine, one.result.ambiguousLine);
+        if (one.result.ambiguousLine) warned += entry.path().stem().string() + "\n";
+    }
+    mirvano_test::writeAll(dir / "warned.txt", warned);
+    const std::string check = "/usr/bin/python3 '" + script + "' check '" + dir.string() + "' 2>&1";
+    std::string said;
+    if (FILE* p = popen(check.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) said.append(buffer, n);
+        EXPECT_EQ(pclose(p), 0) << said << "(files kept in " << dir << ")";
+    }
+    EXPECT_NE(said.find(" 0 differ silently"), std::string::npos) << said;
 }

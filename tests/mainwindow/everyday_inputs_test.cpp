@@ -208,7 +208,9 @@ TEST(EverydayInputs, ADamagedTableGivesItsCompleteRecords) {
     fs::remove(dir / "out.csv");
     ASSERT_EQ(runBatch(dir, "cut.dbf", "out.csv", (dir / "job.mcf").string(), true), 0) << readAll(dir / "log");
     EXPECT_EQ(readAll(dir / "out.csv"), "\"ab\"\r\n\"cd\"\r\n");
-    EXPECT_NE(readAll(dir / "log").find("counts 3 records; 2 complete records"), std::string::npos) << readAll(dir / "log");
+    EXPECT_NE(readAll(dir / "log").find("warning: The header of the dBase file counts 3 records; 2 complete records"),
+              std::string::npos)
+        << readAll(dir / "log");
 }
 
 // A batch that fails says why on standard error, and standard error carries nothing but the
