@@ -322,15 +322,17 @@ private:
         return k >= 0 && static_cast<size_t>(k) < mask.size() && mask[static_cast<size_t>(k)] == '*';
     }
 
-    // The column before which a value of several words that begins right of word b's last
-    // letter is cut by the cut k of boundary b (its single blank on the cut, or right before a
-    // cut moved left of word b+1 to the start of a word running across it); -1 when none is.
-    int cutAcross(size_t b, int k) const {
+    // Whether the cut k of boundary b cuts a value of several words (its single blank on the
+    // cut, or right before it): where column b is not aligned, any such value, as its words may
+    // belong to either column; where it is, one that begins right of word b's last letter and
+    // reaches over the cut or over a cut moved left of word b+1 to a word running across it.
+    bool cutAcross(size_t b, int x, int k) const {
         for (int j : {k, k - 1}) {
-            if (j < 0 || static_cast<size_t>(j) >= chainStart_.size() || (j == k - 1 && k >= words_[b + 1].a)) continue;
-            if (chainStart_[static_cast<size_t>(j)] > words_[b].z) return j;
+            if (j < 0 || static_cast<size_t>(j) >= chainStart_.size() || chainStart_[static_cast<size_t>(j)] < 0) continue;
+            if (x == kOther || (chainStart_[static_cast<size_t>(j)] > words_[b].z && (j == k || k < words_[b + 1].a)))
+                return true;
         }
-        return -1;
+        return false;
     }
 
     // Where the old reading of boundary b would cut such a value (centred or indented values,
@@ -361,7 +363,7 @@ private:
 
     // The first and the last cut in that range that splits no word of any line.
     bool place(size_t b, int x, int y, int& first, int& last) const {
-        if (y == kOther && cutAcross(b, kOld_[b]) >= 0) return placeAcross(b, x, first, last);
+        if (y == kOther && cutAcross(b, x, kOld_[b])) return placeAcross(b, x, first, last);
         const Range r = rangeOf(b, x, y);
         first = r.lo;
         while (first <= r.hi && !free(first)) ++first;
