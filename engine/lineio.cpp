@@ -416,7 +416,8 @@ bool CsvRecordReader::frameWanted(size_t k, const Reading& r, size_t frameStart,
     if (readOn(after, f, ahead_[t].text, origin, n, depth, false) != Reach::Whole || f.count != n)
         return false;
     bool whole = true;
-    if (const Found next = recordAt(after, origin, n, depth + 1, whole); next == Found::Cut || (next == Found::Record && !whole))
+    const Found next = recordAt(after, origin, n, depth + 1, whole);
+    if (next == Found::Cut || (next == Found::Record && !whole))
         return false;
     // Read as data: the records from the next line on up to the first that begins after the
     // line the frame closes on, which the frame reading checks too.

@@ -108,13 +108,16 @@ private:
 // included, so that a message can name the line a record began on.
 //
 // A frame character alone at a value's start right before the line end (or before a separator,
-// with no frame character after it on the line) is read by the records around it, once the
-// structure's number of fields is known (setFields): as the opening of a value that goes on
-// over the next lines (as writers frame a value that begins with a line break or with the
-// separator) where reading it as data (a ditto mark) would leave the record or a later line
-// with another number of fields than the structure, while the frame, closed as writers close
-// one, gives whole records; as data otherwise. Where both readings give whole records it stays
-// data, and ambiguousLine() names the first line where that happened.
+// with no frame character after it on the line) is read by the records around it, by the
+// structure's number of fields (setFields): as the opening of a value that goes on over the
+// next lines (as writers frame a value that begins with a line break or with the separator)
+// where reading it as data (a ditto mark) would leave the record, a record on the lines the
+// frame takes or the one after those with another number of fields than the structure, while
+// the frame, closed as writers close one, gives whole records; as data otherwise. The records
+// ahead are read as this reader reads them, their own lone frame characters included. Where both
+// readings give whole records it stays data, and ambiguousLine() names the first line where that
+// happened. Before the structure is known (the first record of a file without a header line) the
+// frame's reading gives the number of fields the other reading is held to.
 class CsvRecordReader {
 public:
     // `analysis` reads through nextAnalysis() (ANSI text), otherwise through next().

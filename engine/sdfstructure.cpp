@@ -328,9 +328,9 @@ private:
     // reaches over the cut or over a cut moved left of word b+1 to a word running across it.
     bool cutAcross(size_t b, int x, int k) const {
         for (int j : {k, k - 1}) {
-            if (j < 0 || static_cast<size_t>(j) >= chainStart_.size() || chainStart_[static_cast<size_t>(j)] < 0) continue;
-            if (x == kOther || (chainStart_[static_cast<size_t>(j)] > words_[b].z && (j == k || k < words_[b + 1].a)))
-                return true;
+            if (j < 0 || static_cast<size_t>(j) >= chainStart_.size()) continue;
+            const int start = chainStart_[static_cast<size_t>(j)];
+            if (start >= 0 && (x == kOther || (start > words_[b].z && (j == k || k < words_[b + 1].a)))) return true;
         }
         return false;
     }
@@ -399,7 +399,9 @@ private:
     std::vector<std::array<Range, 2>> fromLeft_;   // boundary i as column i's values leave it
     std::vector<std::array<Range, 2>> fromRight_;  // boundary i as column i+1's values leave it
     std::string used_, joined_;
-    std::vector<int> chainStart_;  // per column joining two words by a single blank: the rightmost start of such a value
+    // Per column that joins two words of a line by a single blank: the rightmost first column
+    // of a value of words so joined over it; -1 elsewhere.
+    std::vector<int> chainStart_;
     std::vector<Span> spans_;
     std::vector<int> reachRight_, reachLeft_;
     mutable std::vector<int> kOld_;

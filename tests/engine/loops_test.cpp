@@ -953,7 +953,8 @@ TEST(Loops, CsvFilesReadAsPythonsCsvModuleReadsThem) {
     const std::string script = mirvano_test::source_dir() + "/tests/engine/csv_python_differential.py";
     const char* chosen = std::getenv("MIRVANO_DIFF_SEED");
     const std::string seed = chosen ? chosen : "41";
-    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' write '" + dir.string() + "' " + seed + " 300").c_str()), 0);
+    const std::string write = "/usr/bin/python3 '" + script + "' write '" + dir.string() + "' " + seed + " 300";
+    ASSERT_EQ(std::system(write.c_str()), 0);
     std::string warned;
     for (const auto& entry : fs::directory_iterator(dir)) {
         if (entry.path().extension() != ".json") continue;
@@ -1068,7 +1069,8 @@ TEST(Loops, SdfTablesOfCentredIndentedAndRightAlignedValuesReadWhole) {
     const auto word = [&](bool digits) {
         std::string w;
         const int n = 1 + pick(6);
-        for (int i = 0; i < n; ++i) w += digits ? static_cast<char>((i ? '0' : '1') + pick(i ? 10 : 9)) : static_cast<char>('a' + pick(26));
+        for (int i = 0; i < n; ++i)
+            w += static_cast<char>(digits ? (i ? '0' : '1') + pick(i ? 10 : 9) : 'a' + pick(26));
         return w;
     };
     // Python's str.center: the odd blank goes to the left where the width is odd.
@@ -1099,9 +1101,10 @@ TEST(Loops, SdfTablesOfCentredIndentedAndRightAlignedValuesReadWhole) {
             for (size_t c = 0; c < cells.size(); ++c) {
                 if (c) out += std::string(static_cast<size_t>(gap), ' ');
                 const std::string& v = cells[c];
+                const auto w = static_cast<int64_t>(width[c]);
                 if (mode == 0) out += centre(v, width[c]);
-                else if (mode == 1) out += rt::PadR(std::string(isHeader ? 0 : static_cast<size_t>(indent), ' ') + v, static_cast<int64_t>(width[c]));
-                else out += rt::PadL(v, static_cast<int64_t>(width[c]));
+                else if (mode == 1) out += rt::PadR(std::string(isHeader ? 0 : static_cast<size_t>(indent), ' ') + v, w);
+                else out += rt::PadL(v, w);
             }
             while (!out.empty() && out.back() == ' ') out.pop_back();
             return out + "\r\n";
