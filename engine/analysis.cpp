@@ -475,6 +475,10 @@ AnalysisResult analyseCsv(LineReader& reader, const Options& o, RunContext& cont
             r.record = first.firstLine();
             return r;
         }
+        // The data begin on the line after the header's record, whatever was read ahead to
+        // read it (a lone quote in it).
+        if (o.inHeader && first.nextOffset() != reader.position())
+            reader.seek(first.nextOffset(), first.lines());
     }
     const size_t c = fields.size();
     r.structure = makeStructNew(c);

@@ -214,8 +214,8 @@ int64_t LineReader::size() const {
 
 bool LineReader::rewind() { return seek(0); }
 
-bool LineReader::seek(int64_t offset) {
-    lines_ = 0;
+bool LineReader::seek(int64_t offset, long lines) {
+    lines_ = lines;
     lineStart_ = next_ = offset;
     return win::SetFilePointer(handle_, offset, win::FILE_BEGIN, nullptr);
 }

@@ -51,8 +51,8 @@ public:
     // Back to the start of the file; false when the handle cannot be positioned.
     bool rewind();
     // To `offset`, the start of a line (or the start of the file), counting lines from there
-    // anew; false when the handle cannot be positioned.
-    bool seek(int64_t offset);
+    // on from `lines`; false when the handle cannot be positioned.
+    bool seek(int64_t offset, long lines = 0);
     // The file offset the last line read began at (a byte-order mark before the first line
     // counts to it).
     int64_t lineStart() const { return lineStart_; }
@@ -142,6 +142,10 @@ public:
     // The first line whose lone frame character was read as data though the frame it could
     // open would also have given whole records; 0 when there was none.
     long ambiguousLine() const { return ambiguous_; }
+    // The lines the records read so far took, and the file offset of the line after them (the
+    // reader may have read further ahead).
+    long lines() const { return lines_; }
+    int64_t nextOffset() const { return ahead_.empty() ? reader_.position() : ahead_.front().start; }
     // Characters the lines of the records read so far could not hold in the working encoding
     // (LineReader::lost of those lines alone: a line read ahead counts once its record is read).
     const uint64_t& lost() const { return lost_; }

@@ -996,6 +996,7 @@ TEST(Loops, TextInputsOfEveryShapeReadWholeOrStopWithTheirCause) {
         std::string csv;  // the output; "" when the analysis stops
         int message;
         long line;
+        std::string types = "";  // the fields' types, where they tell what the analysis read
     } cases[] = {
         // the line break is the value; the quote doubled in the record after it is that value's
         {"a value that is a line break before a framed quote", Format::CSV, true, "A;B\r\n1;\"\n\"\r\n\"x\"\"\";y\r\n",
@@ -1004,6 +1005,9 @@ TEST(Loops, TextInputsOfEveryShapeReadWholeOrStopWithTheirCause) {
          "1;\"\r\nfirst\";Bonn\r\n2;second;Koeln\r\n", "\"1\";\"\r\nfirst\";\"Bonn\"\r\n\"2\";\"second\";\"Koeln\"\r\n", 0, 0},
         {"... and with a header line", Format::CSV, true, "A;B;C\r\n1;\"\r\nfirst\";Bonn\r\n2;second;Koeln\r\n",
          "\"1\";\"\r\nfirst\";\"Bonn\"\r\n\"2\";\"second\";\"Koeln\"\r\n", 0, 0},
+        // read ahead for the header's quote, which stays data: the records after it all read
+        {"a lone quote in the header line", Format::CSV, true, "A;\"\r\n1;2\r\n3;4\r\n", "\"1\";\"2\"\r\n\"3\";\"4\"\r\n", 0,
+         0, "NN"},
         {"a frame open at the end of the file", Format::CSV, true, "A;B\r\n1;2\r\n3;\"open\r\n4;5\r\n", "", 108, 3},
         {"a frame longer than 1 MiB", Format::CSV, true, longFrame, "", 92, 3},
         {"centred values of several words", Format::SDF, true,
@@ -1031,6 +1035,9 @@ TEST(Loops, TextInputsOfEveryShapeReadWholeOrStopWithTheirCause) {
         EXPECT_EQ(run.analysis.record, c.line);
         if (c.message) continue;
         EXPECT_EQ(run.output, c.csv);
+        std::string types;
+        for (const FieldDef& f : run.analysis.structure) types += f.type;
+        if (!c.types.empty()) EXPECT_EQ(types, c.types);
         EXPECT_EQ(run.result.ambiguousLine, 0);
     }
 }
