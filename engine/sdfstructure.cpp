@@ -94,14 +94,18 @@ public:
         addToJoinMask(line, joined_);
         spansOf(line, spans_);
         // The single blanks that join the words of one value, and where each such value begins.
-        if (chainStart_.size() < line.size()) chainStart_.resize(line.size(), -1);
+        if (chainStart_.size() < line.size()) {
+            chainStart_.resize(line.size(), -1);
+            chainWords_.resize(line.size(), 0);
+        }
         for (size_t j = 1, begin = 0; j < spans_.size(); ++j) {
             if (spans_[j].a != spans_[j - 1].z + 2) {
                 begin = j;
                 continue;
             }
-            int& c = chainStart_[static_cast<size_t>(spans_[j].a - 1)];
-            c = std::max(c, spans_[begin].a);
+            const auto at = static_cast<size_t>(spans_[j].a - 1);
+            chainStart_[at] = std::max(chainStart_[at], spans_[begin].a);
+            chainWords_[at] = std::max(chainWords_[at], static_cast<int>(j - begin));
         }
         const int count = static_cast<int>(spans_.size());
         // how far a value reaches over single blanks from each word, right and left
@@ -335,6 +339,7 @@ private:
         return false;
     }
 
+    // (A run before every value of column b would leave that column empty: it is none.)
     // Where the old reading of boundary b would cut such a value (centred or indented values,
     // "New     4 801 152" under "CITY       AMOUNT"), a column that is not aligned cannot start
     // there. Its boundary lies in a run of columns blank in every line
@@ -355,6 +360,8 @@ private:
             while (j <= to && !marked(used_, j)) ++j;
             if (j - a == 1 && static_cast<size_t>(a) < chainStart_.size() && chainStart_[static_cast<size_t>(a)] >= 0)
                 continue;  // the blank inside a value
+            if (prefix_[clampMask(a)] == prefix_[clampMask(words_[b].a)])
+                continue;  // before every value of column b: it would leave the column empty
             if (first < 0) first = j;
             last = j;
         }
@@ -363,7 +370,15 @@ private:
 
     // The first and the last cut in that range that splits no word of any line.
     bool place(size_t b, int x, int y, int& first, int& last) const {
-        if (y == kOther && cutAcross(b, x, kOld_[b])) return placeAcross(b, x, first, last);
+        // A column whose values all start under its word may still have one whose words begin
+        // left of it: right of word b's last letter, or, beside a column that is not aligned,
+        // more than one word of a value running up to it. Then it is no more aligned than a
+        // centred one.
+        const auto before = static_cast<size_t>(words_[b + 1].a - 1);
+        const bool leftAcross = y == kLeft && words_[b + 1].a > 0 && before < chainStart_.size() &&
+                                chainStart_[before] >= 0 &&
+                                (chainStart_[before] > words_[b].z || (x == kOther && chainWords_[before] > 1));
+        if ((y == kOther && cutAcross(b, x, kOld_[b])) || leftAcross) return placeAcross(b, x, first, last);
         const Range r = rangeOf(b, x, y);
         first = r.lo;
         while (first <= r.hi && !free(first)) ++first;
@@ -402,6 +417,7 @@ private:
     // Per column that joins two words of a line by a single blank: the rightmost first column
     // of a value of words so joined over it; -1 elsewhere.
     std::vector<int> chainStart_;
+    std::vector<int> chainWords_;  // ... and the most words such a value has left of it
     std::vector<Span> spans_;
     std::vector<int> reachRight_, reachLeft_;
     mutable std::vector<int> kOld_;

@@ -1068,10 +1068,12 @@ TEST(Loops, ABlankSdfNumberIsNoValueInEveryOutput) {
 // Tables as report writers set them: values of one to three words centred under their column
 // (as Python's str.center centres them, the header word too), indented, or right-aligned. Each
 // is read, in sequence and in blocks, with every value as it was written, or refused with the
-// line that shows why (message 101); never read with a value cut.
+// line that shows why (message 101); never read with a value cut. MIRVANO_DIFF_SEED chooses
+// another seed to explore.
 TEST(Loops, SdfTablesOfCentredIndentedAndRightAlignedValuesReadWhole) {
     const auto dir = mirvano_test::temp_dir("sdf-aligned");
-    std::mt19937 rnd(41);
+    const char* chosen = std::getenv("MIRVANO_DIFF_SEED");  // another seed to explore
+    std::mt19937 rnd(chosen ? static_cast<unsigned>(std::atoi(chosen)) : 41u);
     const auto pick = [&](int n) { return static_cast<int>(rnd() % static_cast<unsigned>(n)); };
     const auto word = [&](bool digits) {
         std::string w;
