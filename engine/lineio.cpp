@@ -279,17 +279,19 @@ CsvRecordReader::Reach CsvRecordReader::lineAhead(size_t i, uint64_t origin) {
 
 namespace {
 // How many records after it the reading of a lone frame character may read to decide, each
-// with its own lone frame characters read as next() reads them. Beyond, a record counts as not
-// read: a frame then needs no record after it, and data no record on the lines it would take.
-// (The reach in bytes bounds the lines read ahead; this bounds the work.)
+// with its own lone frame characters read as next() reads them. Beyond, a record is not read:
+// the frame's reading then does without the record after it, and the data reading fails where
+// it needs a record that begins on a line the frame would take. (The reach in bytes bounds the
+// lines read ahead; this bounds the work.)
 constexpr int kDeepestReading = 6;
 }  // namespace
 
 // Reads a record on from the state `r` its lines up to line `a` of the lines read ahead left it
 // in (`last` its last line), exactly as next() reads it: a frame that goes on is joined to the
 // line it closes on, and a lone frame character at the end is read by frameWanted. `n` is the
-// structure's number of fields (0 unknown); `depth` counts the readings this one is part of.
-// Sets `a` to the line after the record.
+// structure's number of fields (0 unknown); `depth` counts the records read ahead to get here;
+// `real` is set for the record next() reads, whose lone frame characters that both readings
+// fit name their line (ambiguousLine). Sets `a` to the line after the record.
 CsvRecordReader::Reach CsvRecordReader::readOn(size_t& a, Reading& r, std::string_view last, uint64_t origin,
                                                size_t n, int depth, bool real) {
     // A reading made only to decide another is made once from each line and state.

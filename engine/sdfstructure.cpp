@@ -334,18 +334,18 @@ private:
         for (int j : {k, k - 1}) {
             if (j < 0 || static_cast<size_t>(j) >= chainStart_.size()) continue;
             const int start = chainStart_[static_cast<size_t>(j)];
-            if (start >= 0 && (x == kOther || (start > words_[b].z && (j == k || k < words_[b + 1].a)))) return true;
+            if (start >= 0 && (x == kOther || (start > words_[b].z && (j == k || k < words_[b + 1].a))))
+                return true;
         }
         return false;
     }
 
-    // (A run before every value of column b would leave that column empty: it is none.)
     // Where the old reading of boundary b would cut such a value (centred or indented values,
-    // "New     4 801 152" under "CITY       AMOUNT"), a column that is not aligned cannot start
-    // there. Its boundary lies in a run of columns blank in every line
-    // between the end of column b's values and that word; each run a value does not bridge is a
-    // reading, its cut right before the first column used after it. Sets the first and the
-    // last of those cuts; false when there is none.
+    // "New     4 801 152" under "CITY       AMOUNT"), column b+1 cannot start there. Its
+    // boundary lies in a run of columns blank in every line between column b's values and word
+    // b+1; each such run that no value bridges (a single blank between two of its words) and
+    // that leaves column b a value is a reading, its cut right before the first column used
+    // after it. Sets the first and the last of those cuts; false when there is none.
     bool placeAcross(size_t b, int x, int& first, int& last) const {
         const Range r = rangeOf(b, x, kOther, true);
         const int from = std::max(words_[b].z + 1, r.lo);
