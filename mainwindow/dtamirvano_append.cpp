@@ -221,7 +221,7 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
     if (go) engine::reportLostCharacters(lost, message(90), message(91), target);
     // Last, so that the status bar keeps it, as after opening a damaged table.
     if (go)
-        for (const std::string& text : damaged) engine::reportTransient(text);
+        for (const std::string& text : damaged) engine::reportWarning(text);
 
     // 14. always; a file the hold made stays only as a new table that went through
     if (held.created() && !go) engine::discardReplacement(file);

@@ -251,6 +251,10 @@ constexpr MessageText kMessages[] = {
      "The memo file $ is missing: the other data fields were converted without the memo fields"},
     {107, "Die Feldlängen von $ ergeben nicht die Datensatzlänge der Datei: sie wird nicht gelesen",
      "The field lengths of $ do not add up to its record length: the file is not read"},
+    {108, "Der Wert, dessen Anführungszeichen in Zeile $1 der Eingabedatei steht, ist am Ende der Datei noch nicht "
+          "geschlossen; die Datei wird nicht gelesen",
+     "The value whose quote opens in line $1 of the input file is still open at the end of the file; the file is "
+     "not read"},
     {94, "Die Eingabedatei ist in UTF-16 mit der höchstwertigen Stelle zuerst (big-endian) geschrieben; "
          "gelesen wird UTF-16 mit der niedrigstwertigen zuerst (little-endian)",
      "The input file is in big-endian UTF-16; the program reads little-endian UTF-16"},

@@ -236,10 +236,12 @@ TEST_F(AppendWindowTest, ADamagedSourceIsToldAsWhenItIsOpened) {
     target = (dir / "all.dbf").string();
     engine::ReportRecorder rec;
     form->BUTDATEIVERBINDEN();
-    EXPECT_EQ(rec.lastError(), "");
-    const std::vector<std::string> passing = rec.of(ReportKind::Transient);
-    ASSERT_FALSE(passing.empty());
-    EXPECT_EQ(passing.back(), "The header of the dBase file counts 3 records; 2 complete records are in the file and were read");
+    // A warning, the append done: the last report is its sound, never the failure's.
+    EXPECT_EQ(rec.lastError(), "The header of the dBase file counts 3 records; 2 complete records are in the file and were read");
+    const std::vector<std::string> sounds = rec.of(ReportKind::Sound);
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_EQ(sounds.back(), "SystemExclamation");
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "SystemHand"), 0);
     db::DBSERVER t(target, true, true);
     EXPECT_EQ(t.LASTREC(), 3);
 }
