@@ -109,9 +109,8 @@ long long brushPixel(const DC& dc, const Brush& b, int x, int y) {
     }
 }
 
-// Writes one pixel through the raster operation.
-inline void put(QImage& img, bool mono, int x, int y, std::uint32_t color, int rop2) {
-    auto* line = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
+// Writes one pixel of a row through the raster operation.
+inline void put(std::uint32_t* line, bool mono, int x, std::uint32_t color, int rop2) {
     std::uint32_t r = rop2 == R2_COPYPEN ? (0xFF000000u | color) : rop2Apply(rop2, color, line[x]);
     line[x] = mono ? monoize(r) : r;
 }
@@ -141,17 +140,21 @@ void composite(DC& dc, const Mask& mask, const Brush* brush, COLORREF penColor) 
             const Mask::Row& row = mask.row(y);
             const std::uint8_t* cells = mask.cells(row);
             const int x1 = std::min(r.right(), row.c1 - 1);
-            for (int x = std::max(r.left(), row.c0); x <= x1; ++x) {
+            const int x0 = std::max(r.left(), row.c0);
+            if (x0 > x1) continue;
+            // The row is fetched once: each fetch checks whether the image must be detached.
+            auto* line = reinterpret_cast<std::uint32_t*>(img->scanLine(y));
+            for (int x = x0; x <= x1; ++x) {
                 switch (cells[x - row.c0]) {
                 case kBrush:
                     if (brush) {
                         const long long c = brushPixel(dc, *brush, x, y);
-                        if (c >= 0) put(*img, mono, x, y, std::uint32_t(c), rop);
+                        if (c >= 0) put(line, mono, x, std::uint32_t(c), rop);
                     }
                     break;
-                case kInk: put(*img, mono, x, y, ink, rop); break;
+                case kInk: put(line, mono, x, ink, rop); break;
                 case kGap:
-                    if (opaque) put(*img, mono, x, y, bk, rop);
+                    if (opaque) put(line, mono, x, bk, rop);
                     break;
                 default: break;
                 }
@@ -489,7 +492,7 @@ QPointF dev(const DC& dc, const POINT& p) {
     return QPointF(d.x, d.y);
 }
 
-// Halving stops at this many pieces a call, however many curves reach in and out.
+// Halving stops after this many halvings a call, however many curves reach in and out.
 constexpr std::size_t kMaxBezierCuts = 8192;
 
 // A cubic Bezier (device pixel-index space) and the number of points it is flattened into.
@@ -499,13 +502,13 @@ struct BezierPiece {
 };
 
 // Cuts a cubic Bezier into pieces to flatten: about one point every two pixels of a piece's
-// control polygon, up to 2000. A part whose control points all lie outside `reach` (the
-// surface with the pen's reach around it) cannot show, as the curve lies within them: a few
-// points keep its course and length. A curve reaching in and out is halved until its parts are
-// one or the other, so that the work follows what can reach the surface: a file can make a
-// curve billions of pixels long.
-void cutBezier(std::vector<BezierPiece>& out, const QPointF& p0, const QPointF& p1, const QPointF& p2,
-               const QPointF& p3, const QRectF& reach, int depth = 0) {
+// control polygon, from 4 up to 2000. A part whose control points all lie outside `reach`
+// (the surface with the pen's reach around it) cannot show, as the curve lies within them: a
+// few points keep its course and length. A curve reaching in and out is halved until its
+// parts are one or the other, so that the work follows what can reach the surface: a file can
+// make a curve billions of pixels long.
+void cutBezier(std::vector<BezierPiece>& out, std::size_t& cuts, const QPointF& p0, const QPointF& p1,
+               const QPointF& p2, const QPointF& p3, const QRectF& reach, int depth = 0) {
     const double len = std::hypot(p1.x() - p0.x(), p1.y() - p0.y()) + std::hypot(p2.x() - p1.x(), p2.y() - p1.y()) +
                        std::hypot(p3.x() - p2.x(), p3.y() - p2.y());
     const double x0 = std::min({p0.x(), p1.x(), p2.x(), p3.x()}), x1 = std::max({p0.x(), p1.x(), p2.x(), p3.x()});
@@ -514,26 +517,29 @@ void cutBezier(std::vector<BezierPiece>& out, const QPointF& p0, const QPointF& 
     const bool inside = x0 >= reach.left() && x1 <= reach.right() && y0 >= reach.top() && y1 <= reach.bottom();
     if (outside) {
         out.push_back({p0, p1, p2, p3, std::clamp(len / 64.0, 4.0, 32.0)});
-    } else if (!inside && len > 128 && depth < 48 && out.size() < kMaxBezierCuts) {
+    } else if (!inside && len > 128 && depth < 48 && cuts < kMaxBezierCuts) {
+        ++cuts;
         const QPointF a = (p0 + p1) / 2, b = (p1 + p2) / 2, c = (p2 + p3) / 2;
         const QPointF ab = (a + b) / 2, bc = (b + c) / 2, mid = (ab + bc) / 2;
-        cutBezier(out, p0, a, ab, mid, reach, depth + 1);
-        cutBezier(out, mid, bc, c, p3, reach, depth + 1);
+        cutBezier(out, cuts, p0, a, ab, mid, reach, depth + 1);
+        cutBezier(out, cuts, mid, bc, c, p3, reach, depth + 1);
     } else {
         out.push_back({p0, p1, p2, p3, std::clamp(len / 2.0, 4.0, 2000.0)});
     }
 }
 
-// The points of a chain of Bezier pieces after its first point. A chain of them all within
-// reach asks for no more than 65536 points in all: beyond, each piece gets its share, so that
-// no call flattens into more, however many curves a file gives it.
+// The points of a chain of Bezier pieces after its first point. Each piece gets the points its
+// size asks for while the chain asks for no more than 4,194,304 in all; beyond, each gets its
+// share, but never fewer than three (or what it asks for, when that is less): every curve stays
+// a curve however many the chain holds, and a chain takes no more points than the polyline of
+// its control points would.
 void flattenBeziers(std::vector<QPointF>& out, const std::vector<BezierPiece>& pieces) {
-    constexpr double kMaxPoints = 65536;
+    constexpr double kMaxPoints = 1 << 22;
     double wanted = 0;
     for (const BezierPiece& b : pieces) wanted += b.points;
     const double share = wanted > kMaxPoints ? kMaxPoints / wanted : 1.0;
     for (const BezierPiece& b : pieces) {
-        const int n = std::max(1, int(b.points * share));
+        const int n = std::max(int(std::min(b.points, 3.0)), int(b.points * share));
         for (int i = 1; i <= n; ++i) {
             const double t = double(i) / n, u = 1 - t;
             out.emplace_back(u * u * u * b.p0.x() + 3 * u * u * t * b.p1.x() + 3 * u * t * t * b.p2.x() + t * t * t * b.p3.x(),
@@ -556,10 +562,11 @@ QRectF curveReach(DC& dc) {
 void bezierPoints(DC& dc, std::vector<QPointF>& pts, const POINT* control, DWORD count) {
     const QRectF reach = curveReach(dc);
     std::vector<BezierPiece> pieces;
+    std::size_t cuts = 0;
     QPointF from = pts.back();
     for (DWORD i = 0; i + 2 < count; i += 3) {
         const QPointF to = dev(dc, control[i + 2]);
-        cutBezier(pieces, from, dev(dc, control[i]), dev(dc, control[i + 1]), to, reach);
+        cutBezier(pieces, cuts, from, dev(dc, control[i]), dev(dc, control[i + 1]), to, reach);
         from = to;
     }
     flattenBeziers(pts, pieces);
@@ -583,15 +590,12 @@ BOOL arcFigure(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int 
     Guard g(lock());
     auto dc = dcOf(hdc);
     if (!dc) return FALSE;
-    // We draw an arc's direction as seen on the device, as the platform's compatible mode does;
-    // other players read a metafile's arc records in the file's logical space. Where the mapping
-    // mirrors an axis the two are opposite turns, so the record names the radials the other way
-    // round and every player draws the same part (our player turns them back).
-    if (dc->emf) {
-        const DWORD type = kind == ArcKind::Arc ? EMR_ARC : kind == ArcKind::Chord ? EMR_CHORD : EMR_PIE;
-        if (dc->mirrors()) dc->emf->arc(type, l, t, r, b, xe, ye, xs, ys);
-        else dc->emf->arc(type, l, t, r, b, xs, ys, xe, ye);
-    }
+    // We draw an arc's direction as seen on the device, as the platform's compatible mode does,
+    // whichever way the mapping turns the axes; a record names the radials as given, and the
+    // players draw it the same way.
+    if (dc->emf)
+        dc->emf->arc(kind == ArcKind::Arc ? EMR_ARC : kind == ArcKind::Chord ? EMR_CHORD : EMR_PIE, l, t, r, b, xs, ys, xe,
+                     ye);
     const QRect box = figureBox(*dc, l, t, r, b);
     if (box.width() <= 0 || box.height() <= 0) return TRUE;
     const PenInfo pi = penInfo(*dc);
@@ -600,18 +604,24 @@ BOOL arcFigure(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int 
     const double ax = e.width() / 2, ay = e.height() / 2;
     const QPointF s = dev(*dc, POINT{xs, ys});
     const QPointF en = dev(*dc, POINT{xe, ye});
-    // Angles as seen on the device, counterclockwise positive (device y grows downwards).
-    double a0 = std::atan2(-(s.y() - cy), s.x() - cx);
-    double a1 = std::atan2(-(en.y() - cy), en.x() - cx);
+    // The radials' directions as seen on the device, counterclockwise positive (device y grows
+    // downwards). The figure ends where the ray from the centre through a radial point meets the
+    // ellipse: on a wide or tall ellipse that point's parameter is not the ray's angle.
+    const double r0 = std::atan2(-(s.y() - cy), s.x() - cx);
+    const double r1 = std::atan2(-(en.y() - cy), en.x() - cx);
+    const double a0 = std::atan2(ax * std::sin(r0), ay * std::cos(r0));
+    const double a1 = std::atan2(ax * std::sin(r1), ay * std::cos(r1));
     const bool ccw = dc->s.arcDirection == AD_COUNTERCLOCKWISE;
     double sweep = ccw ? a1 - a0 : a0 - a1;
     while (sweep <= 1e-12) sweep += 2 * M_PI;
-    if (std::abs(a1 - a0) < 1e-12 || (s.x() == en.x() && s.y() == en.y())) sweep = 2 * M_PI;
+    if (std::abs(r1 - r0) < 1e-12 || (s.x() == en.x() && s.y() == en.y())) sweep = 2 * M_PI;
     const bool whole = sweep >= 2 * M_PI;
     const int steps = int(std::clamp((ax + ay) * sweep / 2.0, 8.0, 4000.0));
+    // A whole pie still has its radius, on the ray of its radials.
+    const bool ring = whole && kind == ArcKind::Arc;
     std::vector<QPointF> arc;
-    if (whole) arc = ellipsePoints(e);
-    for (int i = 0; !whole && i <= steps; ++i) {
+    if (ring) arc = ellipsePoints(e);
+    for (int i = 0; !ring && i <= steps; ++i) {
         const double a = a0 + (ccw ? 1 : -1) * sweep * i / steps;
         arc.emplace_back(cx + ax * std::cos(a), cy - ay * std::sin(a));
     }
