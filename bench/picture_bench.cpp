@@ -21,15 +21,16 @@
 
 namespace {
 
-// A picture that compresses as a photo does: smooth shades with some grain.
+// A picture that compresses about as a photo does (a PNG of about a sixth of the BMP's bytes):
+// smooth shades with some grain.
 QImage photoLike(int w, int h) {
     QImage image(w, h, QImage::Format_RGB32);
     std::mt19937 random(5);
-    std::uniform_int_distribution<int> grain(-6, 6);
+    std::uniform_int_distribution<int> grain(-4, 1);  // one in six a shade lighter
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            auto c = [&](int v) { return std::clamp(v + grain(random), 0, 255); };
+            auto c = [&](int v) { return std::clamp(v + std::max(0, grain(random)), 0, 255); };
             line[x] = qRgb(c(x * 255 / w), c(y * 255 / h), c((x + y) * 255 / (w + h)));
         }
     }

@@ -15,6 +15,8 @@ namespace gfx {
 // Writes `bytes` to `path` through a temporary file in the same directory that is renamed over
 // the target only when every byte has been written; an existing file survives a failure.
 bool writeFileReplacing(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+// Reads a whole file into `bytes` (false when it cannot be opened or read).
+bool readWholeFile(const std::string& path, std::string& bytes);
 
 // ---- size limit -------------------------------------------------------------------------------
 // A picture file is a few bytes that may ask for any size; a header asking for more pixels
