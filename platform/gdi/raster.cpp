@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/gdi/emf_record.h"
 #include "platform/gdi/gdi_internal.h"
@@ -280,6 +281,7 @@ void fillPolys(Mask& mask, const std::vector<std::vector<QPointF>>& polys, int f
     };
     std::vector<Edge> edges;
     double minY = 1e18, maxY = -1e18;
+    const double top = mask.box.top(), bottom = mask.box.bottom();
     for (const auto& poly : polys) {
         const std::size_t n = poly.size();
         if (n < 2) continue;
@@ -287,6 +289,8 @@ void fillPolys(Mask& mask, const std::vector<std::vector<QPointF>>& polys, int f
             const QPointF& p = poly[i];
             const QPointF& q = poly[(i + 1) % n];
             if (p.y() == q.y()) continue;
+            // An edge that crosses none of the mask's rows adds nothing to any of them.
+            if (std::max(p.y(), q.y()) <= top || std::min(p.y(), q.y()) > bottom) continue;
             if (p.y() < q.y()) edges.push_back({p.x(), p.y(), q.x(), q.y(), 1});
             else edges.push_back({q.x(), q.y(), p.x(), p.y(), -1});
             minY = std::min(minY, std::min(p.y(), q.y()));
@@ -297,24 +301,38 @@ void fillPolys(Mask& mask, const std::vector<std::vector<QPointF>>& polys, int f
     // Vertices far outside any surface are held to the reach of an int.
     const int y0 = std::max(mask.box.top(), int(std::ceil(std::clamp(minY, -1e9, 1e9))));
     const int y1 = std::min(mask.box.bottom(), int(std::ceil(std::clamp(maxY, -1e9, 1e9))) - 1);
+    // Row by row over the edges that cross it, taken in order of their tops: a polygon of
+    // millions of edges (a long curve flattened) costs its edges and the rows they cross.
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+    std::size_t next = 0;
+    std::vector<const Edge*> active;
     std::vector<std::pair<double, int>> xs;
     for (int y = y0; y <= y1; ++y) {
+        while (next < edges.size() && edges[next].y0 <= y) active.push_back(&edges[next++]);
+        active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge* e) { return e->y1 <= y; }),
+                     active.end());
+        // Crossings left of the mask count as one at its left edge, those right of it as one at
+        // its right edge: only the crossings within it are sorted.
+        const double lo = double(mask.box.left()) - 1, hi = double(mask.box.right()) + 2;
         xs.clear();
-        for (const Edge& e : edges) {
-            if (y < e.y0 || y >= e.y1) continue;
-            const double x = e.x0 + (y - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0);
-            xs.emplace_back(x, e.dir);
+        int left = 0, right = 0;
+        bool anyLeft = false, anyRight = false;
+        for (const Edge* e : active) {
+            const double x = e->x0 + (y - e->y0) * (e->x1 - e->x0) / (e->y1 - e->y0);
+            const int turn = fillMode == WINDING ? e->dir : 1;
+            if (x <= lo) left += turn, anyLeft = true;
+            else if (x >= hi) right += turn, anyRight = true;
+            else xs.emplace_back(x, turn);
         }
         std::sort(xs.begin(), xs.end());
+        if (anyLeft) xs.insert(xs.begin(), {lo, left});
+        if (anyRight) xs.emplace_back(hi, right);
         int winding = 0;
         for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
-            winding += fillMode == WINDING ? xs[i].second : 1;
+            winding += xs[i].second;
             const bool inside = fillMode == WINDING ? winding != 0 : (winding & 1);
             if (!inside) continue;
-            const double lo = double(mask.box.left()) - 1, hi = double(mask.box.right()) + 2;
-            const double xa = std::clamp(xs[i].first, lo, hi);
-            const double xb = std::clamp(xs[i + 1].first, lo, hi);
-            mask.span(y, int(std::ceil(xa)), int(std::ceil(xb)), v);
+            mask.span(y, int(std::ceil(xs[i].first)), int(std::ceil(xs[i + 1].first)), v);
         }
     }
 }
@@ -501,8 +519,8 @@ struct BezierPiece {
     double points = 0;
 };
 
-// Cuts a cubic Bezier into pieces to flatten: about one point every two pixels of a piece's
-// control polygon, from 4 up to 2000. A part whose control points all lie outside `reach`
+// Cuts a cubic Bezier into pieces to flatten: as many points as keep it within a quarter pixel,
+// from 4 up to 2000. A part whose control points all lie outside `reach`
 // (the surface with the pen's reach around it) cannot show, as the curve lies within them: a
 // few points keep its course and length. A curve reaching in and out is halved until its
 // parts are one or the other, so that the work follows what can reach the surface: a file can
@@ -524,22 +542,38 @@ void cutBezier(std::vector<BezierPiece>& out, std::size_t& cuts, const QPointF& 
         cutBezier(out, cuts, p0, a, ab, mid, reach, depth + 1);
         cutBezier(out, cuts, mid, bc, c, p3, reach, depth + 1);
     } else {
-        out.push_back({p0, p1, p2, p3, std::clamp(len / 2.0, 4.0, 2000.0)});
+        // As many points as keep the chords within a quarter pixel of the curve: the chords of n
+        // even steps stray at most 3/4 of the larger second difference of the control points
+        // over n squared.
+        const double bend = std::max(std::hypot(p0.x() - 2 * p1.x() + p2.x(), p0.y() - 2 * p1.y() + p2.y()),
+                                     std::hypot(p1.x() - 2 * p2.x() + p3.x(), p1.y() - 2 * p2.y() + p3.y()));
+        out.push_back({p0, p1, p2, p3, std::clamp(std::ceil(std::sqrt(3 * bend)), 4.0, 2000.0)});
     }
 }
 
-// The points of a chain of Bezier pieces after its first point. Each piece gets the points its
-// size asks for while the chain asks for no more than 4,194,304 in all; beyond, each gets its
-// share, but never fewer than three (or what it asks for, when that is less): every curve stays
-// a curve however many the chain holds, and a chain takes no more points than the polyline of
-// its control points would.
+// The points of a chain of Bezier pieces after its first point. A chain flattens into no more
+// than 131,072 points (its work stays bounded under any mapping a file gives it): pieces that
+// ask for few points get them all, the larger ones share what is left alike, and every piece
+// keeps at least three (or what it asks for, when that is less), so that every curve stays a
+// curve however many the chain holds, at no more points than the polyline of its control
+// points would take.
 void flattenBeziers(std::vector<QPointF>& out, const std::vector<BezierPiece>& pieces) {
-    constexpr double kMaxPoints = 1 << 22;
-    double wanted = 0;
-    for (const BezierPiece& b : pieces) wanted += b.points;
-    const double share = wanted > kMaxPoints ? kMaxPoints / wanted : 1.0;
+    constexpr double kMaxPoints = 1 << 17;
+    std::vector<double> asked;
+    asked.reserve(pieces.size());
+    for (const BezierPiece& b : pieces) asked.push_back(b.points);
+    std::sort(asked.begin(), asked.end());
+    double cap = std::numeric_limits<double>::infinity(), left = kMaxPoints;
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const double others = double(asked.size() - i);
+        if (asked[i] * others > left) {
+            cap = left / others;
+            break;
+        }
+        left -= asked[i];
+    }
     for (const BezierPiece& b : pieces) {
-        const int n = std::max(int(std::min(b.points, 3.0)), int(b.points * share));
+        const int n = int(std::max(std::min(b.points, 3.0), std::min(b.points, cap)));
         for (int i = 1; i <= n; ++i) {
             const double t = double(i) / n, u = 1 - t;
             out.emplace_back(u * u * u * b.p0.x() + 3 * u * u * t * b.p1.x() + 3 * u * t * t * b.p2.x() + t * t * t * b.p3.x(),

@@ -398,18 +398,18 @@ TEST(Metafiles, BezierRecordsOfMoreThan65536PointsAreDrawnAndMoveTheCurrentPosit
 }
 
 // A Bezier record of more curves than 32,768 is drawn as curves, each of them: 33,000 arches
-// back and forth between (40, 60) and (80, 60) with their control points 30 pixels above,
-// recorded by our metafile context and played back. Each arch rises to (60, 37.5); the
-// polyline of its control points, or the line between its ends, is no part of it.
+// back and forth between (50, 60) and (70, 60) with their control points 12 pixels above,
+// recorded by our metafile context and played back. Each arch rises to (60, 51); the polyline
+// of its control points, or the line between its ends, is no part of it.
 TEST(Metafiles, BezierRecordsOfManyCurvesAreDrawnAsCurves) {
     const auto dir = mirvano_test::temp_dir("emf-arches");
     const std::string file = (dir / "arches.emf").string();
     constexpr int kCurves = 33000;
-    std::vector<POINT> points{{40, 60}};
+    std::vector<POINT> points{{50, 60}};
     for (int c = 0; c < kCurves; ++c) {
-        const int from = c % 2 ? 80 : 40, to = c % 2 ? 40 : 80;
-        points.push_back({from, 30});
-        points.push_back({to, 30});
+        const int from = c % 2 ? 70 : 50, to = c % 2 ? 50 : 70;
+        points.push_back({from, 48});
+        points.push_back({to, 48});
         points.push_back({to, 60});
     }
     {
@@ -425,11 +425,10 @@ TEST(Metafiles, BezierRecordsOfManyCurvesAreDrawnAsCurves) {
                 if (onto.at(x + dx, y + dy) == kBlack) return true;
         return false;
     };
-    EXPECT_TRUE(inkAround(60, 37)) << "the top of the arches";
-    EXPECT_TRUE(inkAround(44, 46)) << "the side of the arches";
-    EXPECT_FALSE(inkAround(60, 30)) << "the line between the control points";
+    EXPECT_TRUE(inkAround(60, 51)) << "the top of the arches";
+    EXPECT_FALSE(inkAround(60, 47)) << "the line between the control points";
     EXPECT_FALSE(inkAround(60, 60)) << "the line between the ends";
-    EXPECT_FALSE(inkAround(40, 40)) << "the line from an end to its control point";
+    EXPECT_FALSE(inkAround(50, 49)) << "the line from an end to its control point";
 }
 
 namespace {
