@@ -14,32 +14,8 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "bench/image_device.h"
 #include "graphics/canvas/graphics.h"
-
-namespace {
-
-// A memory-bitmap device on a plain image.
-class ImageDevice : public gfx::Device {
-public:
-    ImageDevice(int w, int h) : image_(w, h, QImage::Format_RGB32), w_(w), h_(h) {
-        image_.fill(Qt::white);
-        _NDEVICETYP = gfx::kMemoryDevice;
-        _PBITMAPDC = gdi::CreateImageDC(&image_);
-        gdi::SetMapMode(_PBITMAPDC, gdi::MM_ANISOTROPIC);
-        gdi::SetWindowExtEx(_PBITMAPDC, w, -h, nullptr);
-        gdi::SetViewportOrgEx(_PBITMAPDC, 0, h - 1, nullptr);
-        gdi::SetViewportExtEx(_PBITMAPDC, w, h, nullptr);
-    }
-    ~ImageDevice() override { gdi::DeleteDC(_PBITMAPDC); }
-    gfx::DIMENSION canvasAreaSize() const override { return gfx::DIMENSION(w_, h_); }
-    void DRAW(gfx::OBJECTSHAPE& object) override { object.DRAW(); }
-
-private:
-    QImage image_;
-    int w_, h_;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -58,7 +34,7 @@ int main(int argc, char** argv) {
         points.push_back(gdi::POINT{int(qx), int(qy)});
         px = qx, py = qy;
     }
-    ImageDevice device(W, H);
+    bench::ImageDevice device(W, H);
     gfx::GRAPHICS g(&device);
     auto start = std::chrono::steady_clock::now();
     g.PAINTLINEGROUP(pairs);

@@ -285,13 +285,13 @@ OBJECTSHAPE& OBJECTELLIPSEPART::DRAW() {
     const int32_t sdx = whole(1000.0 * std::sin(s)), sdy = whole(1000.0 * std::cos(s));
     const int32_t edx = whole(1000.0 * std::sin(e)), edy = whole(1000.0 * std::cos(e));
     // A held ellipse's part as the platform draws one: from the end bearing counterclockwise
-    // to the start bearing, each taken as the parameter of the rim in its direction; the same
-    // radial point twice is the whole ellipse.
-    std::vector<WidePoint> heldRim;
+    // to the start bearing, each ending where the ray on its bearing meets the rim (the rim's
+    // parameter there, not the bearing's angle); the same radial point twice is the whole
+    // ellipse.
     double from = 0.0, sweep = 2.0 * kPi;
     if (held) {
-        from = std::atan2(double(edy), double(edx));
-        const double to = std::atan2(double(sdy), double(sdx));
+        from = std::atan2(held->rx * double(edy), held->ry * double(edx));
+        const double to = std::atan2(held->rx * double(sdy), held->ry * double(sdx));
         if (sdx != edx || sdy != edy) {
             sweep = std::fmod(to - from, 2.0 * kPi);
             if (sweep <= 1e-12) sweep += 2.0 * kPi;

@@ -1,6 +1,5 @@
 #include "graphics/files/bmpobject.h"
 
-#include <QFile>
 #include <filesystem>
 #include <memory>
 
@@ -294,11 +293,7 @@ void playInBox(const OBJECTSHAPE& object, const Play& play, const Box& box) {
 }
 
 bool readFile(const std::string& path, std::string& bytes) {
-    QFile f(QString::fromStdString(path));
-    if (path.empty() || !f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray all = f.readAll();
-    bytes.assign(all.constData(), std::size_t(all.size()));
-    return !bytes.empty();
+    return !path.empty() && readWholeFile(path, bytes) && !bytes.empty();
 }
 
 }  // namespace

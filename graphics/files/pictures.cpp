@@ -10,8 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <new>
 #include <unistd.h>
 
 #include "graphics/canvas/numeric.h"
@@ -38,17 +37,54 @@ bool fail(std::string* error, const std::string& why) {
     return false;
 }
 
+}  // namespace
+
+// Read straight into their place: no stream copies them on the way, which for a picture of
+// tens of megabytes costs more than decoding it.
 bool readWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return false;
-    bytes = ss.str();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const uint64_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? uint64_t(st.st_size) : 0;
+    std::string out;
+    bool ok = size <= kMaxPictureFileBytes;
+    if (ok) {
+        try {
+            out.assign(size_t(size), '\0');
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    }
+    size_t done = 0;
+    char more[65536];  // what a file that grew (or a pipe) holds beyond the size it had
+    while (ok) {
+        const bool inPlace = done < out.size();
+        const ssize_t n = inPlace ? ::read(fd, out.data() + done, out.size() - done) : ::read(fd, more, sizeof more);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (!inPlace) {
+            if (out.size() + size_t(n) > kMaxPictureFileBytes) {
+                ok = false;
+                break;
+            }
+            try {
+                out.append(more, size_t(n));
+            } catch (const std::bad_alloc&) {
+                ok = false;
+                break;
+            }
+        }
+        done += size_t(n);
+    }
+    ::close(fd);
+    if (!ok) return false;
+    out.resize(done);
+    bytes = std::move(out);
     return true;
 }
-
-}  // namespace
 
 bool writeFileReplacing(const std::string& path, const std::string& bytes, std::string* error) {
     if (path.empty()) return fail(error, "no file name");

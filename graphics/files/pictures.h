@@ -15,6 +15,9 @@ namespace gfx {
 // Writes `bytes` to `path` through a temporary file in the same directory that is renamed over
 // the target only when every byte has been written; an existing file survives a failure.
 bool writeFileReplacing(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+// Reads a whole picture file into `bytes`; false when it cannot be opened or read, or holds
+// more bytes than the largest picture within the size limit can take (kMaxPictureFileBytes).
+bool readWholeFile(const std::string& path, std::string& bytes);
 
 // ---- size limit -------------------------------------------------------------------------------
 // A picture file is a few bytes that may ask for any size; a header asking for more pixels
@@ -22,6 +25,9 @@ bool writeFileReplacing(const std::string& path, const std::string& bytes, std::
 inline constexpr int64_t kMaxPicturePixels = int64_t(1) << 28;
 inline constexpr int64_t kMaxPictureSide = 65535;
 bool pictureSizeAllowed(int64_t width, int64_t height);
+// The bytes of a picture file within that limit: its pixels at 8 bytes each and room for the
+// rest (colour tables, metadata).
+inline constexpr uint64_t kMaxPictureFileBytes = uint64_t(kMaxPicturePixels) * 8 + (uint64_t(64) << 20);
 // PNG files whose chunks all lie within the file (other files pass).
 bool pngChunksWithinFile(std::string_view bytes);
 // A picture in any format Qt reads, refused (null) when its size is beyond the limit or its

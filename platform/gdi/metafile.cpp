@@ -622,8 +622,9 @@ private:
             break;
         case EMR_ARC: case EMR_CHORD: case EMR_PIE: {
             if (!need(40)) break;
-            playArcRecord(hdc_, type == EMR_ARC ? Arc : type == EMR_CHORD ? Chord : Pie, r.i32(8), r.i32(12), r.i32(16),
-                          r.i32(20), r.i32(24), r.i32(28), r.i32(32), r.i32(36));
+            // The record turns as our contexts do, counterclockwise as seen on the device.
+            (type == EMR_ARC ? Arc : type == EMR_CHORD ? Chord : Pie)(hdc_, r.i32(8), r.i32(12), r.i32(16), r.i32(20),
+                                                                      r.i32(24), r.i32(28), r.i32(32), r.i32(36));
             break;
         }
         case EMR_EXTFLOODFILL:

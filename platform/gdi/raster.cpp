@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/gdi/emf_record.h"
 #include "platform/gdi/gdi_internal.h"
@@ -109,9 +110,8 @@ long long brushPixel(const DC& dc, const Brush& b, int x, int y) {
     }
 }
 
-// Writes one pixel through the raster operation.
-inline void put(QImage& img, bool mono, int x, int y, std::uint32_t color, int rop2) {
-    auto* line = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
+// Writes one pixel of a row through the raster operation.
+inline void put(std::uint32_t* line, bool mono, int x, std::uint32_t color, int rop2) {
     std::uint32_t r = rop2 == R2_COPYPEN ? (0xFF000000u | color) : rop2Apply(rop2, color, line[x]);
     line[x] = mono ? monoize(r) : r;
 }
@@ -141,17 +141,21 @@ void composite(DC& dc, const Mask& mask, const Brush* brush, COLORREF penColor) 
             const Mask::Row& row = mask.row(y);
             const std::uint8_t* cells = mask.cells(row);
             const int x1 = std::min(r.right(), row.c1 - 1);
-            for (int x = std::max(r.left(), row.c0); x <= x1; ++x) {
+            const int x0 = std::max(r.left(), row.c0);
+            if (x0 > x1) continue;
+            // The row is fetched once: each fetch checks whether the image must be detached.
+            auto* line = reinterpret_cast<std::uint32_t*>(img->scanLine(y));
+            for (int x = x0; x <= x1; ++x) {
                 switch (cells[x - row.c0]) {
                 case kBrush:
                     if (brush) {
                         const long long c = brushPixel(dc, *brush, x, y);
-                        if (c >= 0) put(*img, mono, x, y, std::uint32_t(c), rop);
+                        if (c >= 0) put(line, mono, x, std::uint32_t(c), rop);
                     }
                     break;
-                case kInk: put(*img, mono, x, y, ink, rop); break;
+                case kInk: put(line, mono, x, ink, rop); break;
                 case kGap:
-                    if (opaque) put(*img, mono, x, y, bk, rop);
+                    if (opaque) put(line, mono, x, bk, rop);
                     break;
                 default: break;
                 }
@@ -277,6 +281,7 @@ void fillPolys(Mask& mask, const std::vector<std::vector<QPointF>>& polys, int f
     };
     std::vector<Edge> edges;
     double minY = 1e18, maxY = -1e18;
+    const double top = mask.box.top(), bottom = mask.box.bottom();
     for (const auto& poly : polys) {
         const std::size_t n = poly.size();
         if (n < 2) continue;
@@ -284,6 +289,8 @@ void fillPolys(Mask& mask, const std::vector<std::vector<QPointF>>& polys, int f
             const QPointF& p = poly[i];
             const QPointF& q = poly[(i + 1) % n];
             if (p.y() == q.y()) continue;
+            // An edge that crosses none of the mask's rows adds nothing to any of them.
+            if (std::max(p.y(), q.y()) <= top || std::min(p.y(), q.y()) > bottom) continue;
             if (p.y() < q.y()) edges.push_back({p.x(), p.y(), q.x(), q.y(), 1});
             else edges.push_back({q.x(), q.y(), p.x(), p.y(), -1});
             minY = std::min(minY, std::min(p.y(), q.y()));
@@ -294,24 +301,38 @@ void fillPolys(Mask& mask, const std::vector<std::vector<QPointF>>& polys, int f
     // Vertices far outside any surface are held to the reach of an int.
     const int y0 = std::max(mask.box.top(), int(std::ceil(std::clamp(minY, -1e9, 1e9))));
     const int y1 = std::min(mask.box.bottom(), int(std::ceil(std::clamp(maxY, -1e9, 1e9))) - 1);
+    // Row by row over the edges that cross it, taken in order of their tops: a polygon of
+    // millions of edges (a long curve flattened) costs its edges and the rows they cross.
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+    std::size_t next = 0;
+    std::vector<const Edge*> active;
     std::vector<std::pair<double, int>> xs;
     for (int y = y0; y <= y1; ++y) {
+        while (next < edges.size() && edges[next].y0 <= y) active.push_back(&edges[next++]);
+        active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge* e) { return e->y1 <= y; }),
+                     active.end());
+        // Crossings left of the mask count as one at its left edge, those right of it as one at
+        // its right edge: only the crossings within it are sorted.
+        const double lo = double(mask.box.left()) - 1, hi = double(mask.box.right()) + 2;
         xs.clear();
-        for (const Edge& e : edges) {
-            if (y < e.y0 || y >= e.y1) continue;
-            const double x = e.x0 + (y - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0);
-            xs.emplace_back(x, e.dir);
+        int left = 0, right = 0;
+        bool anyLeft = false, anyRight = false;
+        for (const Edge* e : active) {
+            const double x = e->x0 + (y - e->y0) * (e->x1 - e->x0) / (e->y1 - e->y0);
+            const int turn = fillMode == WINDING ? e->dir : 1;
+            if (x <= lo) left += turn, anyLeft = true;
+            else if (x >= hi) right += turn, anyRight = true;
+            else xs.emplace_back(x, turn);
         }
         std::sort(xs.begin(), xs.end());
+        if (anyLeft) xs.insert(xs.begin(), {lo, left});
+        if (anyRight) xs.emplace_back(hi, right);
         int winding = 0;
         for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
-            winding += fillMode == WINDING ? xs[i].second : 1;
+            winding += xs[i].second;
             const bool inside = fillMode == WINDING ? winding != 0 : (winding & 1);
             if (!inside) continue;
-            const double lo = double(mask.box.left()) - 1, hi = double(mask.box.right()) + 2;
-            const double xa = std::clamp(xs[i].first, lo, hi);
-            const double xb = std::clamp(xs[i + 1].first, lo, hi);
-            mask.span(y, int(std::ceil(xa)), int(std::ceil(xb)), v);
+            mask.span(y, int(std::ceil(xs[i].first)), int(std::ceil(xs[i + 1].first)), v);
         }
     }
 }
@@ -489,7 +510,7 @@ QPointF dev(const DC& dc, const POINT& p) {
     return QPointF(d.x, d.y);
 }
 
-// Halving stops at this many pieces a call, however many curves reach in and out.
+// Halving stops after this many halvings a call, however many curves reach in and out.
 constexpr std::size_t kMaxBezierCuts = 8192;
 
 // A cubic Bezier (device pixel-index space) and the number of points it is flattened into.
@@ -498,14 +519,14 @@ struct BezierPiece {
     double points = 0;
 };
 
-// Cuts a cubic Bezier into pieces to flatten: about one point every two pixels of a piece's
-// control polygon, up to 2000. A part whose control points all lie outside `reach` (the
-// surface with the pen's reach around it) cannot show, as the curve lies within them: a few
-// points keep its course and length. A curve reaching in and out is halved until its parts are
-// one or the other, so that the work follows what can reach the surface: a file can make a
-// curve billions of pixels long.
-void cutBezier(std::vector<BezierPiece>& out, const QPointF& p0, const QPointF& p1, const QPointF& p2,
-               const QPointF& p3, const QRectF& reach, int depth = 0) {
+// Cuts a cubic Bezier into pieces to flatten: as many points as keep it within a quarter pixel,
+// from 4 up to 2000. A part whose control points all lie outside `reach`
+// (the surface with the pen's reach around it) cannot show, as the curve lies within them: a
+// few points keep its course and length. A curve reaching in and out is halved until its
+// parts are one or the other, so that the work follows what can reach the surface: a file can
+// make a curve billions of pixels long.
+void cutBezier(std::vector<BezierPiece>& out, std::size_t& cuts, const QPointF& p0, const QPointF& p1,
+               const QPointF& p2, const QPointF& p3, const QRectF& reach, int depth = 0) {
     const double len = std::hypot(p1.x() - p0.x(), p1.y() - p0.y()) + std::hypot(p2.x() - p1.x(), p2.y() - p1.y()) +
                        std::hypot(p3.x() - p2.x(), p3.y() - p2.y());
     const double x0 = std::min({p0.x(), p1.x(), p2.x(), p3.x()}), x1 = std::max({p0.x(), p1.x(), p2.x(), p3.x()});
@@ -514,26 +535,45 @@ void cutBezier(std::vector<BezierPiece>& out, const QPointF& p0, const QPointF& 
     const bool inside = x0 >= reach.left() && x1 <= reach.right() && y0 >= reach.top() && y1 <= reach.bottom();
     if (outside) {
         out.push_back({p0, p1, p2, p3, std::clamp(len / 64.0, 4.0, 32.0)});
-    } else if (!inside && len > 128 && depth < 48 && out.size() < kMaxBezierCuts) {
+    } else if (!inside && len > 128 && depth < 48 && cuts < kMaxBezierCuts) {
+        ++cuts;
         const QPointF a = (p0 + p1) / 2, b = (p1 + p2) / 2, c = (p2 + p3) / 2;
         const QPointF ab = (a + b) / 2, bc = (b + c) / 2, mid = (ab + bc) / 2;
-        cutBezier(out, p0, a, ab, mid, reach, depth + 1);
-        cutBezier(out, mid, bc, c, p3, reach, depth + 1);
+        cutBezier(out, cuts, p0, a, ab, mid, reach, depth + 1);
+        cutBezier(out, cuts, mid, bc, c, p3, reach, depth + 1);
     } else {
-        out.push_back({p0, p1, p2, p3, std::clamp(len / 2.0, 4.0, 2000.0)});
+        // As many points as keep the chords within a quarter pixel of the curve: the chords of n
+        // even steps stray at most 3/4 of the larger second difference of the control points
+        // over n squared.
+        const double bend = std::max(std::hypot(p0.x() - 2 * p1.x() + p2.x(), p0.y() - 2 * p1.y() + p2.y()),
+                                     std::hypot(p1.x() - 2 * p2.x() + p3.x(), p1.y() - 2 * p2.y() + p3.y()));
+        out.push_back({p0, p1, p2, p3, std::clamp(std::ceil(std::sqrt(3 * bend)), 4.0, 2000.0)});
     }
 }
 
-// The points of a chain of Bezier pieces after its first point. A chain of them all within
-// reach asks for no more than 65536 points in all: beyond, each piece gets its share, so that
-// no call flattens into more, however many curves a file gives it.
+// The points of a chain of Bezier pieces after its first point. A chain flattens into no more
+// than 131,072 points (its work stays bounded under any mapping a file gives it): pieces that
+// ask for few points get them all, the larger ones share what is left alike, and every piece
+// keeps at least three (or what it asks for, when that is less), so that every curve stays a
+// curve however many the chain holds, at no more points than the polyline of its control
+// points would take.
 void flattenBeziers(std::vector<QPointF>& out, const std::vector<BezierPiece>& pieces) {
-    constexpr double kMaxPoints = 65536;
-    double wanted = 0;
-    for (const BezierPiece& b : pieces) wanted += b.points;
-    const double share = wanted > kMaxPoints ? kMaxPoints / wanted : 1.0;
+    constexpr double kMaxPoints = 1 << 17;
+    std::vector<double> asked;
+    asked.reserve(pieces.size());
+    for (const BezierPiece& b : pieces) asked.push_back(b.points);
+    std::sort(asked.begin(), asked.end());
+    double cap = std::numeric_limits<double>::infinity(), left = kMaxPoints;
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const double others = double(asked.size() - i);
+        if (asked[i] * others > left) {
+            cap = left / others;
+            break;
+        }
+        left -= asked[i];
+    }
     for (const BezierPiece& b : pieces) {
-        const int n = std::max(1, int(b.points * share));
+        const int n = int(std::max(std::min(b.points, 3.0), std::min(b.points, cap)));
         for (int i = 1; i <= n; ++i) {
             const double t = double(i) / n, u = 1 - t;
             out.emplace_back(u * u * u * b.p0.x() + 3 * u * u * t * b.p1.x() + 3 * u * t * t * b.p2.x() + t * t * t * b.p3.x(),
@@ -556,10 +596,11 @@ QRectF curveReach(DC& dc) {
 void bezierPoints(DC& dc, std::vector<QPointF>& pts, const POINT* control, DWORD count) {
     const QRectF reach = curveReach(dc);
     std::vector<BezierPiece> pieces;
+    std::size_t cuts = 0;
     QPointF from = pts.back();
     for (DWORD i = 0; i + 2 < count; i += 3) {
         const QPointF to = dev(dc, control[i + 2]);
-        cutBezier(pieces, from, dev(dc, control[i]), dev(dc, control[i + 1]), to, reach);
+        cutBezier(pieces, cuts, from, dev(dc, control[i]), dev(dc, control[i + 1]), to, reach);
         from = to;
     }
     flattenBeziers(pts, pieces);
@@ -583,15 +624,12 @@ BOOL arcFigure(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int 
     Guard g(lock());
     auto dc = dcOf(hdc);
     if (!dc) return FALSE;
-    // We draw an arc's direction as seen on the device, as the platform's compatible mode does;
-    // other players read a metafile's arc records in the file's logical space. Where the mapping
-    // mirrors an axis the two are opposite turns, so the record names the radials the other way
-    // round and every player draws the same part (our player turns them back).
-    if (dc->emf) {
-        const DWORD type = kind == ArcKind::Arc ? EMR_ARC : kind == ArcKind::Chord ? EMR_CHORD : EMR_PIE;
-        if (dc->mirrors()) dc->emf->arc(type, l, t, r, b, xe, ye, xs, ys);
-        else dc->emf->arc(type, l, t, r, b, xs, ys, xe, ye);
-    }
+    // We draw an arc's direction as seen on the device, as the platform's compatible mode does,
+    // whichever way the mapping turns the axes; a record names the radials as given, and the
+    // players draw it the same way.
+    if (dc->emf)
+        dc->emf->arc(kind == ArcKind::Arc ? EMR_ARC : kind == ArcKind::Chord ? EMR_CHORD : EMR_PIE, l, t, r, b, xs, ys, xe,
+                     ye);
     const QRect box = figureBox(*dc, l, t, r, b);
     if (box.width() <= 0 || box.height() <= 0) return TRUE;
     const PenInfo pi = penInfo(*dc);
@@ -600,18 +638,24 @@ BOOL arcFigure(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int 
     const double ax = e.width() / 2, ay = e.height() / 2;
     const QPointF s = dev(*dc, POINT{xs, ys});
     const QPointF en = dev(*dc, POINT{xe, ye});
-    // Angles as seen on the device, counterclockwise positive (device y grows downwards).
-    double a0 = std::atan2(-(s.y() - cy), s.x() - cx);
-    double a1 = std::atan2(-(en.y() - cy), en.x() - cx);
+    // The radials' directions as seen on the device, counterclockwise positive (device y grows
+    // downwards). The figure ends where the ray from the centre through a radial point meets the
+    // ellipse: on a wide or tall ellipse that point's parameter is not the ray's angle.
+    const double r0 = std::atan2(-(s.y() - cy), s.x() - cx);
+    const double r1 = std::atan2(-(en.y() - cy), en.x() - cx);
+    const double a0 = std::atan2(ax * std::sin(r0), ay * std::cos(r0));
+    const double a1 = std::atan2(ax * std::sin(r1), ay * std::cos(r1));
     const bool ccw = dc->s.arcDirection == AD_COUNTERCLOCKWISE;
     double sweep = ccw ? a1 - a0 : a0 - a1;
     while (sweep <= 1e-12) sweep += 2 * M_PI;
-    if (std::abs(a1 - a0) < 1e-12 || (s.x() == en.x() && s.y() == en.y())) sweep = 2 * M_PI;
+    if (std::abs(r1 - r0) < 1e-12 || (s.x() == en.x() && s.y() == en.y())) sweep = 2 * M_PI;
     const bool whole = sweep >= 2 * M_PI;
     const int steps = int(std::clamp((ax + ay) * sweep / 2.0, 8.0, 4000.0));
+    // A whole pie still has its radius, on the ray of its radials.
+    const bool ring = whole && kind == ArcKind::Arc;
     std::vector<QPointF> arc;
-    if (whole) arc = ellipsePoints(e);
-    for (int i = 0; !whole && i <= steps; ++i) {
+    if (ring) arc = ellipsePoints(e);
+    for (int i = 0; !ring && i <= steps; ++i) {
         const double a = a0 + (ccw ? 1 : -1) * sweep * i / steps;
         arc.emplace_back(cx + ax * std::cos(a), cy - ay * std::sin(a));
     }

@@ -110,20 +110,5 @@ inline void resetPlaybackState(HDC hdc) {
     SetBrushOrgEx(hdc, 0, 0, nullptr);
 }
 
-// Plays an arc, chord or pie record. The record turns from its first radial to its second in
-// the file's logical space, as other players read it; our contexts turn as seen on the device,
-// the other way where the mapping mirrors one axis, so there the radials are exchanged.
-using ArcCall = BOOL (*)(HDC, int, int, int, int, int, int, int, int);
-inline void playArcRecord(HDC hdc, ArcCall call, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
-    bool mirrored = false;
-    {
-        Guard g(lock());
-        auto dc = dcOf(hdc);
-        mirrored = dc && dc->mirrors();
-    }
-    if (mirrored) call(hdc, l, t, r, b, xe, ye, xs, ys);
-    else call(hdc, l, t, r, b, xs, ys, xe, ye);
-}
-
 }  // namespace detail
 }  // namespace gdi

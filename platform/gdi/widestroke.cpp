@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 #include "platform/gdi/gdi_internal.h"
 
@@ -326,18 +328,20 @@ WidePen dashesWithinBound(const WidePen& pen, const std::vector<std::vector<QPoi
     return solid;
 }
 
-// The pixels of one row of the area that the pieces cover, counted run by run. The pieces meet
-// edge to edge: a pixel whose centre lies on a seam, left out by the pieces on both sides
-// within rounding, belongs to the stroke all the same.
+// The pixels of one row of the area that the pieces cover, kept as the runs the pieces lay in,
+// so that a row costs the pieces that cross it, never the area's width: a line across a wide
+// area covers a few pixels of each row. The pieces meet edge to edge: a pixel whose centre
+// lies on a seam, left out by the pieces on both sides within rounding, belongs to the stroke
+// all the same.
 class RowCover {
 public:
-    RowCover(int left, int width)
-        : left_(left), width_(width), depth_(std::size_t(width) + 1), seam_(std::size_t(width)) {}
+    RowCover(int left, int width) : left_(left), width_(width) {}
 
     void clear() {
         full = false;
-        std::fill(depth_.begin(), depth_.end(), 0);
-        std::fill(seam_.begin(), seam_.end(), 0);
+        runs_.clear();
+        endsAt_.clear();
+        startsAfter_.clear();
     }
     // Pixels from xa to xb, by the rule of rowOf.
     void add(double xa, double xb) {
@@ -349,40 +353,45 @@ public:
         const double a = std::max(xa, double(left_) - 1), b = std::min(xb, double(left_ + width_) + 1);
         const int x0 = std::clamp(int(std::ceil(a)), left_, left_ + width_);
         const int x1 = std::clamp(int(std::ceil(b)), left_, left_ + width_);
-        if (x1 > x0) {
-            ++depth_[std::size_t(x0 - left_)];
-            --depth_[std::size_t(x1 - left_)];
-        }
-        if (x1 - b < kSeam && x1 < left_ + width_) seam_[std::size_t(x1 - left_)] |= kEndsAt;
+        if (x1 > x0) runs_.emplace_back(x0, x1);
+        if (x1 - b < kSeam && x1 < left_ + width_) endsAt_.push_back(x1);
         const double below = std::floor(a);
         if (a - below > 0 && a - below < kSeam && below >= left_ && below < left_ + width_)
-            seam_[std::size_t(below - left_)] |= kStartsAfter;
+            startsAfter_.push_back(int(below));
     }
-    void spans(int y, const std::function<void(int, int, int)>& span) const {
+    void spans(int y, const std::function<void(int, int, int)>& span) {
         if (full) {
             span(y, left_, left_ + width_);
             return;
         }
-        int count = 0, start = -1;
-        for (int i = 0; i <= width_; ++i) {
-            const bool in =
-                i < width_ && ((count += depth_[std::size_t(i)]) > 0 || seam_[std::size_t(i)] == (kEndsAt | kStartsAfter));
-            if (in && start < 0) start = i;
-            if (!in && start >= 0) {
-                span(y, left_ + start, left_ + i);
-                start = -1;
-            }
+        if (!endsAt_.empty() && !startsAfter_.empty()) {
+            std::sort(endsAt_.begin(), endsAt_.end());
+            std::sort(startsAfter_.begin(), startsAfter_.end());
+            std::vector<int> seams;
+            std::set_intersection(endsAt_.begin(), endsAt_.end(), startsAfter_.begin(), startsAfter_.end(),
+                                  std::back_inserter(seams));
+            for (int x : seams) runs_.emplace_back(x, x + 1);
         }
+        if (runs_.empty()) return;
+        std::sort(runs_.begin(), runs_.end());
+        int from = runs_[0].first, to = runs_[0].second;
+        for (std::size_t i = 1; i < runs_.size(); ++i) {
+            if (runs_[i].first > to) {
+                span(y, from, to);
+                from = runs_[i].first;
+            }
+            to = std::max(to, runs_[i].second);
+        }
+        span(y, from, to);
     }
 
     bool full = false;
 
 private:
     static constexpr double kSeam = 1e-6;
-    static constexpr std::uint8_t kEndsAt = 1, kStartsAfter = 2;
     int left_, width_;
-    std::vector<int> depth_;
-    std::vector<std::uint8_t> seam_;
+    std::vector<std::pair<int, int>> runs_;
+    std::vector<int> endsAt_, startsAfter_;
 };
 
 }  // namespace

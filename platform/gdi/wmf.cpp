@@ -100,8 +100,9 @@ public:
         case META_ROUNDRECT: if (need(6)) RoundRect(hdc_, p(5), p(4), p(3), p(2), p(1), p(0)); break;
         case META_ARC: case META_PIE: case META_CHORD: {
             if (!need(8)) break;
-            playArcRecord(hdc_, function == META_ARC ? Arc : function == META_PIE ? Pie : Chord, p(7), p(6), p(5), p(4),
-                          p(3), p(2), p(1), p(0));
+            // The record turns as our contexts do, counterclockwise as seen on the device.
+            (function == META_ARC ? Arc : function == META_PIE ? Pie : Chord)(hdc_, p(7), p(6), p(5), p(4), p(3), p(2),
+                                                                               p(1), p(0));
             break;
         }
         case META_PATBLT: if (need(6)) PatBlt(hdc_, p(5), p(4), p(3), p(2), r.u32(6)); break;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "canvas_devices.h"
 #include "graphics/canvas/shapes_figures.h"
 #include "shapes_helpers.h"
@@ -162,6 +166,54 @@ TEST(Ellipses, PartsRunClockwiseFromStartBearing) {
     pie.g.SETFILLCOLOR(ColorArg::rgb(255, 0, 0)).PAINTELLIPSESECTOR(30, 30, 20, 20, 0, 90);
     EXPECT_EQ(countColour(pie.image(), kRed), 0);
     EXPECT_EQ(pie.at(38, 38), kWhite);
+}
+
+// The ends of an ellipse part lie on the rays of its bearings from the centre, on wide and tall
+// ellipses as on circles, also on an ellipse so large that it is drawn from its rim worked out
+// in doubles. Probed a few degrees to each side of each end ray: near the rim for an arc's own
+// pixels, within the figure for chords and pies (near the centre on the huge one); outline and
+// fill in one colour.
+TEST(Ellipses, PartsEndOnTheRaysOfTheirBearings) {
+    constexpr double kDeg = kPi / 180;
+    struct Shape { const char* name; double rx, ry; };
+    const Shape shapes[] = {{"wide", 80, 40}, {"tall", 40, 80}, {"huge wide", 2e7, 1e7}};
+    // A chord leaves out a thin cap next to its ends where it turns almost all the way round or
+    // only a little: it is probed on turns that leave the cap and the figure some depth there.
+    const std::vector<std::pair<double, double>> bearings = {{30, 150}, {200, 320}, {300, 45}, {-100, -10}};
+    const std::vector<std::pair<double, double>> chordBearings = {{30, 150}, {200, 320}, {150, 30}};
+    for (const Shape& shape : shapes)
+        for (int part : {0, 1, 2})
+            for (auto [start, end] : part == 1 ? chordBearings : bearings) {
+                const bool huge = shape.rx > 1e6;
+                if (huge && part != 2) continue;
+                Canvas k(201, 201);
+                k.g.SETFILLCOLOR(ColorArg::rgb(255, 0, 0)).SETLINECOLOR(ColorArg::rgb(255, 0, 0));
+                if (part == 0) k.g.PAINTELLIPSECURVE(100, 100, shape.rx, shape.ry, start, end);
+                else if (part == 1) k.g.PAINTELLIPSESEGMENT(100, 100, shape.rx, shape.ry, start, end, 1.0);
+                else k.g.PAINTELLIPSESECTOR(100, 100, shape.rx, shape.ry, start, end, 1.0);
+                auto inkNear = [&](double bearing) {
+                    const double sx = std::sin(bearing * kDeg), cy = std::cos(bearing * kDeg);
+                    const double rim = 1 / std::sqrt(sx * sx / (shape.rx * shape.rx) + cy * cy / (shape.ry * shape.ry));
+                    const double reach = huge ? 60 : rim * (part == 0 ? 1.0 : part == 1 ? 0.97 : 0.75);
+                    const int x = int(std::lround(100 + reach * sx)), y = int(std::lround(100 + reach * cy));
+                    if (part != 0) return k.at(x, y) == kRed;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            if (k.at(x + dx, y + dy) == kRed) return true;
+                    return false;
+                };
+                const std::string what = std::string(shape.name) + " part " + std::to_string(part) + " from " +
+                                         std::to_string(int(start)) + " to " + std::to_string(int(end));
+                const double side = part == 1 ? 8 : 6;  // degrees to each side of a ray
+                EXPECT_TRUE(inkNear(start + side)) << what << ": inside the start ray";
+                EXPECT_FALSE(inkNear(start - side)) << what << ": outside the start ray";
+                EXPECT_TRUE(inkNear(end - side)) << what << ": inside the end ray";
+                EXPECT_FALSE(inkNear(end + side)) << what << ": outside the end ray";
+            }
+    // Equal bearings give the same radial point twice: the whole ellipse, wide as it is.
+    Canvas whole(201, 201);
+    whole.g.SETFILLCOLOR(ColorArg::rgb(255, 0, 0)).PAINTELLIPSESECTOR(100, 100, 80, 40, 70, 70, 1.0);
+    for (auto [x, y] : {std::pair{160, 100}, {40, 100}, {100, 125}, {100, 75}}) EXPECT_EQ(whole.at(x, y), kRed) << x;
 }
 
 TEST(Lines, LineGroupRowsPointsAndSegments) {

@@ -197,3 +197,23 @@ TEST(ChartPie, LabelsRunAlongTheirSlicesInsideThePie) {
         EXPECT_LT(gap, 8.0) << k;
     }
 }
+
+// A pie on an area twice as wide as high is an ellipse on the device; each slice still ends
+// on the ray of its bearing: the first eighth from straight up to 45 degrees.
+TEST(ChartPie, SlicesOfAWidePieEndOnTheRaysOfTheirBearings) {
+    MemoryDevice device(400, 200);
+    GRAPHICS g(&device);
+    g.SETWORLDSYSTEM(400, 200);
+    PAINTCHARTPIE(g, 0.5, 0.5, 0.4,
+                  rows({{1.0, "", makeColorValue(gui::COLOR(255, 0, 0))}, {7.0, "", makeColorValue(gui::COLOR(0, 0, 255))}}));
+    const double pi = std::numbers::pi;
+    auto at = [&](double bearing) {
+        const double sx = std::sin(bearing * pi / 180), cy = std::cos(bearing * pi / 180);
+        const double rim = 1 / std::sqrt(sx * sx / (160.0 * 160.0) + cy * cy / (80.0 * 80.0));
+        return device.at(int(std::lround(200 + 0.75 * rim * sx)), int(std::lround(100 + 0.75 * rim * cy)));
+    };
+    EXPECT_EQ(at(6), 0xFF0000u);
+    EXPECT_EQ(at(39), 0xFF0000u);
+    EXPECT_EQ(at(51), 0x0000FFu);
+    EXPECT_EQ(at(354), 0x0000FFu);
+}

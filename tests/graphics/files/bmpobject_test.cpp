@@ -625,3 +625,104 @@ TEST(DirectPictures, ABitmapsFourthByteIsNoTransparencyOnAnyPath) {
         EXPECT_EQ(device.at(4, 3), kWhite) << (direct ? "direct" : "bitmap object");
     }
 }
+
+namespace {
+
+// A little-endian 32-bit field of a metafile's bytes.
+uint32_t le32(const std::string& b, size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+void setLe32(std::string& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+std::string emfRecord(uint32_t type, std::initializer_list<int32_t> fields) {
+    std::string r(8 + 4 * fields.size(), '\0');
+    setLe32(r, 0, type);
+    setLe32(r, 4, uint32_t(r.size()));
+    size_t at = 8;
+    for (int32_t f : fields) setLe32(r, at, uint32_t(f)), at += 4;
+    return r;
+}
+
+}  // namespace
+
+// A metafile's pie turns counterclockwise as seen on the screen, as the platform plays it,
+// whichever way the file's window points its y axis: the same pie given in a window whose y
+// axis points down and in one whose y axis points up (its rows counted from the bottom) is
+// the same picture, from the right round to the top: the upper right quarter. Windows
+// metafiles go through PAINTBMPDIRECT, enhanced ones through PAINTENHMETAAREA.
+TEST(DirectPictures, MetafilePiesTurnCounterclockwiseOnScreenInEitherWindow) {
+    const auto dir = mirvano_test::temp_dir("metafile-pies");
+    constexpr int kSide = 200;
+    // Box (20, 20)-(180, 180) around (100, 100) in a y-down window, from the right to the top.
+    struct Pie { int left, top, right, bottom, xs, ys, xe, ye; };
+    const Pie down{20, 20, 180, 180, 180, 100, 100, 20};
+    auto flipped = [](const Pie& p) {
+        return Pie{p.left, kSide - p.top, p.right, kSide - p.bottom, p.xs, kSide - p.ys, p.xe, kSide - p.ye};
+    };
+    std::map<std::string, std::string> files;
+    for (bool yUp : {false, true}) {
+        const Pie p = yUp ? flipped(down) : down;
+        const auto w = [](int v) { return uint16_t(int16_t(v)); };
+        std::vector<picture_fixtures::WmfRecord> records = {
+            {0x02FC, {0, 0x00FF, 0x0000, 0}},  // solid red brush: object 0
+            {0x012D, {0}},
+            {0x02FA, {5, 0, 0, 0, 0}},  // null pen: object 1
+            {0x012D, {1}},
+        };
+        if (yUp) {
+            records.push_back({0x020B, {w(kSide), 0}});       // window origin (0, 200)
+            records.push_back({0x020C, {w(-kSide), w(kSide)}});  // window extent (200, -200)
+        }
+        records.push_back({0x081A, {w(p.ye), w(p.xe), w(p.ys), w(p.xs), w(p.bottom), w(p.right), w(p.top), w(p.left)}});
+        const std::string wmf = (dir / (yUp ? "up.wmf" : "down.wmf")).string();
+        mirvano_test::writeAll(wmf, picture_fixtures::placeableWmf(kSide, kSide, 96, records));
+        files[yUp ? "WMF, y up" : "WMF, y down"] = wmf;
+
+        // The enhanced metafile as another program writes it: the header of one of ours of
+        // this size, a red brush, no pen, the window's mapping, the pie.
+        const std::string plain = (dir / "plain.emf").string();
+        {
+            gdi::HDC screen = gdi::GetDC(nullptr);
+            gdi::HDC reference = gdi::CreateCompatibleDC(screen);
+            gdi::HBITMAP surface = gdi::CreateCompatibleBitmap(screen, kSide, kSide);
+            gdi::HGDIOBJ old = gdi::SelectObject(reference, surface);
+            gdi::DeleteEnhMetaFile(gdi::CloseEnhMetaFile(gdi::CreateEnhMetaFile(reference, plain.c_str(), nullptr, nullptr)));
+            gdi::SelectObject(reference, old);
+            gdi::DeleteObject(surface);
+            gdi::DeleteDC(reference);
+            gdi::ReleaseDC(nullptr, screen);
+        }
+        const std::string empty = mirvano_test::readAll(plain);
+        std::string emf = empty.substr(0, le32(empty, 4));
+        std::vector<std::string> body = {emfRecord(39, {1, 0, 0x0000FF, 0}), emfRecord(37, {1}),
+                                         emfRecord(37, {int32_t(0x80000000u + gdi::NULL_PEN)})};
+        if (yUp) {
+            body.push_back(emfRecord(17, {gdi::MM_ANISOTROPIC}));
+            body.push_back(emfRecord(9, {kSide, -kSide}));   // window extent
+            body.push_back(emfRecord(10, {0, kSide}));       // window origin
+            body.push_back(emfRecord(11, {kSide, kSide}));   // viewport extent
+        }
+        body.push_back(emfRecord(47, {p.left, p.top, p.right, p.bottom, p.xs, p.ys, p.xe, p.ye}));
+        body.push_back(emfRecord(14, {0, 16, 20}));
+        for (const std::string& r : body) emf += r;
+        setLe32(emf, 48, uint32_t(emf.size()));
+        setLe32(emf, 52, uint32_t(body.size() + 1));
+        const std::string path = (dir / (yUp ? "up.emf" : "down.emf")).string();
+        mirvano_test::writeAll(path, emf);
+        files[yUp ? "EMF, y up" : "EMF, y down"] = path;
+    }
+    for (const auto& [what, file] : files) {
+        MemoryDevice device(kSide, kSide);
+        GRAPHICS g(&device);
+        if (what.rfind("WMF", 0) == 0) gfx::PAINTBMPDIRECT(g, 0, 0, 0, 0, file);
+        else gfx::PAINTENHMETAAREA(g, 0, 0, kSide, kSide, file);
+        // The canvas counts y up: the upper right quarter is around (140, 140).
+        EXPECT_EQ(device.at(140, 140), kRed) << what;
+        EXPECT_EQ(device.at(60, 140), kWhite) << what;
+        EXPECT_EQ(device.at(60, 60), kWhite) << what;
+        EXPECT_EQ(device.at(140, 60), kWhite) << what;
+        EXPECT_EQ(device.at(170, 104), kRed) << what << ": just above the right radius";
+        EXPECT_EQ(device.at(170, 96), kWhite) << what << ": just below the right radius";
+    }
+}

@@ -162,4 +162,32 @@ inline std::string transparentBmp() {
     return b;
 }
 
+// A placeable Windows metafile made by hand: a box of `width` x `height` units at `perInch`
+// units an inch, then the records (function, 16-bit words).
+struct WmfRecord {
+    uint16_t function;
+    std::vector<uint16_t> words;
+};
+
+inline std::string placeableWmf(int16_t width, int16_t height, uint16_t perInch, const std::vector<WmfRecord>& records) {
+    std::string b;
+    auto p16 = [&](uint32_t v) { b.push_back(char(v)); b.push_back(char(v >> 8)); };
+    auto p32 = [&](uint32_t v) { p16(v & 0xFFFF); p16(v >> 16); };
+    p32(0x9AC6CDD7u); p16(0); p16(0); p16(0); p16(uint16_t(width)); p16(uint16_t(height)); p16(perInch); p32(0);
+    uint16_t sum = 0;
+    for (size_t i = 0; i < 20; i += 2) sum ^= uint16_t(uint8_t(b[i]) | uint8_t(b[i + 1]) << 8);
+    p16(sum);
+    const size_t headerAt = b.size();
+    p16(1); p16(9); p16(0x300); p32(0); p16(4); p32(0); p16(0);
+    for (const WmfRecord& r : records) {
+        p32(uint32_t(3 + r.words.size()));
+        p16(r.function);
+        for (uint16_t w : r.words) p16(w);
+    }
+    p32(3); p16(0);  // end
+    const uint32_t words = uint32_t((b.size() - headerAt) / 2);
+    for (int i = 0; i < 4; ++i) b[headerAt + 6 + size_t(i)] = char(words >> (8 * i));
+    return b;
+}
+
 }  // namespace picture_fixtures

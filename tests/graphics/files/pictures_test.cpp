@@ -612,37 +612,6 @@ TEST(BmpFiles, CutOrLyingRunLengthFilesAreRefused) {
     expectEveryLoaderShows(path, two, "rows ended, no end code");
 }
 
-namespace {
-
-// A placeable Windows metafile made by hand: a box of `width` x `height` units at `perInch`
-// units an inch, then the records (function, 16-bit words).
-struct WmfRecord {
-    uint16_t function;
-    std::vector<uint16_t> words;
-};
-
-std::string placeableWmf(int16_t width, int16_t height, uint16_t perInch, const std::vector<WmfRecord>& records) {
-    std::string b;
-    auto p16 = [&](uint32_t v) { b.push_back(char(v)); b.push_back(char(v >> 8)); };
-    auto p32 = [&](uint32_t v) { p16(v & 0xFFFF); p16(v >> 16); };
-    p32(0x9AC6CDD7u); p16(0); p16(0); p16(0); p16(uint16_t(width)); p16(uint16_t(height)); p16(perInch); p32(0);
-    uint16_t sum = 0;
-    for (size_t i = 0; i < 20; i += 2) sum ^= uint16_t(uint8_t(b[i]) | uint8_t(b[i + 1]) << 8);
-    p16(sum);
-    const size_t headerAt = b.size();
-    p16(1); p16(9); p16(0x300); p32(0); p16(4); p32(0); p16(0);
-    for (const WmfRecord& r : records) {
-        p32(uint32_t(3 + r.words.size()));
-        p16(r.function);
-        for (uint16_t w : r.words) p16(w);
-    }
-    p32(3); p16(0);  // end
-    const uint32_t words = uint32_t((b.size() - headerAt) / 2);
-    for (int i = 0; i < 4; ++i) b[headerAt + 6 + size_t(i)] = char(words >> (8 * i));
-    return b;
-}
-
-}  // namespace
 
 // Placeable Windows metafiles load as pictures through our player, at the context's
 // resolution: one made by hand whose second brush takes the table place the first one left
@@ -652,7 +621,7 @@ TEST(PictureLoaders, WindowsMetafilesLoadAsPictures) {
     const auto dir = mirvano_test::temp_dir("wmf-load");
     // 200 x 100 units at 192 an inch: 100 x 50 pixels on the screen. Red left half with a blue
     // triangle in it, a green ellipse on the right half, no outlines.
-    const std::vector<WmfRecord> records = {
+    const std::vector<picture_fixtures::WmfRecord> records = {
         {0x02FC, {0, 0x00FF, 0x0000, 0}},            // solid red brush: object 0
         {0x012D, {0}},
         {0x02FA, {5, 0, 0, 0, 0}},                   // null pen: object 1
@@ -675,7 +644,7 @@ TEST(PictureLoaders, WindowsMetafilesLoadAsPictures) {
          }()},
     };
     const std::string path = (dir / "hand.wmf").string();
-    mirvano_test::writeAll(path, placeableWmf(200, 100, 192, records));
+    mirvano_test::writeAll(path, picture_fixtures::placeableWmf(200, 100, 192, records));
     int32_t w = -1, h = -1;
     EXPECT_EQ(gfx::LOADIMAGEOLE(path, w, h, nullptr), nullptr);  // a size query
     EXPECT_EQ(QSize(w, h), QSize(100, 50));
@@ -717,7 +686,7 @@ TEST(PictureLoaders, WindowsMetafilesLoadAsPictures) {
     EXPECT_GT(orange, 50);  // the curve
 
     // A record whose size runs past the file ends the picture there; a cut header is no picture.
-    std::string cut = placeableWmf(200, 100, 192, records);
+    std::string cut = picture_fixtures::placeableWmf(200, 100, 192, records);
     cut.resize(cut.size() - 10);
     mirvano_test::writeAll(dir / "cut.wmf", cut);
     EXPECT_FALSE(imageOf(gfx::loadPictureChain((dir / "cut.wmf").string(), w, h, screen)).isNull());

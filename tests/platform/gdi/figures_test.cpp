@@ -1,7 +1,10 @@
 // Exact pixels of figures, lines, raster operations, hatches and flood fill on memory contexts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
+#include <string>
+#include <vector>
 #include <utility>
 
 #include "gdi_support.h"
@@ -260,6 +263,64 @@ TEST(Figures, EllipsePartsFollowTheArcDirection) {
     EXPECT_EQ(m.at(15, 5), kBlue);
     EXPECT_EQ(m.at(5, 5), kWhite);
     EXPECT_EQ(m.at(15, 15), kWhite);
+}
+
+// An arc, chord or pie ends where the ray from the centre through its radial point meets the
+// ellipse, also on a wide or tall one, counterclockwise as seen on the device whichever way the
+// mapping's y axis points. Probed just inside and just outside each end ray: near the rim for
+// the arc's own pixels, within the figure for chords and pies.
+TEST(Figures, EllipsePartsEndOnTheRaysThroughTheirRadials) {
+    constexpr int kSide = 181, kC = 90;
+    constexpr double kPi = 3.14159265358979323846, kDeg = kPi / 180;
+    struct Shape { const char* name; int halfW, halfH; };
+    const Shape shapes[] = {{"wide", 80, 40}, {"tall", 40, 80}};
+    // A chord leaves out a thin cap next to its ends where it turns almost all the way round or
+    // only a little: it is probed on turns that leave the cap and the figure some depth there.
+    const std::vector<std::pair<double, double>> turns = {{30, 150}, {200, 320}, {110, 60}, {-40, 75}};
+    const std::vector<std::pair<double, double>> chordTurns = {{30, 150}, {200, 320}, {150, 30}};
+    enum Kind { kArc, kChord, kPie };
+    for (const Shape& shape : shapes)
+        for (bool yUp : {false, true})
+            for (Kind kind : {kArc, kChord, kPie})
+                for (auto [from, to] : kind == kChord ? chordTurns : turns) {
+                    Surface s(kSide, kSide, yUp);
+                    Tools t(s.dc, kind == kArc ? CreatePen(PS_SOLID, 1, kBlack) : nullptr,
+                            kind == kArc ? nullptr : CreateSolidBrush(kBlack));
+                    // Logical y of a device row, and the radial point on a direction seen on screen.
+                    auto ly = [&](int row) { return yUp ? kSide - 1 - row : row; };
+                    auto radial = [&](double deg, int& x, int& y) {
+                        x = kC + int(std::lround(1000 * std::cos(deg * kDeg)));
+                        y = ly(kC - int(std::lround(1000 * std::sin(deg * kDeg))));
+                    };
+                    int xs, ys, xe, ye;
+                    radial(from, xs, ys);
+                    radial(to, xe, ye);
+                    const int l = kC - shape.halfW, r = kC + shape.halfW, top = ly(kC - shape.halfH),
+                              bottom = ly(kC + shape.halfH);
+                    (kind == kArc ? Arc : kind == kChord ? Chord : Pie)(s.dc, l, top, r, bottom, xs, ys, xe, ye);
+                    // A probe on the direction seen on screen, at a share of the way to the rim.
+                    const double a = shape.halfW - 0.5, b = shape.halfH - 0.5;
+                    auto inkNear = [&](double deg, double share) {
+                        const double c = std::cos(deg * kDeg), n = std::sin(deg * kDeg);
+                        const double rim = 1 / std::sqrt(c * c / (a * a) + n * n / (b * b));
+                        const int px = int(std::lround(kC - 0.5 + share * rim * c));
+                        const int py = int(std::lround(kC - 0.5 - share * rim * n));
+                        if (kind != kArc) return s.at(px, py) == kBlack;
+                        for (int dy = -1; dy <= 1; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx)
+                                if (s.at(px + dx, py + dy) == kBlack) return true;
+                        return false;
+                    };
+                    const double share = kind == kArc ? 1.0 : kind == kChord ? 0.97 : 0.75;
+                    const double side = kind == kChord ? 8 : 6;  // degrees to each side of a ray
+                    const std::string what = std::string(shape.name) + (yUp ? " y-up " : " y-down ") +
+                                             (kind == kArc ? "arc " : kind == kChord ? "chord " : "pie ") +
+                                             std::to_string(int(from)) + " to " + std::to_string(int(to));
+                    EXPECT_TRUE(inkNear(from + side, share)) << what << ": inside the start ray";
+                    EXPECT_FALSE(inkNear(from - side, share)) << what << ": outside the start ray";
+                    EXPECT_TRUE(inkNear(to - side, share)) << what << ": inside the end ray";
+                    EXPECT_FALSE(inkNear(to + side, share)) << what << ": outside the end ray";
+                }
 }
 
 TEST(Figures, PolygonAndBezierPathFill) {

@@ -397,19 +397,41 @@ TEST(Metafiles, BezierRecordsOfMoreThan65536PointsAreDrawnAndMoveTheCurrentPosit
     }
 }
 
-namespace {
-
-// Whether logical point (px, py) lies in the turn of an arc record from its first radial to its
-// second, counterclockwise as seen with y pointing down, as the format has players read it in
-// the file's logical space.
-bool inRecordedTurn(const std::string& rec, double px, double py) {
-    auto i = [&](std::size_t at) { return double(std::int32_t(u32(rec, at))); };
-    const double cx = (i(8) + i(16)) / 2, cy = (i(12) + i(20)) / 2;
-    auto angle = [&](double x, double y) { return std::atan2(-(y - cy), x - cx); };  // y down: up is positive
-    const double a0 = angle(i(24), i(28)), a1 = angle(i(32), i(36)), a = angle(px, py);
-    auto turn = [](double from, double to) { return std::fmod(to - from + 4 * M_PI, 2 * M_PI); };
-    return turn(a0, a) < turn(a0, a1);
+// A Bezier record of more curves than 32,768 is drawn as curves, each of them: 33,000 arches
+// back and forth between (50, 60) and (70, 60) with their control points 12 pixels above,
+// recorded by our metafile context and played back. Each arch rises to (60, 51); the polyline
+// of its control points, or the line between its ends, is no part of it.
+TEST(Metafiles, BezierRecordsOfManyCurvesAreDrawnAsCurves) {
+    const auto dir = mirvano_test::temp_dir("emf-arches");
+    const std::string file = (dir / "arches.emf").string();
+    constexpr int kCurves = 33000;
+    std::vector<POINT> points{{50, 60}};
+    for (int c = 0; c < kCurves; ++c) {
+        const int from = c % 2 ? 70 : 50, to = c % 2 ? 50 : 70;
+        points.push_back({from, 48});
+        points.push_back({to, 48});
+        points.push_back({to, 60});
+    }
+    {
+        Recording rec(file.c_str());
+        ASSERT_TRUE(PolyBezier(rec.dc, points.data(), DWORD(points.size())));
+        DeleteEnhMetaFile(CloseEnhMetaFile(rec.dc));
+    }
+    Surface onto(kW, kH);
+    ASSERT_TRUE(play(mirvano_test::readAll(file), onto));
+    auto inkAround = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (onto.at(x + dx, y + dy) == kBlack) return true;
+        return false;
+    };
+    EXPECT_TRUE(inkAround(60, 51)) << "the top of the arches";
+    EXPECT_FALSE(inkAround(60, 47)) << "the line between the control points";
+    EXPECT_FALSE(inkAround(60, 60)) << "the line between the ends";
+    EXPECT_FALSE(inkAround(50, 49)) << "the line from an end to its control point";
 }
+
+namespace {
 
 // The records of a file of one type.
 std::vector<std::string> recordsOf(const std::string& b, std::uint32_t type) {
@@ -424,11 +446,10 @@ std::vector<std::string> recordsOf(const std::string& b, std::uint32_t type) {
 }  // namespace
 
 // A pie drawn on the canvas's y-up mapping turns counterclockwise on the device, from its first
-// radial (right) to its second (up): the upper right quarter. Its record says the same to a
-// player that reads the turn in the file's logical space, as the format has it (and as
-// LibreOffice draws it), and our player draws it back as it was drawn. A file of another
-// program, the same pie read in logical space, is drawn as that program meant: three quarters.
-TEST(Metafiles, PieSectorsTurnTheWayOtherPlayersReadTheirRecords) {
+// radial (right) to its second (up): the upper right quarter. Its record names the radials as
+// they were given, as the platform records them, and a player that turns the record as seen on
+// the device (the platform's, ours) draws it back as it was drawn.
+TEST(Metafiles, PieSectorsTurnAsSeenOnTheDevice) {
     const auto dir = mirvano_test::temp_dir("emf-pie");
     const std::string file = (dir / "pie.emf").string();
     {
@@ -442,9 +463,8 @@ TEST(Metafiles, PieSectorsTurnTheWayOtherPlayersReadTheirRecords) {
     const std::string bytes = mirvano_test::readAll(file);
     const std::vector<std::string> pies = recordsOf(bytes, 47);
     ASSERT_EQ(pies.size(), 1u);
-    // Logical y up: (65, 65) lies upper right, the other three quarters not drawn.
-    EXPECT_TRUE(inRecordedTurn(pies[0], 65, 65));
-    for (auto [x, y] : {std::pair{35, 65}, {35, 35}, {65, 35}}) EXPECT_FALSE(inRecordedTurn(pies[0], x, y)) << x << "," << y;
+    const std::uint32_t given[] = {20, 80, 80, 20, 80, 50, 50, 80};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(u32(pies[0], 8 + 4 * std::size_t(i)), given[i]) << i;
 
     Surface live(kW, kH, true), played(kW, kH);
     SelectObject(live.dc, GetStockObject(BLACK_BRUSH));
@@ -458,26 +478,4 @@ TEST(Metafiles, PieSectorsTurnTheWayOtherPlayersReadTheirRecords) {
         EXPECT_EQ(s->at(35, 54), kWhite);
         EXPECT_EQ(s->at(65, 54), kWhite);
     }
-
-    // The same record as another program writes it, read in logical space: from the right
-    // counterclockwise with y down to logical (50, 80), which this mapping shows above the
-    // centre: every quarter but the upper right one.
-    std::string other = pies[0];
-    const std::int32_t radials[] = {80, 50, 50, 80};
-    std::memcpy(other.data() + 24, radials, sizeof radials);
-    const std::vector<std::string> mapping = recordsOf(bytes, 17), windowExt = recordsOf(bytes, 9),
-                                   viewportExt = recordsOf(bytes, 11), viewportOrg = recordsOf(bytes, 12);
-    ASSERT_FALSE(mapping.empty() || windowExt.empty() || viewportExt.empty() || viewportOrg.empty());
-    Recording empty((dir / "e.emf").string().c_str());
-    DeleteEnhMetaFile(CloseEnhMetaFile(empty.dc));
-    const std::string valid = mirvano_test::readAll(dir / "e.emf");
-    const std::string third = fileOf(valid.substr(0, u32(valid, 4)),
-                                     {mapping.back(), windowExt.back(), viewportExt.back(), viewportOrg.back(),
-                                      record(37, {0x80000000u + BLACK_BRUSH}), record(37, {0x80000000u + NULL_PEN}), other});
-    Surface theirs(kW, kH);
-    ASSERT_TRUE(play(third, theirs));
-    EXPECT_EQ(theirs.at(65, 24), kWhite);
-    EXPECT_EQ(theirs.at(35, 24), kBlack);
-    EXPECT_EQ(theirs.at(35, 54), kBlack);
-    EXPECT_EQ(theirs.at(65, 54), kBlack);
 }
