@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
@@ -140,12 +141,14 @@ public:
         chosen_.clear();
         const QString text = edit_ ? edit_->text() : QString();
         // Text without a double quote is one name, as Qt reads it; Qt would save it in a
-        // folder that does not exist, though.
+        // folder that does not exist, though, or take a folder's name for a file's.
         if (!text.contains(QLatin1Char('"'))) {
             const QStringList files = acceptMode() == AcceptSave ? selectedFiles() : QStringList();
-            if (const QFileInfo file(files.value(0)); files.size() == 1 && !file.exists() && !file.dir().exists()) {
-                refuse(folderNotFound(file.path()));
-                return;
+            if (const QFileInfo file(files.value(0)); files.size() == 1 && !file.isDir()) {
+                if (const QString folder = missingFolder(text, file); !folder.isEmpty()) {
+                    refuse(folderNotFound(folder));
+                    return;
+                }
             }
             QFileDialog::accept();
             return;
@@ -235,8 +238,12 @@ private:
             path += QLatin1Char('.') + defaultSuffix();
             info.setFile(path);
         }
-        if (!info.dir().exists()) {
-            refuse(folderNotFound(info.path()));
+        if (const QString folder = missingFolder(name, info); !folder.isEmpty()) {
+            refuse(folderNotFound(folder));
+            return;
+        }
+        if (QFile::encodeName(info.fileName()).size() > kLongestName) {
+            refuse(nameCannotBeUsed(text));
             return;
         }
         if (info.exists() && !testOption(DontConfirmOverwrite)) {
@@ -250,6 +257,13 @@ private:
         QDialog::accept();
     }
 
+    // The folder that a name to save in `file` asks for and that does not exist: the name itself
+    // where it ends with "/" (a folder's name) and is no folder, else the file's folder; empty
+    // when none is missing.
+    QString missingFolder(const QString& name, const QFileInfo& file) const {
+        if (name.endsWith(QLatin1Char('/'))) return pathOf(name);
+        return file.dir().exists() ? QString() : file.path();
+    }
     static QString folderNotFound(const QString& folder) {
         return QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.").arg(folder);
     }

@@ -676,6 +676,7 @@ TEST(OpenSaveDialog, ATypedTextIsAListOnlyInTheListFormElseTheOneFileItNames) {
     // "~" is the user's home folder, as in a name without quotes.
     const QByteArray home = qgetenv("HOME");
     qputenv("HOME", QByteArray::fromStdString((dir / "home").string()));
+    const std::string framedLong = "\"" + std::string(300, 'n') + "\"";  // longer than a name can be
     struct Case {
         bool save;
         const char* typed;
@@ -697,6 +698,9 @@ TEST(OpenSaveDialog, ATypedTextIsAListOnlyInTheListFormElseTheOneFileItNames) {
         {false, "\"~/in.mcf\"", "home/in.mcf", nullptr},
         {true, "nodir/new.mcf", nullptr, "Directory not found"},  // as it is with quotes
         {true, "\"nodir/new.mcf\"", nullptr, "Directory not found"},
+        {true, "\"nodir/\"", nullptr, "nodir\nDirectory not found"},  // a folder's name, not nodir.mcf
+        {true, "a.mcf/", nullptr, "a.mcf\nDirectory not found"},
+        {true, framedLong.c_str(), nullptr, "cannot be used"},  // not that name with its quotes
     };
     for (const Case& c : cases) {
         OPENSAVEDIALOG dlg(nullptr, "", rt::Value(!c.save));
