@@ -1,9 +1,12 @@
 #include "widgets/opensavedialog.h"
 
+#include <pwd.h>
+
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
@@ -137,8 +140,16 @@ public:
     void accept() override {
         chosen_.clear();
         const QString text = edit_ ? edit_->text() : QString();
-        // Text without a double quote is one name, as Qt reads it.
+        // Text without a double quote is one name, as Qt reads it; Qt would save it in a
+        // folder that does not exist, though, or take a folder's name for a file's.
         if (!text.contains(QLatin1Char('"'))) {
+            const QStringList files = acceptMode() == AcceptSave ? selectedFiles() : QStringList();
+            if (const QFileInfo file(files.value(0)); files.size() == 1 && !file.isDir()) {
+                if (const QString folder = missingFolder(text, file); !folder.isEmpty()) {
+                    refuse(folderNotFound(folder));
+                    return;
+                }
+            }
             QFileDialog::accept();
             return;
         }
@@ -149,7 +160,21 @@ public:
     }
 
 private:
-    QString pathOf(const QString& name) const { return QDir::cleanPath(directory().absoluteFilePath(name)); }
+    // A leading "~" names a home folder, as in Qt's reading of a name without quotes, unless
+    // the folder holds a file of that very name.
+    QString pathOf(const QString& name) const {
+        const QString literal = QDir::cleanPath(directory().absoluteFilePath(name));
+        if (!name.startsWith(QLatin1Char('~')) || QFileInfo::exists(literal)) return literal;
+        const qsizetype slash = name.indexOf(QLatin1Char('/'));
+        const QString user = name.mid(1, slash < 0 ? -1 : slash - 1);
+        QString home = QDir::homePath();
+        if (!user.isEmpty()) {
+            const passwd* account = getpwnam(QFile::encodeName(user).constData());
+            if (!account) return literal;
+            home = QFile::decodeName(account->pw_dir);
+        }
+        return QDir::cleanPath(slash < 0 ? home : home + name.mid(slash));
+    }
     bool isFile(const QString& name) const { return QFileInfo(pathOf(name)).isFile(); }
 
     // The files an open dialog's text names, each once: the names of the list form where every
@@ -213,9 +238,12 @@ private:
             path += QLatin1Char('.') + defaultSuffix();
             info.setFile(path);
         }
-        if (!info.dir().exists()) {
-            refuse(QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.")
-                       .arg(info.path()));
+        if (const QString folder = missingFolder(name, info); !folder.isEmpty()) {
+            refuse(folderNotFound(folder));
+            return;
+        }
+        if (QFile::encodeName(info.fileName()).size() > kLongestName) {
+            refuse(nameCannotBeUsed(text));
             return;
         }
         if (info.exists() && !testOption(DontConfirmOverwrite)) {
@@ -229,6 +257,16 @@ private:
         QDialog::accept();
     }
 
+    // The folder that a name to save in `file` asks for and that does not exist: the name itself
+    // where it ends with "/" (a folder's name) and is no folder, else the file's folder; empty
+    // when none is missing.
+    QString missingFolder(const QString& name, const QFileInfo& file) const {
+        if (name.endsWith(QLatin1Char('/'))) return pathOf(name);
+        return file.dir().exists() ? QString() : file.path();
+    }
+    static QString folderNotFound(const QString& folder) {
+        return QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.").arg(folder);
+    }
     // Qt's own words (so its translations serve) for a name the dialog cannot take.
     static QString nameCannotBeUsed(const QString& text) {
         return QCoreApplication::translate("QFileSystemModel",

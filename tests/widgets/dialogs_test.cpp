@@ -671,7 +671,12 @@ intptr_t typeAndConfirm(QDialog* d, const QString& typed) {
 // a name the dialog cannot give back is refused with a message, never turned into another file.
 TEST(OpenSaveDialog, ATypedTextIsAListOnlyInTheListFormElseTheOneFileItNames) {
     const auto dir = mirvano_test::temp_dir("osdsave");
-    for (const char* existing : {"y.mcf", "r.dbf", "old\"one.mcf", "a.mcf", "b.mcf"}) touch(dir / existing);
+    std::filesystem::create_directory(dir / "home");
+    for (const char* existing : {"y.mcf", "r.dbf", "old\"one.mcf", "a.mcf", "b.mcf", "home/in.mcf"}) touch(dir / existing);
+    // "~" is the user's home folder, as in a name without quotes.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString((dir / "home").string()));
+    const std::string framedLong = "\"" + std::string(300, 'n') + "\"";  // longer than a name can be
     struct Case {
         bool save;
         const char* typed;
@@ -689,6 +694,13 @@ TEST(OpenSaveDialog, ATypedTextIsAListOnlyInTheListFormElseTheOneFileItNames) {
         {false, "\"y.mcf\" \"x.mcf\"", nullptr, "x.mcf\nFile not found"},
         {false, "\"a.mcf\" \"b.mcf\"", nullptr, "cannot be used"},  // one file allowed
         {false, "old\"one.mcf", "old\"one.mcf", nullptr},
+        {true, "~/x\"y.mcf", "home/x\"y.mcf", nullptr},
+        {false, "\"~/in.mcf\"", "home/in.mcf", nullptr},
+        {true, "nodir/new.mcf", nullptr, "Directory not found"},  // as it is with quotes
+        {true, "\"nodir/new.mcf\"", nullptr, "Directory not found"},
+        {true, "\"nodir/\"", nullptr, "nodir\nDirectory not found"},  // a folder's name, not nodir.mcf
+        {true, "a.mcf/", nullptr, "a.mcf\nDirectory not found"},
+        {true, framedLong.c_str(), nullptr, "cannot be used"},  // not that name with its quotes
     };
     for (const Case& c : cases) {
         OPENSAVEDIALOG dlg(nullptr, "", rt::Value(!c.save));
@@ -716,6 +728,7 @@ TEST(OpenSaveDialog, ATypedTextIsAListOnlyInTheListFormElseTheOneFileItNames) {
         ASSERT_EQ(s.boxes.size(), c.box ? 1u : 0u) << what;
         if (c.box) EXPECT_NE(s.boxes.front().find(c.box), std::string::npos) << what << ": " << s.boxes.front();
     }
+    qputenv("HOME", home);
 }
 
 // Many names pasted into the name box at once are selected in the list in one step (not one
