@@ -7,6 +7,7 @@
 #include "engine/outputfile.h"
 #include "engine/report.h"
 #include "engine/runcontext.h"
+#include "engine/runstate.h"
 #include "engine/tableundo.h"
 #include "engine/tablefields.h"
 #include "mainwindow/dtamirvano.h"
@@ -32,6 +33,7 @@ std::string startDirectory(const std::string& remembered) {
 }  // namespace
 
 void DTAMIRVANO::BUTDATEIVERBINDEN() {
+    const StepScope step(*this);
     bool go = true;
     const bool appendMode = OCCRADIOAUSGERGAENZEN && OCCRADIOAUSGERGAENZEN->PRESSED();
 
@@ -125,9 +127,15 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
     // 9. create the target unless records are to be appended to an existing one
     std::error_code ec;
     const bool existing = go && appendMode && fs::exists(target, ec);
-    // What an append to an existing target changes, to take it back if the append fails.
-    engine::TableUndo before;
+    // What an append to an existing target changes, to take it back if the append fails;
+    // kept with the run, so that a process that must end at once takes it back too.
+    engine::TableUndo& before = oRun->tableBefore;
+    before.clear();
     if (existing) before.capture(target);
+    if (go) {
+        oRun->target = target;
+        oRun->createdNew = !existing;
+    }
     if (go && !existing) {
         // Tables of one alphabet make a target of their code page, so their letters keep.
         if (!engine::createTable(target, merged, lOutOEM, engine::sharedCodePage(codePages, lOutOEM))) {
@@ -172,7 +180,18 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
         lost = r.lost;
         switch (r.end) {
         case engine::AppendEnd::Completed: context->progressFinish(); break;
-        case engine::AppendEnd::Cancelled: cancelled = true; break;
+        case engine::AppendEnd::Cancelled:
+            cancelled = true;
+            // Stopped by a signal, the append ends as a failed one: the target as it was.
+            if (gui::stopSignal()) {
+                std::string undo;
+                if (!existing)
+                    engine::discardReplacement(target);
+                else
+                    before.restore(&undo);
+                go = false;
+            }
+            break;
         case engine::AppendEnd::SourceFailed:
             engine::reportFailure(rt::StrTran(message(35), "$", r.failed));
             go = false;
@@ -207,6 +226,9 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
         for (const std::string& text : damaged) engine::reportTransient(text);
 
     // 14. always
+    before.clear();
+    oRun->target.clear();
+    oRun->createdNew = false;
     KILLTIMER(1);
     const gui::BRUSH normal = BACKGROUND();
     for (gui::FIXEDICON* icon : {ODCICONAPP1, ODCICONAPP2, ODCICONAPP3})

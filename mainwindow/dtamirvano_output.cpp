@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/csvline.h"
 #include "engine/dbfcompat.h"
 #include "engine/fieldlist.h"
 #include "engine/header.h"
@@ -21,6 +22,7 @@
 #include "functions/largefile.h"
 #include "mainwindow/dtamirvano.h"
 #include "mainwindow/filedialogs.h"
+#include "mainwindow/settings.h"
 #include "mainwindow/windowrun.h"
 #include "platform/db/dbserver.h"
 #include "platform/gui/application.h"
@@ -178,6 +180,31 @@ bool carriesMemo(const FieldStructure& fields) {
     return std::any_of(fields.begin(), fields.end(), [](const FieldDef& f) { return f.type == "M" || f.type == "G" || f.type == "P"; });
 }
 
+// A run that failed: an output it created goes, a text output it appended to is cut back to
+// its old length.
+void dropTextWritten(DTAMIRVANO& w) {
+    if (w.oRun->target.empty()) return;
+    if (w.oRun->createdNew) {
+        engine::discardReplacement(w.oRun->target);
+    } else if (w.oRun->appendFrom >= 0) {
+        std::error_code ec;
+        fs::resize_file(w.oRun->target, static_cast<uintmax_t>(w.oRun->appendFrom), ec);
+    }
+}
+
+// The fields of the output list a text output leaves out though the program holds their
+// values nowhere else: types it does not convert (a Visual FoxPro varbinary "Q", any other
+// letter), as "NAME (Q)" joined by commas; "" when there are none. A memo is no such field:
+// it goes to a table, and a text output leaves memos out as its rule.
+std::string unconvertedFields(const FieldStructure& fields) {
+    std::string out;
+    for (const FieldDef& f : fields) {
+        if (engine::fieldIsWritten(f) || f.type == "M" || f.type == "G" || f.type == "P") continue;
+        out += (out.empty() ? "" : ", ") + f.name + " (" + f.type + ")";
+    }
+    return out;
+}
+
 engine::SdfWidths widthsOf(const std::vector<int>& aMax, const std::vector<int>& aLead) { return {aMax, aLead}; }
 
 }  // namespace
@@ -219,6 +246,7 @@ DTAMIRVANO& DTAMIRVANO::CALCFELDLISTE() {
 }
 
 DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
+    const StepScope step(*this);
     lLastWriteOk = false;
     if (!lInOpen) {
         engine::reportFailure(message(10));
@@ -260,6 +288,8 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
         int error = 0;
         if (sameFile(cFileOut, cFileIn))
             error = 15;
+        else if (isProgramIni(cFileOut))
+            error = 130;
         else if (lOutDBF && (lower.size() < 4 || lower.substr(lower.size() - 4) != ".dbf"))
             error = 16;
         else if (lOutCSV && endsIn4(lower, ".dbf.sdf.exe.bat.sys.com.dll"))
@@ -267,7 +297,7 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
         else if (lOutSDF && endsIn4(lower, ".dbf.csv.exe.bat.sys.com.dll"))
             error = 17;
         if (error) {
-            engine::reportFailure(message(error));
+            engine::reportFailure(replaceAll(message(error), "$", cFileOut));
             cCmdFileOut.clear();
             name.clear();
         }
@@ -390,7 +420,11 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
         else count = CONVERTCSV2CSV(table);
         leaveBusyState();
 
-        const bool failed = oRun->lastLoop.end == engine::LoopEnd::WriteFailed || oRun->lastLoop.end == engine::LoopEnd::ReadFailed;
+        // A signal ends the run as a failure does: the output goes back to what it was.
+        const bool signalled = gui::stopSignal() != 0;
+        if (signalled && lOutOpen) CLOSEOUTPUT();
+        const bool failed = signalled || oRun->lastLoop.end == engine::LoopEnd::WriteFailed ||
+                            oRun->lastLoop.end == engine::LoopEnd::ReadFailed;
         if (lOutOpen && lCancel && !oRun->replacement.empty()) {
             // The old output stays as it was; the partial replacement goes when the run ends.
             CLOSEOUTPUT();
@@ -448,6 +482,8 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
             if (const long line = oRun->lastLoop.ambiguousLine; line > 0)
                 engine::reportWarning(replaceAll(replaceAll(message(93), "$1", std::to_string(line)), "$2", cFileIn));
             if (!lOutDBF && missingMemo(*this)) engine::reportWarning(replaceAll(message(106), "$", oDBIn->missingMemoFile()));
+            if (const std::string left = lOutDBF ? std::string() : unconvertedFields(aFeldListe); !left.empty())
+                engine::reportWarning(replaceAll(message(131), "$", left));
             lLastWriteOk = true;
         }
         lCancel = false;
@@ -455,17 +491,14 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
     // A run that failed, or was refused before its first record, takes back what it wrote:
     // an output it created goes, an output it appended to is cut back to its old length.
     // (A cancelled run keeps its output open for the view, with the records written so far.)
-    if (!lOutOpen && !oRun->target.empty()) {
-        if (oRun->createdNew) {
-            engine::discardReplacement(oRun->target);
-        } else if (oRun->appendFrom >= 0) {
-            std::error_code ec;
-            fs::resize_file(oRun->target, static_cast<uintmax_t>(oRun->appendFrom), ec);
-        }
-    }
+    if (!lOutOpen) dropTextWritten(*this);
     // The run's own temporary files go, whatever happened: indexes, a sorted copy and a
     // replacement that was not put in place.
     oRun->files.eraseAll();
+    // What stays is the user's: nothing of it is the run's to take back any more.
+    oRun->target.clear();
+    oRun->createdNew = false;
+    oRun->appendFrom = -1;
     KILLTIMER(1);
     const gui::BRUSH normal = BACKGROUND();
     for (gui::FIXEDICON* icon : {ODCICONAPP1, ODCICONAPP2, ODCICONAPP3})
@@ -524,6 +557,19 @@ void DTAMIRVANO::SETSQLSTATEMSDF(const std::string& cTable, const std::vector<in
     for (auto& l : engine::sqlScriptSdf(cTable, aFeldListe, widthsOf(aMax, aLead), engine::sdfMode(lOutOptiSDF, lOutBlankSDF)))
         lines.push_back(std::move(l));
     writeLines(*this, lines);
+}
+
+void DTAMIRVANO::abandonRun() {
+    // The files only: the window may have no display left to show anything on.
+    closeOutputFiles();
+    if (oRun->tableBefore.captured()) {
+        std::string why;
+        oRun->tableBefore.restore(&why);
+        oRun->tableBefore.clear();
+    }
+    dropTextWritten(*this);
+    oRun->target.clear();
+    oRun->files.eraseAll();
 }
 
 DTAMIRVANO& DTAMIRVANO::TESTDBFCOMPAT() {

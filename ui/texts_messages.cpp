@@ -265,6 +265,14 @@ constexpr MessageText kMessages[] = {
     {121, "Die Ausgabedatei $ ist schreibgeschützt und wird nicht überschrieben",
      "The output file $ is write-protected and is not overwritten"},
     {122, "Im Ordner $ kann keine temporäre Datei angelegt werden", "No temporary file can be created in the folder $"},
+    {130, "Die Ausgabedatei $ ist die Einstellungsdatei des Programms und wird nicht überschrieben",
+     "The output file $ is the program's settings file and is not overwritten"},
+    {131, "Diese Datenfelder haben einen Typ, den das Programm nicht umsetzt, und fehlen in der Ausgabedatei: $",
+     "These data fields are of a type the program does not convert and are left out of the output file: $"},
+    {132, "Die Konvertierung wurde durch das Signal $ beendet: die Ausgabedatei ist wie vorher",
+     "The conversion was ended by the signal $: the output file is as it was"},
+    {133, "Die Verbindung zum Bildschirm $ ist abgebrochen: die Konvertierung wurde beendet, die Ausgabedatei ist wie vorher",
+     "The connection to the display $ was lost: the conversion was ended, the output file is as it was"},
 };
 
 }  // namespace
