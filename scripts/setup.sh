@@ -14,9 +14,11 @@ packages=(
   python3-dbfread python3-dbf gdal-bin miller
   # memcheck over the picture readers (scripts/memcheck.sh)
   valgrind
+  # a virtual X server the tests end mid-run, to show what a lost display does to an output
+  xvfb
 )
 if [[ "${MIRVANO_SETUP_GUI:-0}" == 1 ]]; then
-  packages+=(xvfb x11-apps imagemagick)
+  packages+=(x11-apps imagemagick)
 fi
 # clang and its runtime (libFuzzer, the sanitizers) for the sanitizer and fuzz build
 if [[ "${MIRVANO_SETUP_CLANG:-0}" == 1 ]]; then

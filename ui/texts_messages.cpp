@@ -269,8 +269,8 @@ constexpr MessageText kMessages[] = {
      "The output file $ is the program's settings file and is not overwritten"},
     {131, "Diese Datenfelder haben einen Typ, den das Programm nicht umsetzt, und fehlen in der Ausgabedatei: $",
      "These data fields are of a type the program does not convert and are left out of the output file: $"},
-    {132, "Die Konvertierung wurde durch das Signal $ beendet: die Ausgabedatei ist wie vorher",
-     "The conversion was ended by the signal $: the output file is as it was"},
+    {132, "Durch das Signal $ beendet: eine laufende Konvertierung wurde zurückgenommen, ihre Ausgabedatei ist wie vorher",
+     "Ended by the signal $: a conversion under way was taken back, its output file is as it was"},
     {133, "Die Verbindung zum Bildschirm $ ist abgebrochen: die Konvertierung wurde beendet, die Ausgabedatei ist wie vorher",
      "The connection to the display $ was lost: the conversion was ended, the output file is as it was"},
 };

@@ -319,7 +319,7 @@ private:
 TEST(RunEndings, ALostDisplayEndsTheRunAsAFailure) {
     if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built";
     VirtualDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh with MIRVANO_SETUP_GUI=1)";
+    if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
     const auto dir = mirvano_test::temp_dir("display-lost");
     writeBigCsv(dir / "big.csv", 1'200'000);
     const Scenario& s = scenarios().front();
@@ -342,6 +342,33 @@ TEST(RunEndings, ALostDisplayEndsTheRunAsAFailure) {
     const auto errors = errorLines(log);
     ASSERT_EQ(errors.size(), 1u) << log;
     EXPECT_NE(errors[0].find("display " + display.name()), std::string::npos) << errors[0];
+    for (const std::string& p : {dir.string(), dir.string() + ".home", logOf(dir).string()}) fs::remove_all(p);
+}
+
+// The form waiting for its user wakes on a signal too: it ends by the signal with its error
+// line, and writes nothing into the program INI on the way.
+TEST(RunEndings, ASignalEndsTheIdleForm) {
+    if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built";
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+    const auto dir = mirvano_test::temp_dir("idle-form");
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    const fs::path ini = dir.string() + ".home/.config/mirvano/MIRVANO.INI";
+    fs::create_directories(ini.parent_path());
+    const std::string remembered = "[Config]\r\nProgIdent=mirvano\r\nLanguage=english\r\nFileFormatIn=csv\r\n";
+    writeAll(ini, remembered);
+    const pid_t pid = startProgram(dir, "", "", "", "DISPLAY=" + display.name() + " XDG_RUNTIME_DIR='" + (dir / "run").string() + "'");
+    // The title page, then the form, which waits for its user.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ::kill(pid, SIGTERM);
+    const int status = waitStatus(pid);
+    const std::string log = readAll(logOf(dir));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << "\n" << log;
+    const auto errors = errorLines(log);
+    ASSERT_EQ(errors.size(), 1u) << log;
+    EXPECT_NE(errors[0].find("SIGTERM"), std::string::npos) << errors[0];
+    EXPECT_EQ(readAll(ini), remembered);
     for (const std::string& p : {dir.string(), dir.string() + ".home", logOf(dir).string()}) fs::remove_all(p);
 }
 
