@@ -2,7 +2,9 @@
 // input and output names, loading and saving the settings, and the destroy handler.
 #include <fnmatch.h>
 
+#include <QApplication>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -371,8 +373,14 @@ DTAMIRVANO::StepScope::~StepScope() {
 }
 
 void DTAMIRVANO::stopSignalCame(int signal) {
-    // A step ends itself; a batch ends itself after the step it was in.
-    if (nSteps > 0 || lCmdMode) return;
+    // A step ends itself; a batch ends itself after the step it was in. A dialog the step
+    // waits in (the output's name, the tables to join) is answered as cancelled.
+    if (nSteps > 0) {
+        while (QWidget* dialog = QApplication::activeModalWidget())
+            if (!dialog->close()) break;
+        return;
+    }
+    if (lCmdMode) return;
     endOnStopSignal(signal);
 }
 

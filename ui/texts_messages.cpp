@@ -271,8 +271,9 @@ constexpr MessageText kMessages[] = {
      "These data fields are of a type the program does not convert and are left out of the output file: $"},
     {132, "Durch das Signal $ beendet: eine laufende Konvertierung wurde zurückgenommen, ihre Ausgabedatei ist wie vorher",
      "Ended by the signal $: a conversion under way was taken back, its output file is as it was"},
-    {133, "Die Verbindung zum Bildschirm $ ist abgebrochen: die Konvertierung wurde beendet, die Ausgabedatei ist wie vorher",
-     "The connection to the display $ was lost: the conversion was ended, the output file is as it was"},
+    {133, "Die Verbindung zum Bildschirm $ ist abgebrochen: eine laufende Konvertierung wurde zurückgenommen, ihre "
+          "Ausgabedatei ist wie vorher",
+     "The connection to the display $ was lost: a conversion under way was taken back, its output file is as it was"},
 };
 
 }  // namespace

@@ -187,6 +187,11 @@ void onStopSignal(int signal) {
     const int saved = errno;
     int none = 0;
     g_stopSignal.compare_exchange_strong(none, signal);
+    // The default action is back for each of them: a second signal ends the process at once.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(s, &fallback, nullptr);
     if (g_stopPipe[1] >= 0) {
         const char byte = 1;
         [[maybe_unused]] const ssize_t n = ::write(g_stopPipe[1], &byte, 1);
@@ -213,8 +218,7 @@ void catchStopSignals(std::function<void(int)> onStop) {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    // The first signal is ours; the default action is back for a second one.
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         // A signal the caller ignores (nohup, a background job's Ctrl-C) stays ignored.
         struct sigaction before {};
