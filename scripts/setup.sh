@@ -14,7 +14,10 @@ packages=(
   python3-dbfread python3-dbf gdal-bin miller
   # memcheck over the picture readers (scripts/memcheck.sh)
   valgrind
-  # a virtual X server the tests end mid-run, to show what a lost display does to an output
+  # the serial port tests bridge two pseudo-terminals, as a device emulator does
+  socat
+  # the dialog tests run once more on an X server of their own, and the run-ending tests end
+  # one mid-run
   xvfb
 )
 if [[ "${MIRVANO_SETUP_GUI:-0}" == 1 ]]; then

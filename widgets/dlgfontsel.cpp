@@ -91,8 +91,11 @@ QString startFamily(const std::string& face, int pitch) {
     if (pitch & 1) {
         probe.setStyleHint(QFont::Monospace);
         probe.setFixedPitch(true);
-    } else if (pitch & 2) {
-        probe.setFixedPitch(false);
+    } else {
+        // Without a hint the matcher may fall back on any family, even one with a single
+        // style (a mathematical font), on which the asked slant or weight cannot be shown.
+        probe.setStyleHint(QFont::SansSerif);
+        if (pitch & 2) probe.setFixedPitch(false);
     }
     return QFontInfo(probe).family();
 }
@@ -230,6 +233,15 @@ bool DLGFONTSEL::SHOW() {
     dlg.setOptions(options);
     offerOnlyAllowedSizes(dlg);
     dlg.setCurrentFont(start);
+    // The dialog lists only the fonts it offers and puts a family it does not list aside for
+    // one it does, keeping the style only where that family has one of the same name, else
+    // taking the first it lists (an oblique one): it then starts on the style nearest to the
+    // asked one of the family it shows.
+    if (const QString listed = dlg.currentFont().family(); listed != family) {
+        start.setFamily(listed);
+        start.setStyleName(nearestStyle(listed, weight, italic_));
+        dlg.setCurrentFont(start);
+    }
     // What the dialog shows at first. A part the user leaves as shown keeps the value it
     // started from: the machine may lack the face, the sizes are whole points and the
     // styles its own, so reading them back would change a font nobody touched.

@@ -1,13 +1,21 @@
 #include "widgets/opensavedialog.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
+#include <limits>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/gui/dialogs.h"
 #include "platform/gui/window.h"
@@ -26,85 +34,280 @@ OPENSAVEDIALOG::HelpHandler& helpHandler() {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 QString slashes(const std::string& s) { return qs(s).replace(QLatin1Char('\\'), QLatin1Char('/')); }
 
-// The names of a multiple selection as the name box holds them: each between double quotes,
-// one blank apart, which is how the dialog writes a selection. A name may hold double quotes
-// itself, which the dialog's own reading splits; here a quote ends a name only where the
-// names read so far are files of the folder, trying the shortest name first. Empty when the
-// text is not such a list of existing files.
-QStringList quotedExistingFiles(const QString& text, const QDir& folder) {
-    QStringList names;
-    std::function<bool(qsizetype)> readFrom = [&](qsizetype at) -> bool {
-        while (at < text.size() && text[at] == QLatin1Char(' ')) ++at;
-        if (at == text.size()) return !names.isEmpty();
-        if (text[at] != QLatin1Char('"')) return false;
-        for (qsizetype end = text.indexOf(QLatin1Char('"'), at + 1); end > at;
-             end = text.indexOf(QLatin1Char('"'), end + 1)) {
-            if (end + 1 < text.size() && text[end + 1] != QLatin1Char(' ')) continue;
-            const QString name = text.mid(at + 1, end - at - 1);
-            if (name.isEmpty() || !QFileInfo(folder.filePath(name)).isFile()) continue;
-            names << folder.filePath(name);
-            if (readFrom(end + 1)) return true;
-            names.removeLast();
-        }
-        return false;
+// The longest path and file name the system takes (PATH_MAX, NAME_MAX), in bytes.
+constexpr qsizetype kLongestPath = 4096;
+constexpr qsizetype kLongestName = 255;
+
+// Whether `name` can name a file at all: a path of at most kLongestPath bytes whose parts have
+// at most kLongestName bytes each (a UTF-16 unit is at least one byte). Cheap, so that the
+// reading of a long text need not ask the disk about pieces that span several names.
+bool possibleName(const QString& name) {
+    if (name.isEmpty() || name.size() > kLongestPath) return false;
+    for (const QStringView part : QStringView(name).split(QLatin1Char('/')))
+        if (part.size() > kLongestName) return false;
+    return true;
+}
+
+// The names of the list form, in which the dialog writes a selection of several files: every
+// name between double quotes, the names one or more blanks apart ("a.dbf" "b.dbf"). A name may
+// hold double quotes itself (Linux allows them), so a quote closes a name only before a blank
+// or the end of the text, and where several quotes could close one, the first whose name
+// `fits` (a file of the folder, for an open dialog) and lets the rest of the text be read
+// too. Only names that can name a file are tried, so a text of thousands of names that is not
+// wholly in the form is found so at once. Empty when the text is not wholly in that form.
+QStringList framedNames(const QString& text, const std::function<bool(const QString&)>& fits) {
+    const qsizetype n = text.size();
+    auto skipBlanks = [&](qsizetype at) {
+        while (at < n && text[at] == QLatin1Char(' ')) ++at;
+        return at;
     };
-    return readFrom(0) ? names : QStringList();
+    auto nextClosing = [&](qsizetype from) -> qsizetype {
+        for (qsizetype at = text.indexOf(QLatin1Char('"'), from); at >= 0; at = text.indexOf(QLatin1Char('"'), at + 1))
+            if (at + 1 == n || text[at + 1] == QLatin1Char(' ')) return at;
+        return -1;
+    };
+    // A search with a stack of the names read so far, each as its opening and closing quote;
+    // an opening from which the rest cannot be read is noted, so no reading is tried twice.
+    struct Name {
+        qsizetype open, close;
+    };
+    std::vector<Name> read;
+    std::unordered_set<qsizetype> hopeless;
+    const qsizetype first = skipBlanks(0);
+    if (first == n || text[first] != QLatin1Char('"')) return {};
+    read.push_back({first, first});
+    while (!read.empty()) {
+        Name& name = read.back();
+        qsizetype close = nextClosing(name.close + 1);
+        for (; close >= 0; close = nextClosing(close + 1)) {
+            const qsizetype length = close - name.open - 1;
+            if (length > kLongestPath) {
+                close = -1;
+                break;
+            }
+            if (const QString candidate = text.mid(name.open + 1, length); possibleName(candidate) && fits(candidate))
+                break;
+        }
+        if (close < 0) {
+            hopeless.insert(name.open);
+            read.pop_back();
+            continue;
+        }
+        name.close = close;
+        const qsizetype next = skipBlanks(close + 1);
+        if (next == n) {
+            QStringList names;
+            for (const Name& r : read) names << text.mid(r.open + 1, r.close - r.open - 1);
+            return names;
+        }
+        if (text[next] == QLatin1Char('"') && !hopeless.count(next)) read.push_back({next, next});
+    }
+    return {};
 }
 
-// The file of the folder that the name box names as it stands, when that name holds double
-// quotes (which the dialog's own reading takes as marks around names); empty otherwise.
-QString literalQuotedFile(const QString& text, const QDir& folder) {
-    if (!text.contains(QLatin1Char('"'))) return {};
-    const QString path = folder.filePath(text);
-    return QFileInfo(path).isFile() ? path : QString();
-}
-
-// The file dialog, which also confirms names that hold double quotes: a multiple selection of
-// them, and one such name as the user typed or picked it.
+// The file dialog, reading the name box as the user means it where Qt's own reading does not:
+// Qt takes every text with a double quote for a list of names between quotes, so a single name
+// that holds one (x"y.mcf) became another file (y.mcf), and it selects the names of a pasted
+// list in the folder's list one at a time, each selection reading the whole text again, which
+// took minutes for a few thousand names.
 class FileDialog : public QFileDialog {
 public:
     explicit FileDialog(QWidget* parent) : QFileDialog(parent) {}
 
-    // Connected after the dialog's own check of the name box, so it has the last word.
-    void confirmQuotedSelections() {
-        auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        auto* box = findChild<QDialogButtonBox*>();
-        if (!edit || !box) return;
-        QObject::connect(edit, &QLineEdit::textChanged, this, [this, box](const QString& text) {
-            if (QPushButton* open = box->button(QDialogButtonBox::Open); open && !open->isEnabled())
-                if (!literalQuotedFile(text, directory()).isEmpty() ||
-                    (fileMode() == ExistingFiles && !quotedExistingFiles(text, directory()).isEmpty()))
-                    open->setEnabled(true);
-        });
+    // Called once the dialog is set up: the name box's completion and the state of its
+    // Open or Save button follow this dialog's reading from then on.
+    void readNameBoxOurselves() {
+        edit_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        list_ = findChild<QListView*>(QStringLiteral("listView"));
+        model_ = list_ ? qobject_cast<QFileSystemModel*>(list_->model()) : nullptr;
+        if (!edit_) return;
+        // A line edit takes 32767 characters by default, fewer than a few thousand names.
+        edit_->setMaxLength(std::numeric_limits<int>::max());
+        // Qt's completion selects the names one at a time; ours selects them at once. Where
+        // the list is not ours to select in, Qt's stays.
+        if (model_ && list_->selectionModel())
+            QObject::disconnect(edit_, SIGNAL(textChanged(QString)), this, SLOT(_q_autoCompleteFileName(QString)));
+        else
+            model_ = nullptr;
+        // Connected after the dialog's own check of the name box, so it has the last word.
+        QObject::connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) { nameBoxChanged(text); });
     }
-    QStringList chosenFiles() const { return quoted_.isEmpty() ? selectedFiles() : quoted_; }
+    QStringList chosenFiles() const { return chosen_.isEmpty() ? selectedFiles() : chosen_; }
 
     void accept() override {
-        quoted_.clear();
-        auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (fileMode() == ExistingFiles && edit) {
-            // The dialog's own reading splits such names, or takes only some of them.
-            const QStringList files = quotedExistingFiles(edit->text(), directory());
-            if (files.size() > 1) {
-                quoted_ = files;
-                QDialog::accept();
-                return;
-            }
+        chosen_.clear();
+        const QString text = edit_ ? edit_->text() : QString();
+        // Text without a double quote is one name, as Qt reads it.
+        if (!text.contains(QLatin1Char('"'))) {
+            QFileDialog::accept();
+            return;
         }
-        // One existing file whose name holds quotes, opened: the dialog's own reading would
-        // take the part between the quotes, or the folder, for the name.
-        if (acceptMode() == AcceptOpen && edit) {
-            if (const QString file = literalQuotedFile(edit->text(), directory()); !file.isEmpty()) {
-                quoted_ = {file};
-                QDialog::accept();
-                return;
-            }
-        }
-        QFileDialog::accept();
+        if (acceptMode() == AcceptOpen)
+            acceptToOpen(text);
+        else
+            acceptToSave(text);
     }
 
 private:
-    QStringList quoted_;
+    QString pathOf(const QString& name) const { return QDir::cleanPath(directory().absoluteFilePath(name)); }
+    bool isFile(const QString& name) const { return QFileInfo(pathOf(name)).isFile(); }
+
+    // The files an open dialog's text names, each once: the names of the list form where every
+    // one is a file of the folder, else the one file the whole text names; none when it names
+    // no file. The text holds a double quote.
+    QStringList filesToOpen(const QString& text) const {
+        QStringList files;
+        QStringList names = framedNames(text, [this](const QString& name) { return isFile(name); });
+        if (names.isEmpty() && isFile(text)) names << text;
+        for (const QString& name : names)
+            if (const QString path = pathOf(name); !files.contains(path)) files << path;
+        return files;
+    }
+    // The one name a save dialog's text gives: its one framed name or the whole text; empty
+    // for a list of several names.
+    QString nameToSave(const QString& text) const {
+        const QStringList names = framedNames(text, [](const QString&) { return true; });
+        return names.size() > 1 ? QString() : names.isEmpty() ? text : names.front();
+    }
+
+    void acceptToOpen(const QString& text) {
+        const QStringList files = filesToOpen(text);
+        if (files.isEmpty()) {
+            if (const QFileInfo folder(pathOf(text)); folder.isDir()) {
+                setDirectory(folder.absoluteFilePath());
+                edit_->clear();
+                return;
+            }
+            // The name the user is told about: the first of the list that is missing.
+            QString missing = text;
+            for (const QString& name : framedNames(text, [](const QString&) { return true; }))
+                if (!isFile(name)) {
+                    missing = name;
+                    break;
+                }
+            refuse(QFileDialog::tr("%1\nFile not found.\nPlease verify the correct file name was given.").arg(missing));
+            return;
+        }
+        if (files.size() > 1 && fileMode() != ExistingFiles) {
+            refuse(nameCannotBeUsed(text));
+            return;
+        }
+        chosen_ = files;
+        QDialog::accept();
+    }
+
+    void acceptToSave(const QString& text) {
+        const QString name = nameToSave(text);
+        if (name.isEmpty()) {
+            refuse(nameCannotBeUsed(text));
+            return;
+        }
+        QString path = pathOf(name);
+        QFileInfo info(path);
+        if (info.isDir()) {
+            setDirectory(path);
+            edit_->clear();
+            return;
+        }
+        if (!defaultSuffix().isEmpty() && !info.fileName().contains(QLatin1Char('.'))) {
+            path += QLatin1Char('.') + defaultSuffix();
+            info.setFile(path);
+        }
+        if (!info.dir().exists()) {
+            refuse(QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.")
+                       .arg(info.path()));
+            return;
+        }
+        if (info.exists() && !testOption(DontConfirmOverwrite)) {
+            gui::ModalRequest ask;
+            ask.caption = windowTitle().toStdString();
+            ask.text = QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(info.fileName()).toStdString();
+            ask.style = gui::BOXYESNO | gui::BOXICONEXCLAMATION;
+            if (gui::runModal(ask) != gui::BOXREPLYYES) return;
+        }
+        chosen_ = {path};
+        QDialog::accept();
+    }
+
+    // Qt's own words (so its translations serve) for a name the dialog cannot take.
+    static QString nameCannotBeUsed(const QString& text) {
+        return QCoreApplication::translate("QFileSystemModel",
+                                           "<b>The name \"%1\" cannot be used.</b><p>Try using another name, with fewer "
+                                           "characters or no punctuation marks.")
+            .arg(text.toHtmlEscaped());
+    }
+    // Tells the user why the text was not taken; the dialog stays open.
+    void refuse(const QString& text) const {
+        gui::ModalRequest r;
+        r.caption = windowTitle().toStdString();
+        r.text = text.toStdString();
+        r.style = gui::BOXOK | gui::BOXICONEXCLAMATION;
+        gui::runModal(r);
+    }
+
+    // Qt enables the Open or Save button by its own reading of a text with double quotes; the
+    // button takes any such text here, and pressing it confirms the files this dialog reads in
+    // it or tells why it cannot.
+    void nameBoxChanged(const QString& text) {
+        if (model_) selectNamedFiles(text);
+        if (!text.contains(QLatin1Char('"'))) return;
+        auto* box = findChild<QDialogButtonBox*>();
+        if (QPushButton* button =
+                box ? box->button(acceptMode() == AcceptOpen ? QDialogButtonBox::Open : QDialogButtonBox::Save) : nullptr)
+            button->setEnabled(true);
+    }
+
+    // Selects in the folder's list the files the name box names, all in one step, and, while
+    // the user types, unselects those it no longer names.
+    void selectNamedFiles(const QString& text) {
+        QItemSelectionModel* selection = list_->selectionModel();
+        if (text.startsWith(QStringLiteral("//")) || text.startsWith(QLatin1Char('\\'))) {
+            selection->clearSelection();
+            return;
+        }
+        QStringList files;
+        if (text.contains(QLatin1Char('"'))) {
+            files = acceptMode() == AcceptOpen ? filesToOpen(text) : QStringList{pathOf(nameToSave(text))};
+        } else if (!text.isEmpty()) {
+            files << pathOf(text);
+            if (!defaultSuffix().isEmpty() && !QFileInfo(text).fileName().contains(QLatin1Char('.')))
+                files << pathOf(text + QLatin1Char('.') + defaultSuffix());
+        }
+        const QModelIndex root = list_->rootIndex();
+        std::vector<int> rows;
+        for (const QString& file : files)
+            if (const QModelIndex at = model_->index(file); at.isValid() && at.parent() == root) rows.push_back(at.row());
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        // Neighbouring rows go in one range: a selection of a whole folder is one range.
+        QItemSelection wanted, added;
+        for (size_t i = 0; i < rows.size();) {
+            size_t j = i;
+            while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+            const QModelIndex top = model_->index(rows[i], 0, root), bottom = model_->index(rows[j], 0, root);
+            wanted.select(top, bottom);
+            for (int r = rows[i]; r <= rows[j];) {
+                int end = r;
+                if (!selection->isRowSelected(r, root)) {
+                    while (end < rows[j] && !selection->isRowSelected(end + 1, root)) ++end;
+                    added.select(model_->index(r, 0, root), model_->index(end, 0, root));
+                }
+                r = end + 1;
+            }
+            i = j + 1;
+        }
+        if (!added.isEmpty()) selection->select(added, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (!edit_->hasFocus()) return;
+        QItemSelection dropped;
+        for (const QModelIndex& row : selection->selectedRows())
+            if (!wanted.contains(row)) dropped.select(row, row);
+        if (!dropped.isEmpty()) selection->select(dropped, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    }
+
+    QLineEdit* edit_ = nullptr;
+    QListView* list_ = nullptr;
+    QFileSystemModel* model_ = nullptr;
+    QStringList chosen_;
 };
 }  // namespace
 
@@ -186,7 +389,7 @@ bool OPENSAVEDIALOG::SHOW() {
         if (!name.contains(QLatin1Char('*')) && !name.contains(QLatin1Char('?'))) dlg.selectFile(name);
     }
 
-    if (open_) dlg.confirmQuotedSelections();
+    dlg.readNameBoxOurselves();
     if (flags_ & OFN_SHOWHELP) {
         if (auto* box = dlg.findChild<QDialogButtonBox*>()) {
             box->addButton(QDialogButtonBox::Help);

@@ -6,7 +6,11 @@
 // Use: construct, set up (SETSTYLE, CAPTION, SETFILTER, INITIALDIRECTORY, DEFEXT), SHOW,
 // read FILENAME: a string (one file; "" after a cancel) or an array of full paths when the
 // multi-selection style is on and more than one file was chosen. Name filters match
-// regardless of letter case ("DATA.DBF" is listed under "*.dbf").
+// regardless of letter case ("DATA.DBF" is listed under "*.dbf"). Text in the name box is a
+// list of names only in the list form ("a.dbf" "b.dbf", every name framed in double quotes);
+// other text is the one file it names, quotes and all. A name the dialog cannot give back
+// (a missing file to open, several names where one is asked for) is refused with a message
+// through the modal runner, as is the question whether to replace a file such a name gives.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -74,14 +74,8 @@ int portNumber(const rt::Value& v) {
     return n >= 1 && n <= 256 ? n : 0;
 }
 
-// Closes a port's descriptor. The exclusive mode OPEN sets belongs to the terminal, not to
-// the descriptor: a terminal that lives on after the close (a pseudo-terminal whose peer keeps
-// it open, a bridged port) would refuse every later open of anyone but root. FALSE when the
-// close failed.
-bool releasePort(int fd) {
-    (void)ioctl(fd, TIOCNXCL);  // fails only on a device that is gone, which keeps no mode
-    return ::close(fd) == 0 || errno == EINTR;
-}
+// Closes a port's descriptor, which also drops its lock. FALSE when the close failed.
+bool releasePort(int fd) { return ::close(fd) == 0 || errno == EINTR; }
 
 void post(SerialEventBlock* b, uintptr_t wParam) {
     QMetaObject::invokeMethod(
@@ -277,11 +271,13 @@ bool SERIALMT::OPEN(const rt::Value& port, const rt::Value& baud, const rt::Valu
     if (hPort >= 0) {
         termios probe{};
         // Not a terminal, or a serial device without hardware behind it: no port. A port
-        // another handle holds is refused too: TIOCEXCL does not bind root, the lock does.
-        // The lock is taken first, so a refused open never sets the exclusive mode of a
-        // terminal another handle holds.
-        if (tcgetattr(hPort, &probe) != 0 || flock(hPort, LOCK_EX | LOCK_NB) != 0 || ioctl(hPort, TIOCEXCL) != 0) {
-            ::close(hPort);  // its mode, if another handle set one, stays that handle's
+        // another handle holds is refused too, before anything of it is touched. The hold is
+        // the advisory lock on the descriptor alone, which binds root as well and which the
+        // system drops with the process however it ends. The terminal's exclusive mode
+        // (TIOCEXCL) is not used: it belongs to the terminal, outlives a program that dies
+        // without CLOSE, and would then lock every user but root out of the port.
+        if (tcgetattr(hPort, &probe) != 0 || flock(hPort, LOCK_EX | LOCK_NB) != 0) {
+            ::close(hPort);
             hPort = -1;
         }
     }

@@ -9,6 +9,10 @@
 // /dev/ttyS(n-1) unless mapSerialPort gave it another device (a USB adapter such as
 // /dev/ttyUSB0, or a pseudo-terminal). A device that cannot be opened as a terminal counts
 // as a port that does not exist. The port is always put in raw (binary) mode.
+//
+// An open port is held by an advisory lock on its descriptor (flock), which every process
+// that uses this class honours, root included, and which the system drops with the process
+// however it ends. A program that takes no lock is not kept off the port.
 #include <atomic>
 #include <cstdint>
 #include <memory>

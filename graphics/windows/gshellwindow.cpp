@@ -25,10 +25,12 @@ intptr_t SHELLWINPROC(QWidget* hWnd, uint32_t uMsg, uintptr_t wParam, intptr_t l
     if (uMsg == gui::WM_PAINT) {
         GSHELLWINDOW* shell = shellOfClient(hWnd);
         if (shell && !shell->_LRESIZEAKTIV) {
+            const gui::WINDOW::OwnCode running(shell);
+            const std::weak_ptr<const bool> alive = shell->lifetime();
             // Inside the client's paint: the refresh must not ask for another one.
             shell->setInExpose(true);
             shell->INTERNREFRESH();
-            shell->setInExpose(false);
+            if (!alive.expired()) shell->setInExpose(false);
         }
         return 0;
     }
@@ -116,13 +118,15 @@ void GSHELLWINDOW::DESTROY() {
 
 void GSHELLWINDOW::PAINTNEW() {
     if (!_OGRAPHICS) return;
-    const Repaint repaint(*this);
+    const Running repaint(*this);
     _OGRAPHICS->INTERNSETDEVPAR();
     const int w = _OGRAPHICS->_ODIM.WIDTH(), h = _OGRAPHICS->_ODIM.HEIGHT();
     if (w <= 10 || h <= 10) return;
     _OGRAPHICS->SETCLIPREGION(0, 0, w, h, 0.0);
     if (ISICONIC() || !ISVISIBLE()) return;
+    const std::weak_ptr<const bool> alive = lifetime();
     PAINT();
+    if (alive.expired()) return;
     childPass(nullptr);
     // Our tool bars are flat ones; a flat bar shows the canvas change only when redrawn.
     if (widgets::TOOLBAR* bar = widgets::windowToolBar(this); bar && bar->qtoolbar() && bar->qtoolbar()->isVisible())
@@ -134,7 +138,9 @@ void GSHELLWINDOW::INTERNREFRESH() {
     const DIMENSION size = CANVASAREA().SIZE();
     if (!_OGRAPHICS->_PREFRESHMEMDC || size.WIDTH() != nLastWidth || size.HEIGHT() != nLastHeight) {
         eraseScreen();
+        const std::weak_ptr<const bool> alive = lifetime();
         PAINTNEW();
+        if (alive.expired()) return;
         nLastWidth = size.WIDTH();
         nLastHeight = size.HEIGHT();
         return;

@@ -54,6 +54,12 @@ BOUNDINGBOX boxOf(const gui::GUIOBJECT& object) { return BOUNDINGBOX(object.ORIG
 GraphicsWindowCore::GraphicsWindowCore(gui::WINDOW* window) : window_(window) {
     // Every program that has a graphics window has the library's additions to the platform.
     installPlatformAdditions();
+    window_->holdWhileOwnCodeRuns([this] { return std::make_shared<Running>(*this); });
+}
+
+GraphicsWindowCore::~GraphicsWindowCore() {
+    // The platform part of the window outlives this part for a moment.
+    window_->holdWhileOwnCodeRuns({});
 }
 
 DIMENSION GraphicsWindowCore::canvasAreaSize() const { return window_->CANVASAREA().SIZE(); }
@@ -124,12 +130,14 @@ void redrawWindow(gui::GUIOBJECT* child) {
 
 void GraphicsWindowCore::paintNew(const std::function<void()>& paintHook) {
     if (!_OGRAPHICS) return;
-    const Repaint repaint(*this);
+    const Running repaint(*this);
     _OGRAPHICS->INTERNSETDEVPAR();
     const int w = _OGRAPHICS->_ODIM.WIDTH(), h = _OGRAPHICS->_ODIM.HEIGHT();
     if (w <= 10 || h <= 10) return;
     _OGRAPHICS->SETCLIPREGION(0, 0, w, h, 0.0);
+    const std::weak_ptr<const bool> alive = alive_;
     if (!window_->ISICONIC() && window_->ISVISIBLE()) paintHook();
+    if (alive.expired()) return;
     childPass(nullptr);
 }
 
@@ -176,7 +184,9 @@ void GraphicsWindowCore::expose(gui::ExposeEvent* event, const std::function<voi
     inExpose_ = true;
     if (!_OGRAPHICS->_PREFRESHMEMDC || w != nLastWidth || h != nLastHeight) {
         eraseScreen();
+        const std::weak_ptr<const bool> alive = alive_;
         fullRepaint();
+        if (alive.expired()) return;
         nLastWidth = w;
         nLastHeight = h;
     } else if (event) {
@@ -231,9 +241,9 @@ void GraphicsWindowCore::setTimer(unsigned interval) {
 }
 
 void GraphicsWindowCore::destroyCanvas() {
-    if (repaints_ > 0 && _OGRAPHICS) {
+    if (running_ > 0 && _OGRAPHICS) {
         _OGRAPHICS->DESTROY();
-        closedInRepaint_ = true;
+        closedWhileRunning_ = true;
         return;
     }
     releaseCanvas();
@@ -241,20 +251,20 @@ void GraphicsWindowCore::destroyCanvas() {
 
 void GraphicsWindowCore::releaseCanvas() {
     // A drawing running on the canvas (one that pumps events) keeps it until it ends.
-    closedInRepaint_ = false;
+    closedWhileRunning_ = false;
     GRAPHICS::release(std::move(_OGRAPHICS));
 }
 
-GraphicsWindowCore::Repaint::Repaint(GraphicsWindowCore& window)
+GraphicsWindowCore::Running::Running(GraphicsWindowCore& window)
     : window_(window), alive_(window.alive_), hold_(window._OGRAPHICS.get()) {
-    ++window_.repaints_;
+    ++window_.running_;
 }
 
-GraphicsWindowCore::Repaint::~Repaint() {
-    // A window deleted outright during its repaint has let go of its canvas already; the hold
+GraphicsWindowCore::Running::~Running() {
+    // A window deleted outright while its code ran has let go of its canvas already; the hold
     // keeps the canvas until this ends.
     if (alive_.expired()) return;
-    if (--window_.repaints_ == 0 && window_.closedInRepaint_) window_.releaseCanvas();
+    if (--window_.running_ == 0 && window_.closedWhileRunning_) window_.releaseCanvas();
 }
 
 // ---- GTOPAPPWINDOW --------------------------------------------------------------------------

@@ -169,7 +169,7 @@ void GSCROLLWINDOW::eraseOutsideCanvas() {
 
 void GSCROLLWINDOW::PAINTNEW(std::optional<int> width, std::optional<int> height) {
     if (!_OGRAPHICS) return;
-    const Repaint repaint(*this);
+    const Running repaint(*this);
     const DIMENSION client = canvasAreaSize();
     if (client.WIDTH() <= 10 || client.HEIGHT() <= 10) return;
     const bool wasScrolled = _OGRAPHICS->_NSCROLLOFFSX > 0 || _OGRAPHICS->_NSCROLLOFFSY > 0;
@@ -195,7 +195,9 @@ void GSCROLLWINDOW::PAINTNEW(std::optional<int> width, std::optional<int> height
     }
     _OGRAPHICS->INTERNSETDEVPAR();
     if (ISICONIC() || !ISVISIBLE()) return;
+    const std::weak_ptr<const bool> alive = lifetime();
     PAINT();
+    if (alive.expired()) return;
     const DIMENSION now = canvasAreaSize();
     if (wasScrolled) _OGRAPHICS->INTERNREFRESH(BOUNDINGBOX(POINT(0, 0), now));
     if (now.WIDTH() > nCanvasWidth || now.HEIGHT() > nCanvasHeight) {
@@ -208,14 +210,17 @@ void GSCROLLWINDOW::EXPOSE(gui::ExposeEvent& event) {
     gui::CHILDAPPWINDOW::EXPOSE(event);
     if (lSizing || !_OGRAPHICS) return;
     setInExpose(true);
+    const std::weak_ptr<const bool> alive = lifetime();
     exposeInner(event);
-    setInExpose(false);
+    if (!alive.expired()) setInExpose(false);
 }
 
 void GSCROLLWINDOW::exposeInner(gui::ExposeEvent& event) {
     if (!_OGRAPHICS->_PREFRESHMEMDC || !lPainted) {
         const DIMENSION client = canvasAreaSize();
+        const std::weak_ptr<const bool> alive = lifetime();
         PAINTNEW();
+        if (alive.expired()) return;
         // A client area too small to paint in leaves the window unpainted, so that the first
         // exposure after it has grown paints the picture instead of copying a blank canvas.
         lPainted = client.WIDTH() > 10 && client.HEIGHT() > 10;

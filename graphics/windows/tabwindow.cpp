@@ -13,6 +13,7 @@ TabControl::TabControl(GTABWINDOW* owner) : owner_(owner), bar_(new QTabBar(owne
     bar_->setDrawBase(true);
     QObject::connect(bar_.data(), &QTabBar::currentChanged, bar_.data(), [this](int) {
         showSelected();
+        const gui::WINDOW::OwnCode running(owner_);
         owner_->TABSELECT();
     });
     fit();

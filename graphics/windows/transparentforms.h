@@ -59,13 +59,15 @@ public:
     // skips it), then every visible control is redrawn over the new canvas.
     virtual void PAINTNEW() {
         if (!_OGRAPHICS) return;
-        const Repaint repaint(*this);
+        const Running repaint(*this);
         _OGRAPHICS->INTERNSETDEVPAR();
         const int w = _OGRAPHICS->_ODIM.WIDTH(), h = _OGRAPHICS->_ODIM.HEIGHT();
         if (w <= 10 || h <= 10) return;
         _OGRAPHICS->SETCLIPREGION(0, 0, w, h, 0.0);
         if (this->ISICONIC()) return;
+        const std::weak_ptr<const bool> alive = lifetime();
         PAINT();
+        if (alive.expired()) return;
         controlPass(nullptr);
     }
 
@@ -75,7 +77,9 @@ public:
         const DIMENSION size = this->CANVASAREA().SIZE();
         setInExpose(true);
         if (!_OGRAPHICS->_PREFRESHMEMDC || size.WIDTH() != nLastWidth || size.HEIGHT() != nLastHeight) {
+            const std::weak_ptr<const bool> alive = lifetime();
             PAINTNEW();
+            if (alive.expired()) return;
             nLastWidth = size.WIDTH();
             nLastHeight = size.HEIGHT();
         } else {

@@ -368,18 +368,21 @@ void CONTROL::DESTROY() { destroyWidget(); }
 void CONTROL::routeButtonClick() {
     if (!owner_) return;
     ControlEvent ev(this);
+    const WINDOW::OwnCode running(owner_);
     owner_->BUTTONCLICK(ev);
 }
 
 void CONTROL::routeListSelect() {
     if (!owner_) return;
     ControlEvent ev(this);
+    const WINDOW::OwnCode running(owner_);
     owner_->LISTBOXSELECT(ev);
 }
 
 void CONTROL::routeFocusChange(bool gotFocus) {
     if (!owner_) return;
     EditFocusChangeEvent ev(this, gotFocus);
+    const WINDOW::OwnCode running(owner_);
     owner_->EDITFOCUSCHANGE(ev);
 }
 

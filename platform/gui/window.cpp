@@ -86,7 +86,9 @@ public:
 
 protected:
     void timerEvent(QTimerEvent* e) override {
-        if (obj_) obj_->onQtTimer(e->timerId());
+        if (!obj_) return;
+        const WINDOW::OwnCode running(obj_);
+        obj_->onQtTimer(e->timerId());
     }
 };
 
@@ -103,6 +105,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override {
         if (!win_ || !surface_) return;
+        const WINDOW::OwnCode running(win_);
         ExposeEvent ev(toBoundingBox(e->rect(), height()));
         win_->EXPOSE(ev);
         if (!win_) return;
@@ -113,6 +116,7 @@ protected:
     }
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
+        const WINDOW::OwnCode running(win_);
         // A resize that comes from the window system (not from a call of the program) is a
         // step of the user's frame drag.
         if (win_ && frame_) win_->frameResized(e->spontaneous());
@@ -122,13 +126,16 @@ protected:
     }
     void changeEvent(QEvent* e) override {
         QWidget::changeEvent(e);
+        const WINDOW::OwnCode running(win_);
         if (win_ && frame_ && e->type() == QEvent::WindowStateChange)
             win_->frameStateChanged(static_cast<QWindowStateChangeEvent*>(e)->oldState());
     }
     bool event(QEvent* e) override {
         // Qt passes these on to every child widget, so child windows hear of them too.
-        if (win_ && frame_ && (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate))
+        if (win_ && frame_ && (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate)) {
+            const WINDOW::OwnCode running(win_);
             win_->frameActivationChanged(e->type() == QEvent::WindowActivate);
+        }
         return QWidget::event(e);
     }
     void mousePressEvent(QMouseEvent* e) override { mouse(WM_LBUTTONDOWN, e); }
@@ -139,6 +146,7 @@ protected:
             e->accept();
             return;
         }
+        const WINDOW::OwnCode running(win_);
         if (!win_->handleCloseRequest()) {
             e->ignore();
             return;
@@ -156,6 +164,7 @@ private:
         if (b & Qt::MiddleButton) buttons |= 4;
         QPoint pos = e->position().toPoint();
         MouseEvent ev(msg, POINT(pos.x(), height() - 1 - pos.y()), buttons);
+        const WINDOW::OwnCode running(win_);
         if (msg == WM_LBUTTONDOWN) win_->MOUSEBUTTONDOWN(ev);
         else if (msg == WM_LBUTTONUP) win_->MOUSEBUTTONUP(ev);
         else win_->MOUSEMOVE(ev);
@@ -188,16 +197,22 @@ void GUIOBJECT::attachWidget(QWidget* widget) {
 }
 
 void GUIOBJECT::destroyWidget() {
+    if (QWidget* w = releaseWidget(true)) w->deleteLater();
+}
+
+QWidget* GUIOBJECT::releaseWidget(bool hide) {
     if (auto* b = static_cast<TimerBridge*>(bridge_.data())) b->obj_ = nullptr;
     bridge_ = nullptr;
     timers_.clear();
-    if (QWidget* w = widget_.data()) {
+    QWidget* w = widget_.data();
+    if (w) {
         w->setProperty(kObjectProperty, QVariant());
         w->setProperty(kDestroyedProperty, true);
-        w->hide();
-        w->deleteLater();
+        // HANDLE still gives the widget while it hides: its handlers may refresh what lay under it.
+        if (hide) w->hide();
     }
     widget_ = nullptr;
+    return w;
 }
 
 GUIOBJECT* GUIOBJECT::fromHandle(const QWidget* handle) {
@@ -282,6 +297,7 @@ bool GUIOBJECT::callMethod(const std::string& name) {
     auto it = methods_.find(upper(name));
     if (it == methods_.end() || !it->second) return false;
     auto fn = it->second;  // the method may re-register itself
+    const WINDOW::OwnCode running(this);
     fn();
     return true;
 }
@@ -344,10 +360,30 @@ WINDOW::~WINDOW() {
     if (auto* s = dynamic_cast<WindowWidget*>(surface())) s->win_ = nullptr;
     // An MDI child window leaves no empty frame behind; the frame goes once control is back
     // in the event loop, as this may run inside one of its events.
-    if (QMdiSubWindow* frame = mdiFrame(HANDLE())) {
+    QMdiSubWindow* frame = mdiFrame(HANDLE());
+    if (ownCode_->depth > 0) {
+        // Deleted from its own code, which may go on pumping events: the window disappears
+        // now, its widgets (whose events are running) go once that code has returned.
+        hideWindow(HANDLE());
+        QWidget* widget = releaseWidget(false);
+        ownCode_->orphan = frame ? frame : widget;
+    } else if (frame) {
         frame->hide();
         frame->deleteLater();
     }
+}
+
+WINDOW::OwnCode::OwnCode(GUIOBJECT* object) {
+    auto* window = dynamic_cast<WINDOW*>(object);
+    if (!window) return;
+    state_ = window->ownCode_;
+    ++state_->depth;
+    if (window->ownCodeHold_) held_ = window->ownCodeHold_();
+}
+
+WINDOW::OwnCode::~OwnCode() {
+    held_.reset();  // the holder checks for itself whether its window is still there
+    if (state_ && --state_->depth == 0 && state_->orphan) state_->orphan->deleteLater();
 }
 
 std::string WINDOW::CAPTION() const {
@@ -525,7 +561,12 @@ void WINDOW::frameResized(bool byWindowSystem) {
         stateResizePending_ = false;
         return;
     }
-    if (!frameDragEnd_) frameDragEnd_ = settleTimer(w, [this] { endFrameDrag(); });
+    if (!frameDragEnd_) {
+        frameDragEnd_ = settleTimer(w, [this] {
+            const OwnCode running(this);
+            endFrameDrag();
+        });
+    }
     if (!frameDragging_) {
         frameDragging_ = true;
         SENDMESSAGE(WM_ENTERSIZEMOVE);
@@ -613,6 +654,16 @@ void WINDOW::DESTROY() {
     }
     secondsTimerQtId_ = 0;
     hideWindow(HANDLE());
+    // Child windows end with their window, as the platform's windows end with their parent:
+    // a drawing in one sees its device go. A child's own DESTROY may take other children
+    // with it.
+    std::vector<QPointer<QWidget>> children;
+    for (GUIOBJECT* child : GETALLCHILDREN())
+        if (dynamic_cast<WINDOW*>(child) && child->HANDLE()) children.emplace_back(child->HANDLE());
+    for (const QPointer<QWidget>& widget : children) {
+        auto* child = dynamic_cast<WINDOW*>(fromHandle(widget.data()));
+        if (child && !child->destroyed_) child->DESTROY();
+    }
 }
 
 void WINDOW::addControl(CONTROL* c) {

@@ -26,6 +26,8 @@
 //    WM_SYSCOMMAND with SC_MINIMIZE, SC_MAXIMIZE or SC_RESTORE; a window whose top-level
 //    window becomes active or inactive gets WM_NCACTIVATE (WPARAM 1 or 0) and ACTIVATE or
 //    DEACTIVATE. All of these arrive at DISPATCH, after the change has happened.
+// Every such call runs inside a WINDOW::OwnCode of the window whose code it is: a window
+// closed, ended or destroyed from its own code keeps what that code uses until it returns.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -203,6 +205,10 @@ protected:
     // Hides the widget and deletes it once control returns to the event loop (safe inside
     // the widget's own signal handlers); HANDLE is null from here on.
     void destroyWidget();
+    // Lets go of the widget without deleting it (hidden first, where asked): it no longer
+    // belongs to this object, which hears of it no more. Returns it; HANDLE is null from here
+    // on.
+    QWidget* releaseWidget(bool hide);
     virtual void onQtTimer(int qtTimerId);  // a Qt timer of this object fired
     QObject* bridgeObject() const { return bridge_.data(); }  // hosts this object's Qt timers
 
@@ -285,6 +291,34 @@ public:
     void addControl(CONTROL* c);
     virtual void removeControl(CONTROL* c);
 
+    // Held by the platform while it runs a window's own code (a hook, a handler, a method a
+    // control calls, a timer tick), which may pump events and so see the window closed, ended
+    // or destroyed: what the window's class holds for its code (a graphics window its canvas)
+    // stays until the code returns, and the window's widget, should the window object be
+    // deleted meanwhile, goes only once control is back in the event loop. Nothing for an
+    // object that is no window.
+    class OwnCode {
+    public:
+        explicit OwnCode(GUIOBJECT* object);
+        ~OwnCode();
+        OwnCode(const OwnCode&) = delete;
+        OwnCode& operator=(const OwnCode&) = delete;
+
+        // Shared by a window and the calls of its own code that are running: a window deleted
+        // during one leaves its widget here, to go when the last has returned.
+        struct State {
+            int depth = 0;
+            QPointer<QWidget> orphan;
+        };
+
+    private:
+        std::shared_ptr<State> state_;
+        std::shared_ptr<void> held_;
+    };
+    // What the window holds while its own code runs; called as the platform enters the code,
+    // the result let go of when it returns.
+    void holdWhileOwnCodeRuns(std::function<std::shared_ptr<void>()> hold) { ownCodeHold_ = std::move(hold); }
+
 protected:
     void onQtTimer(int qtTimerId) override;
     // For derived window classes that build their own frame: the first widget becomes the
@@ -318,6 +352,9 @@ private:
     bool secondsTimerOnce_ = false;
     bool destroyed_ = false;
     bool forceClose_ = false;
+    // The calls of the window's own code that the platform is in.
+    std::shared_ptr<OwnCode::State> ownCode_ = std::make_shared<OwnCode::State>();
+    std::function<std::shared_ptr<void>()> ownCodeHold_;
 };
 
 // A top-level application window with a caption bar, a canvas and an optional status bar.

@@ -3,6 +3,9 @@
 
 #include <QPushButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -11,6 +14,8 @@
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTest>
 #include <algorithm>
 #include <fstream>
@@ -29,12 +34,19 @@ using namespace widgets;
 
 namespace {
 
-// Installs a runner for the test's lifetime; the script gets the Qt dialog.
+// Installs a runner for the test's lifetime; the script gets the Qt dialog. A message box the
+// dialog shows is noted and answered with `boxAnswer`.
 struct Script {
     gui::ModalRunner previous;
     int calls = 0;
+    std::vector<std::string> boxes;
+    intptr_t boxAnswer = gui::BOXREPLYNO;
     explicit Script(std::function<intptr_t(QDialog*)> fn) {
         previous = gui::setModalRunner([this, fn](const gui::ModalRequest& r) -> intptr_t {
+            if (!r.qtDialog) {
+                boxes.push_back(r.text);
+                return boxAnswer;
+            }
             ++calls;
             return fn(r.qtDialog);
         });
@@ -43,6 +55,17 @@ struct Script {
 };
 
 void touch(const std::filesystem::path& p) { std::ofstream(p) << "x"; }
+
+// Shows the dialog and waits until the window system has placed, exposed and activated it,
+// as a user sees it before typing or clicking: on a real display that happens after show()
+// returns, and a click or a key before it lands elsewhere.
+void showAsTheUserSeesIt(QDialog* d) {
+    d->show();
+    d->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+    QCoreApplication::processEvents();
+}
 
 void typeNames(QFileDialog* d, const QString& text) {
     auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -310,7 +333,7 @@ TEST(FontDialog, AcceptedUnchangedItGivesBackTheFontStringItStartedFrom) {
         DLGFONTSEL d(nullptr, rt::Value(c.start));
         narrowAsTheFormDoes(d, c.fixed);
         Script s([](QDialog* dlg) -> intptr_t {
-            dlg->show();
+            showAsTheUserSeesIt(dlg);
             // The user presses Enter on the dialog as it came up.
             QTest::keyClick(dlg, Qt::Key_Return);
             return dlg->result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
@@ -327,7 +350,7 @@ TEST(FontDialog, OffersOnlySizesFromFourToTwentyTwoPoints) {
     QStringList sizes;
     QString typed;
     Script s([&](QDialog* dlg) -> intptr_t {
-        dlg->show();
+        showAsTheUserSeesIt(dlg);
         sizes = offeredSizes(dlg);
         QLineEdit* edit = sizeEditOf(dlg);
         EXPECT_NE(edit, nullptr);
@@ -394,8 +417,7 @@ TEST(FontDialog, AcceptedUnchangedGivesBackItsStartWhateverFontsTheMachineHas) {
             narrowAsTheFormDoes(d, fixed);
             bool shownItalic = false;
             Script s([&](QDialog* dlg) -> intptr_t {
-                dlg->show();
-                QCoreApplication::processEvents();
+                showAsTheUserSeesIt(dlg);
                 shownItalic = static_cast<QFontDialog*>(dlg)->currentFont().italic();
                 QTest::keyClick(dlg, Qt::Key_Return);
                 return dlg->result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
@@ -411,7 +433,7 @@ TEST(FontDialog, AChangedPartIsTakenAndTheOthersKept) {
     DLGFONTSEL d(nullptr, rt::Value("0400-0140000FCourier New"));
     narrowAsTheFormDoes(d, true);
     Script s([&](QDialog* dlg) -> intptr_t {
-        dlg->show();
+        showAsTheUserSeesIt(dlg);
         QCoreApplication::processEvents();
         QLineEdit* edit = sizeEditOf(dlg);
         EXPECT_NE(edit, nullptr);
@@ -446,7 +468,7 @@ TEST(OpenSaveDialog, ASelectionOfNamesHoldingQuotesIsConfirmedAsSelected) {
         dlg.INITIALDIRECTORY(dir.string());
         bool openEnabled = false;
         Script s([&](QDialog* d) -> intptr_t {
-            d->show();
+            showAsTheUserSeesIt(d);
             auto* view = d->findChild<QListView*>(QStringLiteral("listView"));
             EXPECT_NE(view, nullptr);
             if (!view) return QDialog::Rejected;
@@ -506,7 +528,7 @@ TEST(OpenSaveDialog, ATypedNameHoldingQuotesIsConfirmed) {
             dlg.INITIALDIRECTORY(dir.string());
             bool openEnabled = false;
             Script s([&](QDialog* d) -> intptr_t {
-                d->show();
+                showAsTheUserSeesIt(d);
                 auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 EXPECT_NE(edit, nullptr);
                 if (!edit) return QDialog::Rejected;
@@ -547,8 +569,7 @@ TEST(FontDialog, AnotherFamilyKeepsTheWeightAndSlant) {
         DLGFONTSEL d(nullptr, rt::Value(c.start));
         narrowAsTheFormDoes(d, c.fixed);
         Script s([&](QDialog* dlg) -> intptr_t {
-            dlg->show();
-            QCoreApplication::processEvents();
+            showAsTheUserSeesIt(dlg);
             // The family list is the dialog's first list; the user clicks the family.
             QListView* families = dlg->findChildren<QListView*>().value(0);
             EXPECT_NE(families, nullptr);
@@ -567,4 +588,180 @@ TEST(FontDialog, AnotherFamilyKeepsTheWeightAndSlant) {
         ASSERT_TRUE(d.SHOW()) << c.start;
         EXPECT_EQ(d.FONTTOSTRING(), c.want) << c.start;
     }
+}
+
+// A face the machine lacks: the dialog opens on the style the font string says (not on the
+// first style of the family it shows instead, an oblique one), and the style the user picks
+// there is the style given back.
+TEST(FontDialog, AMissingFaceOpensOnTheStyleOfItsStringAndGivesBackThePickedStyle) {
+    struct Case {
+        const char* start;
+        bool fixed;
+    };
+    const Case cases[] = {
+        {"0400-0130000FArial", true},           {"0400-0130000FMS Sans Serif", true},
+        {"0400-0130000TLucida Sans Unicode", false}, {"0700-0130000FLucida Sans Unicode", false},
+        {"0400-0130000TVerdana", true},         {"0700-0130000TTahoma", false},
+    };
+    for (const Case& c : cases) {
+        const bool italic = c.start[12] == 'T';
+        DLGFONTSEL d(nullptr, rt::Value(c.start));
+        narrowAsTheFormDoes(d, c.fixed);
+        QFont shown;
+        Script s([&](QDialog* dlg) -> intptr_t {
+            showAsTheUserSeesIt(dlg);
+            shown = static_cast<QFontDialog*>(dlg)->currentFont();
+            // The user clicks the style of the other slant and the same weight.
+            const QStringList styles = QFontDatabase::styles(shown.family());
+            QString other;
+            for (const QString& style : styles) {
+                const QFont f = QFontDatabase::font(shown.family(), style, 10);
+                if (f.italic() != italic && f.weight() == shown.weight() && (other.isEmpty() || style.size() < other.size()))
+                    other = style;
+            }
+            EXPECT_FALSE(other.isEmpty()) << shown.family().toStdString();
+            QListView* list = nullptr;
+            for (QListView* v : dlg->findChildren<QListView*>()) {
+                QStringList rows;
+                for (int r = 0; v->model() && r < v->model()->rowCount(); ++r) rows << v->model()->index(r, 0).data().toString();
+                if (rows == styles) list = v;
+            }
+            EXPECT_NE(list, nullptr);
+            if (!list || other.isEmpty()) return QDialog::Rejected;
+            const QModelIndex row = list->model()->index(int(styles.indexOf(other)), 0);
+            list->scrollTo(row);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(row).center());
+            QTest::keyClick(dlg, Qt::Key_Return);
+            return dlg->result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
+        });
+        ASSERT_TRUE(d.SHOW()) << c.start;
+        EXPECT_EQ(shown.italic(), italic) << c.start << " opened on " << shown.family().toStdString() << " "
+                                          << shown.styleName().toStdString();
+        EXPECT_EQ(shown.bold(), std::string(c.start).substr(0, 4) == "0700") << c.start;
+        std::string want = c.start;
+        want[12] = italic ? 'F' : 'T';
+        EXPECT_EQ(d.FONTTOSTRING(), want) << "opened on " << shown.family().toStdString() << " "
+                                          << shown.styleName().toStdString();
+    }
+}
+
+namespace {
+
+// The user types `typed` into the name box of the shown dialog and presses its Open or Save
+// button; a dialog still open after that (the name refused) is cancelled.
+intptr_t typeAndConfirm(QDialog* d, const QString& typed) {
+    showAsTheUserSeesIt(d);
+    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* box = d->findChild<QDialogButtonBox*>();
+    EXPECT_TRUE(edit && box);
+    if (!edit || !box) return QDialog::Rejected;
+    edit->setFocus();
+    QTest::keyClicks(edit, typed);
+    QPushButton* button = box->button(QDialogButtonBox::Save) ? box->button(QDialogButtonBox::Save)
+                                                               : box->button(QDialogButtonBox::Open);
+    EXPECT_TRUE(button && button->isEnabled()) << typed.toStdString();
+    if (button) QTest::mouseClick(button, Qt::LeftButton);
+    return d->result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
+}
+
+}  // namespace
+
+// What is typed into the name box is a list of names only where every name is framed in double
+// quotes; any other text is the one file it names (a double quote is allowed in a name), and
+// a name the dialog cannot give back is refused with a message, never turned into another file.
+TEST(OpenSaveDialog, ATypedTextIsAListOnlyInTheListFormElseTheOneFileItNames) {
+    const auto dir = mirvano_test::temp_dir("osdsave");
+    for (const char* existing : {"y.mcf", "r.dbf", "old\"one.mcf", "a.mcf", "b.mcf"}) touch(dir / existing);
+    struct Case {
+        bool save;
+        const char* typed;
+        const char* file;  // given back, in the folder; none: refused, the dialog stays open
+        const char* box;   // a message box's text holds this; none: no box
+    };
+    const Case cases[] = {
+        {true, "x\"y.mcf", "x\"y.mcf", nullptr},
+        {true, "q\"r.dbf", "q\"r.dbf", nullptr},
+        {true, "\"framed.mcf\"", "framed.mcf", nullptr},
+        {true, "say \"hi\"", "say \"hi\".mcf", nullptr},  // the default extension added
+        {true, "old\"one.mcf", "old\"one.mcf", "old\"one.mcf already exists"},
+        {true, "\"a.mcf\" \"b.mcf\"", nullptr, "cannot be used"},
+        {false, "x\"y.mcf", nullptr, "x\"y.mcf\nFile not found"},
+        {false, "\"y.mcf\" \"x.mcf\"", nullptr, "x.mcf\nFile not found"},
+        {false, "\"a.mcf\" \"b.mcf\"", nullptr, "cannot be used"},  // one file allowed
+        {false, "old\"one.mcf", "old\"one.mcf", nullptr},
+    };
+    for (const Case& c : cases) {
+        OPENSAVEDIALOG dlg(nullptr, "", rt::Value(!c.save));
+        dlg.INITIALDIRECTORY(dir.string());
+        dlg.DEFEXT("mcf");
+        if (c.save) dlg.SETSTYLE(OFN_OVERWRITEPROMPT);
+        Script s([&](QDialog* d) -> intptr_t {
+            // A box Qt's dialog shows on its own, past the modal runner, is noted and answered
+            // with Yes too.
+            QTimer qtBoxes;
+            QObject::connect(&qtBoxes, &QTimer::timeout, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                        s.boxes.push_back(box->text().toStdString());
+                        box->done(QMessageBox::Yes);
+                    }
+            });
+            qtBoxes.start(20);
+            return typeAndConfirm(d, QString::fromUtf8(c.typed));
+        });
+        s.boxAnswer = gui::BOXREPLYYES;
+        const std::string what = std::string(c.save ? "save " : "open ") + c.typed;
+        EXPECT_EQ(dlg.SHOW(), c.file != nullptr) << what;
+        EXPECT_EQ(dlg.FILENAME().str(), c.file ? (dir / c.file).string() : std::string()) << what;
+        ASSERT_EQ(s.boxes.size(), c.box ? 1u : 0u) << what;
+        if (c.box) EXPECT_NE(s.boxes.front().find(c.box), std::string::npos) << what << ": " << s.boxes.front();
+    }
+}
+
+// Many names pasted into the name box at once are selected in the list in one step (not one
+// at a time, each reading the whole text again), and confirmed, each file once.
+TEST(OpenSaveDialog, PastedNamesAreSelectedAtOnceAndEachComesBackOnce) {
+    constexpr int kFiles = 300;
+    const auto dir = mirvano_test::temp_dir("osdpaste");
+    QStringList names;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "f" + std::to_string(1000 + i) + (i % 7 == 0 ? " \"q\"" : "") + ".dbf";
+        touch(dir / name);
+        names << QString::fromStdString(name);
+    }
+    QStringList pasted;
+    for (const QString& name : names) pasted << QLatin1Char('"') + name + QLatin1Char('"');
+    pasted << pasted.at(5) << pasted.at(0);  // named twice
+    OPENSAVEDIALOG dlg(nullptr, "*.dbf", rt::Value(true));
+    dlg.SETSTYLE(OFN_ALLOWMULTISELECT);
+    dlg.INITIALDIRECTORY(dir.string());
+    int selectionChanges = -1;
+    qsizetype selected = 0;
+    Script s([&](QDialog* d) -> intptr_t {
+        showAsTheUserSeesIt(d);
+        auto* view = d->findChild<QListView*>(QStringLiteral("listView"));
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        EXPECT_TRUE(view && edit);
+        if (!view || !edit) return QDialog::Rejected;
+        QElapsedTimer waited;
+        waited.start();
+        while (view->model()->rowCount(view->rootIndex()) < kFiles && waited.elapsed() < 10000)
+            QCoreApplication::processEvents();
+        selectionChanges = 0;
+        QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, d, [&] { ++selectionChanges; });
+        QGuiApplication::clipboard()->setText(pasted.join(QLatin1Char(' ')));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), pasted.join(QLatin1Char(' ')));
+        selected = view->selectionModel()->selectedRows().size();
+        QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open), Qt::LeftButton);
+        return d->result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
+    });
+    ASSERT_TRUE(dlg.SHOW());
+    EXPECT_LE(selectionChanges, 1);
+    EXPECT_EQ(selected, kFiles);
+    const rt::Value& v = dlg.FILENAME();
+    ASSERT_TRUE(v.isArray());
+    ASSERT_EQ(v.len(), size_t(kFiles));
+    for (int i = 0; i < kFiles; ++i) EXPECT_EQ(v.at(size_t(i) + 1).str(), (dir / names.at(i).toStdString()).string());
 }

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -580,10 +584,13 @@ TEST(SerialPort, AClosedOrProbedPortIsNotLeftExclusiveForTheNextUser) {
     const std::string path = ptsname(pty.master), heldPath = ptsname(held.master);
     SERIALMT port, holder;
     ASSERT_TRUE(holder.OPEN(rt::Value("COM10")));
-    EXPECT_TRUE(exclusive(heldPath.c_str()));  // held: refused to others
+    // Held: refused to another OPEN by its lock, but never put in the terminal's exclusive
+    // mode, which would outlive a holder that dies without CLOSE.
+    EXPECT_FALSE(exclusive(heldPath.c_str()));
+    EXPECT_FALSE(SERIALMT().OPEN(rt::Value("COM10")));
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(port.OPEN(rt::Value("COM9")));
-        EXPECT_TRUE(exclusive(path.c_str()));
+        EXPECT_FALSE(exclusive(path.c_str()));
         ASSERT_TRUE(port.CLOSE());
         EXPECT_FALSE(exclusive(path.c_str())) << "after CLOSE, round " << round;
     }
@@ -594,7 +601,8 @@ TEST(SerialPort, AClosedOrProbedPortIsNotLeftExclusiveForTheNextUser) {
     // its holder's mode alone.
     EXPECT_EQ(port.FINDALLPORTS(), std::vector<std::string>{"COM9"});
     EXPECT_FALSE(exclusive(path.c_str())) << "after FINDALLPORTS";
-    EXPECT_TRUE(exclusive(heldPath.c_str())) << "the holder's port";
+    EXPECT_FALSE(exclusive(heldPath.c_str())) << "the holder's port";
+    EXPECT_FALSE(SERIALMT().OPEN(rt::Value("COM10"))) << "the holder's port";
 }
 
 TEST(SerialPort, AHangUpIsAnErrorInEveryReadMode) {
@@ -634,4 +642,169 @@ TEST(SerialPort, AHangUpIsAnErrorInEveryReadMode) {
     EXPECT_FALSE(port.READ(buf, rt::Value(4)));  // fewer than asked: delivered, and told
     EXPECT_EQ(buf, "ab");
     EXPECT_EQ(port.ERRORDESC(), "Read Mem2String");
+}
+
+namespace {
+
+// A port bridged by socat to a peer, as a device emulator or a serial-over-network bridge
+// offers one: two pseudo-terminals whose masters socat keeps open, so the port's terminal
+// lives on whoever opens and closes it, until socat ends.
+class BridgedPort {
+public:
+    explicit BridgedPort(int n) : n_(n) {
+        dir_ = mirvano_test::temp_dir("bridged");
+        std::filesystem::permissions(dir_, std::filesystem::perms(0755));
+        port_ = (dir_ / "port").string();
+        peer_ = (dir_ / "peer").string();
+        const std::string a = "PTY,raw,echo=0,link=" + port_, b = "PTY,raw,echo=0,link=" + peer_;
+        pid_ = fork();
+        if (pid_ == 0) {
+            execlp("socat", "socat", a.c_str(), b.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ready_ = waitUntil([&] { return std::filesystem::exists(port_) && std::filesystem::exists(peer_); });
+        if (!ready_) return;
+        // The port is open to every user, as a port whose group takes the users in.
+        if (geteuid() == 0) chmod(std::filesystem::canonical(port_).c_str(), 0666);
+        mapSerialPort(n_, port_);
+    }
+    ~BridgedPort() {
+        mapSerialPort(n_, "");
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::filesystem::remove_all(dir_);
+    }
+    bool ready() const { return ready_; }
+    const std::string& path() const { return port_; }
+    // The peer sends bytes towards the port.
+    void send(const std::string& s) const {
+        const int fd = open(peer_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(write(fd, s.data(), s.size()), ssize_t(s.size()));
+        close(fd);
+    }
+
+private:
+    int n_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+    std::filesystem::path dir_;
+    std::string port_, peer_;
+};
+
+bool socatInstalled() { return std::system("command -v socat >/dev/null 2>&1") == 0; }
+
+// What an OPEN in another process reported: whether it opened, and its code and text.
+struct Opened {
+    bool ok = false;
+    std::string code, text;
+};
+
+// OPEN of `name` in a process of its own, as a user who is not root (nobody where the test
+// runs as root, which no terminal mode binds). The port is closed again before it ends.
+Opened openAsOrdinaryUser(const std::string& name) {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(p[0]);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        SERIALMT port;
+        const bool ok = port.OPEN(rt::Value(name));
+        const std::string report = std::string(ok ? "1" : "0") + port.ERRORCODE() + "|" + port.ERRORDESC();
+        port.CLOSE();
+        (void)!write(p[1], report.data(), report.size());
+        _exit(0);
+    }
+    close(p[1]);
+    std::string report;
+    char buf[256];
+    for (ssize_t r; (r = read(p[0], buf, sizeof buf)) > 0;) report.append(buf, size_t(r));
+    close(p[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Opened out;
+    if (report.size() < 2 || report.find('|') == std::string::npos) {
+        out.text = "no report, exit status " + std::to_string(status);
+        return out;
+    }
+    out.ok = report[0] == '1';
+    out.code = report.substr(1, report.find('|') - 1);
+    out.text = report.substr(report.find('|') + 1);
+    return out;
+}
+
+// A process that opens the port and holds it; it tells through `ready` once it holds it
+// (byte 1) or failed (byte 0). `exitAtOnce`: it then ends without CLOSE, as a program that
+// exits or crashes does; else it waits to be killed.
+pid_t holdInAnotherProcess(const std::string& name, bool exitAtOnce, int& ready) {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(p[0]);
+        auto* port = new SERIALMT;  // never destroyed: no CLOSE
+        const char held = port->OPEN(rt::Value(name)) ? 1 : 0;
+        (void)!write(p[1], &held, 1);
+        if (exitAtOnce || !held) _exit(0);
+        for (;;) pause();
+    }
+    close(p[1]);
+    ready = p[0];
+    return pid;
+}
+
+}  // namespace
+
+TEST(SerialPort, APortIsFreeForAnOrdinaryUserOnceItsHolderIsGoneHoweverItEnded) {
+    if (!socatInstalled()) GTEST_SKIP() << "socat is not installed (scripts/setup.sh installs it)";
+    NoPorts none;
+    for (const bool exits : {true, false}) {
+        const char* how = exits ? "holder exited without CLOSE" : "holder killed";
+        BridgedPort bridge(17);
+        ASSERT_TRUE(bridge.ready()) << "socat did not make the ports";
+        int ready = -1;
+        const pid_t holder = holdInAnotherProcess("COM17", exits, ready);
+        ASSERT_GT(holder, 0);
+        char held = 0;
+        ASSERT_EQ(read(ready, &held, 1), 1);
+        close(ready);
+        ASSERT_EQ(held, 1) << how;
+        if (!exits) {
+            // While it lives the port is refused, to root as well, with code 2 and before its
+            // settings or its waiting input are touched.
+            const int plain = open(bridge.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(plain, 0);
+            termios before{};
+            ASSERT_EQ(tcgetattr(plain, &before), 0);
+            bridge.send("kept");
+            ASSERT_TRUE(waitUntil([&] {
+                int n = 0;
+                return ioctl(plain, FIONREAD, &n) == 0 && n >= 4;
+            }));
+            const Opened refused = openAsOrdinaryUser("COM17");
+            EXPECT_FALSE(refused.ok);
+            EXPECT_EQ(refused.code, "2");
+            EXPECT_EQ(refused.text, "Open CreateFile");
+            SERIALMT here;  // as the test runs: root in CI
+            EXPECT_FALSE(here.OPEN(rt::Value("COM17"), rt::Value(1200)));
+            EXPECT_EQ(here.ERRORDESC(), "Open CreateFile");
+            EXPECT_TRUE(here.FINDALLPORTS().empty());
+            int waiting = 0;
+            EXPECT_EQ(ioctl(plain, FIONREAD, &waiting), 0);
+            EXPECT_EQ(waiting, 4) << "the waiting input was flushed";
+            termios after{};
+            ASSERT_EQ(tcgetattr(plain, &after), 0);
+            EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+            close(plain);
+            kill(holder, SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(holder, &status, 0), holder);
+        EXPECT_EQ(exits, WIFEXITED(status)) << how;
+        const Opened next = openAsOrdinaryUser("COM17");
+        EXPECT_TRUE(next.ok) << how << ": " << next.code << " " << next.text;
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "../canvas/canvas_devices.h"
 #include "graphics/charts/fractal.h"
+#include "graphics/windows/gshellwindow.h"
 #include "graphics/windows/gwindows.h"
 #include "platform/gui/application.h"
 #include "test_env.h"
@@ -21,6 +22,18 @@ rt::Value params(std::initializer_list<std::pair<size_t, rt::Value>> entries) {
     rt::Array a(22);
     for (const auto& [k, v] : entries) a[k - 1] = v;
     return rt::Value::array(std::move(a));
+}
+
+enum class CloseBy { CloseBox, EndWindow, Destroy };
+
+// Closes the window in the way given at the drawing's 20th pixel; counts the pixels drawn.
+void closeAtPixel20(gui::WINDOW& win, CloseBy how, int& pixels) {
+    setFractalPixelHook([&win, how, &pixels] {
+        if (++pixels != 20) return;
+        if (how == CloseBy::CloseBox) win.HANDLE()->close();
+        else if (how == CloseBy::EndWindow) win.ENDWINDOW();
+        else win.DESTROY();
+    });
 }
 
 }  // namespace
@@ -309,13 +322,47 @@ TEST(FractalStopControl, RealWindowClosedDuringTheDrawingEndsIt) {
     }
 }
 
+// A drawing in a child window when its top window is closed: the child ends with the top
+// window, as the platform's windows end with their parent, and the drawing sees its device go
+// as when the child itself is closed: it draws nothing more and records no zoom window. The
+// child of a shell window sits in the shell's MDI client.
+TEST(FractalStopControl, ClosingTheTopWindowEndsTheDrawingInItsChild) {
+    for (int n = 0; n < 6; ++n) {
+        const bool shell = n >= 3;
+        const CloseBy how = CloseBy(n % 3);
+        SCOPED_TRACE(n);
+        std::unique_ptr<gui::WINDOW> owner;
+        if (shell) owner = std::make_unique<GSHELLWINDOW>();
+        else owner = std::make_unique<GTOPAPPWINDOW>();
+        gui::WINDOW& top = *owner;
+        top.SIZE(gui::DIMENSION(200, 150));
+        top.SHOW();
+        GCHILDAPPWINDOW child(&top);
+        child.SIZE(gui::DIMENSION(60, 40));
+        child.SHOW();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        GRAPHICS* g = child.graphics();
+        ASSERT_NE(g, nullptr);
+        const GRAPHICS::Hold keep(g);
+        int pixels = 0;
+        closeAtPixel20(top, how, pixels);
+        rt::Value p = params({{18, 1.0}});  // a whole drawing records a zoom window
+        PAINTFRACTAL(*g, 0, 0, 40, 30, 0, p, true);
+        setFractalPixelHook({});
+        EXPECT_EQ(pixels, 20);
+        EXPECT_EQ(g->_ODEVICE, nullptr);
+        EXPECT_EQ(g->_R4TOP, 0.0f);
+        EXPECT_EQ(child.graphics(), nullptr);
+        EXPECT_FALSE(child.ISVISIBLE());
+    }
+}
+
 // The usual program: a window's PAINT draws a fractal with stop control and then a line over
 // it. The window is closed while the fractal draws; the fractal ends, and the line that the
 // PAINT draws next, through the window's field and through the reference it took, goes
 // nowhere on a canvas that is still there.
 TEST(FractalStopControl, ThePaintAfterAStoppedFractalDrawsNowhere) {
-    enum class How { CloseBox, EndWindow, Destroy };
-    for (How how : {How::CloseBox, How::EndWindow, How::Destroy}) {
+    for (CloseBy how : {CloseBy::CloseBox, CloseBy::EndWindow, CloseBy::Destroy}) {
         SCOPED_TRACE(int(how));
         class FractalWindow : public GTOPAPPWINDOW {
         public:
@@ -337,12 +384,7 @@ TEST(FractalStopControl, ThePaintAfterAStoppedFractalDrawsNowhere) {
         win.SHOW();
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
         int pixels = 0;
-        setFractalPixelHook([&] {
-            if (++pixels != 20) return;
-            if (how == How::CloseBox) win.HANDLE()->close();
-            else if (how == How::EndWindow) win.ENDWINDOW();
-            else win.DESTROY();
-        });
+        closeAtPixel20(win, how, pixels);
         win.armed = true;
         win.PAINTNEW();
         setFractalPixelHook({});
