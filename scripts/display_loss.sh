@@ -38,9 +38,12 @@ settings() {  # $1: overwrite or append
 }
 settings overwrite >"$work/first.mcf"
 settings append >"$work/job.mcf"
-# An input long enough to be under way under memcheck, and a table of its structure.
-awk 'BEGIN { printf "NAME;CITY;AMOUNT\r\n"; for (i = 0; i < 150000; i++) printf "\"Name %d\";\"City %d\";%d.%02d\r\n", i, (i * 7919) % 977, (i * 3) % 100000, i % 100 }' >"$work/big.csv"
-printf 'NAME;CITY;AMOUNT\r\n"Name 149999";"City 976";99999.99\r\n' >"$work/small.csv"
+# An input of $1 records, long enough to be under way when the display goes, and a table
+# of its structure (its widest values).
+inputs() {
+  awk -v rows="$1" 'BEGIN { printf "NAME;CITY;AMOUNT\r\n"; for (i = 0; i < rows; i++) printf "\"Name %d\";\"City %d\";%d.%02d\r\n", i, (i * 7919) % 977, (i * 3) % 100000, i % 100 }' >"$work/big.csv"
+  printf 'NAME;CITY;AMOUNT\r\n"Name %d";"City 976";99999.99\r\n' "$(($1 - 1))" >"$work/small.csv"
+}
 mkdir -m 700 "$work/run" "$work/home"
 environment=(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$work/home" XDG_RUNTIME_DIR="$work/run")
 
@@ -100,6 +103,7 @@ start=$SECONDS
 for mode in "${modes[@]}"; do
   case $mode in
     memcheck)
+      inputs 150000
       run_case memcheck valgrind --tool=memcheck --error-exitcode=99 --leak-check=no --quiet \
         --suppressions="$root/scripts/x11.supp" "$build/app/mirvano"
       ;;
@@ -108,6 +112,7 @@ for mode in "${modes[@]}"; do
         echo "display_loss (asan): $sanitize/app/mirvano is not built (scripts/sanitize.sh builds it)"
         continue
       fi
+      inputs 1200000
       ASAN_OPTIONS=detect_leaks=0:exitcode=99:abort_on_error=0 UBSAN_OPTIONS=halt_on_error=1:exitcode=99 \
         run_case asan env ASAN_OPTIONS=detect_leaks=0:exitcode=99 "$sanitize/app/mirvano"
       ;;
