@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMetaObject>
+#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -176,6 +178,12 @@ bool stepRunning() { return ui::goDtaMirvano && ui::goDtaMirvano->nSteps > 0; }
 }  // namespace
 
 void endForLostDisplay() {
+    // The run's state belongs to the GUI thread: told on another thread, this thread waits
+    // while the GUI thread ends the process at its next pump.
+    if (QCoreApplication* qt = QCoreApplication::instance(); qt && QThread::currentThread() != qt->thread()) {
+        QMetaObject::invokeMethod(qt, [] { endForLostDisplay(); }, Qt::QueuedConnection);
+        for (;;) ::pause();
+    }
     static std::atomic<bool> ending{false};
     if (ending.exchange(true)) ::_exit(3);
     // No worker may read on while what it reads is taken back.
