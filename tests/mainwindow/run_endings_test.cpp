@@ -20,7 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include <QApplication>
+
 #include "batch_util.h"
+#include "form_fixture.h"
+#include "mainwindow/dtamirvano.h"
+#include "platform/gui/application.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;
@@ -198,12 +203,12 @@ TEST(RunEndings, ASignalEndsTheRunAsAFailureAndTheProcessByTheSignal) {
     if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built";
     const auto dir = mirvano_test::temp_dir("signals");
     writeBigCsv(dir / "big.csv", 1'200'000);
-    const std::pair<int, const char*> signals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    const std::pair<int, const char*> stops[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
     size_t round = 0;
     for (const Scenario& s : scenarios()) {
         // Each scenario with a signal of its own, and every signal at least once.
         for (size_t k = 0; k < (round == 0 ? 3u : 1u); ++k) {
-            const auto [signal, name] = signals[(round + k) % 3];
+            const auto [signal, name] = stops[(round + k) % 3];
             SCOPED_TRACE(std::string(s.what) + ", " + name);
             prepare(dir, s);
             const auto before = folderBytes(dir);
@@ -409,4 +414,69 @@ TEST(RunEndings, AStaleWaylandDisplayDoesNotStopTheBatch) {
             EXPECT_EQ(log.find("warning:"), std::string::npos) << log;
     }
     for (const std::string& p : {dir.string(), dir.string() + ".home", logOf(dir).string()}) fs::remove_all(p);
+}
+
+// The form takes the same path: a signal that comes while its write step appends to a table
+// stops the step, which takes the table back; once the step is over the form ends by the
+// signal with its error line. The form runs in a process of its own: this test binary again,
+// running the disabled test below, which acts only there.
+TEST(RunEndings, ASignalEndsTheFormsStepAsAFailure) {
+    if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built";
+    const auto dir = mirvano_test::temp_dir("form-signal");
+    writeBigCsv(dir / "big.csv", 1'200'000);
+    const Scenario& s = scenarios().front();
+    prepare(dir, s);
+    fs::remove(dir / "job.mcf");
+    const auto before = folderBytes(dir);
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string cmd = "exec env QT_QPA_PLATFORM=offscreen MIRVANO_FORM_SIGNAL_DIR='" + dir.string() + "' '" + self +
+                            "' --gtest_also_run_disabled_tests --gtest_filter=FormSignal.DISABLED_AppendsUntilASignal >'" + logOf(dir).string() + "' 2>&1";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::signal(sig, SIG_DFL);
+        ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const int status = waitStatus(pid);
+    const std::string log = readAll(logOf(dir));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << "\n" << log;
+    EXPECT_EQ(difference(before, folderBytes(dir)), "");
+    const auto errors = errorLines(log);
+    ASSERT_EQ(errors.size(), 1u) << log;
+    EXPECT_NE(errors[0].find("SIGTERM"), std::string::npos) << errors[0];
+    for (const std::string& p : {dir.string(), dir.string() + ".home", logOf(dir).string()}) fs::remove_all(p);
+}
+
+namespace {
+class FormSignal : public FormFixture {};
+}  // namespace
+
+TEST_F(FormSignal, DISABLED_AppendsUntilASignal) {
+    const char* given = std::getenv("MIRVANO_FORM_SIGNAL_DIR");
+    if (!given) GTEST_SKIP() << "runs only in the process RunEndings.ASignalEndsTheFormsStepAsAFailure starts";
+    startForm("form-signal-child");
+    dir = given;
+    format(true, "CSV");
+    format(false, "DBF");
+    press("RADIOSEPASEMIIN", true);
+    press("RADIOGRENZETEXTIN", true);
+    form->lInHeader = true;
+    radio("RADIOAUSGERGAENZEN")->PRESSED(true);
+    radio("RADIOAUSGUEBERSCHR")->PRESSED(false);
+    ui::DTAMIRVANO* window = form.get();
+    gui::catchStopSignals([window](int signal) { window->stopSignalCame(signal); });
+    ASSERT_TRUE(open(dir / "big.csv"));
+    // The signal comes from outside while the step appends: at a pump once the table grew.
+    const uintmax_t size = sizeOf(dir / "out.dbf");
+    const unsigned timer = gui::SetThreadTimer(10, [window, size, this] {
+        if (window->lRunning && sizeOf(dir / "out.dbf") > size) ::kill(::getpid(), SIGTERM);
+    });
+    write(dir / "out.dbf");
+    gui::KillThreadTimer(timer);
+    // The step is over: the form's event loop ends the process.
+    for (int i = 0; i < 500; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the form did not end on the signal";
 }
