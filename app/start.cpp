@@ -191,8 +191,8 @@ void endForLostDisplay() {
     const std::string display = displayName();
     ui::DTAMIRVANO* window = ui::goDtaMirvano;
     if (window) window->abandonRun();
-    const char* german = ui::messageText(133, 1);
-    const char* english = ui::messageText(133, 2);
+    const char* german = ui::messageText(137, 1);
+    const char* english = ui::messageText(137, 2);
     writeError(rt::StrTran(ui::gbSprache == 1 ? german : english, "$", display));
     ::_exit(3);
 }
@@ -204,7 +204,7 @@ void catchEndingSignals() {
             return;
         }
         // No window, so no run: the program only ends.
-        writeError(rt::StrTran(ui::messageText(132, ui::gbSprache == 1 ? 1 : 2), "$", gui::signalName(signal)));
+        writeError(rt::StrTran(ui::messageText(136, ui::gbSprache == 1 ? 1 : 2), "$", gui::signalName(signal)));
         gui::endBySignal(signal);
     });
     // exit() while a step runs is none of the program's own ends: the toolkit gave up its

@@ -301,10 +301,15 @@ struct AnalysisStretch {
     long tooManyLine = 0;  // a record with more fields than the first line
     long overlongLine = 0;
     bool unclosed = false;
+    bool frameTooLong = false;
     long unclosedLine = 0;
     bool readFailed = false;
     uint32_t lineMax = 0;
 };
+
+// A frame that never closed is told with the line it opened on: one that went on beyond
+// kMaxLineBytes as a line that long is (92), one the file ended in with a message of its own.
+int unclosedFrameMessage(bool tooLong) { return tooLong ? 92 : 108; }
 
 void foldCsvStretch(LineReader& reader, const Options& o, size_t c, int64_t end, const std::atomic<bool>& stop,
                     AnalysisStretch& s) {
@@ -337,6 +342,7 @@ void foldCsvStretch(LineReader& reader, const Options& o, size_t c, int64_t end,
     if (!s.tooManyLine && s.stopStart < 0) {
         s.overlongLine = reader.overlongLine();
         s.unclosed = records.unclosedFrame();
+        s.frameTooLong = records.frameTooLong();
         s.unclosedLine = records.firstLine();
         s.readFailed = reader.readFailed();
     }
@@ -407,7 +413,7 @@ bool analyseCsvBlocks(LineReader& reader, const Options& o, RunContext& context,
         if (s.overlongLine)
             return fail(92, headerLines + lineOffset + s.overlongLine);
         if (s.unclosed)
-            return fail(53, lineOffset + s.unclosedLine);
+            return fail(unclosedFrameMessage(s.frameTooLong), headerLines + lineOffset + s.unclosedLine);
         if (s.readFailed)
             return fail(25, 0);
         stopStart = s.stopStart;
@@ -465,9 +471,14 @@ AnalysisResult analyseCsv(LineReader& reader, const Options& o, RunContext& cont
         if (first.unclosedFrame() && o.inHeader) {
             // The header line's frame swallowed the whole file.
             r.status = AnalysisStatus::Failed;
-            r.message = 53;
+            r.message = unclosedFrameMessage(first.frameTooLong());
+            r.record = first.firstLine();
             return r;
         }
+        // The data begin on the line after the header's record, whatever was read ahead to
+        // read it (a lone quote in it).
+        if (o.inHeader && first.nextOffset() != reader.position())
+            reader.seek(first.nextOffset(), first.lines());
     }
     const size_t c = fields.size();
     r.structure = makeStructNew(c);
@@ -490,7 +501,8 @@ AnalysisResult analyseCsv(LineReader& reader, const Options& o, RunContext& cont
 
     // The numbers in messages count the lines after the header, empty ones included.
     bool cancelled = false;
-    if (analyseCsvBlocks(reader, o, context, o.inHeader ? reader.position() : 0, o.inHeader ? reader.lines() : 0, r,
+    const long headerLines = o.inHeader ? reader.lines() : 0;
+    if (analyseCsvBlocks(reader, o, context, o.inHeader ? reader.position() : 0, headerLines, r,
                          cancelled)) {
         if (cancelled) {
             r.status = AnalysisStatus::Cancelled;
@@ -541,8 +553,8 @@ AnalysisResult analyseCsv(LineReader& reader, const Options& o, RunContext& cont
     }
     if (records.unclosedFrame()) {
         r.status = AnalysisStatus::Failed;
-        r.message = 53;
-        r.record = records.firstLine();
+        r.message = unclosedFrameMessage(records.frameTooLong());
+        r.record = headerLines + records.firstLine();
         return r;
     }
     if (reader.readFailed() || !reader.rewind()) {

@@ -61,7 +61,9 @@ struct AnalysisResult {
     std::vector<int> pos;  // CSV: the column numbers; SDF: the start columns
     std::vector<int> len;  // SDF: the widths
     // On failure: the message number (53 more fields than the first line, 63 no SDF columns,
-    // 92 a line longer than kMaxLineBytes) and, for 53, the record number, for 92 the line's.
+    // 92 a line, or a framed value, longer than kMaxLineBytes, 101 SDF columns that cannot be
+    // told apart, 108 a framed value still open at the end of the file) and, for 53, the
+    // record number, for 92 and 108 the line (where a frame opened), for 101 the line.
     int message = 0;
     long record = 0;
 };

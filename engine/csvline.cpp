@@ -103,7 +103,8 @@ void appendCsvText(std::string& line, const FieldDef& field, std::string_view va
     switch (field.type[0]) {
     case 'C': appendText(line, value, o); return;
     case 'N':
-        if (field.decimals > 0) {
+        // An empty value is no number: it stays empty, as a table's empty number field does.
+        if (field.decimals > 0 && !value.empty()) {
             double number;
             const bool commaIn = o.inDecComma && value.find(',') != std::string_view::npos;
             if (!commaIn && value.size() <= static_cast<size_t>(field.length) &&

@@ -214,8 +214,8 @@ int64_t LineReader::size() const {
 
 bool LineReader::rewind() { return seek(0); }
 
-bool LineReader::seek(int64_t offset) {
-    lines_ = 0;
+bool LineReader::seek(int64_t offset, long lines) {
+    lines_ = lines;
     lineStart_ = next_ = offset;
     return win::SetFilePointer(handle_, offset, win::FILE_BEGIN, nullptr);
 }
@@ -232,6 +232,7 @@ bool CsvRecordReader::readLine(std::string& line) {
         lastRaw_ = a.raw;
         lastEnd_ = a.end;
         lineStart_ = a.start;
+        lineFrom_ = a.from;
         lost_ += a.lost;
         ahead_.pop_front();
     } else {
@@ -242,6 +243,8 @@ bool CsvRecordReader::readLine(std::string& line) {
         lastRaw_ = reader_.lastRawSize();
         lastEnd_ = reader_.lastLineEnd();
         lineStart_ = reader_.lineStart();
+        lineFrom_ = read_;
+        read_ += lastRaw_ + lastEnd_.size() * eofByteSize(reader_.input());
     }
     ++lines_;
     return true;
@@ -258,9 +261,181 @@ bool CsvRecordReader::readAhead(size_t count) {
         a.raw = reader_.lastRawSize();
         a.end = reader_.lastLineEnd();
         a.start = reader_.lineStart();
+        a.from = read_;
+        read_ += a.raw + a.end.size() * eofByteSize(reader_.input());
         ahead_.push_back(std::move(a));
     }
     return true;
+}
+
+// Line `i` of the lines read ahead, read where it begins within kMaxLineBytes of the record's
+// first line (`origin`): Whole when it is there, Far beyond the bound, End when the file ends.
+CsvRecordReader::Reach CsvRecordReader::lineAhead(size_t i, uint64_t origin) {
+    const uint64_t from = i < ahead_.size() ? ahead_[i].from : read_;
+    if (from - origin > kMaxLineBytes)
+        return Reach::Far;
+    return readAhead(i + 1) ? Reach::Whole : Reach::End;
+}
+
+namespace {
+// How many records after it the reading of a lone frame character may read to decide, each
+// with its own lone frame characters read as next() reads them. Beyond, a record is not read:
+// the frame's reading then does without the record after it, and the data reading fails where
+// it needs a record that begins on a line the frame would take. (The reach in bytes bounds the
+// lines read ahead; this bounds the work.)
+constexpr int kDeepestReading = 6;
+}  // namespace
+
+// Reads a record on from the state `r` its lines up to line `a` of the lines read ahead left it
+// in (`last` its last line), exactly as next() reads it: a frame that goes on is joined to the
+// line it closes on, and a lone frame character at the end is read by frameWanted. `n` is the
+// structure's number of fields (0 unknown); `depth` counts the records read ahead to get here;
+// `real` is set for the record next() reads, whose lone frame characters that both readings
+// fit name their line (ambiguousLine). Sets `a` to the line after the record.
+CsvRecordReader::Reach CsvRecordReader::readOn(size_t& a, Reading& r, std::string_view last, uint64_t origin,
+                                               size_t n, int depth, bool real) {
+    // A reading made only to decide another is made once from each line and state.
+    const auto key = std::make_tuple(a, r.count, r.lastFields, r.open | r.dangling << 1 | r.continued << 2, n);
+    if (!real) {
+        if (const auto known = readOns_.find(key); known != readOns_.end()) {
+            a = known->second.end;
+            r = known->second.reading;
+            return known->second.reach;
+        }
+    }
+    const Reach reach = readOnce(a, r, last, origin, n, depth, real);
+    if (!real)
+        readOns_[key] = ReadOn{reach, a, r};
+    return reach;
+}
+
+CsvRecordReader::Reach CsvRecordReader::readOnce(size_t& a, Reading& r, std::string_view last, uint64_t origin,
+                                                 size_t n, int depth, bool real) {
+    for (;;) {
+        if (r.open) {
+            if (const Reach reach = lineAhead(a, origin); reach != Reach::Whole)
+                return reach;
+            last = ahead_[a].text;
+            const CsvLineShape shape = CSVLINESHAPE(last, separator_, frame_, true);
+            r.count += shape.fields - 1;
+            r.lastFields = shape.fields;
+            r.open = shape.open;
+            r.dangling = shape.dangling;
+            r.continued = true;
+            ++a;
+            continue;
+        }
+        if (!r.dangling)
+            return Reach::Whole;
+        const size_t frameStart =
+            r.count - r.lastFields + CSVLINESHAPE(last, separator_, frame_, r.continued, true).fields;
+        size_t take = 0;
+        Reading framed;
+        if (!frameWanted(a, r, frameStart, origin, n, depth, real, take, framed)) {
+            r.dangling = false;
+            return Reach::Whole;
+        }
+        a = take;
+        r = framed;
+        last = ahead_[a - 1].text;
+    }
+}
+
+// Reads the record that begins at line `a` of the lines read ahead (lines without data before
+// it skipped) as next() would; sets `a` to the line after it and `whole` to whether it has `n`
+// fields.
+CsvRecordReader::Found CsvRecordReader::recordAt(size_t& a, uint64_t origin, size_t n, int depth, bool& whole) {
+    whole = false;
+    if (depth > kDeepestReading)
+        return Found::TooDeep;
+    const size_t begin = a;
+    if (begin < scans_.size() && scans_[begin].end && scans_[begin].fields == n) {
+        a = scans_[begin].end;
+        whole = scans_[begin].whole;
+        return scans_[begin].found;
+    }
+    Scan scan;
+    scan.fields = n;
+    for (;; ++a) {
+        if (const Reach reach = lineAhead(a, origin); reach != Reach::Whole) {
+            scan.found = reach == Reach::Far ? Found::Cut : Found::None;
+            break;
+        }
+        if (holdsNoData(ahead_[a].text, separator_))
+            continue;
+        const std::string_view last = ahead_[a].text;
+        const CsvLineShape shape = CSVLINESHAPE(last, separator_, frame_, false);
+        Reading r{shape.fields, shape.fields, shape.open, shape.dangling, false};
+        ++a;
+        scan.found = readOn(a, r, last, origin, n, depth, false) == Reach::Whole ? Found::Record : Found::Cut;
+        scan.whole = scan.found == Found::Record && r.count == n;
+        break;
+    }
+    scan.end = std::max(a, begin + 1);
+    if (scans_.size() <= begin)
+        scans_.resize(begin + 1);
+    scans_[begin] = scan;
+    a = scan.end;
+    whole = scan.whole;
+    return scan.found;
+}
+
+// Whether the lone frame character that ends the line before line `k` of the lines read ahead
+// opens a frame over the next lines: the record has r.count fields with it read as data and
+// `frameStart` with it read as a frame. Both readings are made as next() makes them: read as a
+// frame, the frame must close as writers close one and the record, read on from there, must
+// have the structure's `n` fields and the record after it too; read as data, the record, one
+// that begins on a line the frame would take or the record after those must have another
+// number of fields. Where both
+// give whole records the character stays data, and a record being read names its line
+// (ambiguousLine). Without a structure (`n` 0, the first record of a file without a header
+// line) the frame's record gives the number the data reading is held to. Sets the line after
+// the one the frame closes on (`take`) and the record's state there (`framed`).
+bool CsvRecordReader::frameWanted(size_t k, const Reading& r, size_t frameStart, uint64_t origin, size_t n,
+                                  int depth, bool real, size_t& take, Reading& framed) {
+    size_t t = k;
+    int closes = 0;
+    for (;; ++t) {
+        if (lineAhead(t, origin) != Reach::Whole)
+            return false;  // the frame would not close in reach: the character is data
+        if ((closes = CSVFRAMECLOSES(ahead_[t].text, separator_, frame_)) != 0)
+            break;
+    }
+    if (closes != 1)
+        return false;
+    const CsvLineShape closing = CSVLINESHAPE(ahead_[t].text, separator_, frame_, true);
+    framed = Reading{frameStart + closing.fields - 1, closing.fields, closing.open, closing.dangling, true};
+    take = t + 1;
+    Reading f = framed;
+    size_t after = take;
+    if (n == 0) {
+        if (readOn(after, f, ahead_[t].text, origin, n, depth, false) != Reach::Whole)
+            return false;
+        n = f.count;
+        f = framed;
+        after = take;
+    }
+    if (readOn(after, f, ahead_[t].text, origin, n, depth, false) != Reach::Whole || f.count != n)
+        return false;
+    bool whole = true;
+    const Found next = recordAt(after, origin, n, depth + 1, whole);
+    if (next == Found::Cut || (next == Found::Record && !whole))
+        return false;
+    // Read as data: the records from the next line on up to the first that begins after the
+    // line the frame closes on, which the frame reading checks too.
+    bool dittoWhole = r.count == n;
+    for (size_t a = k; dittoWhole;) {
+        const size_t begin = a;
+        const Found found = recordAt(a, origin, n, depth + 1, whole);
+        if (begin >= take) {
+            dittoWhole = found == Found::None || found == Found::TooDeep || whole;
+            break;
+        }
+        dittoWhole = whole;
+    }
+    if (dittoWhole && real && ambiguous_ == 0)
+        ambiguous_ = lines_ + static_cast<long>(k);
+    return !dittoWhole;
 }
 
 bool CsvRecordReader::next(std::vector<std::string>& fields) {
@@ -269,85 +444,6 @@ bool CsvRecordReader::next(std::vector<std::string>& fields) {
         return false;
     fields.assign(views_.begin(), views_.end());
     return true;
-}
-
-// Reads the record that begins at line `a` of the lines read ahead (lines without data before
-// it skipped) as this reader would, but without reading ahead for it: a frame that goes on is
-// joined to the line it closes on, and a lone frame character of its first line opens one where
-// that line has another number of fields than the structure. Sets `a` to the line after it and `whole` to
-// whether it has the structure's fields; false when the file or the reach (`bytes`, counting
-// the bytes read ahead) ends first.
-bool CsvRecordReader::recordAhead(size_t& a, size_t& bytes, bool& whole) {
-    for (;; ++a) {
-        if (bytes > kMaxLineBytes || !readAhead(a + 1))
-            return false;
-        bytes += ahead_[a].raw + ahead_[a].end.size();
-        if (!holdsNoData(ahead_[a].text, separator_))
-            break;
-    }
-    bool continued = false;
-    size_t before = 0;  // the record's fields before those the line begins
-    CsvLineShape shape = CSVLINESHAPE(ahead_[a].text, separator_, frame_, false);
-    for (;;) {
-        if (shape.dangling && before + shape.fields != fields_)
-            shape = CSVLINESHAPE(ahead_[a].text, separator_, frame_, continued, true);
-        ++a;
-        if (!shape.open)
-            break;
-        if (bytes > kMaxLineBytes || !readAhead(a + 1))
-            return false;
-        bytes += ahead_[a].raw + ahead_[a].end.size();
-        before += shape.fields - 1;
-        shape = CSVLINESHAPE(ahead_[a].text, separator_, frame_, true);
-        continued = true;
-    }
-    whole = before + shape.fields == fields_;
-    return true;
-}
-
-// Whether the lone frame character the record ends in opens a frame over the next lines: the
-// record has `count` fields with it read as data and `frameStart` with it read as a frame, and
-// takes `joined` bytes of the file. Reads ahead to the line where that frame would close and
-// tells there how many of the lines read ahead the frame takes (`take`), the record's fields
-// then (`frameCount`) and the shape of its last line (`closing`).
-bool CsvRecordReader::frameReadingWanted(size_t count, size_t frameStart, size_t joined, size_t& take,
-                                         size_t& frameCount, CsvLineShape& closing) {
-    size_t bytes = joined + lastEnd_.size();
-    int closes = 0;
-    for (take = 0; closes == 0; ++take) {
-        if (bytes > kMaxLineBytes || !readAhead(take + 1))
-            return false;  // the frame would not close in reach: the character is data
-        bytes += ahead_[take].raw + ahead_[take].end.size();
-        closes = CSVFRAMECLOSES(ahead_[take].text, separator_, frame_);
-    }
-    closing = CSVLINESHAPE(ahead_[take - 1].text, separator_, frame_, true);
-    frameCount = frameStart + closing.fields - 1;
-    // Read as a frame: it closes as writers close one and leaves the record with the
-    // structure's fields, or with no more and a value that goes on (its lone frame character
-    // read either way), and the record after it is whole too.
-    const bool goesOn = closing.open || closing.dangling;
-    size_t least = frameCount;
-    if (closing.dangling)
-        least = std::min(least, frameStart + CSVLINESHAPE(ahead_[take - 1].text, separator_, frame_, true, true).fields - 1);
-    bool frameWhole = closes == 1 && (frameCount == fields_ || (goesOn && least <= fields_));
-    size_t reach = 0;
-    bool whole = true;
-    if (frameWhole && !goesOn) {
-        size_t a = take;
-        if (recordAhead(a, reach, whole) && !whole)
-            frameWhole = false;
-    }
-    if (!frameWhole)
-        return false;
-    // Read as data: the record ends here, and the records that begin on the lines the frame
-    // would take are whole.
-    bool dittoWhole = count == fields_;
-    reach = 0;
-    for (size_t a = 0; dittoWhole && a < take;)
-        dittoWhole = recordAhead(a, reach, whole) && whole;
-    if (dittoWhole && ambiguous_ == 0)
-        ambiguous_ = lines_;
-    return !dittoWhole;
 }
 
 bool CsvRecordReader::next(std::vector<std::string_view>& fields) {
@@ -360,58 +456,30 @@ bool CsvRecordReader::next(std::vector<std::string_view>& fields) {
     firstOffset_ = lineStart_;
     bool open = false;
     bool dangling = false;
-    FASTTOKENCSVVIEWS(text_, separator_, frame_, fields, owned_, open, fields_ > 0 ? &dangling : nullptr);
+    FASTTOKENCSVVIEWS(text_, separator_, frame_, fields, owned_, open, &dangling);
     if (!open && !dangling)
         return true;
-    // The value goes on after the line end: join the lines up to the one that closes the
-    // frame (each line scanned once), and split the whole record once more. The bound counts
-    // the file's bytes, so that both passes stop at the same line.
-    size_t joined = lastRaw_;
-    size_t count = fields.size();  // the record's fields, a lone frame character read as data
-    size_t lastFields = count;     // of them, those the last line began
-    bool continued = false;        // whether the last line continues a frame
-    for (;;) {
-        if (open) {
-            if (joined > kMaxLineBytes) {
-                unclosed_ = true;
-                fields.clear();
-                return false;
-            }
-            text_ += lastEnd_;
-            if (!readLine(more_)) {
-                unclosed_ = !reader_.readFailed();
-                fields.clear();
-                return false;
-            }
-            text_ += more_;
-            joined += lastRaw_ + lastEnd_.size();
-            const CsvLineShape shape = CSVLINESHAPE(more_, separator_, frame_, true);
-            count += shape.fields - 1;
-            lastFields = shape.fields;
-            open = shape.open;
-            dangling = shape.dangling && fields_ > 0;
-            continued = true;
-            continue;
-        }
-        if (!dangling)
-            break;
-        const std::string_view last = continued ? std::string_view(more_) : std::string_view(text_);
-        const size_t frameStart = count - lastFields + CSVLINESHAPE(last, separator_, frame_, continued, true).fields;
-        size_t take = 0, frameCount = 0;
-        CsvLineShape closing;
-        if (!frameReadingWanted(count, frameStart, joined, take, frameCount, closing))
-            break;
-        for (size_t a = 0; a < take; ++a) {
-            text_ += lastEnd_;
-            readLine(more_);
-            text_ += more_;
-            joined += lastRaw_ + lastEnd_.size();
-        }
-        count = frameCount;
-        lastFields = closing.fields;
-        open = closing.open;
-        dangling = closing.dangling;
-        continued = true;
+    // The value goes on after the line end, or a lone frame character may open one: read the
+    // lines ahead to the record's end (each line scanned once, the records after it as far as
+    // they decide), join them, and split the whole record once more. The bound counts the
+    // file's bytes, so that both passes stop at the same line.
+    scans_.clear();
+    readOns_.clear();
+    Reading r{fields.size(), fields.size(), open, dangling, false};
+    size_t take = 0;
+    const Reach reach = readOn(take, r, text_, lineFrom_, fields_, 0, true);
+    if (reach != Reach::Whole) {
+        unclosed_ = reach == Reach::Far || !reader_.readFailed();
+        tooLong_ = reach == Reach::Far;
+        fields.clear();
+        return false;
+    }
+    if (take == 0)
+        return true;  // the lone frame character is data: the line is the record
+    for (size_t a = 0; a < take; ++a) {
+        text_ += lastEnd_;
+        readLine(more_);
+        text_ += more_;
     }
     FASTTOKENCSVVIEWS(text_, separator_, frame_, fields, owned_, open);
     return true;

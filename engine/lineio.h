@@ -9,8 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "engine/fieldstructure.h"
@@ -49,8 +51,8 @@ public:
     // Back to the start of the file; false when the handle cannot be positioned.
     bool rewind();
     // To `offset`, the start of a line (or the start of the file), counting lines from there
-    // anew; false when the handle cannot be positioned.
-    bool seek(int64_t offset);
+    // on from `lines`; false when the handle cannot be positioned.
+    bool seek(int64_t offset, long lines = 0);
     // The file offset the last line read began at (a byte-order mark before the first line
     // counts to it).
     int64_t lineStart() const { return lineStart_; }
@@ -106,13 +108,16 @@ private:
 // included, so that a message can name the line a record began on.
 //
 // A frame character alone at a value's start right before the line end (or before a separator,
-// with no frame character after it on the line) is read by the records around it, once the
-// structure's number of fields is known (setFields): as the opening of a value that goes on
-// over the next lines (as writers frame a value that begins with a line break or with the
-// separator) where reading it as data (a ditto mark) would leave the record or a later line
-// with another number of fields than the structure, while the frame, closed as writers close
-// one, gives whole records; as data otherwise. Where both readings give whole records it stays
-// data, and ambiguousLine() names the first line where that happened.
+// with no frame character after it on the line) is read by the records around it, by the
+// structure's number of fields (setFields): as the opening of a value that goes on over the
+// next lines (as writers frame a value that begins with a line break or with the separator)
+// where reading it as data (a ditto mark) would leave the record, a record on the lines the
+// frame takes or the one after those with another number of fields than the structure, while
+// the frame, closed as writers close one, gives whole records; as data otherwise. The records
+// ahead are read as this reader reads them, their own lone frame characters included. Where both
+// readings give whole records it stays data, and ambiguousLine() names the first line where that
+// happened. Before the structure is known (the first record of a file without a header line) the
+// frame's reading gives the number of fields the other reading is held to.
 class CsvRecordReader {
 public:
     // `analysis` reads through nextAnalysis() (ANSI text), otherwise through next().
@@ -128,12 +133,19 @@ public:
     long firstLine() const { return first_; }
     int64_t firstOffset() const { return firstOffset_; }
     bool unclosedFrame() const { return unclosed_; }
+    // Whether that frame went on beyond kMaxLineBytes (the reading stopped there) rather than
+    // to the end of the file.
+    bool frameTooLong() const { return tooLong_; }
     // The number of fields of the input's structure (0, the default, before it is known: a
     // lone frame character is then always data).
     void setFields(size_t n) { fields_ = n; }
     // The first line whose lone frame character was read as data though the frame it could
     // open would also have given whole records; 0 when there was none.
     long ambiguousLine() const { return ambiguous_; }
+    // The lines the records read so far took, and the file offset of the line after them (the
+    // reader may have read further ahead).
+    long lines() const { return lines_; }
+    int64_t nextOffset() const { return ahead_.empty() ? reader_.position() : ahead_.front().start; }
     // Characters the lines of the records read so far could not hold in the working encoding
     // (LineReader::lost of those lines alone: a line read ahead counts once its record is read).
     const uint64_t& lost() const { return lost_; }
@@ -145,12 +157,36 @@ private:
         std::string_view end;
         int64_t start = 0;
         uint64_t lost = 0;
+        uint64_t from = 0;  // the bytes this reader had read before the line
+    };
+    // A record read up to a point: its fields so far, a lone frame character read as data, and
+    // the shape of its last line.
+    struct Reading {
+        size_t count = 0;
+        size_t lastFields = 0;  // the fields the last line began
+        bool open = false;
+        bool dangling = false;
+        bool continued = false;  // whether the last line continues a frame
+    };
+    // How far a record could be read: whole, or the file ended or kMaxLineBytes ran out inside it.
+    enum class Reach { Whole, End, Far };
+    // What reading a record ahead found: one (whole or not), none before the end of the file,
+    // one the file or kMaxLineBytes cut, or none read as it lies too many records ahead.
+    enum class Found { Record, None, Cut, TooDeep };
+    struct Scan {
+        size_t fields = 0;  // the structure's number of fields it was read for
+        size_t end = 0;     // the line after it; 0 while it is not read
+        Found found = Found::None;
+        bool whole = false;
     };
     bool readLine(std::string& line);
     bool readAhead(size_t count);
-    bool recordAhead(size_t& a, size_t& bytes, bool& whole);
-    bool frameReadingWanted(size_t count, size_t frameStart, size_t joined, size_t& take, size_t& frameCount,
-                            CsvLineShape& closing);
+    Reach lineAhead(size_t i, uint64_t origin);
+    Reach readOn(size_t& a, Reading& r, std::string_view last, uint64_t origin, size_t n, int depth, bool real);
+    Reach readOnce(size_t& a, Reading& r, std::string_view last, uint64_t origin, size_t n, int depth, bool real);
+    Found recordAt(size_t& a, uint64_t origin, size_t n, int depth, bool& whole);
+    bool frameWanted(size_t k, const Reading& r, size_t frameStart, uint64_t origin, size_t n, int depth, bool real,
+                     size_t& take, Reading& framed);
     LineReader& reader_;
     std::string separator_;
     std::string frame_;
@@ -163,11 +199,22 @@ private:
     long ambiguous_ = 0;
     uint64_t lost_ = 0;
     bool unclosed_ = false;
+    bool tooLong_ = false;
     size_t lastRaw_ = 0;
     std::string_view lastEnd_;
     std::string text_;
     std::string more_;
     std::deque<Ahead> ahead_;
+    uint64_t read_ = 0;       // the bytes read through the line reader so far
+    uint64_t lineFrom_ = 0;   // of them, those before the last line read
+    std::vector<Scan> scans_;  // the records read ahead for one record, by the line they begin on
+    // The records read on ahead for one record from a line and a state: where they ended.
+    struct ReadOn {
+        Reach reach;
+        size_t end;
+        Reading reading;
+    };
+    std::map<std::tuple<size_t, size_t, size_t, int, size_t>, ReadOn> readOns_;
     std::vector<std::string_view> views_;
     std::vector<std::string> owned_;
 };

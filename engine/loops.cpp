@@ -180,6 +180,11 @@ public:
                 bool ok;
                 switch (types_[i]) {
                 case 'N': {
+                    // An empty value is no number: the field stays empty, as the new record has it.
+                    if (v.empty()) {
+                        ok = true;
+                        break;
+                    }
                     const std::string_view text =
                         withPoint(v, job_.options.inDecComma && (sdfIn || fields[i].decimals > 0), scratch_);
                     // A number written as the field would write it goes in as it stands.
@@ -1048,7 +1053,7 @@ SdfWidths computeSdfWidths(const LoopJob& job, LoopInput& input, RunContext& con
             for (size_t i = 0; i < n; ++i) {
                 if (fields[i].type == "C")
                     measureSdfText(widths, fields[i], i, values[i], mode, false);
-                else if (fields[i].type == "N")
+                else if (fields[i].type == "N" && !trimBlanks(values[i]).empty())  // a blank is no number
                     measureSdfNumber(widths, fields[i], i, sdfNumber(trimBlanks(values[i]), o.inDecComma), mode);
             }
             if (context.progressTimeOk()) context.progressUpdate(static_cast<double>(reader.position()));

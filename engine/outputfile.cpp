@@ -1,7 +1,10 @@
 #include "engine/outputfile.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,24 +40,136 @@ void removeWithMemo(const std::string& path) {
 
 std::string RunFiles::make(const std::string& dir, const std::string& prefix, const std::string& suffix,
                            std::string* error) {
-    std::string name = (fs::path(dir.empty() ? "." : dir) / (prefix + "XXXXXX" + suffix)).string();
+    std::string name = (fs::path(dir.empty() ? "." : dir) / (prefix + win::kRunFileMarker + "XXXXXX" + suffix)).string();
     const int fd = ::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
     if (fd < 0) {
         if (error) *error = std::strerror(errno);
         return {};
     }
-    ::close(fd);
-    files_.push_back(name);
+    // Locked before anything is written to it: a run clearing away what killed runs left
+    // passes over it. A new file no one else has opened cannot be refused the lock.
+    win::lockExclusive(fd);
+    files_.push_back({name, {}});
+    files_.back().lock.adopt(fd, name);
     return name;
 }
 
-void RunFiles::handOver(const std::string& path) {
-    files_.erase(std::remove(files_.begin(), files_.end(), path), files_.end());
+win::ExclusiveFile RunFiles::handOver(const std::string& path) {
+    win::ExclusiveFile lock;
+    for (auto it = files_.begin(); it != files_.end(); ++it) {
+        if (it->path != path) continue;
+        lock = std::move(it->lock);
+        files_.erase(it);
+        break;
+    }
+    return lock;
 }
 
 void RunFiles::eraseAll() {
-    for (const std::string& f : files_) removeWithMemo(f);
+    // Removed while still locked, so no other run takes them in between.
+    for (File& f : files_) removeWithMemo(f.path);
     files_.clear();
+}
+
+struct timespec runStartTime() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
+namespace {
+
+bool before(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+bool isCompanion(const std::string& ext) {
+    std::string e = ext;
+    for (auto& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return e == ".dbt" || e == ".fpt" || e == ".cpg";
+}
+
+// Removes `path` where every condition of a stale temporary file holds; true when it went.
+bool removeIfStale(const fs::path& path, const struct timespec& started) {
+    // Opened for writing, as the lock a run takes needs; a file the user may not write is
+    // not his to clear away.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool removed = false;
+    struct stat held {}, named {};
+    if (win::lockExclusive(fd) && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
+        before(held.st_mtim, started) && before(held.st_ctim, started))
+        removed = ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+}  // namespace
+
+void sweepStaleRunFiles(const std::string& dir, const struct timespec& started) {
+    std::error_code ec;
+    std::vector<fs::path> tables, companions;
+    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : fs::path(dir), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (p.filename().string().find(win::kRunFileMarker) == std::string::npos) continue;
+        (isCompanion(p.extension().string()) ? companions : tables).push_back(p);
+    }
+    for (const fs::path& p : tables) removeIfStale(p, started);
+    for (const fs::path& p : companions) {
+        // A memo or code-page file goes only where its table is gone: a live run's table
+        // holds the lock that speaks for them.
+        bool table = false;
+        for (const char* ext : {".dbf", ".DBF"}) table = table || fs::exists(fs::path(p).replace_extension(ext), ec);
+        if (!table) removeIfStale(p, started);
+    }
+}
+
+win::Hold holdTarget(const std::string& path, win::ExclusiveFile& lock, bool wait, RunContext& context,
+                     const std::function<void()>& waiting) {
+    bool told = false;
+    for (;;) {
+        const win::Hold hold = lock.tryHold(path);
+        if (hold != win::Hold::Busy || !wait) return hold;
+        if (!told && waiting) waiting();
+        told = true;
+        context.pump();
+        if (context.cancelled()) return win::Hold::Busy;
+        struct timespec pause {0, 50 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+        context.pump();
+        if (context.cancelled()) return win::Hold::Busy;
+    }
+}
+
+namespace {
+
+// Whether the process may rename over or remove a file of another user in a sticky folder
+// (CAP_FOWNER, which the superuser has unless it was taken away).
+bool mayOverrideOwners() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return ::geteuid() == 0;
+    return (data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) != 0;
+}
+
+}  // namespace
+
+std::string stickyFolderRefusal(const std::string& target) {
+    const fs::path folder = fs::path(target).parent_path().empty() ? fs::path(".") : fs::path(target).parent_path();
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0 || !(dir.st_mode & S_ISVTX)) return {};
+    const uid_t me = ::geteuid();
+    if (dir.st_uid == me || mayOverrideOwners()) return {};
+    std::vector<std::string> files{target};
+    if (isTable(target))
+        for (const char* ext : {".dbt", ".DBT", ".fpt", ".FPT"}) files.push_back(fs::path(target).replace_extension(ext).string());
+    for (const std::string& f : files) {
+        struct stat st {};
+        if (::lstat(f.c_str(), &st) == 0 && st.st_uid != me) return folder.string();
+    }
+    return {};
 }
 
 std::string followLinks(const std::string& path) {
@@ -82,10 +197,18 @@ ReplaceRefusal prepareReplacement(const std::string& target, RunFiles& files, st
     // The rename would replace a file the user may not change: it stays as it is.
     if (fs::exists(old) && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return ReplaceRefusal::WriteProtected;
+    // The rename at the end would be refused by the folder's sticky bit: say so before the
+    // first record, not after the whole run.
+    if (fs::exists(old)) {
+        if (std::string folder = stickyFolderRefusal(target); !folder.empty()) {
+            if (reason) *reason = folder;
+            return ReplaceRefusal::StickyFolder;
+        }
+    }
     const fs::path p(target);
     const std::string name = p.filename().string();
     // A table keeps its extension, so that its memo file follows its name.
-    const std::string prefix = isTable(target) ? p.stem().string() + ".~mirvano-" : name + ".~mirvano-";
+    const std::string prefix = isTable(target) ? p.stem().string() : name;
     const std::string suffix = isTable(target) ? p.extension().string() : std::string();
     *temp = files.make(p.parent_path().string(), prefix, suffix, reason);
     return temp->empty() ? ReplaceRefusal::NoTempFile : ReplaceRefusal::None;

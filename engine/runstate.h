@@ -31,6 +31,10 @@ struct RunState {
     std::string tempDir;
     // The temporary files the run made and still holds; erased when the run ends.
     RunFiles files;
+    // The output or append target, held exclusively from the moment the run decides to write
+    // it until it has been renamed, closed or taken back (a file renamed into its place is
+    // held in its stead).
+    win::ExclusiveFile targetLock;
     // A text output opened for appending: its size before the run (-1 otherwise).
     int64_t appendFrom = -1;
     // A dBase table opened for appending: what the append changes, to take it back on failure.

@@ -70,7 +70,9 @@ void appendSdfText(std::string& line, const FieldDef& field, size_t i, std::stri
     }
     case 'N': {
         const size_t start = line.size();
-        appendStr(line, sdfNumber(value, o.inDecComma), w, field.decimals);
+        // An empty value is no number: its column stays blank.
+        if (value.empty()) line.append(static_cast<size_t>(std::max(w, 0)), ' ');
+        else appendStr(line, sdfNumber(value, o.inDecComma), w, field.decimals);
         if (o.outDecComma) {
             auto pos = line.find('.', start);
             if (pos != std::string::npos) line[pos] = ',';

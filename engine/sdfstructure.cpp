@@ -93,6 +93,20 @@ public:
         addToColumnMask(line, used_);
         addToJoinMask(line, joined_);
         spansOf(line, spans_);
+        // The single blanks that join the words of one value, and where each such value begins.
+        if (chainStart_.size() < line.size()) {
+            chainStart_.resize(line.size(), -1);
+            chainWords_.resize(line.size(), 0);
+        }
+        for (size_t j = 1, begin = 0; j < spans_.size(); ++j) {
+            if (spans_[j].a != spans_[j - 1].z + 2) {
+                begin = j;
+                continue;
+            }
+            const auto at = static_cast<size_t>(spans_[j].a - 1);
+            chainStart_[at] = std::max(chainStart_[at], spans_[begin].a);
+            chainWords_[at] = std::max(chainWords_[at], static_cast<int>(j - begin));
+        }
         const int count = static_cast<int>(spans_.size());
         // how far a value reaches over single blanks from each word, right and left
         reachRight_.resize(spans_.size());
@@ -297,18 +311,74 @@ private:
     }
     size_t clampMask(int k) const { return std::min(static_cast<size_t>(k), used_.size()); }
 
-    // The range boundary b may take when column b reads as x and column b+1 as y.
-    Range rangeOf(size_t b, int x, int y) const {
+    // The range boundary b may take when column b reads as x and column b+1 as y; a column
+    // that is not aligned starts under its word (the old reading), unless `free` is set.
+    Range rangeOf(size_t b, int x, int y, bool free = false) const {
         Range r;
         r.keep(words_[b].a + 1, words_[b + 1].z);
         if (x != kOther) r.keep(fromLeft_[b][static_cast<size_t>(x)].lo, fromLeft_[b][static_cast<size_t>(x)].hi);
         if (y != kOther) r.keep(fromRight_[b][static_cast<size_t>(y)].lo, fromRight_[b][static_cast<size_t>(y)].hi);
-        else r.keep(kOld_[b], kOld_[b]);
+        else if (!free) r.keep(kOld_[b], kOld_[b]);
         return r;
+    }
+
+    bool marked(const std::string& mask, int k) const {
+        return k >= 0 && static_cast<size_t>(k) < mask.size() && mask[static_cast<size_t>(k)] == '*';
+    }
+
+    // Whether the cut k of boundary b cuts a value of several words (its single blank on the
+    // cut, or right before it): where column b is not aligned, any such value, as its words may
+    // belong to either column; where it is, one that begins right of word b's last letter and
+    // reaches over the cut or over a cut moved left of word b+1 to a word running across it.
+    bool cutAcross(size_t b, int x, int k) const {
+        for (int j : {k, k - 1}) {
+            if (j < 0 || static_cast<size_t>(j) >= chainStart_.size()) continue;
+            const int start = chainStart_[static_cast<size_t>(j)];
+            if (start >= 0 && (x == kOther || (start > words_[b].z && (j == k || k < words_[b + 1].a))))
+                return true;
+        }
+        return false;
+    }
+
+    // Where the old reading of boundary b would cut such a value (centred or indented values,
+    // "New     4 801 152" under "CITY       AMOUNT"), column b+1 cannot start there. Its
+    // boundary lies in a run of columns blank in every line between column b's values and word
+    // b+1; each such run that no value bridges (a single blank between two of its words) and
+    // that leaves column b a value is a reading, its cut right before the first column used
+    // after it. Sets the first and the last of those cuts; false when there is none.
+    bool placeAcross(size_t b, int x, int& first, int& last) const {
+        const Range r = rangeOf(b, x, kOther, true);
+        const int from = std::max(words_[b].z + 1, r.lo);
+        const int to = std::min(words_[b + 1].a - 1, r.hi == kOpen ? kOpen : r.hi - 1);
+        first = last = -1;
+        for (int j = from; j <= to;) {
+            if (marked(used_, j)) {
+                ++j;
+                continue;
+            }
+            const int a = j;
+            while (j <= to && !marked(used_, j)) ++j;
+            if (j - a == 1 && static_cast<size_t>(a) < chainStart_.size() && chainStart_[static_cast<size_t>(a)] >= 0)
+                continue;  // the blank inside a value
+            if (prefix_[clampMask(a)] == prefix_[clampMask(words_[b].a)])
+                continue;  // before every value of column b: it would leave the column empty
+            if (first < 0) first = j;
+            last = j;
+        }
+        return first >= 0;
     }
 
     // The first and the last cut in that range that splits no word of any line.
     bool place(size_t b, int x, int y, int& first, int& last) const {
+        // A column whose values all start under its word may still have one whose words begin
+        // left of it: right of word b's last letter, or, beside a column that is not aligned,
+        // more than one word of a value running up to it. Then it is no more aligned than a
+        // centred one.
+        const auto before = static_cast<size_t>(words_[b + 1].a - 1);
+        const bool leftAcross = y == kLeft && words_[b + 1].a > 0 && before < chainStart_.size() &&
+                                chainStart_[before] >= 0 &&
+                                (chainStart_[before] > words_[b].z || (x == kOther && chainWords_[before] > 1));
+        if ((y == kOther && cutAcross(b, x, kOld_[b])) || leftAcross) return placeAcross(b, x, first, last);
         const Range r = rangeOf(b, x, y);
         first = r.lo;
         while (first <= r.hi && !free(first)) ++first;
@@ -344,6 +414,10 @@ private:
     std::vector<std::array<Range, 2>> fromLeft_;   // boundary i as column i's values leave it
     std::vector<std::array<Range, 2>> fromRight_;  // boundary i as column i+1's values leave it
     std::string used_, joined_;
+    // Per column that joins two words of a line by a single blank: the rightmost first column
+    // of a value of words so joined over it; -1 elsewhere.
+    std::vector<int> chainStart_;
+    std::vector<int> chainWords_;  // ... and the most words such a value has left of it
     std::vector<Span> spans_;
     std::vector<int> reachRight_, reachLeft_;
     mutable std::vector<int> kOld_;
@@ -539,6 +613,7 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
         reader.nextAnalysis(line);
     const size_t n = r.structure.size();
     std::vector<NumberWidth> widths(n);
+    std::vector<int> blankWidth(n, 0);  // the widest value of blanks only, which text still holds
     while (nextSdfRecord(reader, line, true)) {
         for (size_t i = 0; i < n; ++i) {
             const size_t start = static_cast<size_t>(r.pos[i] - 1);
@@ -547,10 +622,18 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
                 v = i + 1 < n ? std::string_view(line).substr(start, static_cast<size_t>(r.len[i]))
                               : std::string_view(line).substr(start);
             FieldDef& f = r.structure[i];
-            // Blanks are the absence of a value in a fixed-width column, not a number 0: a
-            // column that holds nothing else stays untyped and becomes text.
-            if (v.find_first_not_of(' ') != std::string_view::npos || v.empty())
+            // Blanks are the absence of a value in a fixed-width column, not a number 0: they
+            // neither type the column nor widen a number (a column that holds nothing else
+            // stays untyped and becomes text).
+            if (!v.empty() && v.find_first_not_of(' ') == std::string_view::npos) {
+                if (f.type != "C") {
+                    blankWidth[i] = std::max(blankWidth[i], static_cast<int>(v.size()));
+                    r.len[i] = std::max(r.len[i], static_cast<int>(v.size()));
+                    continue;
+                }
+            } else {
                 inferFieldType(v, f, o.inDecComma);
+            }
             if (way == Way::Mask || i + 1 == n)
                 inferFieldLength(v, f, widths[i], o.inDecComma);
             else if (f.type == "N")
@@ -571,6 +654,11 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
         r.message = 25;
         return r;
     }
+    // A column whose length its values give, and that is text, holds its blank values too.
+    for (size_t i = 0; i < n; ++i)
+        if ((way == Way::Mask || i + 1 == n) && r.structure[i].type != "N" && r.structure[i].type != "D" &&
+            r.structure[i].type != "L")
+            r.structure[i].length = std::max(r.structure[i].length, blankWidth[i]);
     settleUntyped(r.structure);
     context.progressFinish();
     return r;

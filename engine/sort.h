@@ -17,9 +17,9 @@ namespace engine {
 
 // The temporary files of a sorted run, beside its output: each name is a prefix, six
 // characters that make it the run's own (`RunFiles::make`), and the extension.
-inline constexpr const char* kIndexIn = "$indin-";
-inline constexpr const char* kIndexOut = "$indout-";
-inline constexpr const char* kTempOut = "$tempout-";
+inline constexpr const char* kIndexIn = "$indin";
+inline constexpr const char* kIndexOut = "$indout";
+inline constexpr const char* kTempOut = "$tempout";
 inline constexpr const char* kIndexExt = ".ntx";
 inline constexpr const char* kTableExt = ".dbf";
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <sys/types.h>
 
+#include "engine/outputfile.h"
+
 namespace engine {
 
 // The memo file (.dbt or .fpt, in either case) that lies beside table `table`, "" when none.
@@ -16,8 +18,10 @@ std::string memoFileBeside(const std::string& table);
 class TableUndo {
 public:
     // Notes table `path` and its memo file (.dbt or .fpt beside it) as they stand; false, with
-    // nothing noted, when the table cannot be read.
-    bool capture(const std::string& path);
+    // nothing noted and the reason in *error, when the table cannot be read. Bytes beyond the
+    // last record the header counts (left by a writer that crashed) are kept whatever their
+    // size: beyond a megabyte in a file of the run (`files`) beside the table, not in memory.
+    bool capture(const std::string& path, RunFiles& files, std::string* error = nullptr);
     bool captured() const { return !table_.path.empty(); }
     // Puts the table and its memo file back as noted, where they are still the files noted (a
     // table replaced by a sorted copy is left alone); false with the reason in *error.
@@ -32,7 +36,8 @@ private:
         int64_t size = 0;
         std::string head;  // the header bytes an append rewrites
         int64_t tailFrom = 0;
-        std::string tail;  // the bytes an append writes over: the end mark, a cut record
+        std::string tail;      // the bytes an append writes over: the end mark, a cut record
+        std::string tailFile;  // where they are kept instead when they are many
     };
     static bool note(const std::string& path, File& file, std::string* error);
     static bool putBack(const File& file, std::string* error);

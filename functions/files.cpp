@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/win/filelock.h"
+
 namespace {
 
 std::string slashes(std::string name) {
@@ -31,6 +33,9 @@ bool matchAny(const std::string& directory, const std::string& pattern) {
     bool found = false;
     while (dirent* entry = ::readdir(dir)) {
         if (::fnmatch(glob.c_str(), entry->d_name, FNM_PERIOD | FNM_CASEFOLD) != 0)
+            continue;
+        // A run's temporary file is no file a pattern names.
+        if (std::string(entry->d_name).find(win::kRunFileMarker) != std::string::npos)
             continue;
         struct stat sb;
         const std::string full = directory + "/" + entry->d_name;

@@ -17,6 +17,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/dialogs.h"
 #include "platform/runtime/strings.h"
+#include "platform/win/filelock.h"
 #include "ui/globals.h"
 
 namespace ui {
@@ -124,21 +125,38 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
         if (conflict) go = false;
     }
 
-    // 9. create the target unless records are to be appended to an existing one
+    // 9. create the target unless records are to be appended to an existing one. The file the
+    // name leads to is held for the whole append; the form does not wait for another run that
+    // writes it, it says so.
     std::error_code ec;
-    const bool existing = go && appendMode && fs::exists(target, ec);
-    // What an append to an existing target changes, to take it back if the append fails;
-    // kept with the run, so that a process that must end at once takes it back too.
+    // The run's files and its undo live with the run, so that a process that must end at once
+    // (its display lost) takes the append back too.
+    engine::RunFiles& runFiles = oRun->files;
+    win::ExclusiveFile held;
+    const std::string file = engine::followLinks(target);
+    if (go && held.tryHold(file) == win::Hold::Busy) {
+        engine::reportFailure(rt::StrTran(message(131), "$", target));
+        go = false;
+    }
+    const bool existing = go && appendMode && fs::exists(file, ec) && !held.created();
+    // What an append to an existing target changes, to take it back if the append fails
+    // (through a link, the table and the memo file where it leads).
     engine::TableUndo& before = oRun->tableBefore;
     before.clear();
-    if (existing) before.capture(target);
+    if (existing) {
+        std::string why;
+        if (!before.capture(file, runFiles, &why)) {
+            engine::reportFailure(rt::StrTran(message(78), "$", target) + " (" + why + ")");
+            go = false;
+        }
+    }
     if (go) {
-        oRun->target = target;
+        oRun->target = file;
         oRun->createdNew = !existing;
     }
     if (go && !existing) {
         // Tables of one alphabet make a target of their code page, so their letters keep.
-        if (!engine::createTable(target, merged, lOutOEM, engine::sharedCodePage(codePages, lOutOEM))) {
+        if (!engine::createTable(file, merged, lOutOEM, engine::sharedCodePage(codePages, lOutOEM))) {
             engine::reportFailure(rt::StrTran(message(36), "$", target) + refusalText(*this, merged));
             go = false;
         }
@@ -146,7 +164,7 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
 
     // 10-11. the target open, and in append mode its fields and character set tested
     if (go) {
-        db::DBSERVER out(target, true, false, "DBFNTX");
+        db::DBSERVER out(file, true, false, "DBFNTX");
         if (!out.USED()) {
             engine::reportFailure(rt::StrTran(message(35), "$", target));
             go = false;
@@ -173,7 +191,7 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
         auto context = makeWindowRunContext(*this);
         context->progressStart();
         context->progressSetMax(records);
-        const engine::AppendResult r = engine::appendTables(sources, target, *context, [this](const std::string& path) {
+        const engine::AppendResult r = engine::appendTables(sources, file, *context, [this](const std::string& path) {
             engine::reportTransient(rt::StrTran(message(37), "$", path));
             gui::APPLICATIONEXEC(1);
         });
@@ -186,7 +204,7 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
             if (gui::stopSignal()) {
                 std::string undo;
                 if (!existing)
-                    engine::discardReplacement(target);
+                    engine::discardReplacement(file);
                 else
                     before.restore(&undo);
                 go = false;
@@ -200,7 +218,7 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
             // The target goes back to what it was: as before the append, or not there at all.
             std::string why = r.failed;
             if (!existing)
-                engine::discardReplacement(target);
+                engine::discardReplacement(file);
             else if (std::string undo; !before.restore(&undo))
                 why += (why.empty() ? "" : "; ") + undo;
             engine::reportFailure(rt::StrTran(message(78), "$", target) + (why.empty() ? "" : " (" + why + ")"));
@@ -223,12 +241,15 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
     if (go) engine::reportLostCharacters(lost, message(90), message(91), target);
     // Last, so that the status bar keeps it, as after opening a damaged table.
     if (go)
-        for (const std::string& text : damaged) engine::reportTransient(text);
+        for (const std::string& text : damaged) engine::reportWarning(text);
 
-    // 14. always
+    // 14. always; a file the hold made stays only as a new table that went through
+    if (held.created() && !go) engine::discardReplacement(file);
     before.clear();
     oRun->target.clear();
     oRun->createdNew = false;
+    runFiles.eraseAll();
+    held.release();
     KILLTIMER(1);
     const gui::BRUSH normal = BACKGROUND();
     for (gui::FIXEDICON* icon : {ODCICONAPP1, ODCICONAPP2, ODCICONAPP3})

@@ -102,7 +102,7 @@ bool writeHelpFile(const std::string& path, const std::string& bytes) {
     // file is not given, and put in its place only when complete.
     engine::RunFiles files;
     const std::filesystem::path p(path);
-    const std::string temp = files.make(p.parent_path().string(), p.filename().string() + ".", ".tmp", nullptr);
+    const std::string temp = files.make(p.parent_path().string(), p.filename().string(), ".tmp", nullptr);
     if (temp.empty()) return false;
     // Readable as any new file of the user's (the temporary file is made for him alone).
     const mode_t mask = ::umask(0);

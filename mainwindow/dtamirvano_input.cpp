@@ -22,6 +22,7 @@
 #include "platform/gui/application.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
+#include "platform/win/filelock.h"
 
 namespace ui {
 
@@ -90,6 +91,11 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEIOEFFNEN(bool selectOnly) {
         cFileIn = engine::fullPath(name);
         if (const int error = engine::checkInputName(cFileIn, format, lInUTF16 ? engine::Charset::UTF16 : engine::Charset::ANSI)) {
             engine::reportFailure(message(error));
+            name.clear();
+        } else if (win::heldElsewhere(cFileIn)) {
+            // Another run writes it (an output, a temporary file of its own): what it holds now
+            // is no whole file, and waiting for it is not what the user asked.
+            engine::reportFailure(rt::StrTran(message(131), "$", cFileIn));
             name.clear();
         }
     }
@@ -183,10 +189,10 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEIOEFFNEN(bool selectOnly) {
         if (const size_t at = text.find('$'); at != std::string::npos)
             text.replace(at, 1, cFileIn);
         engine::reportTransient(text);
-        // A damaged table is read as far as it is whole; the user learns what is missing, last
-        // so that the status bar keeps it.
+        // A damaged table is read as far as it is whole; the user is warned of what is missing,
+        // last so that the status bar keeps it.
         if (const std::string damaged = oDBIn ? damagedTableText(*this, *oDBIn) : std::string(); !damaged.empty())
-            engine::reportTransient(damaged);
+            engine::reportWarning(damaged);
     }
 
     KILLTIMER(1);
@@ -282,7 +288,7 @@ void takeAnalysis(DTAMIRVANO& w, engine::AnalysisResult& r, uint32_t lineMax, bo
         std::string text = w.message(r.message);
         if (r.message == 53)
             text += ": " + std::to_string(r.record);
-        else if (r.message == 92)
+        else if (r.message == 92 || r.message == 108)
             text = rt::StrTran(text, "$1", std::to_string(r.record));
         else if (r.message == 101)
             text = rt::StrTran(text, "$", std::to_string(r.record));

@@ -28,6 +28,7 @@
 #include "platform/gui/application.h"
 #include "platform/runtime/strings.h"
 #include "platform/win/filehandle.h"
+#include "platform/win/filelock.h"
 
 namespace ui {
 
@@ -205,6 +206,37 @@ std::string unconvertedFields(const FieldStructure& fields) {
     return out;
 }
 
+// Message 132 for an output in a sticky folder that the user may not replace.
+std::string stickyText(const DTAMIRVANO& w, const std::string& folder) {
+    return replaceAll(replaceAll(w.message(132), "$1", w.cFileOut), "$2", folder);
+}
+
+// Holds the output's file for the run (`oRun->targetLock`). Where another run writes it, a
+// batch says once which file it waits for and waits, pumping events so that Cancel ends the
+// wait (the run context's pump and cancel test, each poll); the form refuses it by name.
+// False, told, when the run does not go on.
+bool holdOutput(DTAMIRVANO& w, const std::string& target) {
+    auto context = makeWindowRunContext(w);
+    bool busy = false;
+    const win::Hold hold = engine::holdTarget(target, w.oRun->targetLock, w.lCmdMode, *context, [&] {
+        engine::reportTransient(replaceAll(w.message(130), "$", w.cFileOut));
+        // Busy, so that Cancel reaches the wait.
+        w.enterBusyState();
+        busy = true;
+    });
+    const bool cancelled = busy && context->cancelled();
+    // A signal that ended the wait says so itself, once, as the process ends.
+    const bool signalled = gui::stopSignal() != 0;
+    if (busy) {
+        w.leaveBusyState();
+        if (cancelled && !signalled) w.lCancelAsked = true;
+    }
+    if (hold != win::Hold::Busy) return true;  // held, or no file a lock holds: the checks after say why
+    if (!signalled) engine::reportFailure(replaceAll(w.message(cancelled ? 133 : 131), "$", w.cFileOut));
+    w.cCmdFileOut.clear();
+    return false;
+}
+
 engine::SdfWidths widthsOf(const std::vector<int>& aMax, const std::vector<int>& aLead) { return {aMax, aLead}; }
 
 }  // namespace
@@ -248,6 +280,8 @@ DTAMIRVANO& DTAMIRVANO::CALCFELDLISTE() {
 DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
     const StepScope step(*this);
     lLastWriteOk = false;
+    // Temporary files older than this that no live run holds were left by killed runs.
+    const struct timespec started = engine::runStartTime();
     if (!lInOpen) {
         engine::reportFailure(message(10));
         cCmdFileOut.clear();
@@ -289,7 +323,7 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
         if (sameFile(cFileOut, cFileIn))
             error = 15;
         else if (isProgramIni(cFileOut))
-            error = 130;
+            error = 134;
         else if (lOutDBF && (lower.size() < 4 || lower.substr(lower.size() - 4) != ".dbf"))
             error = 16;
         else if (lOutCSV && endsIn4(lower, ".dbf.sdf.exe.bat.sys.com.dll"))
@@ -329,12 +363,26 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
         // and the run's temporary files are made beside it.
         oRun->target = engine::followLinks(cFileOut);
         oRun->tempDir = fs::path(oRun->target).parent_path().string();
+        // Held before anything else of the run is: another run writing it is waited for in a
+        // batch and refused in the form, so two writers never meet in one file.
+        bool go = holdOutput(*this, oRun->target);
+        // A file the hold made is the run's own new output: a run that goes no further takes
+        // it away again.
+        oRun->createdNew = go && oRun->targetLock.created();
+        if (go) engine::sweepStaleRunFiles(oRun->tempDir, started);
         std::error_code ec;
-        const bool exists = fs::exists(fs::symlink_status(oRun->target, ec));
+        const bool exists = fs::exists(fs::symlink_status(oRun->target, ec)) && !oRun->targetLock.created();
         const bool create = !(append && exists);
         std::string target = oRun->target;
-        bool go = true;
-        if (create && exists) {
+        if (go && !create && lOutDBF && ODCCHECKSORT && ODCCHECKSORT->CHECKED()) {
+            // A sorted append puts a sorted copy in the table's place.
+            if (const std::string folder = engine::stickyFolderRefusal(oRun->target); !folder.empty()) {
+                engine::reportFailure(stickyText(*this, folder));
+                cCmdFileOut.clear();
+                go = false;
+            }
+        }
+        if (go && create && exists) {
             std::string why;
             switch (engine::prepareReplacement(oRun->target, oRun->files, &target, &why)) {
             case engine::ReplaceRefusal::None: oRun->replacement = target; break;
@@ -348,6 +396,10 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
                 break;
             case engine::ReplaceRefusal::NoTempFile:
                 engine::reportFailure(replaceAll(message(122), "$", oRun->tempDir) + " (" + why + ")");
+                go = false;
+                break;
+            case engine::ReplaceRefusal::StickyFolder:
+                engine::reportFailure(stickyText(*this, why));
                 go = false;
                 break;
             }
@@ -368,8 +420,16 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
                     oRun->createdNew = !exists;
                 }
             }
+            if (created && !create) {
+                // Taken where the name leads, so that a link's table and memo file both come back.
+                std::string why;
+                if (!oRun->tableBefore.capture(oRun->target, oRun->files, &why)) {
+                    engine::reportFailure(replaceAll(message(78), "$", cFileOut) + " (" + why + ")");
+                    cCmdFileOut.clear();
+                    created = false;
+                }
+            }
             if (created) {
-                if (!create) oRun->tableBefore.capture(cFileOut);
                 oDBOut = std::make_shared<db::DBSERVER>(target, true, false, "DBFNTX");
                 if (oDBOut->USED()) {
                     lOutOpen = true;
@@ -439,7 +499,8 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
                 cCmdFileOut.clear();
                 CLOSEOUTPUT();
             } else {
-                oRun->files.handOver(oRun->replacement);
+                // The replacement now has the output's name: the run holds it in its stead.
+                oRun->targetLock = oRun->files.handOver(oRun->replacement);
                 if (lOutDBF) {
                     oDBOut = std::make_shared<db::DBSERVER>(oRun->target, true, false, "DBFNTX");
                     if (!oDBOut->USED()) {
@@ -483,7 +544,7 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
                 engine::reportWarning(replaceAll(replaceAll(message(93), "$1", std::to_string(line)), "$2", cFileIn));
             if (!lOutDBF && missingMemo(*this)) engine::reportWarning(replaceAll(message(106), "$", oDBIn->missingMemoFile()));
             if (const std::string left = lOutDBF ? std::string() : unconvertedFields(aFeldListe); !left.empty())
-                engine::reportWarning(replaceAll(message(131), "$", left));
+                engine::reportWarning(replaceAll(message(135), "$", left));
             lLastWriteOk = true;
         }
         lCancel = false;
@@ -493,12 +554,13 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
     // (A cancelled run keeps its output open for the view, with the records written so far.)
     if (!lOutOpen) dropTextWritten(*this);
     // The run's own temporary files go, whatever happened: indexes, a sorted copy and a
-    // replacement that was not put in place.
+    // replacement that was not put in place. Then the output is another run's to write.
     oRun->files.eraseAll();
     // What stays is the user's: nothing of it is the run's to take back any more.
     oRun->target.clear();
     oRun->createdNew = false;
     oRun->appendFrom = -1;
+    oRun->targetLock.release();
     KILLTIMER(1);
     const gui::BRUSH normal = BACKGROUND();
     for (gui::FIXEDICON* icon : {ODCICONAPP1, ODCICONAPP2, ODCICONAPP3})

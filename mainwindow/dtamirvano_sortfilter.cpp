@@ -161,9 +161,11 @@ uint32_t DTAMIRVANO::SORTDBFOUT() {
     if (temp.empty()) return 0;
     auto context = makeWindowRunContext(*this);
     const engine::RewriteResult r = engine::rewriteInOrder(*oDBOut, temp, *context);
-    oRun->files.handOver(temp);
+    win::ExclusiveFile copy = oRun->files.handOver(temp);
     switch (r.end) {
     case engine::RewriteEnd::Completed:
+        // The sorted copy has the output's name now: the run holds it in the old file's stead.
+        oRun->targetLock = std::move(copy);
         // The loop that called us still holds the old table object; it stays alive, closed.
         oRun->retiredOut = oDBOut;
         oDBOut = std::make_shared<db::DBSERVER>(file, false, false, "DBFNTX");

@@ -28,6 +28,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/statusbar.h"
 #include "platform/runtime/strings.h"
+#include "platform/win/filelock.h"
 #include "ui/globals.h"
 #include "ui/winshell.h"
 #include "widgets/fontstrings.h"
@@ -221,7 +222,7 @@ std::vector<int> refusedOutputs(const std::vector<std::string>& inputs, const st
         else if (!settingsKey.empty() && keys[i] == settingsKey)
             why[i] = 116;
         else if (isProgramIni(outputs[i]))
-            why[i] = 130;
+            why[i] = 134;
         else if (writers[keys[i]] > 1)
             why[i] = 68;
     }
@@ -388,7 +389,7 @@ void DTAMIRVANO::endOnStopSignal(int signal) {
     if (lInOpen) CLOSEINPUT();
     if (lOutOpen) CLOSEOUTPUT();
     oRun->files.eraseAll();
-    std::fprintf(stderr, "error: %s\n", rt::StrTran(message(132), "$", gui::signalName(signal)).c_str());
+    std::fprintf(stderr, "error: %s\n", rt::StrTran(message(136), "$", gui::signalName(signal)).c_str());
     std::fflush(stderr);
     gui::endBySignal(signal);
 }
@@ -404,6 +405,8 @@ std::vector<std::string> DTAMIRVANO::PARSEINPUT(const std::string& argument) con
         std::error_code typeError;
         if (!it->is_regular_file(typeError)) continue;
         const std::string name = it->path().filename().string();
+        // A temporary file of a run (this one's or another's) is never an input of a pattern.
+        if (name.find(win::kRunFileMarker) != std::string::npos) continue;
         // Patterns match without regard to case, as the file test does.
         if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) names.push_back(name);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Environment of the test executables (offscreen screen, pinned fonts, fixture paths).
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,21 @@
 #include <string>
 
 namespace mirvano_test {
+
+// Holds `path` as a run of the program holds a file it writes (a write lock of an open file
+// description of its own, so that this process counts as another run); the descriptor, whose
+// closing lets go, or -1.
+inline int holdAsARun(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 inline std::string source_dir() { return MIRVANO_SOURCE_DIR; }
 inline std::string fixture(const std::string& name) { return source_dir() + "/tests/fixtures/" + name; }

@@ -251,6 +251,10 @@ constexpr MessageText kMessages[] = {
      "The memo file $ is missing: the other data fields were converted without the memo fields"},
     {107, "Die Feldlängen von $ ergeben nicht die Datensatzlänge der Datei: sie wird nicht gelesen",
      "The field lengths of $ do not add up to its record length: the file is not read"},
+    {108, "Der Wert, dessen Anführungszeichen in Zeile $1 der Eingabedatei steht, ist am Ende der Datei noch nicht "
+          "geschlossen; die Datei wird nicht gelesen",
+     "The value whose quote opens in line $1 of the input file is still open at the end of the file; the file is "
+     "not read"},
     {94, "Die Eingabedatei ist in UTF-16 mit der höchstwertigen Stelle zuerst (big-endian) geschrieben; "
          "gelesen wird UTF-16 mit der niedrigstwertigen zuerst (little-endian)",
      "The input file is in big-endian UTF-16; the program reads little-endian UTF-16"},
@@ -265,13 +269,23 @@ constexpr MessageText kMessages[] = {
     {121, "Die Ausgabedatei $ ist schreibgeschützt und wird nicht überschrieben",
      "The output file $ is write-protected and is not overwritten"},
     {122, "Im Ordner $ kann keine temporäre Datei angelegt werden", "No temporary file can be created in the folder $"},
-    {130, "Die Ausgabedatei $ ist die Einstellungsdatei des Programms und wird nicht überschrieben",
+    {130, "Die Datei $ wird von einem anderen Lauf geschrieben: dieser Lauf wartet, bis sie frei ist",
+     "The file $ is being written by another run: this run waits until it is free"},
+    {131, "Die Datei $ wird von einem anderen Lauf geschrieben und wird nicht geöffnet",
+     "The file $ is being written by another run and is not opened"},
+    {132, "Die Ausgabedatei $1 gehört einem anderen Benutzer, und im Ordner $2 darf nur der Eigentümer einer Datei sie "
+          "ersetzen (Sticky-Bit): sie wird nicht überschrieben",
+     "The output file $1 belongs to another user, and in the folder $2 only a file's owner may replace it (sticky "
+     "bit): it is not overwritten"},
+    {133, "Das Warten auf die Datei $ wurde abgebrochen: sie wurde nicht geschrieben",
+     "The wait for the file $ was cancelled: it was not written"},
+    {134, "Die Ausgabedatei $ ist die Einstellungsdatei des Programms und wird nicht überschrieben",
      "The output file $ is the program's settings file and is not overwritten"},
-    {131, "Diese Datenfelder haben einen Typ, den das Programm nicht umsetzt, und fehlen in der Ausgabedatei: $",
+    {135, "Diese Datenfelder haben einen Typ, den das Programm nicht umsetzt, und fehlen in der Ausgabedatei: $",
      "These data fields are of a type the program does not convert and are left out of the output file: $"},
-    {132, "Durch das Signal $ beendet: eine laufende Konvertierung wurde zurückgenommen, ihre Ausgabedatei ist wie vorher",
+    {136, "Durch das Signal $ beendet: eine laufende Konvertierung wurde zurückgenommen, ihre Ausgabedatei ist wie vorher",
      "Ended by the signal $: a conversion under way was taken back, its output file is as it was"},
-    {133, "Die Verbindung zum Bildschirm $ ist abgebrochen: eine laufende Konvertierung wurde zurückgenommen, ihre "
+    {137, "Die Verbindung zum Bildschirm $ ist abgebrochen: eine laufende Konvertierung wurde zurückgenommen, ihre "
           "Ausgabedatei ist wie vorher",
      "The connection to the display $ was lost: a conversion under way was taken back, its output file is as it was"},
 };

@@ -18,6 +18,7 @@
 
 #include "platform/db/collation.h"
 #include "platform/db/dbfio.h"
+#include "platform/win/filelock.h"
 
 namespace db::index {
 namespace {
@@ -445,8 +446,18 @@ bool build(const std::string& path, const std::string& keyText, int64_t records,
         return false;
     }
 
-    std::string tempName = path + ".tmpXXXXXX";
-    const int out = ::mkstemp(tempName.data());
+    // A file this process holds (the run's own index file) is written in place through the
+    // held descriptor, so that the lock stays on the file of that name.
+    std::string tempName;
+    int out = win::duplicateHeld(path, true);
+    if (out >= 0 && ::ftruncate(out, 0) != 0) {
+        ::close(out);
+        out = -1;
+    } else if (out < 0) {
+        tempName = path + win::kRunFileMarker + "XXXXXX";
+        out = ::mkostemp(tempName.data(), O_CLOEXEC);
+        if (out >= 0) win::lockExclusive(out);  // no run clearing away what killed runs left takes it
+    }
     if (out < 0) {
         *error = "cannot create the index file " + path + ": " + io::lastError();
         return false;
@@ -498,11 +509,11 @@ bool build(const std::string& path, const std::string& keyText, int64_t records,
         ok = false;
         *error = "cannot write the index file " + path + ": " + io::lastError();
     }
-    if (ok && ::rename(tempName.c_str(), path.c_str()) != 0) {
+    if (ok && !tempName.empty() && ::rename(tempName.c_str(), path.c_str()) != 0) {
         ok = false;
         *error = "cannot rename the index file into " + path + ": " + io::lastError();
     }
-    if (!ok) ::unlink(tempName.c_str());
+    if (!ok && !tempName.empty()) ::unlink(tempName.c_str());
     return ok;
 }
 

@@ -27,6 +27,7 @@
 #include "platform/runtime/expr.h"
 #include "platform/runtime/settings.h"
 #include "platform/win/codepage.h"
+#include "platform/win/filelock.h"
 
 namespace db {
 namespace {
@@ -424,13 +425,31 @@ std::shared_ptr<SharedCount> sharedCountFor(int fd) {
 struct TempFile {
     std::string name;
     int fd = -1;
+    std::string inPlace;  // the held file written in place, "" when `name` is written
+    // The name the file is written under until it is moved into place.
+    const std::string& writeName() const { return name.empty() ? inPlace : name; }
     bool create(const std::string& path, std::string* error) {
-        name = path + ".XXXXXX";
-        fd = ::mkstemp(name.data());
+        // A file this process holds (a run's output or its own temporary table) is written
+        // in place through the held descriptor: a rename over it would leave the lock on a
+        // file that no longer has the name.
+        fd = win::duplicateHeld(path, true);
+        if (fd >= 0) {
+            inPlace = path;
+            if (::ftruncate(fd, 0) != 0) {
+                *error = "cannot write " + path + ": " + io::lastError();
+                return false;
+            }
+            return true;
+        }
+        name = path + win::kRunFileMarker + "XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0) {
             *error = "cannot create " + path + ": " + io::lastError();
             return false;
         }
+        // Locked before its first byte, so that no run clearing away what killed runs left
+        // takes it.
+        win::lockExclusive(fd);
         ::fchmod(fd, 0644);
         return true;
     }
@@ -438,7 +457,7 @@ struct TempFile {
         const int rc = ::close(fd);
         fd = -1;
         if (rc != 0) {
-            *error = "cannot write " + name + ": " + io::lastError();
+            *error = "cannot write " + writeName() + ": " + io::lastError();
             return false;
         }
         return true;
@@ -448,6 +467,7 @@ struct TempFile {
         if (!name.empty()) ::unlink(name.c_str());
     }
     bool moveTo(const std::string& path, std::string* error) {
+        if (name.empty()) return true;  // written in place
         if (::rename(name.c_str(), path.c_str()) != 0) {
             *error = "cannot create " + path + ": " + io::lastError();
             return false;
@@ -500,7 +520,7 @@ bool createTable(const std::string& path, std::vector<FieldInfo> fields, uint8_t
         const std::string memoPath = memoPathFor(path, ".dbt");
         TempFile m;
         if (!m.create(memoPath, error)) return false;
-        if (!m.finish(error) || !MemoFile::create(m.name, error) || !m.moveTo(memoPath, error)) return false;
+        if (!m.finish(error) || !MemoFile::create(m.writeName(), error) || !m.moveTo(memoPath, error)) return false;
     }
     return table.moveTo(path, error);
 }
@@ -532,7 +552,7 @@ bool copyTableHeader(const std::string& path, std::vector<unsigned char> header,
         const std::string memoPath = memoPathFor(path, memo.kind() == MemoFile::Kind::Fpt ? ".fpt" : ".dbt");
         TempFile m;
         if (!m.create(memoPath, error)) return false;
-        if (!m.finish(error) || !MemoFile::create(m.name, memo.kind(), memo.blockSize(), error) ||
+        if (!m.finish(error) || !MemoFile::create(m.writeName(), memo.kind(), memo.blockSize(), error) ||
             !m.moveTo(memoPath, error))
             return false;
     }
@@ -1392,7 +1412,12 @@ bool DBSERVER::Impl::open(const std::string& file, bool sharedMode, bool readOnl
     readOnly = readOnlyMode;
     fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd < 0) return fail("cannot open the table " + path + ": " + io::lastError());
-    if (::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+    // A table this process holds exclusively (a run's output) is opened through the held
+    // descriptor, which already keeps every other process out; a lock of its own would be
+    // refused by the held one.
+    const int plain = fd;
+    fd = win::preferHeld(fd, !readOnly);
+    if (fd == plain && ::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
         closeFiles();
         return fail("the table " + path + " is in use");
     }

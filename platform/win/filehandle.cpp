@@ -1,5 +1,7 @@
 #include "platform/win/filehandle.h"
 
+#include "platform/win/filelock.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,6 +143,8 @@ FileHandle OpenFile(const std::string& name, int mode) {
         fail();
         return INVALID_FILE_HANDLE;
     }
+    // A file this process holds exclusively is written through the held descriptor.
+    if (mode != 0) fd = preferHeld(fd, true);
     FileForget(fd);
     t_lastError = 0;
     return fd;
@@ -163,6 +167,7 @@ FileHandle CreateFile(const std::string& name) {
         fail();
         return INVALID_FILE_HANDLE;
     }
+    fd = preferHeld(fd, true);
     FileForget(fd);
     t_lastError = 0;
     return fd;

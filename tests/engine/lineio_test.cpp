@@ -138,9 +138,16 @@ TEST(CsvRecordReader, ALoneQuoteOpensAFrameWhereTheRecordsNeedIt) {
         {"a frame that would give too many fields", "1,\"\r\nx\",y\r\n", 2, {{"1", "\""}, {"x\"", "y"}}, 0},
         {"a frame that never closes", "1,\"\r\nx\r\n", 2, {{"1", "\""}, {"x"}}, 0},
         {"a value that is a line break", "1,\"\r\n\"\r\n2,y\r\n", 2, {{"1", "\r\n"}, {"2", "y"}}, 0},
+        // the line after it read ahead as the reader reads it: its quote opens no frame there
+        {"... before a value that begins with a doubled quote", "1,\"\n\"\r\n\"x\"\"\",y\r\n", 2,
+         {{"1", "\n"}, {"x\"", "y"}}, 0},
         {"a ditto mark before such a value", "1,x,\"\r\n5,\"\r\nabc\",z\r\n", 3,
          {{"1", "x", "\""}, {"5", "\r\nabc", "z"}}, 0},
-        {"without a structure the quote is data", "1,\"\r\nx\"\r\n", 0, {{"1", "\""}, {"x\""}}, 0},
+        // the first record of a file without a header line: the frame gives the structure
+        {"without a structure the frame that gives whole records", "1,\"\r\nx\",a\r\n2,y,b\r\n", 0,
+         {{"1", "\r\nx", "a"}, {"2", "y", "b"}}, 0},
+        {"... and the quote where the frame gives none", "1,\"\r\nx\"\r\n2,y,z\r\n", 0,
+         {{"1", "\""}, {"x\""}, {"2", "y", "z"}}, 0},
         {"the one column", "\"\r\nx\"\r\n", 1, {{"\""}, {"x\""}}, 1},
         {"lines of blanks and TABs hold no record", "1,a\r\n\t\r\n \t \r\n\t\t\r\n2,b\r\n", 2, {{"1", "a"}, {"2", "b"}}, 0},
     };

@@ -6,14 +6,18 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
+#include "engine/analysis.h"
 #include "engine/filter.h"
 #include "engine/isinfile.h"
 #include "engine/loops.h"
 #include "engine/runcontext.h"
+#include "engine/sdfstructure.h"
 #include "platform/db/dbserver.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/settings.h"
@@ -874,4 +878,270 @@ TEST(Loops, LostCharactersOnLinesReadAheadCountOnceWithTheirRecord) {
     EXPECT_EQ(a.count, 2u);
     EXPECT_EQ(a.lost.count, 0u);
     EXPECT_EQ(b.lost.count, 0u);
+}
+
+namespace {
+
+// A text input converted as the program converts it: the analysis, then the record loop, in
+// sequence or in blocks; a CSV output has ";" and every value framed, an SDF output one blank
+// between its columns.
+struct TextRun {
+    AnalysisResult analysis;
+    LoopResult result;
+    std::string output;
+};
+
+TextRun convertText(const std::string& in, const fs::path& out, const Options& options, Format format = Format::CSV) {
+    TextRun run;
+    {
+        win::FileHandle h = win::OpenFile(in, 0);
+        LineReader reader(h, options.inCharset, Charset::ANSI);
+        run.analysis = options.inFormat == Format::SDF ? analyseSdf(reader, options, nullRunContext())
+                                                       : analyseCsv(reader, options, nullRunContext());
+        win::CloseHandle(h);
+    }
+    if (run.analysis.status != AnalysisStatus::Ok) return run;
+    LoopJob job;
+    job.options = options;
+    job.options.outFormat = format;
+    job.options.outSeparator = ";";
+    job.options.outFrameAll = true;
+    job.options.outBlankSDF = true;
+    job.structIn = run.analysis.structure;
+    job.posIn = run.analysis.pos;
+    job.lenIn = run.analysis.len;
+    job.out.fields = job.structIn;
+    job.out.pos = job.posIn;
+    job.out.len = job.lenIn;
+    fs::remove(out);
+    run.result = convert(job, in, out.string());
+    run.output = format == Format::DBF ? tableBytes(out) : readAll(out);
+    return run;
+}
+
+// The same in sequence and in blocks of a few bytes on three threads: both must write the same.
+TextRun convertBoth(const std::string& in, const fs::path& out, const Options& options, Format format = Format::CSV) {
+    TextRun one, blocks;
+    {
+        Threads t("1", nullptr);
+        one = convertText(in, out, options, format);
+    }
+    {
+        Threads t("3", "5");
+        blocks = convertText(in, out.parent_path() / ("blocks-" + out.filename().string()), options, format);
+    }
+    EXPECT_EQ(blocks.analysis.status, one.analysis.status);
+    EXPECT_EQ(blocks.analysis.message, one.analysis.message);
+    EXPECT_EQ(blocks.analysis.record, one.analysis.record);
+    EXPECT_EQ(blocks.analysis.structure, one.analysis.structure);
+    EXPECT_EQ(blocks.result.end, one.result.end);
+    EXPECT_EQ(blocks.result.count, one.result.count);
+    EXPECT_EQ(blocks.result.ambiguousLine, one.result.ambiguousLine);
+    EXPECT_EQ(blocks.output, one.output) << "read in blocks";
+    return one;
+}
+
+}  // namespace
+
+// Files Python's csv module writes, of values that hold quotes, separators, CR, LF and CR LF
+// anywhere (a value that begins with a line break or a separator leaves its quote alone at the
+// end of a line), with and without a header line: converted in sequence and in blocks, each is
+// read as the csv module reads it, or the run warns that a lone quote stayed a ditto mark
+// (csv_python_differential.py). MIRVANO_DIFF_SEED chooses another seed to explore.
+TEST(Loops, CsvFilesReadAsPythonsCsvModuleReadsThem) {
+    const auto dir = mirvano_test::temp_dir("csv-python");
+    const std::string script = mirvano_test::source_dir() + "/tests/engine/csv_python_differential.py";
+    const char* chosen = std::getenv("MIRVANO_DIFF_SEED");
+    const std::string seed = chosen ? chosen : "41";
+    const std::string write = "/usr/bin/python3 '" + script + "' write '" + dir.string() + "' " + seed + " 300";
+    ASSERT_EQ(std::system(write.c_str()), 0);
+    std::string warned;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".json") continue;
+        const std::string base = (dir / entry.path().stem()).string();
+        const std::string settings = readAll(entry.path());
+        Options o;
+        o.inSeparator = settings.find("\"separator\": \",\"") != std::string::npos ? "," : ";";
+        o.inFrameText = true;
+        o.inHeader = settings.find("\"header\": true") != std::string::npos;
+        SCOPED_TRACE(base + ".csv");
+        const TextRun one = convertBoth(base + ".csv", base + ".out.csv", o);
+        EXPECT_EQ(one.analysis.status, AnalysisStatus::Ok) << one.analysis.message << " " << one.analysis.record;
+        EXPECT_EQ(one.result.end, LoopEnd::Completed);
+        if (one.result.ambiguousLine) warned += entry.path().stem().string() + "\n";
+    }
+    mirvano_test::writeAll(dir / "warned.txt", warned);
+    const std::string check = "/usr/bin/python3 '" + script + "' check '" + dir.string() + "' 2>&1";
+    std::string said;
+    if (FILE* p = popen(check.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) said.append(buffer, n);
+        EXPECT_EQ(pclose(p), 0) << said << "(files kept in " << dir << ")";
+    }
+    EXPECT_NE(said.find(" 0 differ silently"), std::string::npos) << said;
+}
+
+// The shapes of text input the last round still read wrong, each converted in sequence and in
+// blocks: the CSV output holds what the file holds, or the analysis says why it stops.
+TEST(Loops, TextInputsOfEveryShapeReadWholeOrStopWithTheirCause) {
+    const auto dir = mirvano_test::temp_dir("text-shapes");
+    std::string longFrame = "A;B\r\n1;2\r\n3;\"opens\r\n";
+    while (longFrame.size() < (kMaxLineBytes + 1000)) longFrame += "x;y\r\n";
+    longFrame += "z\";4\r\n";
+    const struct {
+        const char* what;
+        Format format;
+        bool header;
+        std::string text;
+        std::string csv;  // the output; "" when the analysis stops
+        int message;
+        long line;
+        std::string types = "";  // the fields' types, where they tell what the analysis read
+    } cases[] = {
+        // the line break is the value; the quote doubled in the record after it is that value's
+        {"a value that is a line break before a framed quote", Format::CSV, true, "A;B\r\n1;\"\n\"\r\n\"x\"\"\";y\r\n",
+         "\"1\";\"\n\"\r\n\"x'\";\"y\"\r\n", 0, 0},
+        {"the first record of a file without a header line begins a value with a line break", Format::CSV, false,
+         "1;\"\r\nfirst\";Bonn\r\n2;second;Koeln\r\n", "\"1\";\"\r\nfirst\";\"Bonn\"\r\n\"2\";\"second\";\"Koeln\"\r\n", 0, 0},
+        {"... and with a header line", Format::CSV, true, "A;B;C\r\n1;\"\r\nfirst\";Bonn\r\n2;second;Koeln\r\n",
+         "\"1\";\"\r\nfirst\";\"Bonn\"\r\n\"2\";\"second\";\"Koeln\"\r\n", 0, 0},
+        // read ahead for the header's quote, which stays data: the records after it all read
+        {"a lone quote in the header line", Format::CSV, true, "A;\"\r\n1;2\r\n3;4\r\n", "\"1\";\"2\"\r\n\"3\";\"4\"\r\n", 0,
+         0, "NN"},
+        {"a frame open at the end of the file", Format::CSV, true, "A;B\r\n1;2\r\n3;\"open\r\n4;5\r\n", "", 108, 3},
+        {"a frame longer than 1 MiB", Format::CSV, true, longFrame, "", 92, 3},
+        {"centred values of several words", Format::SDF, true,
+         "CITY       AMOUNT\r\n  Bonn      907 721\r\n  New     4 801 152\r\n",
+         "\"Bonn\";\"907 721\"\r\n\"New\";\"4 801 152\"\r\n", 0, 0},
+        {"... with two blank runs the words between may belong to either", Format::SDF, true,
+         "CITY           AMOUNT\r\n  Bonn          907 721\r\n  Bad  Ems    4 801 152\r\n", "", 101, 3},
+        {"a blank number in the last column", Format::SDF, true,
+         "NAME      AMOUNT\r\nAnna       12.50\r\nBert            \r\nCarl        7.25\r\n",
+         "\"Anna\";\"12.50\"\r\n\"Bert\";\"\"\r\n\"Carl\";\"7.25\"\r\n", 0, 0},
+        {"... and in another", Format::SDF, true, "AMOUNT NAME\r\n 12.50 Anna\r\n       Bert\r\n  7.25 Carl\r\n",
+         "\"12.50\";\"Anna\"\r\n\"\";\"Bert\"\r\n\"7.25\";\"Carl\"\r\n", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path in = dir / (c.format == Format::SDF ? "in.sdf" : "in.csv");
+        mirvano_test::writeAll(in, c.text);
+        Options o;
+        o.inFormat = c.format;
+        o.inHeader = c.header;
+        o.inFrameText = true;
+        o.inBlank = c.format == Format::SDF;
+        const TextRun run = convertBoth(in.string(), dir / "out.csv", o);
+        EXPECT_EQ(run.analysis.message, c.message);
+        EXPECT_EQ(run.analysis.record, c.line);
+        if (c.message) continue;
+        EXPECT_EQ(run.output, c.csv);
+        std::string types;
+        for (const FieldDef& f : run.analysis.structure) types += f.type;
+        if (!c.types.empty()) EXPECT_EQ(types, c.types);
+        EXPECT_EQ(run.result.ambiguousLine, 0);
+    }
+}
+
+// A blank value of a number column in an SDF input is no value: an empty field of a table, an
+// empty CSV value, a blank SDF column; the column is a number column as wide as its values.
+TEST(Loops, ABlankSdfNumberIsNoValueInEveryOutput) {
+    const auto dir = mirvano_test::temp_dir("sdf-blank-number");
+    const fs::path in = dir / "in.sdf";
+    mirvano_test::writeAll(in, "AMOUNT NAME\r\n 12.50 Anna\r\n       Bert\r\n  7.25 Carl\r\n");
+    Options o;
+    o.inFormat = Format::SDF;
+    o.inHeader = true;
+    o.inBlank = true;
+    const TextRun table = convertBoth(in.string(), dir / "out.dbf", o, Format::DBF);
+    ASSERT_EQ(table.analysis.status, AnalysisStatus::Ok);
+    EXPECT_EQ(table.analysis.structure, (FieldStructure{{"AMOUNT", "N", 6, 2}, {"NAME", "C", 4, 0}}));
+    {
+        db::DBSERVER t((dir / "out.dbf").string(), true, true);
+        std::vector<std::string> amounts;
+        for (; !t.EOF(); t.SKIP()) amounts.emplace_back(t.FIELDBYTES(1));
+        EXPECT_EQ(amounts, (std::vector<std::string>{" 12.50", "      ", "  7.25"}));
+    }
+    const TextRun sdf = convertBoth(in.string(), dir / "out.sdf", o, Format::SDF);
+    EXPECT_EQ(sdf.output, " 12.50 Anna\r\n       Bert\r\n  7.25 Carl\r\n");
+}
+
+// Tables as report writers set them: values of one to three words centred under their column
+// (as Python's str.center centres them, the header word too), indented, or right-aligned. Each
+// is read, in sequence and in blocks, with every value as it was written, or refused with the
+// line that shows why (message 101); never read with a value cut. MIRVANO_DIFF_SEED chooses
+// another seed to explore.
+TEST(Loops, SdfTablesOfCentredIndentedAndRightAlignedValuesReadWhole) {
+    const auto dir = mirvano_test::temp_dir("sdf-aligned");
+    const char* chosen = std::getenv("MIRVANO_DIFF_SEED");  // another seed to explore
+    std::mt19937 rnd(chosen ? static_cast<unsigned>(std::atoi(chosen)) : 41u);
+    const auto pick = [&](int n) { return static_cast<int>(rnd() % static_cast<unsigned>(n)); };
+    const auto word = [&](bool digits) {
+        std::string w;
+        const int n = 1 + pick(6);
+        for (int i = 0; i < n; ++i)
+            w += static_cast<char>(digits ? (i ? '0' : '1') + pick(i ? 10 : 9) : 'a' + pick(26));
+        return w;
+    };
+    // Python's str.center: the odd blank goes to the left where the width is odd.
+    const auto centre = [](const std::string& v, size_t width) {
+        const size_t pad = width - v.size();
+        const size_t left = pad / 2 + (pad & width & 1);
+        return std::string(left, ' ') + v + std::string(pad - left, ' ');
+    };
+    int read = 0, refused = 0;
+    for (int table = 0; table < 180; ++table) {
+        const int mode = table % 3;  // centred, indented, right-aligned
+        const int columns = 2 + pick(3), rows = 2 + pick(5), gap = 1 + pick(2), indent = 1 + pick(3);
+        std::vector<std::string> header(static_cast<size_t>(columns));
+        std::vector<std::vector<std::string>> values(static_cast<size_t>(rows), std::vector<std::string>(header.size()));
+        std::vector<size_t> width(header.size());
+        for (size_t c = 0; c < header.size(); ++c) {
+            header[c] = "C" + std::to_string(c) + std::string(static_cast<size_t>(pick(5)), 'X');
+            const bool digits = pick(3) == 0;
+            for (auto& row : values) {
+                row[c] = word(digits);
+                for (int w = pick(3); w > 0; --w) row[c] += " " + word(digits);
+                width[c] = std::max(width[c], row[c].size() + (mode == 1 ? static_cast<size_t>(indent) : 0));
+            }
+            width[c] = std::max(width[c], header[c].size()) + static_cast<size_t>(pick(3));
+        }
+        const auto line = [&](const std::vector<std::string>& cells, bool isHeader) {
+            std::string out;
+            for (size_t c = 0; c < cells.size(); ++c) {
+                if (c) out += std::string(static_cast<size_t>(gap), ' ');
+                const std::string& v = cells[c];
+                const auto w = static_cast<int64_t>(width[c]);
+                if (mode == 0) out += centre(v, width[c]);
+                else if (mode == 1) out += rt::PadR(std::string(isHeader ? 0 : static_cast<size_t>(indent), ' ') + v, w);
+                else out += rt::PadL(v, w);
+            }
+            while (!out.empty() && out.back() == ' ') out.pop_back();
+            return out + "\r\n";
+        };
+        std::string text = line(header, true);
+        for (const auto& row : values) text += line(row, false);
+        const fs::path in = dir / ("t" + std::to_string(table) + ".sdf");
+        mirvano_test::writeAll(in, text);
+        SCOPED_TRACE(in.string() + "\n" + text);
+        Options o;
+        o.inFormat = Format::SDF;
+        o.inHeader = true;
+        o.inBlank = gap == 1;
+        const TextRun run = convertBoth(in.string(), dir / "out.csv", o);
+        if (run.analysis.status != AnalysisStatus::Ok) {
+            EXPECT_EQ(run.analysis.message, 101);
+            EXPECT_GT(run.analysis.record, 1);
+            ++refused;
+            continue;
+        }
+        std::string expected;
+        for (const auto& row : values) {
+            for (size_t c = 0; c < row.size(); ++c) expected += (c ? ";\"" : "\"") + row[c] + "\"";
+            expected += "\r\n";
+        }
+        EXPECT_EQ(run.output, expected);
+        ++read;
+    }
+    // Most tables tell their columns; a refusal is the exception.
+    EXPECT_GT(read, 4 * refused) << read << " read, " << refused << " refused";
 }

@@ -86,8 +86,9 @@ TEST(MalformedTextInput, AnalysisAcceptsWholeOrStopsWithItsMessage) {
          AnalysisStatus::Ok, {{"A", "N", 1, 0}, {"B", "C", 2, 0}}, 2, 0, 0},
         {"UTF-16 lone surrogate is one unknown character", u16(u"A;B\r\n\xD800;2\r\n"), Charset::UTF16, false,
          AnalysisStatus::Ok, {{"A", "C", 1, 0}, {"B", "N", 1, 0}}, 2, 0, 0},
+        // a frame the file ends in has a message of its own, with the line of the file it opens on
         {"unbalanced quote stops at its line", "A;B;C\r\n1;2;3\r\n\"4;5;6\r\n7;8;9\r\n", Charset::ANSI, false,
-         AnalysisStatus::Failed, {}, 0, 53, 2},
+         AnalysisStatus::Failed, {}, 0, 108, 3},
         {"a quote inside a value is a character", "A;B\r\n5\" disk;3\r\n", Charset::ANSI, false,
          AnalysisStatus::Ok, {{"A", "C", 7, 0}, {"B", "N", 1, 0}}, 2, 0, 0},
         {"a frame closed at the end of the line is fine", "A;B\r\n1;\"x;y\"\r\n", Charset::ANSI, false,

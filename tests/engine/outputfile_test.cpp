@@ -2,12 +2,17 @@
 // no other; the file a name leads to through its links.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
 
 #include "engine/outputfile.h"
+#include "engine/runcontext.h"
+#include "platform/win/filelock.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;
@@ -38,13 +43,14 @@ TEST(RunFiles, TwoRunsInOneFolderGetNamesOfTheirOwnAndEraseOnlyTheirs) {
                 EXPECT_TRUE(made.insert(name).second) << name << " was given twice";
                 EXPECT_EQ(fs::path(name).parent_path(), dir);
                 EXPECT_EQ(fs::path(name).extension(), ".ntx");
+                EXPECT_NE(name.find(".~mirvano-"), std::string::npos) << "the program's mark";
                 EXPECT_EQ(fs::file_size(name), 0u);
             }
         }
         // A table of run a with its memo file, one handed over (renamed into place).
         const std::string table = a.make(dir.string(), "$tempout-", ".dbf", &error);
         mirvano_test::writeAll(fs::path(table).replace_extension(".dbt"), "memo");
-        const std::string kept = b.make(dir.string(), "out.csv.~mirvano-", "", &error);
+        const std::string kept = b.make(dir.string(), "out.csv", "", &error);
         fs::rename(kept, dir / "out.csv");
         b.handOver(kept);
         a.eraseAll();
@@ -111,4 +117,57 @@ TEST(Replacement, WhatCannotBeReplacedInPlaceIsRefusedBeforeAnythingIsWritten) {
     ASSERT_EQ(::stat((dir / "old.csv").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(namesIn(dir), (std::set<std::string>{"old.csv", "taken.csv"}));
+}
+
+// A run holds its output against every other open file description of it, this process's
+// own included: without waiting it is told at once; waiting, it polls its run context (the
+// pump and the cancel test) until a cancel ends the wait, and holds the file once it is
+// free. Its own handles on a held file are duplicates of the held descriptor.
+TEST(HoldTarget, AHeldFileIsWaitedForThroughTheRunContextOrTakenWhenFree) {
+    const fs::path dir = mirvano_test::temp_dir("hold-target");
+    const std::string out = (dir / "out.csv").string();
+    mirvano_test::writeAll(out, "old");
+    // A reader's shared lock (the table engine's, on an input) keeps no writer out.
+    const int reader = ::open(out.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(reader, LOCK_SH | LOCK_NB), 0);
+    EXPECT_FALSE(win::heldElsewhere(out));
+    const int other = mirvano_test::holdAsARun(out);
+    ASSERT_GE(other, 0);
+    EXPECT_TRUE(win::heldElsewhere(out));
+    win::ExclusiveFile lock;
+    int told = 0;
+    engine::CountingRunContext now;
+    EXPECT_EQ(engine::holdTarget(out, lock, false, now, [&] { ++told; }), win::Hold::Busy);
+    EXPECT_EQ(now.pumps, 0);
+    engine::CountingRunContext cancelling(4);
+    EXPECT_EQ(engine::holdTarget(out, lock, true, cancelling, [&] { ++told; }), win::Hold::Busy);
+    EXPECT_EQ(told, 1) << "told once";
+    EXPECT_EQ(cancelling.pumps, 4);
+    EXPECT_FALSE(lock.held());
+    ::close(other);
+
+    EXPECT_EQ(engine::holdTarget(out, lock, true, cancelling, nullptr), win::Hold::Held);
+    EXPECT_FALSE(lock.created());
+    EXPECT_FALSE(win::heldElsewhere(out)) << "held by this process";
+    const int dup = win::duplicateHeld(out, true);
+    ASSERT_GE(dup, 0);
+    struct stat a {}, b {};
+    ::fstat(dup, &a);
+    ::fstat(lock.fd(), &b);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    ::close(dup);
+    // Another open file description is refused, as another process would be.
+    EXPECT_EQ(mirvano_test::holdAsARun(out), -1);
+    lock.release();
+    const int again = mirvano_test::holdAsARun(out);
+    EXPECT_GE(again, 0);
+    ::close(again);
+    ::close(reader);
+
+    // A file not there is made, exclusively, and held before its first byte.
+    const std::string fresh = (dir / "new.dbf").string();
+    EXPECT_EQ(engine::holdTarget(fresh, lock, true, now, nullptr), win::Hold::Held);
+    EXPECT_TRUE(lock.created());
+    EXPECT_EQ(fs::file_size(fresh), 0u);
+    EXPECT_TRUE(lock.stillNamed(fresh));
 }

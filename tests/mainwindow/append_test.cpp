@@ -236,10 +236,12 @@ TEST_F(AppendWindowTest, ADamagedSourceIsToldAsWhenItIsOpened) {
     target = (dir / "all.dbf").string();
     engine::ReportRecorder rec;
     form->BUTDATEIVERBINDEN();
-    EXPECT_EQ(rec.lastError(), "");
-    const std::vector<std::string> passing = rec.of(ReportKind::Transient);
-    ASSERT_FALSE(passing.empty());
-    EXPECT_EQ(passing.back(), "The header of the dBase file counts 3 records; 2 complete records are in the file and were read");
+    // A warning, the append done: the last report is its sound, never the failure's.
+    EXPECT_EQ(rec.lastError(), "The header of the dBase file counts 3 records; 2 complete records are in the file and were read");
+    const std::vector<std::string> sounds = rec.of(ReportKind::Sound);
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_EQ(sounds.back(), "SystemExclamation");
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "SystemHand"), 0);
     db::DBSERVER t(target, true, true);
     EXPECT_EQ(t.LASTREC(), 3);
 }
@@ -325,10 +327,21 @@ TEST_F(AppendWindowTest, AFailedAppendLeavesTheTargetAsItWas) {
     makeTable(dir / "old.dbf", fields, {{"old", "old memo"}});
     sources = {(dir / "one.dbf").string(), (dir / "many.dbf").string()};
     const std::string tableBefore = mirvano_test::readAll(dir / "old.dbf"), memoBefore = mirvano_test::readAll(dir / "old.dbt");
-    for (const bool append : {true, false}) {
-        SCOPED_TRACE(append ? "existing target" : "new target");
-        form->OCCRADIOAUSGERGAENZEN->PRESSED(append);
-        target = (dir / (append ? "old.dbf" : "new.dbf")).string();
+    // The same table behind a symbolic link: the table and the memo file where it leads come back.
+    fs::create_directories(dir / "real");
+    for (const char* f : {"old.dbf", "old.dbt"}) fs::copy_file(dir / f, dir / "real" / f);
+    fs::create_symlink("real/old.dbf", dir / "link.dbf");
+    const struct {
+        const char* what;
+        bool append;
+        const char* name;
+        const char* file;  // where the table lies
+    } cases[] = {{"existing target", true, "old.dbf", "old"}, {"new target", false, "new.dbf", "new"},
+                 {"existing target through a link", true, "link.dbf", "real/old"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->OCCRADIOAUSGERGAENZEN->PRESSED(c.append);
+        target = (dir / c.name).string();
         engine::ReportRecorder rec;
         struct rlimit previous {};
         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
@@ -340,12 +353,13 @@ TEST_F(AppendWindowTest, AFailedAppendLeavesTheTargetAsItWas) {
         setrlimit(RLIMIT_FSIZE, &previous);
         std::signal(SIGXFSZ, handler);
         EXPECT_EQ(rec.lastError().rfind("Error when writing the file " + target, 0), 0u) << rec.lastError();
-        if (append) {
-            EXPECT_TRUE(mirvano_test::readAll(dir / "old.dbf") == tableBefore) << "the table changed";
-            EXPECT_TRUE(mirvano_test::readAll(dir / "old.dbt") == memoBefore) << "the memo file changed";
+        const fs::path table = dir / (std::string(c.file) + ".dbf"), memo = dir / (std::string(c.file) + ".dbt");
+        if (c.append) {
+            EXPECT_TRUE(mirvano_test::readAll(table) == tableBefore) << "the table changed";
+            EXPECT_TRUE(mirvano_test::readAll(memo) == memoBefore) << "the memo file changed";
         } else {
-            EXPECT_FALSE(fs::exists(dir / "new.dbf"));
-            EXPECT_FALSE(fs::exists(dir / "new.dbt"));
+            EXPECT_FALSE(fs::exists(table));
+            EXPECT_FALSE(fs::exists(memo));
         }
     }
 }

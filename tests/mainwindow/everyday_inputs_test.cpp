@@ -140,7 +140,11 @@ TEST(EverydayInputs, AFrameLeftOpenIsToldWithItsLine) {
     const auto dir = mirvano_test::temp_dir("everyday-open-frame");
     const Converted r = convert(dir, "in.csv", "A;B\r\n1;x\r\n\r\n2;\"y\r\n3;z\r\n", "out.dbf", settings({}, kCsvIn + kDbfOut));
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.log.find("Number of data fields in CSV records are different: 3"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("error: The value whose quote opens in line 4 of the input file is still open at the end of "
+                         "the file"),
+              std::string::npos)
+        << r.log;
+    EXPECT_EQ(r.log.find("Number of data fields"), std::string::npos) << r.log;
     EXPECT_FALSE(fs::exists(dir / "out.dbf"));
 }
 
@@ -208,7 +212,9 @@ TEST(EverydayInputs, ADamagedTableGivesItsCompleteRecords) {
     fs::remove(dir / "out.csv");
     ASSERT_EQ(runBatch(dir, "cut.dbf", "out.csv", (dir / "job.mcf").string(), true), 0) << readAll(dir / "log");
     EXPECT_EQ(readAll(dir / "out.csv"), "\"ab\"\r\n\"cd\"\r\n");
-    EXPECT_NE(readAll(dir / "log").find("counts 3 records; 2 complete records"), std::string::npos) << readAll(dir / "log");
+    EXPECT_NE(readAll(dir / "log").find("warning: The header of the dBase file counts 3 records; 2 complete records"),
+              std::string::npos)
+        << readAll(dir / "log");
 }
 
 // A batch that fails says why on standard error, and standard error carries nothing but the

@@ -244,7 +244,7 @@ TEST_F(InputFormTest, ADamagedTableOpensWithItsCompleteRecords) {
     form->BUTDATEIOEFFNEN();
     ASSERT_TRUE(form->lInOpen) << bar->ERRORTEXT();
     EXPECT_EQ(form->oDBIn->LASTREC(), 2);
-    EXPECT_EQ(bar->TRANSIENT(), "The header of the dBase file counts 3 records; 2 complete records are in the file and were read");
+    EXPECT_EQ(bar->ERRORTEXT(), "The header of the dBase file counts 3 records; 2 complete records are in the file and were read");
 }
 
 TEST_F(InputFormTest, SelectOnlyShowsTheNameAndTheNextPressOpensIt) {

@@ -345,3 +345,57 @@ TEST(OutputFiles, ASortedAppendThroughALinkRewritesTheTableItLeadsTo) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(namesIn(dir / "real"), std::set<std::string>{"out.dbf"});
 }
+
+// In a sticky folder (the system's temporary folder) only a file's owner, the folder's owner
+// or a privileged process may rename over a file. Another user's output there, writable or
+// not, is refused before the first record, naming the file and the folder's rule: a
+// replacement of a text file or a table, and a sorted append, which puts a sorted copy in the
+// table's place. Run as an unprivileged user, as the rule does not bind the superuser.
+TEST(OutputFiles, AnotherUsersOutputInAStickyFolderIsRefusedBeforeTheFirstRecord) {
+    if (!batch_test::ready()) GTEST_SKIP() << "the program is not built or python3-dbfread is missing";
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can make a file of another user to test with";
+    const std::string prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    if (std::system((prefix + " test -x '" + batch_test::program().string() + "'").c_str()) != 0)
+        GTEST_SKIP() << "the unprivileged user 65534 cannot run the program through setpriv";
+    const fs::path dir = mirvano_test::temp_dir("sticky-folder");
+    fs::permissions(dir, fs::perms::all);
+    writeAll(dir / "in.csv", "NAME;NUM\r\n\"x\";1\r\n");
+    fs::permissions(dir / "in.csv", fs::perms::all);
+    fs::create_directories(dir / "home");
+    ASSERT_EQ(::chown((dir / "home").c_str(), 65534, 65534), 0);
+    const fs::path sticky = dir / "shared";
+    fs::create_directories(sticky);
+    fs::permissions(sticky, fs::perms::all | fs::perms::sticky_bit);
+    // The superuser's table, made by a run of his own.
+    writeAll(dir / "new.mcf", batch_test::settings(batch_test::kCsvIn + batch_test::kDbfOut));
+    ASSERT_EQ(batch_test::runBatch(dir, "in.csv", "shared/out.dbf", (dir / "new.mcf").string()), 0) << readAll(dir / "log");
+    writeAll(sticky / "out.csv", "old\r\n");
+    for (const char* f : {"out.dbf", "out.csv"}) fs::permissions(sticky / f, fs::perms::all);
+    fs::permissions(dir / "log", fs::perms::all);
+    const struct {
+        const char* what;
+        const char* output;
+        std::string settings;
+    } cases[] = {
+        {"CSV replaced", "shared/out.csv", batch_test::settings(batch_test::kCsvIn + kCsvOut)},
+        {"table replaced", "shared/out.dbf", batch_test::settings(batch_test::kCsvIn + batch_test::kDbfOut)},
+        {"table appended, sorted", "shared/out.dbf", appending(kSortByName + batch_test::kCsvIn + batch_test::kDbfOut)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAll(dir / "job.mcf", c.settings);
+        fs::permissions(dir / "job.mcf", fs::perms::all);
+        const std::string before = readAll(dir / c.output);
+        const int status = std::system(
+            batch_test::batchCommand(dir, "in.csv", c.output, (dir / "job.mcf").string(), false, {}, prefix).c_str());
+        const std::string log = readAll(dir / "log");
+        EXPECT_NE(batch_test::exitStatus(status), 0) << log;
+        EXPECT_NE(log.find("error: The output file " + (dir / c.output).string() + " belongs to another user, and in the folder " +
+                           sticky.string() + " only a file's owner may replace it"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Transfere of the data"), std::string::npos) << "refused only after the records: " << log;
+        EXPECT_EQ(readAll(dir / c.output), before);
+        EXPECT_EQ(namesIn(sticky), (std::set<std::string>{"out.csv", "out.dbf"}));
+    }
+}

@@ -430,7 +430,7 @@ TEST_F(SortFilterWindowTest, AFailedRenameOfTheSortedTableKeepsTheOutput) {
     radio("RADIOAUSGERGAENZEN")->PRESSED(true);
     sortBy({"CITY"});
     auto previous = engine::setRenameFunction([](const std::string& from, const std::string& to, std::string* error) {
-        if (from.find("$tempout-") != std::string::npos && from.ends_with(".dbf")) {
+        if (from.find("$tempout") != std::string::npos && from.ends_with(".dbf")) {
             if (error) *error = "injected";
             return false;
         }

@@ -108,7 +108,9 @@ TEST(TableAppends, ASortedAppendKeepsAFoxProTableWhatItIs) {
 
 // An append that fails leaves the table and its memo file byte for byte as they were: the
 // disk full in the middle of the records (a file size limit, as a full disk refuses writes),
-// and a sort that cannot be made after the records went in. The run fails, and says so.
+// and a sort that cannot be made after the records went in. The run fails, and says so. So
+// too through a symbolic link (the memo file where the link leads comes back as well), and
+// for a table with megabytes behind the records its header counts, all of which come back.
 TEST(TableAppends, AFailedAppendLeavesTheTableAsItWas) {
     if (!ready()) GTEST_SKIP() << "the program, python-dbf, dbfread or GDAL is missing";
     const auto dir = mirvano_test::temp_dir("appends-failed");
@@ -128,6 +130,8 @@ TEST(TableAppends, AFailedAppendLeavesTheTableAsItWas) {
         const char* make;  // the python-dbf lines that make t.dbf
         int limitBlocks;   // the file size limit in 512-byte blocks, 0 for none
         const char* error;
+        bool throughLink = false;  // t.dbf is a link to real/t.dbf, the memo file beside that
+        int tailBytes = 0;         // bytes behind the records the header counts (a writer that crashed)
     } cases[] = {
         {"dBase with memos, disk full", "many.dbf", dbfIn,
          "t=dbf.Table('t.dbf','NAME C(20); NOTE M',dbf_type='db3')", 200, "Error when writing the file"},
@@ -140,14 +144,34 @@ TEST(TableAppends, AFailedAppendLeavesTheTableAsItWas) {
                        {"FieldFilterGroup", "NAME"}},
          "t=dbf.Table('t.dbf','NAME C(20); TEXT C(40)',dbf_type='db3')", 0,
          "With activated sorting no sort fields were selected"},
+        {"dBase with memos through a symbolic link, disk full", "many.dbf", dbfIn,
+         "t=dbf.Table('t.dbf','NAME C(20); NOTE M',dbf_type='db3')", 200, "Error when writing the file", true},
+        {"3 MB behind the counted records, sort field not written", "many.csv",
+         kCsvIn + Keys{{"SortConditionUse", "yes"}, {"SortConditionGroup", "TEXT"}, {"FieldFilterUse", "yes"},
+                       {"FieldFilterGroup", "NAME"}},
+         "t=dbf.Table('t.dbf','NAME C(20); TEXT C(40)',dbf_type='db3')", 0,
+         "With activated sorting no sort fields were selected", false, 3 << 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "real");
         for (const char* f : {"t.dbf", "t.dbt", "t.fpt"}) fs::remove(dir / f);
         pythonDbf(dir, std::string(c.make) + "\nt.open(dbf.READ_WRITE)\nt.append(('old','old memo' if 'NOTE' in "
                                              "t.field_names else 'old text')); t.close()\n");
-        const std::string memo = fs::exists(dir / "t.fpt") ? "t.fpt" : fs::exists(dir / "t.dbt") ? "t.dbt" : "";
-        const std::string tableBefore = readAll(dir / "t.dbf"), memoBefore = memo.empty() ? "" : readAll(dir / memo);
+        const fs::path where = c.throughLink ? dir / "real" : dir;
+        if (c.throughLink) {
+            fs::create_directories(where);
+            for (const char* f : {"t.dbf", "t.dbt", "t.fpt"})
+                if (fs::exists(dir / f)) fs::rename(dir / f, where / f);
+            fs::create_symlink("real/t.dbf", dir / "t.dbf");
+        }
+        if (c.tailBytes) {
+            std::string tail(static_cast<size_t>(c.tailBytes), '\0');
+            for (size_t i = 0; i < tail.size(); ++i) tail[i] = static_cast<char>('a' + i * 7 % 26);
+            writeAll(where / "t.dbf", readAll(where / "t.dbf") + tail);
+        }
+        const std::string memo = fs::exists(where / "t.fpt") ? "t.fpt" : fs::exists(where / "t.dbt") ? "t.dbt" : "";
+        const std::string tableBefore = readAll(where / "t.dbf"), memoBefore = memo.empty() ? "" : readAll(where / memo);
         writeAll(dir / "job.mcf", appendSettings(out + c.keys));
         fs::create_directories(dir / "home");
         // A file size limit makes every write beyond it fail, as a full disk does (the signal
@@ -160,8 +184,9 @@ TEST(TableAppends, AFailedAppendLeavesTheTableAsItWas) {
         const std::string log = readAll(dir / "log");
         EXPECT_NE(WEXITSTATUS(status), 0) << log;
         EXPECT_NE(log.find(c.error), std::string::npos) << log;
-        EXPECT_TRUE(readAll(dir / "t.dbf") == tableBefore) << "the table changed";
-        if (!memo.empty()) EXPECT_TRUE(readAll(dir / memo) == memoBefore) << "the memo file changed";
+        EXPECT_TRUE(readAll(where / "t.dbf") == tableBefore) << "the table changed";
+        if (!memo.empty()) EXPECT_TRUE(readAll(where / memo) == memoBefore) << "the memo file changed";
+        if (c.throughLink) EXPECT_TRUE(fs::is_symlink(dir / "t.dbf"));
         EXPECT_EQ(dbfreadRecords(dir / "t.dbf").find("\n['old', "), dbfreadRecords(dir / "t.dbf").rfind("\n["));
     }
 }

@@ -258,7 +258,8 @@ TEST(TextInputs, AFrameThatNeverClosesIsToldWithTheLineItOpenedOn) {
     const auto dir = mirvano_test::temp_dir("text-open-frame");
     const Converted r = convert(dir, "in.csv", input, "out.csv", settings({}, kCsvIn + kCsvOut));
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.log.find("Number of data fields in CSV records are different: 2"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("error: Line 3 of the input file runs on for more than 1 MiB"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("Number of data fields"), std::string::npos) << r.log;
     EXPECT_FALSE(fs::exists(dir / "out.csv"));
 }
 

@@ -2,6 +2,8 @@
 // its checks, creating, replacing and appending, and what is reported.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include <QApplication>
@@ -332,4 +334,43 @@ TEST_F(WriteWindowTest, TheSaveDialogRefusesTheProgramIni) {
     }
     ui::gcPfad = oldPfad;
     ui::setSaveDialogChooser(previous);
+}
+
+// The form never waits for a file another run writes: an output (replaced or appended to)
+// and an input that another open file is held on are refused by name at once, and the old
+// output stays as it was; once free, the output is written.
+TEST_F(WriteWindowTest, AFileAnotherRunWritesIsRefusedByNameWithoutWaiting) {
+    engine::ReportRecorder rec;
+    const fs::path out = dir / "out.csv";
+    writeAll(out, "old\r\n");
+    const int other = mirvano_test::holdAsARun(out);
+    ASSERT_GE(other, 0);
+    ASSERT_TRUE(open(dir / "people.csv"));
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append ? "append" : "replace");
+        radio("RADIOAUSGERGAENZEN")->PRESSED(append);
+        radio("RADIOAUSGUEBERSCHR")->PRESSED(!append);
+        write(out);
+        EXPECT_FALSE(form->lLastWriteOk);
+        EXPECT_FALSE(form->lRunning);
+        EXPECT_EQ(rec.lastError(), "The file " + out.string() + " is being written by another run and is not opened");
+        EXPECT_EQ(readAll(out), "old\r\n");
+        for (const auto& e : fs::directory_iterator(dir))
+            EXPECT_EQ(e.path().filename().string().find("~mirvano"), std::string::npos) << e.path();
+    }
+    radio("RADIOAUSGERGAENZEN")->PRESSED(false);
+    radio("RADIOAUSGUEBERSCHR")->PRESSED(true);
+    ::close(other);
+    write(out);
+    EXPECT_TRUE(form->lLastWriteOk) << rec.lastError();
+    EXPECT_NE(readAll(out), "old\r\n");
+    form->CLOSEOUTPUT();
+
+    const int input = mirvano_test::holdAsARun(dir / "people.csv");
+    ASSERT_GE(input, 0);
+    EXPECT_FALSE(open(dir / "people.csv"));
+    EXPECT_EQ(rec.lastError(),
+              "The file " + (dir / "people.csv").string() + " is being written by another run and is not opened");
+    ::close(input);
+    EXPECT_TRUE(open(dir / "people.csv"));
 }

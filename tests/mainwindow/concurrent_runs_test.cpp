@@ -1,0 +1,264 @@
+// Runs of the program that meet in one folder, as separate processes: two batches appending
+// into one table or text file at once, a run killed with SIGKILL whose temporary files a later
+// run clears away (and nothing else), and a wildcard batch beside a run's temporary files.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch_util.h"
+#include "test_env.h"
+
+namespace fs = std::filesystem;
+using batch_test::Keys;
+using batch_test::operator+;
+using mirvano_test::readAll;
+using mirvano_test::writeAll;
+
+namespace {
+
+constexpr const char* kMarker = ".~mirvano-";
+
+std::string appendSettings(const Keys& keys) {
+    std::string s = "[Config]\r\nProgIdent=mirvano\r\nLanguage=english\r\nFileHandling=append\r\n";
+    for (const auto& [k, v] : keys) s += k + "=" + v + "\r\n";
+    return s;
+}
+
+const Keys kCsvOut = {{"FileFormatOut", "csv"}, {"CharacterSetOut", "ansi"}, {"CsvSeparatorOut", "semi"},
+                      {"CsvFieldFrameOut", "no"}, {"HeaderLineOut", "no"}};
+
+// `count` records named `tag` and a number, with a header line.
+std::string records(const std::string& tag, int count) {
+    std::string s = "NAME;NUM\r\n";
+    for (int i = 0; i < count; ++i) s += "\"" + tag + std::to_string(10000 + i) + "\";" + std::to_string(100 + i) + "\r\n";
+    return s;
+}
+
+// Starts the program on `in out job` in `dir` without a shell, so that a signal reaches it.
+pid_t startProgram(const fs::path& dir, const std::string& in, const std::string& out, const std::string& job,
+                   const std::string& log) {
+    fs::create_directories(dir / "home");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) != 0) ::_exit(127);
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ::setenv("HOME", (dir / "home").c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        const std::string program = batch_test::program().string();
+        ::execl(program.c_str(), program.c_str(), in.c_str(), out.c_str(), job.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Writes `name`.csv of `count` records (tagged by the name's first letter, upper case) and
+// converts it into table `table` with the settings new.mcf, both in `dir`.
+bool makeTable(const fs::path& dir, const std::string& name, const std::string& table, int count) {
+    writeAll(dir / (name + ".csv"), records(std::string(1, static_cast<char>(std::toupper(name[0]))), count));
+    writeAll(dir / "new.mcf", batch_test::settings(batch_test::kCsvIn + batch_test::kDbfOut));
+    return batch_test::runBatch(dir, name + ".csv", table, (dir / "new.mcf").string()) == 0;
+}
+
+std::set<std::string> markedNames(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find(kMarker) != std::string::npos) names.insert(e.path().filename().string());
+    return names;
+}
+
+// A file another live process holds as a run holds its files (this test process, through a
+// descriptor of its own), its time stamp set `age` seconds back (negative: ahead).
+struct Held {
+    int fd = -1;
+    Held(const fs::path& p, int age) {
+        if (!fs::exists(p)) writeAll(p, "held");
+        setAge(p, age);
+        fd = mirvano_test::holdAsARun(p);
+    }
+    ~Held() { ::close(fd); }
+    static void setAge(const fs::path& p, int age) {
+        struct timeval times[2] {};
+        ::gettimeofday(&times[0], nullptr);
+        times[0].tv_sec -= age;
+        times[1] = times[0];
+        ::utimes(p.c_str(), times);
+    }
+};
+
+}  // namespace
+
+// Two batches append into one dBase table, and into one CSV file, at the same moment: each
+// holds the target from its first look at it to its end, so the second waits for the first
+// and counts from the header the first left. Every record is there exactly once, or, where
+// one run was refused, the file holds exactly the other's. Checked round by round with
+// dbfread and Python's csv module.
+TEST(ConcurrentRuns, TwoBatchesAppendingIntoOneFileKeepEveryRecordOnce) {
+    if (!batch_test::ready()) GTEST_SKIP() << "the program is not built or python3-dbfread is missing";
+    const fs::path dir = mirvano_test::temp_dir("two-writers");
+    constexpr int kRecords = 400, kRounds = 50;  // three-digit numbers, as the old record's
+    writeAll(dir / "a.csv", records("A", kRecords));
+    writeAll(dir / "b.csv", records("B", kRecords));
+    writeAll(dir / "base.csv", records("OLD", 1));
+    writeAll(dir / "new.mcf", batch_test::settings(batch_test::kCsvIn + batch_test::kDbfOut));
+    ASSERT_EQ(batch_test::runBatch(dir, "base.csv", "base.dbf", (dir / "new.mcf").string()), 0) << readAll(dir / "log");
+    writeAll(dir / "dbf.mcf", appendSettings(batch_test::kCsvIn + batch_test::kDbfOut));
+    writeAll(dir / "csv.mcf", appendSettings(batch_test::kCsvIn + kCsvOut));
+    fs::create_directories(dir / "rounds");
+    std::string expected;  // per round: the file and what each run's exit status says it holds
+    for (const char* kind : {"dbf", "csv"}) {
+        const std::string target = std::string("t.") + kind, job = (dir / (std::string(kind) + ".mcf")).string();
+        for (int round = 0; round < kRounds; ++round) {
+            fs::remove(dir / target);
+            if (std::string(kind) == "dbf") fs::copy_file(dir / "base.dbf", dir / target);
+            else writeAll(dir / target, "OLD10000;100\r\n");
+            const pid_t a = startProgram(dir, "a.csv", target, job, (dir / "log-a").string());
+            const pid_t b = startProgram(dir, "b.csv", target, job, (dir / "log-b").string());
+            const int sa = batch_test::finish(a), sb = batch_test::finish(b);
+            ASSERT_TRUE(sa == 0 || sb == 0) << readAll(dir / "log-a") << readAll(dir / "log-b");
+            const std::string kept = std::string("rounds/") + kind + std::to_string(round);
+            fs::rename(dir / target, dir / kept);
+            expected += kept + " " + (sa == 0 ? "A" : "") + (sb == 0 ? "B" : "") + "\n";
+            EXPECT_EQ(markedNames(dir), std::set<std::string>{}) << "round " << round;
+        }
+    }
+    writeAll(dir / "expected", expected);
+    // Each file: the old record first, then each named run's records exactly once, whole.
+    writeAll(dir / "check.py",
+             "import csv, sys, dbfread\n"
+             "n = " + std::to_string(kRecords) + "\n"
+             "bad = []\n"
+             "for line in open('expected'):\n"
+             "    name, runs = (line.split() + [''])[:2]\n"
+             "    if name.startswith('rounds/dbf'):\n"
+             "        rows = [(r['NAME'], int(r['NUM'])) for r in dbfread.DBF(name)]\n"
+             "    else:\n"
+             "        rows = [(r[0], int(r[1])) for r in csv.reader(open(name, newline='', encoding='cp1252'), delimiter=';')]\n"
+             "    want = [('OLD10000', 100)] + [(t + str(10000 + i), 100 + i) for t in runs for i in range(n)]\n"
+             "    if rows[:1] != want[:1] or sorted(rows) != sorted(want):\n"
+             "        bad.append('%s: %d records for runs %r' % (name, len(rows), runs))\n"
+             "print('\\n'.join(bad) if bad else 'ok')\n");
+    EXPECT_EQ(batch_test::command("cd '" + dir.string() + "' && /usr/bin/python3 check.py"), "ok\n");
+}
+
+// A run killed with SIGKILL in the middle of a sorted replacement leaves its temporary files
+// behind (no handler runs). The next run in that folder removes them, and only them: a file
+// of the program's kind that a live process holds, one changed after that run started, a
+// memo file whose table is held, and names without the program's mark all stay, as does the
+// output the killed run was replacing.
+TEST(ConcurrentRuns, ALaterRunClearsAwayWhatAKilledRunLeftAndNothingElse) {
+    if (!batch_test::ready()) GTEST_SKIP() << "the program is not built or python3-dbfread is missing";
+    const fs::path dir = mirvano_test::temp_dir("killed-run");
+    ASSERT_TRUE(makeTable(dir, "small", "out.dbf", 3)) << readAll(dir / "log");
+    const std::string outBefore = readAll(dir / "out.dbf");
+    std::string big = "NAME;NUM\r\n";
+    for (int i = 0; i < 600000; ++i) big += "\"n" + std::to_string((i * 7919LL) % 600000) + "\";" + std::to_string(i) + "\r\n";
+    writeAll(dir / "big.csv", big);
+    writeAll(dir / "sorted.mcf", batch_test::settings(batch_test::kCsvIn + batch_test::kDbfOut +
+                                                      Keys{{"SortConditionUse", "yes"}, {"SortConditionGroup", "NAME"}}));
+    const pid_t pid = startProgram(dir, "big.csv", "out.dbf", (dir / "sorted.mcf").string(), (dir / "log-killed").string());
+    // Killed once it has made its files.
+    std::set<std::string> left;
+    for (int i = 0; i < 20000 && left.empty(); ++i) {
+        left = markedNames(dir);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed: " << readAll(dir / "log-killed");
+    left = markedNames(dir);
+    ASSERT_FALSE(left.empty());
+    EXPECT_EQ(readAll(dir / "out.dbf"), outBefore);
+
+    // What must stay: held by a live process, changed after the next run starts, a memo file
+    // whose table is held, and files without the program's mark.
+    const Held live(dir / "live.~mirvano-AAAAAA.ntx", 3600);
+    const Held liveTable(dir / "other.~mirvano-BBBBBB.dbf", 3600);
+    writeAll(dir / "other.~mirvano-BBBBBB.dbt", "memo of a live table");
+    Held::setAge(dir / "other.~mirvano-BBBBBB.dbt", 3600);
+    writeAll(dir / "fresh.~mirvano-CCCCCC.dbf", "changed after the run started");
+    Held::setAge(dir / "fresh.~mirvano-CCCCCC.dbf", -3600);
+    for (const char* name : {"$tempout-DDDDDD.dbf", "notes.~old", "mirvano-EEEEEE.dbf"}) {
+        writeAll(dir / name, "someone else's");
+        Held::setAge(dir / name, 3600);
+    }
+    const std::set<std::string> kept = {"live.~mirvano-AAAAAA.ntx", "other.~mirvano-BBBBBB.dbf",
+                                        "other.~mirvano-BBBBBB.dbt", "fresh.~mirvano-CCCCCC.dbf"};
+
+    ASSERT_EQ(batch_test::runBatch(dir, "small.csv", "second.dbf", (dir / "new.mcf").string()), 0) << readAll(dir / "log");
+    EXPECT_EQ(markedNames(dir), kept) << "the killed run left " << left.size() << " files";
+    for (const char* name : {"$tempout-DDDDDD.dbf", "notes.~old", "mirvano-EEEEEE.dbf"}) EXPECT_TRUE(fs::exists(dir / name)) << name;
+    EXPECT_EQ(readAll(dir / "out.dbf"), outBefore);
+}
+
+// A wildcard batch started beside a run's temporary tables does not take them as inputs (a
+// sorting run's copy, half written, and a replacement of an output), and a temporary file of a
+// live run named as an input is refused by name.
+TEST(ConcurrentRuns, ARunsTemporaryFilesAreNoInputs) {
+    if (!batch_test::ready()) GTEST_SKIP() << "the program is not built or python3-dbfread is missing";
+    const fs::path dir = mirvano_test::temp_dir("temp-inputs");
+    ASSERT_TRUE(makeTable(dir, "a", "a.dbf", 2)) << readAll(dir / "log");
+    fs::copy_file(dir / "a.dbf", dir / "$tempout.~mirvano-Q1w2E3.dbf");
+    fs::copy_file(dir / "a.dbf", dir / "b.~mirvano-Z9y8X7.DBF");
+    writeAll(dir / "csv.mcf", batch_test::settings(Keys{{"FileFormatIn", "dbf"}, {"CharacterSetIn", "ansi"}} + Keys{
+                                                       {"FileFormatOut", "csv"}, {"CharacterSetOut", "ansi"}}));
+    fs::create_directories(dir / "out");
+    ASSERT_EQ(batch_test::runBatch(dir, "*.dbf", "out/*.csv", (dir / "csv.mcf").string()), 0) << readAll(dir / "log");
+    std::set<std::string> outputs;
+    for (const auto& e : fs::directory_iterator(dir / "out")) outputs.insert(e.path().filename().string());
+    EXPECT_EQ(outputs, std::set<std::string>{"a.csv"});
+
+    // The replacement of a CSV output that a live run is writing.
+    fs::copy_file(dir / "a.csv", dir / "c.csv.~mirvano-P0o9I8");
+    const Held live(dir / "c.csv.~mirvano-P0o9I8", 0);
+    writeAll(dir / "text.mcf", batch_test::settings(batch_test::kCsvIn + batch_test::kDbfOut));
+    EXPECT_NE(batch_test::runBatch(dir, "c.csv.~mirvano-P0o9I8", "out/c.dbf", (dir / "text.mcf").string()), 0);
+    const std::string log = readAll(dir / "log");
+    EXPECT_NE(log.find("error: The file " + (dir / "c.csv.~mirvano-P0o9I8").string() +
+                       " is being written by another run and is not opened"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(fs::exists(dir / "out" / "c.dbf"));
+}
+
+// A batch whose output another process holds says once which file it waits for, writes
+// nothing while it waits, and converts once the file is free.
+TEST(ConcurrentRuns, ABatchWaitsForAnOutputAnotherRunWrites) {
+    if (!batch_test::ready()) GTEST_SKIP() << "the program is not built or python3-dbfread is missing";
+    const fs::path dir = mirvano_test::temp_dir("wait-output");
+    writeAll(dir / "a.csv", records("A", 2));
+    writeAll(dir / "out.csv", "OLD10000;100\r\n");
+    writeAll(dir / "csv.mcf", appendSettings(batch_test::kCsvIn + kCsvOut));
+    auto held = std::make_unique<Held>(dir / "out.csv", 0);
+    const pid_t pid = startProgram(dir, "a.csv", "out.csv", (dir / "csv.mcf").string(), (dir / "log").string());
+    const std::string waits = "The file " + (dir / "out.csv").string() + " is being written by another run: this run waits until it is free";
+    for (int i = 0; i < 5000 && readAll(dir / "log").find(waits) == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the batch did not wait: " << readAll(dir / "log");
+    EXPECT_EQ(readAll(dir / "out.csv"), "OLD10000;100\r\n");
+    held.reset();
+    EXPECT_EQ(batch_test::finish(pid), 0) << readAll(dir / "log");
+    const std::string log = readAll(dir / "log");
+    EXPECT_EQ(log.find(waits), log.rfind(waits)) << "told once: " << log;
+    EXPECT_NE(log.find(waits), std::string::npos) << log;
+    EXPECT_EQ(readAll(dir / "out.csv"), "OLD10000;100\r\nA10000;100\r\nA10001;101\r\n");
+}
