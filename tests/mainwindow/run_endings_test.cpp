@@ -229,6 +229,33 @@ TEST(RunEndings, ASignalEndsTheRunAsAFailureAndTheProcessByTheSignal) {
     for (const std::string& p : {dir.string(), dir.string() + ".home", logOf(dir).string()}) fs::remove_all(p);
 }
 
+// A batch that waits for its output, which another run writes, ends its wait on a signal as
+// on Cancel: the output is as it was and the process ends by the signal with its one line.
+TEST(RunEndings, ASignalEndsTheWaitForAnOutputAnotherRunWrites) {
+    if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built";
+    const auto dir = mirvano_test::temp_dir("signal-wait");
+    writeAll(dir / "data.csv", "NAME;CITY;AMOUNT\r\n\"Anna\";\"Rome\";1.50\r\n");
+    writeAll(dir / "job.mcf", settings({{"FileFormatOut", "csv"}}, kCsvIn));
+    writeAll(dir / "out.csv", "old\r\n");
+    const int other = mirvano_test::holdAsARun(dir / "out.csv");
+    ASSERT_GE(other, 0);
+    const auto before = folderBytes(dir);
+    const pid_t pid = startProgram(dir, "data.csv", "out.csv", (dir / "job.mcf").string(), "QT_QPA_PLATFORM=offscreen");
+    const fs::path log = logOf(dir);
+    const bool waiting = waitFor(pid, [log] { return readAll(log).find("this run waits") != std::string::npos; });
+    if (waiting) ::kill(pid, SIGINT);
+    const int status = waitStatus(pid);
+    ::close(other);
+    const std::string text = readAll(log);
+    ASSERT_TRUE(waiting) << text;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status << "\n" << text;
+    EXPECT_EQ(difference(before, folderBytes(dir)), "");
+    const auto errors = errorLines(text);
+    ASSERT_EQ(errors.size(), 1u) << text;
+    EXPECT_NE(errors[0].find("SIGINT"), std::string::npos) << errors[0];
+    for (const std::string& p : {dir.string(), dir.string() + ".home", logOf(dir).string()}) fs::remove_all(p);
+}
+
 // A settings file or data written over the program's own INI would cost every setting it
 // remembers: an output that is the program INI is refused by name, whichever data directory
 // holds it and through a link, and the INI keeps its bytes; the batch's other steps run.
