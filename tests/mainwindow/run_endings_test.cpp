@@ -137,6 +137,19 @@ std::vector<std::string> errorLines(const std::string& log) {
     return lines;
 }
 
+// The process ended by `signal` and said so in exactly one error line, naming it.
+void expectEndedBy(int status, const std::string& log, int signal, const std::string& name) {
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status << "\n" << log;
+    const auto errors = errorLines(log);
+    ASSERT_EQ(errors.size(), 1u) << log;
+    EXPECT_NE(errors[0].find(name), std::string::npos) << errors[0];
+}
+
+// Removes a test's folder, its home and its log.
+void removeAll(const fs::path& dir) {
+    for (const std::string& p : {dir.string(), dir.string() + ".home", logOf(dir).string()}) fs::remove_all(p);
+}
+
 const Keys kCsvIn = {{"FileFormatIn", "csv"},    {"CharacterSetIn", "ansi"},    {"DecimalSeparatorIn", "dot"},
                      {"CsvSeparatorIn", "semi"}, {"CsvFieldFrameIn", "string"}, {"HeaderLineIn", "yes"}};
 
@@ -218,15 +231,12 @@ TEST(RunEndings, ASignalEndsTheRunAsAFailureAndTheProcessByTheSignal) {
             const int status = waitStatus(pid);
             const std::string log = readAll(logOf(dir));
             ASSERT_TRUE(caught) << "the run ended before it could be caught: " << log;
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status << "\n" << log;
+            expectEndedBy(status, log, signal, name);
             EXPECT_EQ(difference(before, folderBytes(dir)), "");
-            const auto errors = errorLines(log);
-            ASSERT_EQ(errors.size(), 1u) << log;
-            EXPECT_NE(errors[0].find(name), std::string::npos) << errors[0];
         }
         ++round;
     }
-    for (const std::string& p : {dir.string(), dir.string() + ".home", logOf(dir).string()}) fs::remove_all(p);
+    removeAll(dir);
 }
 
 // A batch that waits for its output, which another run writes, ends its wait on a signal as
@@ -248,12 +258,9 @@ TEST(RunEndings, ASignalEndsTheWaitForAnOutputAnotherRunWrites) {
     ::close(other);
     const std::string text = readAll(log);
     ASSERT_TRUE(waiting) << text;
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status << "\n" << text;
+    expectEndedBy(status, text, SIGINT, "SIGINT");
     EXPECT_EQ(difference(before, folderBytes(dir)), "");
-    const auto errors = errorLines(text);
-    ASSERT_EQ(errors.size(), 1u) << text;
-    EXPECT_NE(errors[0].find("SIGINT"), std::string::npos) << errors[0];
-    for (const std::string& p : {dir.string(), dir.string() + ".home", logOf(dir).string()}) fs::remove_all(p);
+    removeAll(dir);
 }
 
 // A settings file or data written over the program's own INI would cost every setting it
@@ -297,7 +304,7 @@ TEST(RunEndings, TheProgramIniIsNeverAnOutput) {
         EXPECT_NE(log.find("is the program's settings file and is not overwritten"), std::string::npos) << log;
         EXPECT_EQ(readAll(c.iniPath), ini);
     }
-    for (const std::string& p : {dir.string(), dir.string() + ".home", logOf(dir).string()}) fs::remove_all(p);
+    removeAll(dir);
 }
 
 namespace {
@@ -374,7 +381,7 @@ TEST(RunEndings, ALostDisplayEndsTheRunAsAFailure) {
     const auto errors = errorLines(log);
     ASSERT_EQ(errors.size(), 1u) << log;
     EXPECT_NE(errors[0].find("display " + display.name()), std::string::npos) << errors[0];
-    for (const std::string& p : {dir.string(), dir.string() + ".home", logOf(dir).string()}) fs::remove_all(p);
+    removeAll(dir);
 }
 
 // The form waiting for its user wakes on a signal too: it ends by the signal with its error
@@ -396,12 +403,9 @@ TEST(RunEndings, ASignalEndsTheIdleForm) {
     ::kill(pid, SIGTERM);
     const int status = waitStatus(pid);
     const std::string log = readAll(logOf(dir));
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << "\n" << log;
-    const auto errors = errorLines(log);
-    ASSERT_EQ(errors.size(), 1u) << log;
-    EXPECT_NE(errors[0].find("SIGTERM"), std::string::npos) << errors[0];
+    expectEndedBy(status, log, SIGTERM, "SIGTERM");
     EXPECT_EQ(readAll(ini), remembered);
-    for (const std::string& p : {dir.string(), dir.string() + ".home", logOf(dir).string()}) fs::remove_all(p);
+    removeAll(dir);
 }
 
 // A WAYLAND_DISPLAY left from a session that ended names no compositor: the batch runs on
@@ -440,7 +444,7 @@ TEST(RunEndings, AStaleWaylandDisplayDoesNotStopTheBatch) {
         else
             EXPECT_EQ(log.find("warning:"), std::string::npos) << log;
     }
-    for (const std::string& p : {dir.string(), dir.string() + ".home", logOf(dir).string()}) fs::remove_all(p);
+    removeAll(dir);
 }
 
 // The form takes the same path: a signal that comes while its write step appends to a table
@@ -466,12 +470,9 @@ TEST(RunEndings, ASignalEndsTheFormsStepAsAFailure) {
     }
     const int status = waitStatus(pid);
     const std::string log = readAll(logOf(dir));
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << "\n" << log;
+    expectEndedBy(status, log, SIGTERM, "SIGTERM");
     EXPECT_EQ(difference(before, folderBytes(dir)), "");
-    const auto errors = errorLines(log);
-    ASSERT_EQ(errors.size(), 1u) << log;
-    EXPECT_NE(errors[0].find("SIGTERM"), std::string::npos) << errors[0];
-    for (const std::string& p : {dir.string(), dir.string() + ".home", logOf(dir).string()}) fs::remove_all(p);
+    removeAll(dir);
 }
 
 namespace {
