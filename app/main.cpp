@@ -17,6 +17,9 @@ QtMessageHandler gQtDefault = nullptr;
 // them, not Qt's notices about its environment (no XDG_RUNTIME_DIR, the offscreen screen's
 // size hints), which the user can do nothing about. Only Qt's grave messages pass.
 void filterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    // The X connection broke: the toolkit ends the process with exit() once this returns,
+    // while a run's workers still read. The program ends it first, its output taken back.
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("The X11 connection broke"))) app::endForLostDisplay();
     if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) return;
     if (gQtDefault)
         gQtDefault(type, context, text);
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
     // Qt's dialogs speak the session's language until the program picks its own.
     gui::setQtLanguage(QLocale::system().language() == QLocale::German ? "de" : "en");
     app::connectSystemSounds();
+    app::catchEndingSignals();
     // Nobody can answer a dialog on a screen that does not exist.
     if (app::noDisplay()) gui::setModalRunner(gui::batchModalRunner);
     int status = 0;

@@ -3,21 +3,30 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include "engine/blocks.h"
 #include "functions/files.h"
 #include "graphics/canvas/numeric.h"
 #include "mainwindow/dtamirvano.h"
 #include "platform/gui/dialogs.h"
 #include "platform/runtime/settings.h"
+#include "platform/runtime/strings.h"
 #include "platform/win/sound.h"
 #include "ui/globals.h"
+#include "ui/texts.h"
 #include "ui/winshell.h"
 
 namespace fs = std::filesystem;
@@ -89,16 +98,50 @@ namespace {
 bool gDisplayFallbackChosen = false;
 }  // namespace
 
+namespace {
+// The Wayland display WAYLAND_DISPLAY names ("" when none): a name in $XDG_RUNTIME_DIR or a
+// path.
+std::string waylandSocket() {
+    const std::string name = env("WAYLAND_DISPLAY");
+    if (name.empty() || name.front() == '/') return name;
+    const std::string runtime = env("XDG_RUNTIME_DIR");
+    return runtime.empty() ? std::string() : withSlash(runtime) + name;
+}
+
+// Whether a compositor answers on the Wayland display's socket.
+bool waylandAnswers() {
+    const std::string path = waylandSocket();
+    sockaddr_un address{};
+    if (path.empty() || path.size() >= sizeof address.sun_path) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return answers;
+}
+
+// The Wayland display named though no compositor answers there ("" otherwise).
+std::string gStaleWayland;
+}  // namespace
+
 void chooseQtPlatform() {
     if (!env("QT_QPA_PLATFORM").empty()) return;
-    if (env("DISPLAY").empty() && env("WAYLAND_DISPLAY").empty()) {
+    const bool x = !env("DISPLAY").empty();
+    const bool wayland = !env("WAYLAND_DISPLAY").empty();
+    // A Wayland display without a compositor behind it (left from a session that ended)
+    // would abort the program: it counts as none.
+    if (wayland && waylandAnswers()) return;
+    if (wayland) gStaleWayland = env("WAYLAND_DISPLAY");
+    if (!x && !wayland) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    } else if (env("WAYLAND_DISPLAY").empty()) {
-        // Qt tries the platforms of the list in turn: a display that cannot be opened leaves
-        // the program on the offscreen screen.
-        ::setenv("QT_QPA_PLATFORM", "xcb;offscreen", 1);
-        gDisplayFallbackChosen = true;
+        return;
     }
+    // Qt tries the platforms of the list in turn: a display that cannot be opened leaves
+    // the program on the offscreen screen.
+    ::setenv("QT_QPA_PLATFORM", x ? "xcb;offscreen" : "offscreen", 1);
+    gDisplayFallbackChosen = true;
 }
 
 void releaseQtPlatformChoice() {
@@ -107,12 +150,69 @@ void releaseQtPlatformChoice() {
 
 std::string failedDisplay() {
     if (!gDisplayFallbackChosen || QGuiApplication::platformName() != QLatin1String("offscreen")) return {};
-    return env("DISPLAY");
+    std::string names = gStaleWayland;
+    if (const std::string x = env("DISPLAY"); !x.empty()) names += (names.empty() ? "" : ", ") + x;
+    return names;
 }
 
 bool noDisplay() {
     const QString platform = QGuiApplication::platformName();
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+namespace {
+// The display the program runs on: the X display Qt opened, else the Wayland one.
+std::string displayName() {
+    const std::string x = env("DISPLAY");
+    if (QGuiApplication::platformName() == QLatin1String("xcb") || env("WAYLAND_DISPLAY").empty()) return x;
+    return env("WAYLAND_DISPLAY");
+}
+
+void writeError(const std::string& text) {
+    const std::string line = "error: " + text + "\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+// A step of the main window runs (exit() then comes from outside the program's own course).
+bool stepRunning() { return ui::goDtaMirvano && ui::goDtaMirvano->nSteps > 0; }
+}  // namespace
+
+void endForLostDisplay() {
+    // The run's state belongs to the GUI thread: told on another thread, this thread waits
+    // while the GUI thread ends the process at its next pump.
+    if (QCoreApplication* qt = QCoreApplication::instance(); qt && QThread::currentThread() != qt->thread()) {
+        QMetaObject::invokeMethod(qt, [] { endForLostDisplay(); }, Qt::QueuedConnection);
+        for (;;) ::pause();
+    }
+    static std::atomic<bool> ending{false};
+    if (ending.exchange(true)) ::_exit(3);
+    // No worker may read on while what it reads is taken back.
+    engine::endWorkersNow();
+    const std::string display = displayName();
+    ui::DTAMIRVANO* window = ui::goDtaMirvano;
+    if (window) window->abandonRun();
+    const char* german = ui::messageText(137, 1);
+    const char* english = ui::messageText(137, 2);
+    writeError(rt::StrTran(ui::gbSprache == 1 ? german : english, "$", display));
+    ::_exit(3);
+}
+
+void catchEndingSignals() {
+    gui::catchStopSignals([](int signal) {
+        if (ui::goDtaMirvano) {
+            ui::goDtaMirvano->stopSignalCame(signal);
+            return;
+        }
+        // No window, so no run: the program only ends.
+        writeError(rt::StrTran(ui::messageText(136, ui::gbSprache == 1 ? 1 : 2), "$", gui::signalName(signal)));
+        gui::endBySignal(signal);
+    });
+    // exit() while a step runs is none of the program's own ends: the toolkit gave up its
+    // display. Handlers registered later run first, so this one runs before the exit handlers
+    // and static destructors of what was made before it.
+    std::atexit([] {
+        if (stepRunning()) endForLostDisplay();
+    });
 }
 
 void connectSystemSounds() {

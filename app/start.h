@@ -44,6 +44,15 @@ void releaseQtPlatformChoice();
 // offscreen screen; "" otherwise. Valid once the QApplication exists.
 std::string failedDisplay();
 
+// SIGTERM, SIGINT and SIGHUP end the program as a failed run ends: the step under way takes
+// back its output, one error line names the signal, and the process ends by it. Also ends a
+// process that exit() ends while a step runs (the toolkit after its display was lost).
+void catchEndingSignals();
+// The display was lost (the X server ended, the connection broke): the workers of the run
+// under way are joined, its output taken back, one error line names the display, and the
+// process ends with status 3 before any exit handler or static object's destructor runs.
+[[noreturn]] void endForLostDisplay();
+
 // True when nobody can see the program's windows or answer them: Qt runs on its offscreen
 // (or minimal) screen, as chooseQtPlatform picks without a display.
 bool noDisplay();

@@ -30,7 +30,39 @@ int64_t positiveEnvironment(const char* name) {
 // that records and frames straddle their starts); 0 when it is not set.
 int64_t givenBlockBytes() { return positiveEnvironment("MIRVANO_BLOCK_BYTES"); }
 
+// The passes of runBlocks under way, for endWorkersNow.
+struct LivePass {
+    std::mutex* m;
+    bool* stop;
+    std::condition_variable* workerCv;
+    std::vector<std::thread>* threads;
+    const std::function<void()>* stopping;
+};
+std::mutex g_livePassesMutex;
+std::vector<LivePass*> g_livePasses;
+
+void stopAndJoin(LivePass& pass) {
+    {
+        std::lock_guard lock(*pass.m);
+        if (*pass.stop) return;
+        *pass.stop = true;
+    }
+    if (*pass.stopping) (*pass.stopping)();
+    pass.workerCv->notify_all();
+    for (auto& t : *pass.threads)
+        if (t.joinable()) t.join();
+}
+
 }  // namespace
+
+void endWorkersNow() {
+    std::vector<LivePass*> passes;
+    {
+        std::lock_guard lock(g_livePassesMutex);
+        passes = g_livePasses;
+    }
+    for (LivePass* pass : passes) stopAndJoin(*pass);
+}
 
 unsigned workerCount() {
     if (const int64_t n = positiveEnvironment("MIRVANO_THREADS")) return static_cast<unsigned>(std::min<int64_t>(n, 256));
@@ -72,6 +104,11 @@ bool runBlocks(size_t blocks, unsigned workers, size_t window, const std::functi
     std::vector<std::thread> threads;
     threads.reserve(workers);
     for (unsigned i = 0; i < workers; ++i) threads.emplace_back(workerLoop, i);
+    LivePass live{&m, &stop, &workerCv, &threads, &stopping};
+    {
+        std::lock_guard lock(g_livePassesMutex);
+        g_livePasses.push_back(&live);
+    }
 
     bool all = true;
     for (size_t b = 0; b < blocks && all; ++b) {
@@ -96,12 +133,17 @@ bool runBlocks(size_t blocks, unsigned workers, size_t window, const std::functi
         workerCv.notify_all();
     }
     {
+        std::lock_guard lock(g_livePassesMutex);
+        std::erase(g_livePasses, &live);
+    }
+    {
         std::lock_guard lock(m);
         stop = true;
     }
     if (!all && stopping) stopping();
     workerCv.notify_all();
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        if (t.joinable()) t.join();
     return all;
 }
 

@@ -34,6 +34,12 @@ bool runBlocks(size_t blocks, unsigned workers, size_t window, const std::functi
                const std::function<bool(size_t)>& take, const std::function<bool()>& wait,
                const std::function<void()>& stopping = {});
 
+// Stops every pass of runBlocks under way and joins its workers (a worker inside work()
+// finishes its block, told by `stopping`), from the thread that runs the passes, inside their
+// wait() or take(). For a process that ends at once (its display lost): a pass so stopped
+// must not go on, as its blocks are no longer worked on.
+void endWorkersNow();
+
 // How many blocks a text input's pass is cut into for `workers` threads: blocks of a
 // megabyte or more, about eight per worker, or of the size MIRVANO_BLOCK_BYTES gives; below 2
 // (a small file, one thread, UTF-16 text) the pass runs in sequence.

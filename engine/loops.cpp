@@ -148,6 +148,7 @@ public:
         csv_.outDecComma = o.outDecComma;
         csv_.outBytes = byteRecoding(workingEncoding(o), o.outCharset);
         if (format_ == Format::CSV) csv_.replaced = &replaced_;
+        if (format_ == Format::SDF) sdf_.replaced = &replaced_;
         sdf_.mode = sdfMode(o.outOptiSDF, o.outBlankSDF);
         sdf_.inDecComma = o.inDecComma;
         sdf_.outDecComma = o.outDecComma;
@@ -162,8 +163,8 @@ public:
         line_.reserve(1024);
     }
 
-    // The count of characters the CSV frame rules replaced; null for another output.
-    const uint64_t* replacements() const { return csv_.replaced; }
+    // The count of characters the CSV frame rules or the SDF line replaced; null for a table.
+    const uint64_t* replacements() const { return format_ == Format::DBF ? nullptr : &replaced_; }
 
     // A text input's record: the trimmed value of each output field.
     bool writeText(const std::vector<std::string_view>& values) {
@@ -388,7 +389,7 @@ private:
     const SdfWidths& widths_;
     Format format_;
     CsvLineOptions csv_;
-    uint64_t replaced_ = 0;  // characters of text values the CSV frame rules replaced
+    uint64_t replaced_ = 0;  // characters of text values the CSV frame rules or the SDF line replaced
     SdfLineOptions sdf_;
     std::vector<int> numbers_;
     std::string types_;

@@ -18,10 +18,20 @@ void replaceFirst(std::string& text, char from, char to) {
 }
 
 // A CR or LF inside a value would split the line, a NUL byte (the padding of some dBase
-// writers) is none of its text: a blank keeps the column's width.
-void blankLineBreaks(std::string& line, size_t from) {
-    for (size_t i = from; i < line.size(); ++i)
-        if (line[i] == '\r' || line[i] == '\n' || line[i] == '\0') line[i] = ' ';
+// writers) is none of its text: a blank keeps the column's width. A line break so replaced
+// is a character of the value the output does not hold, and is counted; the padding is not.
+void blankLineBreaks(std::string& line, size_t from, const SdfLineOptions& o) {
+    uint64_t breaks = 0;
+    for (size_t i = from; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\r' || c == '\n') {
+            ++breaks;
+            line[i] = ' ';
+        } else if (c == '\0') {
+            line[i] = ' ';
+        }
+    }
+    if (o.replaced) *o.replaced += breaks;
 }
 
 bool separated(const SdfLineOptions& o) { return o.mode != SdfMode::Plain; }
@@ -55,7 +65,7 @@ void appendSdfText(std::string& line, const FieldDef& field, size_t i, std::stri
         }
         size_t start = line.size();
         line += padRight(value, static_cast<size_t>(std::max(w, 0)), o.characters);
-        blankLineBreaks(line, start);
+        blankLineBreaks(line, start, o);
         break;
     }
     case 'N': {
@@ -103,7 +113,7 @@ void appendSdfTyped(std::string& line, const FieldDef& field, size_t i, const rt
             line += cut.substr(std::min(cut.size(), from));
             line.append(width - std::max(cut.size(), from), ' ');
         }
-        blankLineBreaks(line, start);
+        blankLineBreaks(line, start, o);
         break;
     }
     case 'N': {

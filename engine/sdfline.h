@@ -1,5 +1,6 @@
 #pragma once
 // One SDF output line: fixed-width columns in the order of the output field list.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,8 @@ struct SdfLineOptions {
     bool inDecComma = false;
     bool outDecComma = false;
     bool characters = false;  // widths of text values count UTF-8 characters
+    // Where set, counts the line breaks inside values that the line gives as blanks.
+    uint64_t* replaced = nullptr;
 };
 
 // The number a text input's value (trimmed) is written as: with `inDecComma` its first ","

@@ -69,7 +69,7 @@ bool DTAMIRVANO::conversionRunning() const { return lRunning; }
 
 void DTAMIRVANO::cancelConversion() { BUTABBRECHEN(); }
 
-bool DTAMIRVANO::keepsProgramIni() const { return lNoUser || lKeepProgramIni; }
+bool DTAMIRVANO::keepsProgramIni() const { return lNoUser || programIniKept(); }
 
 void DTAMIRVANO::shellClosing() {
     ENDWINDOW(true);

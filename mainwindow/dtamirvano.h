@@ -131,8 +131,34 @@ public:
     // screen: a batch says so and runs, the form says so and ends as failed.
     std::string cDisplayFailed;
     // The settings file named on the command line was refused: the form shows the settings
-    // last used, and the program INI is left as it was at exit.
+    // last used, and the program INI is left as it was at exit unless a setting has changed
+    // since or another settings file was loaded.
     bool lKeepProgramIni = false;
+    // A signal asked the program to end (SIGTERM, SIGINT, SIGHUP): seen by the event loop.
+    // A step that runs stops at its next record or block and takes back what it wrote; once
+    // no step runs, and not inside a batch, which ends itself after its step,
+    // endOnStopSignal ends the program.
+    void stopSignalCame(int signal);
+    // Closes the form's files, erases the run's own, writes one error line naming the signal
+    // and ends the process by it; the program INI is not written.
+    [[noreturn]] void endOnStopSignal(int signal);
+    // A step (open and analyse, write, append) runs from its construction to its end.
+    class StepScope {
+    public:
+        explicit StepScope(DTAMIRVANO& w);
+        ~StepScope();
+        StepScope(const StepScope&) = delete;
+        StepScope& operator=(const StepScope&) = delete;
+
+    private:
+        DTAMIRVANO& w_;
+    };
+    int nSteps = 0;
+    // Takes back what the step under way wrote, as a failed run does (an appended table and
+    // its memo file restored, a new output removed, an appended text file cut back), and
+    // erases the run's own files, from inside the step (its event pump) when the process
+    // must end at once; the step is not resumed.
+    void abandonRun();
     // A cancel was asked for while a step ran (set by the cancel button, cleared by the
     // batch before each step, so that it can say which step was cancelled).
     bool lCancelAsked = false;
@@ -266,6 +292,8 @@ public:
 
 private:
     void registerHandlers();
+    // Closes the output's table or file, and nothing on the form (CLOSEOUTPUT does both).
+    void closeOutputFiles();
     // The view laid over the settings (none while the settings show), the show button
     // that is pressed, and the buttons it leaves usable.
     struct ViewFace {
@@ -280,6 +308,12 @@ private:
     // from `file` ("" gives every setting its default). A value of a keyword key that holds
     // none of its keywords takes the default and is reported; returns how many there were.
     int applySettings(const std::string& file);
+    // The settings record as the settings writer stores it, key by key in writing order.
+    std::vector<std::pair<std::string, std::string>> settingsEntries() const;
+    // The settings record when the program INI was to be kept, to tell a change by.
+    std::vector<std::pair<std::string, std::string>> keptSettings_;
+    // The program INI stays as it is at exit: the start kept it and nothing changed since.
+    bool programIniKept() const;
 };
 
 // The program's main data window, while it exists and has not been closed with the shell.

@@ -7,6 +7,7 @@
 #include "engine/outputfile.h"
 #include "engine/report.h"
 #include "engine/runcontext.h"
+#include "engine/runstate.h"
 #include "engine/tableundo.h"
 #include "engine/tablefields.h"
 #include "mainwindow/dtamirvano.h"
@@ -33,6 +34,7 @@ std::string startDirectory(const std::string& remembered) {
 }  // namespace
 
 void DTAMIRVANO::BUTDATEIVERBINDEN() {
+    const StepScope step(*this);
     bool go = true;
     const bool appendMode = OCCRADIOAUSGERGAENZEN && OCCRADIOAUSGERGAENZEN->PRESSED();
 
@@ -127,7 +129,9 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
     // name leads to is held for the whole append; the form does not wait for another run that
     // writes it, it says so.
     std::error_code ec;
-    engine::RunFiles runFiles;
+    // The run's files and its undo live with the run, so that a process that must end at once
+    // (its display lost) takes the append back too.
+    engine::RunFiles& runFiles = oRun->files;
     win::ExclusiveFile held;
     const std::string file = engine::followLinks(target);
     if (go && held.tryHold(file) == win::Hold::Busy) {
@@ -137,13 +141,18 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
     const bool existing = go && appendMode && fs::exists(file, ec) && !held.created();
     // What an append to an existing target changes, to take it back if the append fails
     // (through a link, the table and the memo file where it leads).
-    engine::TableUndo before;
+    engine::TableUndo& before = oRun->tableBefore;
+    before.clear();
     if (existing) {
         std::string why;
         if (!before.capture(file, runFiles, &why)) {
             engine::reportFailure(rt::StrTran(message(78), "$", target) + " (" + why + ")");
             go = false;
         }
+    }
+    if (go) {
+        oRun->target = file;
+        oRun->createdNew = !existing;
     }
     if (go && !existing) {
         // Tables of one alphabet make a target of their code page, so their letters keep.
@@ -189,7 +198,18 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
         lost = r.lost;
         switch (r.end) {
         case engine::AppendEnd::Completed: context->progressFinish(); break;
-        case engine::AppendEnd::Cancelled: cancelled = true; break;
+        case engine::AppendEnd::Cancelled:
+            cancelled = true;
+            // Stopped by a signal, the append ends as a failed one: the target as it was.
+            if (gui::stopSignal()) {
+                std::string undo;
+                if (!existing)
+                    engine::discardReplacement(file);
+                else
+                    before.restore(&undo);
+                go = false;
+            }
+            break;
         case engine::AppendEnd::SourceFailed:
             engine::reportFailure(rt::StrTran(message(35), "$", r.failed));
             go = false;
@@ -225,6 +245,9 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
 
     // 14. always; a file the hold made stays only as a new table that went through
     if (held.created() && !go) engine::discardReplacement(file);
+    before.clear();
+    oRun->target.clear();
+    oRun->createdNew = false;
     runFiles.eraseAll();
     held.release();
     KILLTIMER(1);

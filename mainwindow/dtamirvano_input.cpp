@@ -58,6 +58,7 @@ engine::Format inputFormat(const DTAMIRVANO& w) {
 }  // namespace
 
 DTAMIRVANO& DTAMIRVANO::BUTDATEIOEFFNEN(bool selectOnly) {
+    const StepScope step(*this);
     nLineMax = 0;
     const engine::Format format = inputFormat(*this);
 
@@ -228,7 +229,7 @@ DTAMIRVANO& DTAMIRVANO::CLOSEINPUT() {
     return *this;
 }
 
-DTAMIRVANO& DTAMIRVANO::CLOSEOUTPUT() {
+void DTAMIRVANO::closeOutputFiles() {
     if (oDBOut) {
         if (oDBOut->USED())
             oDBOut->CLOSE();
@@ -239,6 +240,10 @@ DTAMIRVANO& DTAMIRVANO::CLOSEOUTPUT() {
         hOut = 0;
     }
     lOutOpen = false;
+}
+
+DTAMIRVANO& DTAMIRVANO::CLOSEOUTPUT() {
+    closeOutputFiles();
     if (ODCOUTPUTBROWSER)
         ODCOUTPUTBROWSER->DELETEALLCOLUMNS();
     if (ODCSINGLEAUSGABEDATEI)

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/csvline.h"
 #include "engine/dbfcompat.h"
 #include "engine/fieldlist.h"
 #include "engine/header.h"
@@ -21,6 +22,7 @@
 #include "functions/largefile.h"
 #include "mainwindow/dtamirvano.h"
 #include "mainwindow/filedialogs.h"
+#include "mainwindow/settings.h"
 #include "mainwindow/windowrun.h"
 #include "platform/db/dbserver.h"
 #include "platform/gui/application.h"
@@ -179,6 +181,31 @@ bool carriesMemo(const FieldStructure& fields) {
     return std::any_of(fields.begin(), fields.end(), [](const FieldDef& f) { return f.type == "M" || f.type == "G" || f.type == "P"; });
 }
 
+// A run that failed: an output it created goes, a text output it appended to is cut back to
+// its old length.
+void dropTextWritten(DTAMIRVANO& w) {
+    if (w.oRun->target.empty()) return;
+    if (w.oRun->createdNew) {
+        engine::discardReplacement(w.oRun->target);
+    } else if (w.oRun->appendFrom >= 0) {
+        std::error_code ec;
+        fs::resize_file(w.oRun->target, static_cast<uintmax_t>(w.oRun->appendFrom), ec);
+    }
+}
+
+// The fields of the output list a text output leaves out though the program holds their
+// values nowhere else: types it does not convert (a Visual FoxPro varbinary "Q", any other
+// letter), as "NAME (Q)" joined by commas; "" when there are none. A memo is no such field:
+// it goes to a table, and a text output leaves memos out as its rule.
+std::string unconvertedFields(const FieldStructure& fields) {
+    std::string out;
+    for (const FieldDef& f : fields) {
+        if (engine::fieldIsWritten(f) || f.type == "M" || f.type == "G" || f.type == "P") continue;
+        out += (out.empty() ? "" : ", ") + f.name + " (" + f.type + ")";
+    }
+    return out;
+}
+
 // Message 132 for an output in a sticky folder that the user may not replace.
 std::string stickyText(const DTAMIRVANO& w, const std::string& folder) {
     return replaceAll(replaceAll(w.message(132), "$1", w.cFileOut), "$2", folder);
@@ -198,12 +225,14 @@ bool holdOutput(DTAMIRVANO& w, const std::string& target) {
         busy = true;
     });
     const bool cancelled = busy && context->cancelled();
+    // A signal that ended the wait says so itself, once, as the process ends.
+    const bool signalled = gui::stopSignal() != 0;
     if (busy) {
         w.leaveBusyState();
-        if (cancelled) w.lCancelAsked = true;
+        if (cancelled && !signalled) w.lCancelAsked = true;
     }
     if (hold != win::Hold::Busy) return true;  // held, or no file a lock holds: the checks after say why
-    engine::reportFailure(replaceAll(w.message(cancelled ? 133 : 131), "$", w.cFileOut));
+    if (!signalled) engine::reportFailure(replaceAll(w.message(cancelled ? 133 : 131), "$", w.cFileOut));
     w.cCmdFileOut.clear();
     return false;
 }
@@ -249,6 +278,7 @@ DTAMIRVANO& DTAMIRVANO::CALCFELDLISTE() {
 }
 
 DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
+    const StepScope step(*this);
     lLastWriteOk = false;
     // Temporary files older than this that no live run holds were left by killed runs.
     const struct timespec started = engine::runStartTime();
@@ -292,6 +322,8 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
         int error = 0;
         if (sameFile(cFileOut, cFileIn))
             error = 15;
+        else if (isProgramIni(cFileOut))
+            error = 134;
         else if (lOutDBF && (lower.size() < 4 || lower.substr(lower.size() - 4) != ".dbf"))
             error = 16;
         else if (lOutCSV && endsIn4(lower, ".dbf.sdf.exe.bat.sys.com.dll"))
@@ -299,7 +331,7 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
         else if (lOutSDF && endsIn4(lower, ".dbf.csv.exe.bat.sys.com.dll"))
             error = 17;
         if (error) {
-            engine::reportFailure(message(error));
+            engine::reportFailure(replaceAll(message(error), "$", cFileOut));
             cCmdFileOut.clear();
             name.clear();
         }
@@ -448,7 +480,11 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
         else count = CONVERTCSV2CSV(table);
         leaveBusyState();
 
-        const bool failed = oRun->lastLoop.end == engine::LoopEnd::WriteFailed || oRun->lastLoop.end == engine::LoopEnd::ReadFailed;
+        // A signal ends the run as a failure does: the output goes back to what it was.
+        const bool signalled = gui::stopSignal() != 0;
+        if (signalled && lOutOpen) CLOSEOUTPUT();
+        const bool failed = signalled || oRun->lastLoop.end == engine::LoopEnd::WriteFailed ||
+                            oRun->lastLoop.end == engine::LoopEnd::ReadFailed;
         if (lOutOpen && lCancel && !oRun->replacement.empty()) {
             // The old output stays as it was; the partial replacement goes when the run ends.
             CLOSEOUTPUT();
@@ -507,6 +543,8 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
             if (const long line = oRun->lastLoop.ambiguousLine; line > 0)
                 engine::reportWarning(replaceAll(replaceAll(message(93), "$1", std::to_string(line)), "$2", cFileIn));
             if (!lOutDBF && missingMemo(*this)) engine::reportWarning(replaceAll(message(106), "$", oDBIn->missingMemoFile()));
+            if (const std::string left = lOutDBF ? std::string() : unconvertedFields(aFeldListe); !left.empty())
+                engine::reportWarning(replaceAll(message(135), "$", left));
             lLastWriteOk = true;
         }
         lCancel = false;
@@ -514,17 +552,14 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
     // A run that failed, or was refused before its first record, takes back what it wrote:
     // an output it created goes, an output it appended to is cut back to its old length.
     // (A cancelled run keeps its output open for the view, with the records written so far.)
-    if (!lOutOpen && !oRun->target.empty()) {
-        if (oRun->createdNew) {
-            engine::discardReplacement(oRun->target);
-        } else if (oRun->appendFrom >= 0) {
-            std::error_code ec;
-            fs::resize_file(oRun->target, static_cast<uintmax_t>(oRun->appendFrom), ec);
-        }
-    }
+    if (!lOutOpen) dropTextWritten(*this);
     // The run's own temporary files go, whatever happened: indexes, a sorted copy and a
     // replacement that was not put in place. Then the output is another run's to write.
     oRun->files.eraseAll();
+    // What stays is the user's: nothing of it is the run's to take back any more.
+    oRun->target.clear();
+    oRun->createdNew = false;
+    oRun->appendFrom = -1;
     oRun->targetLock.release();
     KILLTIMER(1);
     const gui::BRUSH normal = BACKGROUND();
@@ -584,6 +619,19 @@ void DTAMIRVANO::SETSQLSTATEMSDF(const std::string& cTable, const std::vector<in
     for (auto& l : engine::sqlScriptSdf(cTable, aFeldListe, widthsOf(aMax, aLead), engine::sdfMode(lOutOptiSDF, lOutBlankSDF)))
         lines.push_back(std::move(l));
     writeLines(*this, lines);
+}
+
+void DTAMIRVANO::abandonRun() {
+    // The files only: the window may have no display left to show anything on.
+    closeOutputFiles();
+    if (oRun->tableBefore.captured()) {
+        std::string why;
+        oRun->tableBefore.restore(&why);
+        oRun->tableBefore.clear();
+    }
+    dropTextWritten(*this);
+    oRun->target.clear();
+    oRun->files.eraseAll();
 }
 
 DTAMIRVANO& DTAMIRVANO::TESTDBFCOMPAT() {

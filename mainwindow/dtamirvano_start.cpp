@@ -1,7 +1,10 @@
 // The main window's start-up side: the command line and its batch, the wildcard expansion of
 // input and output names, loading and saving the settings, and the destroy handler.
 #include <fnmatch.h>
-#include <sys/stat.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include "engine/fieldlist.h"
 #include "engine/inputfile.h"
 #include "engine/report.h"
+#include "engine/runstate.h"
 #include "functions/cmdline.h"
 #include "functions/ini.h"
 #include "functions/sounds.h"
@@ -195,30 +199,21 @@ private:
     std::optional<std::string> pendingError_;
 };
 
-// What makes two names one file: the device and inode of an existing file, else the full
-// path with every link resolved.
-std::string fileKey(const std::string& name) {
-    struct stat st {};
-    if (::stat(name.c_str(), &st) == 0) return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-    std::error_code ec;
-    const fs::path resolved = fs::weakly_canonical(fs::path(engine::fullPath(name)), ec);
-    return ec ? engine::fullPath(name) : resolved.string();
-}
-
 // Per step of a batch, the message that refuses its output, 0 for none: an output that is
 // one of the batch's inputs (its own included) would destroy data the batch still reads,
-// one that is the batch's settings file would destroy the job itself, and an output that
-// two steps write would keep only the last step's records.
+// one that is the batch's settings file would destroy the job itself, one that is the
+// program INI every setting the program remembers, and an output that two steps write would
+// keep only the last step's records.
 std::vector<int> refusedOutputs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
                                 const std::string& settingsFile) {
     const size_t steps = std::min(inputs.size(), outputs.size());
     std::set<std::string> inputKeys;
-    for (const std::string& input : inputs) inputKeys.insert(fileKey(input));
-    const std::string settingsKey = settingsFile.empty() ? std::string() : fileKey(settingsFile);
+    for (const std::string& input : inputs) inputKeys.insert(fileIdentity(input));
+    const std::string settingsKey = settingsFile.empty() ? std::string() : fileIdentity(settingsFile);
     std::vector<std::string> keys(steps);
     std::map<std::string, int> writers;
     for (size_t i = 0; i < steps; ++i)
-        if (!outputs[i].empty()) ++writers[keys[i] = fileKey(outputs[i])];
+        if (!outputs[i].empty()) ++writers[keys[i] = fileIdentity(outputs[i])];
     std::vector<int> why(steps, 0);
     for (size_t i = 0; i < steps; ++i) {
         if (outputs[i].empty()) continue;
@@ -226,6 +221,8 @@ std::vector<int> refusedOutputs(const std::vector<std::string>& inputs, const st
             why[i] = 69;
         else if (!settingsKey.empty() && keys[i] == settingsKey)
             why[i] = 116;
+        else if (isProgramIni(outputs[i]))
+            why[i] = 134;
         else if (writers[keys[i]] > 1)
             why[i] = 68;
     }
@@ -269,11 +266,13 @@ DTAMIRVANO& DTAMIRVANO::INIT(const std::vector<std::string>& arguments) {
         LOADINIPAR();
     const bool configRejected = configGiven && gLoadRejected;
     const bool unknownValues = gUnknownValues > 0;
-    lKeepProgramIni = configRejected;
     // A refused file has set nothing. The form falls back to the settings last used, and
     // keeps the program INI as it is, so that nothing remembered is lost by a typing error
-    // on the command line.
+    // on the command line, until the user changes a setting or loads another file: from
+    // then on the exit saves the session's settings as always.
     if (configRejected && !batchAsked) LOADINIPAR();
+    lKeepProgramIni = configRejected;
+    keptSettings_ = settingsEntries();
 
     const std::vector<std::string> inputs = PARSEINPUT(cCmdFileIn);
     const std::vector<std::string> outputs = PARSEOUTPUT(cCmdFileOut, inputs);
@@ -322,12 +321,13 @@ DTAMIRVANO& DTAMIRVANO::INIT(const std::vector<std::string>& arguments) {
                 if (!refused[i]) continue;
                 lBatchOk = false;
                 bool told = false;
-                for (size_t k = 0; k < i && !told; ++k) told = refused[k] && fileKey(outputs[k]) == fileKey(outputs[i]);
+                for (size_t k = 0; k < i && !told; ++k) told = refused[k] && fileIdentity(outputs[k]) == fileIdentity(outputs[i]);
                 if (!told) engine::reportFailure(rt::StrTran(message(refused[i]), "$", outputs[i]));
             }
             for (size_t i = 0; i < inputs.size(); ++i) {
-                // The user closed the window: the rest of the batch is not run.
-                if (!goDtaMirvano || (shell && shell->closePending())) {
+                // The user closed the window, or a signal asked the program to end: the rest
+                // of the batch is not run.
+                if (!goDtaMirvano || (shell && shell->closePending()) || gui::stopSignal()) {
                     lBatchOk = false;
                     break;
                 }
@@ -337,7 +337,7 @@ DTAMIRVANO& DTAMIRVANO::INIT(const std::vector<std::string>& arguments) {
                 cCmdFileIn = inputs[i];
                 BUTDATEIOEFFNEN(false);
                 bool ok = lInOpen;
-                if (!lCancelAsked && i < outputs.size() && !outputs[i].empty()) {
+                if (!lCancelAsked && !gui::stopSignal() && i < outputs.size() && !outputs[i].empty()) {
                     cCmdFileOut = outputs[i];
                     BUTDATEISPEICHERN();
                     ok = ok && lLastWriteOk;
@@ -351,11 +351,47 @@ DTAMIRVANO& DTAMIRVANO::INIT(const std::vector<std::string>& arguments) {
         }
         lBatchRan = true;
         if (shell) shell->holdClose(false);
+        // The step a signal stopped has taken back its output: the process ends by it.
+        if (const int signal = gui::stopSignal()) endOnStopSignal(signal);
     }
 
     engine::setReportToStderr(stderrBefore);
     if (lBatchRan && goDtaMirvano == this) BUTBEENDEN();
     return *this;
+}
+
+DTAMIRVANO::StepScope::StepScope(DTAMIRVANO& w) : w_(w) { ++w_.nSteps; }
+
+DTAMIRVANO::StepScope::~StepScope() {
+    // A signal that came during a step of the form ends the program once that step is over.
+    if (--w_.nSteps == 0 && !w_.lCmdMode)
+        if (const int signal = gui::stopSignal()) {
+            DTAMIRVANO* w = &w_;
+            QTimer::singleShot(0, [w, signal] {
+                if (goDtaMirvano == w) w->stopSignalCame(signal);
+            });
+        }
+}
+
+void DTAMIRVANO::stopSignalCame(int signal) {
+    // A step ends itself; a batch ends itself after the step it was in. A dialog the step
+    // waits in (the output's name, the tables to join) is answered as cancelled.
+    if (nSteps > 0) {
+        while (QWidget* dialog = QApplication::activeModalWidget())
+            if (!dialog->close()) break;
+        return;
+    }
+    if (lCmdMode) return;
+    endOnStopSignal(signal);
+}
+
+void DTAMIRVANO::endOnStopSignal(int signal) {
+    if (lInOpen) CLOSEINPUT();
+    if (lOutOpen) CLOSEOUTPUT();
+    oRun->files.eraseAll();
+    std::fprintf(stderr, "error: %s\n", rt::StrTran(message(136), "$", gui::signalName(signal)).c_str());
+    std::fflush(stderr);
+    gui::endBySignal(signal);
 }
 
 std::vector<std::string> DTAMIRVANO::PARSEINPUT(const std::string& argument) const {
@@ -400,16 +436,18 @@ std::vector<std::string> DTAMIRVANO::PARSEOUTPUT(const std::string& argument, co
     return outputs;
 }
 
+bool DTAMIRVANO::programIniKept() const { return lKeepProgramIni && settingsEntries() == keptSettings_; }
+
 void DTAMIRVANO::DESTROY() {
-    if (!lCmdMode && !lKeepProgramIni) SAVEINIPAR();
+    if (!lCmdMode && !programIniKept()) SAVEINIPAR();
     if (lInOpen) CLOSEINPUT();
     if (lOutOpen) CLOSEOUTPUT();
     DTAMIRVANO_VO::DESTROY();
 }
 
-DTAMIRVANO& DTAMIRVANO::LOADINIPAR() { return BUTLOADCMDINIPAR(gcPfad + "MIRVANO.INI"); }
+DTAMIRVANO& DTAMIRVANO::LOADINIPAR() { return BUTLOADCMDINIPAR(programIniPath()); }
 
-DTAMIRVANO& DTAMIRVANO::SAVEINIPAR() { return BUTSAVECMDINIPAR(gcPfad + "MIRVANO.INI"); }
+DTAMIRVANO& DTAMIRVANO::SAVEINIPAR() { return BUTSAVECMDINIPAR(programIniPath()); }
 
 namespace {
 std::string dialogDirectory(const std::string& configFile) {
@@ -475,6 +513,8 @@ DTAMIRVANO& DTAMIRVANO::BUTLOADCMDINIPAR(const std::string& file) {
         return *this;
     }
     gUnknownValues = applySettings(name);
+    // Settings loaded from a file are the session's: the exit keeps them.
+    lKeepProgramIni = false;
     return *this;
 }
 
@@ -580,22 +620,7 @@ int DTAMIRVANO::applySettings(const std::string& name) {
     return unknown;
 }
 
-DTAMIRVANO& DTAMIRVANO::BUTSAVECMDINIPAR(const std::string& file) {
-    std::string name;
-    if (file.empty()) {
-        name = askSettingsFile(*this, true, "mirvano.mcf");
-        // Cancelling the dialog is no error: the settings and the names given on the
-        // command line stay as they are.
-        if (name.empty()) return *this;
-        // Only files ending in ".mcf" are offered for loading: a name without an extension
-        // gets it, so the file can be found again.
-        if (fs::path(name).extension().empty()) name += ".mcf";
-        cConfigFile = engine::fullPath(name);
-    } else {
-        name = isFile(file) ? file : std::string();
-    }
-    if (name.empty()) return *this;
-
+std::vector<std::pair<std::string, std::string>> DTAMIRVANO::settingsEntries() const {
     std::vector<std::pair<std::string, std::string>> entries;
     auto put = [&entries](const std::string& key, const std::string& v) { entries.emplace_back(key, v); };
     put("ProgIdent", "mirvano");
@@ -658,6 +683,26 @@ DTAMIRVANO& DTAMIRVANO::BUTSAVECMDINIPAR(const std::string& file) {
     put("RecordFilterUse", yesNo(ODCCHECKDATENSATZ->CHECKED()));
     put("RecordFilterPhrase", ODCSINGLEDATENSATZ->TEXTVALUE());
 
+    return entries;
+}
+
+DTAMIRVANO& DTAMIRVANO::BUTSAVECMDINIPAR(const std::string& file) {
+    std::string name;
+    if (file.empty()) {
+        name = askSettingsFile(*this, true, "mirvano.mcf");
+        // Cancelling the dialog is no error: the settings and the names given on the
+        // command line stay as they are.
+        if (name.empty()) return *this;
+        // Only files ending in ".mcf" are offered for loading: a name without an extension
+        // gets it, so the file can be found again.
+        if (fs::path(name).extension().empty()) name += ".mcf";
+        cConfigFile = engine::fullPath(name);
+    } else {
+        name = isFile(file) ? file : std::string();
+    }
+    if (name.empty()) return *this;
+
+    const std::vector<std::pair<std::string, std::string>> entries = settingsEntries();
     for (const auto& [key, v] : entries) {
         if (!WRITEINISTRING("Config", key, v, name)) {
             // The settings did not reach the file: say so rather than lose them silently.

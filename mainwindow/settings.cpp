@@ -1,9 +1,14 @@
 #include "mainwindow/settings.h"
 
+#include <sys/stat.h>
+
 #include <QFileDialog>
 #include <QString>
 #include <filesystem>
+#include <system_error>
 
+#include "engine/inputfile.h"
+#include "ui/globals.h"
 
 namespace ui {
 
@@ -55,6 +60,20 @@ std::string runSettingsDialog(const SettingsDialogRequest& r) {
     return QFileDialog::getOpenFileName(nullptr, QString::fromStdString(r.caption), QString::fromStdString(r.initialDir),
                                         filter)
         .toStdString();
+}
+
+std::string fileIdentity(const std::string& name) {
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0) return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(engine::fullPath(name), ec);
+    return ec ? engine::fullPath(name) : resolved.string();
+}
+
+std::string programIniPath() { return gcPfad + "MIRVANO.INI"; }
+
+bool isProgramIni(const std::string& name) {
+    return !name.empty() && !gcPfad.empty() && fileIdentity(name) == fileIdentity(programIniPath());
 }
 
 size_t selectKeyword(const std::string& value, const std::vector<std::string>& keywords, size_t fallback) {

@@ -23,6 +23,14 @@ using SettingsDialogChooser = std::function<std::string(const SettingsDialogRequ
 SettingsDialogChooser setSettingsDialogChooser(SettingsDialogChooser chooser);
 std::string runSettingsDialog(const SettingsDialogRequest& request);
 
+// What makes two names one file: the device and inode of an existing file, else the full
+// path with every link resolved.
+std::string fileIdentity(const std::string& name);
+// The program's own settings file, MIRVANO.INI in the data directory.
+std::string programIniPath();
+// Whether `name` leads to the program INI, through links and whatever the data directory.
+bool isProgramIni(const std::string& name);
+
 // The keyword a settings value selects: the first of `keywords` that the value, in lower
 // case, contains; `fallback` when none does.
 size_t selectKeyword(const std::string& value, const std::vector<std::string>& keywords, size_t fallback);

@@ -31,7 +31,12 @@ public:
             w_.ODCPROGRESSBAR->FINISH();
     }
     void pump() override { gui::APPLICATIONEXEC(1); }
-    bool cancelled() const override { return w_.lCancel; }
+    // A signal that asks the program to end stops the run as Cancel does; the step then
+    // takes back what the run wrote.
+    bool cancelled() const override {
+        if (gui::stopSignal()) w_.lCancel = true;
+        return w_.lCancel;
+    }
 
 private:
     DTAMIRVANO& w_;

@@ -3,7 +3,8 @@
 # made of memory that nothing wrote (a cut file's missing rows). The normal build makes the
 # BMP, picture-chain and metafile fuzz targets as plain programs (fuzz/replay_main.cpp); each
 # runs its seed corpus once, showing every pixel it loads to the kernel, and any memcheck
-# error fails the step. About a minute on two cores.
+# error fails the step. Then a batch whose X display ends mid-run (scripts/display_loss.sh).
+# About a minute on two cores.
 #
 #   scripts/memcheck.sh      (after scripts/build.sh or scripts/test.sh)
 #
@@ -22,3 +23,4 @@ for target in bmp pictures emf; do
     "$build/fuzz/replay_$target" "$root/fuzz/corpus/$target"
 done
 echo "memcheck: the picture readers' corpora ran clean in $((SECONDS - start)) s"
+bash "$root/scripts/display_loss.sh" memcheck

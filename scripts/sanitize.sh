@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The readers of outside input under AddressSanitizer and UndefinedBehaviorSanitizer, as CI
 # runs them: builds their libraries, their tests (tests/CMakeLists.txt names the folders) and
-# the fuzz targets of fuzz/ once, with clang, into build-sanitize/; runs those tests; then
+# the fuzz targets of fuzz/ and the program once, with clang, into build-sanitize/; runs those
+# tests and the program whose display ends mid-run (scripts/display_loss.sh); then
 # runs each fuzz target for a while on its seed corpus (scripts/fuzz.sh). Exits non-zero on a
 # failed test or on any finding.
 #
@@ -16,8 +17,8 @@ shift || true
 source "$root/scripts/sanitize_build.sh"
 
 start=$SECONDS
-cmake --build "$build" -j "$jobs" --target reader_tests fuzz_all
-echo "sanitize: readers, their tests and the fuzz targets built in $((SECONDS - start)) s"
+cmake --build "$build" -j "$jobs" --target reader_tests fuzz_all mirvano
+echo "sanitize: readers, their tests, the fuzz targets and the program built in $((SECONDS - start)) s"
 
 export QT_QPA_PLATFORM=offscreen
 # Leak reports of Qt's and fontconfig's process-wide caches are no faults of ours.
@@ -26,6 +27,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 start=$SECONDS
 (cd "$build" && ctest --output-on-failure -j "$jobs" -L "$(cat reader_labels)" "$@")
 echo "sanitize: reader tests passed in $((SECONDS - start)) s"
+# The program whose X display ends mid-run: no memory but its own touched on the way out.
+bash "$root/scripts/display_loss.sh" asan
 
 if ((seconds > 0)); then
   start=$SECONDS

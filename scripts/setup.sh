@@ -16,7 +16,8 @@ packages=(
   valgrind
   # the serial port tests bridge two pseudo-terminals, as a device emulator does
   socat
-  # the dialog tests run once more on an X server of their own
+  # the dialog tests run once more on an X server of their own, and the run-ending tests end
+  # one mid-run
   xvfb
 )
 if [[ "${MIRVANO_SETUP_GUI:-0}" == 1 ]]; then

@@ -279,6 +279,15 @@ constexpr MessageText kMessages[] = {
      "bit): it is not overwritten"},
     {133, "Das Warten auf die Datei $ wurde abgebrochen: sie wurde nicht geschrieben",
      "The wait for the file $ was cancelled: it was not written"},
+    {134, "Die Ausgabedatei $ ist die Einstellungsdatei des Programms und wird nicht überschrieben",
+     "The output file $ is the program's settings file and is not overwritten"},
+    {135, "Diese Datenfelder haben einen Typ, den das Programm nicht umsetzt, und fehlen in der Ausgabedatei: $",
+     "These data fields are of a type the program does not convert and are left out of the output file: $"},
+    {136, "Durch das Signal $ beendet: eine laufende Konvertierung wurde zurückgenommen, ihre Ausgabedatei ist wie vorher",
+     "Ended by the signal $: a conversion under way was taken back, its output file is as it was"},
+    {137, "Die Verbindung zum Bildschirm $ ist abgebrochen: eine laufende Konvertierung wurde zurückgenommen, ihre "
+          "Ausgabedatei ist wie vorher",
+     "The connection to the display $ was lost: a conversion under way was taken back, its output file is as it was"},
 };
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "platform/gui/application.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <time.h>
+#include <cerrno>
+#include <pthread.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -8,8 +13,10 @@
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
 #include <QTimer>
 #include <QTranslator>
 #include <map>
@@ -164,6 +171,87 @@ bool setQtLanguage(const std::string& language) {
         installed.push_back(std::move(t));
     }
     return !installed.empty();
+}
+
+namespace {
+// Written by the signal handler only: lock-free and async-signal-safe.
+std::atomic<int> g_stopSignal{0};
+int g_stopPipe[2] = {-1, -1};
+std::function<void(int)>& stopCallback() {
+    static std::function<void(int)> f;
+    return f;
+}
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void onStopSignal(int signal) {
+    const int saved = errno;
+    int none = 0;
+    g_stopSignal.compare_exchange_strong(none, signal);
+    // The default action is back for each of them: a second signal ends the process at once.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(s, &fallback, nullptr);
+    if (g_stopPipe[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(g_stopPipe[1], &byte, 1);
+    }
+    errno = saved;
+}
+}  // namespace
+
+void catchStopSignals(std::function<void(int)> onStop) {
+    stopCallback() = std::move(onStop);
+    if (g_stopPipe[0] < 0 && ::pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) g_stopPipe[0] = g_stopPipe[1] = -1;
+    if (g_stopPipe[0] >= 0 && QCoreApplication::instance()) {
+        static QSocketNotifier* notifier = nullptr;
+        if (!notifier) {
+            notifier = new QSocketNotifier(g_stopPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+            QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+                char buffer[64];
+                while (::read(g_stopPipe[0], buffer, sizeof buffer) > 0) {
+                }
+                if (const int signal = g_stopSignal.load(); signal && stopCallback()) stopCallback()(signal);
+            });
+        }
+    }
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        // A signal the caller ignores (nohup, a background job's Ctrl-C) stays ignored.
+        struct sigaction before {};
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+int stopSignal() { return g_stopSignal.load(std::memory_order_relaxed); }
+
+void clearStopSignal() { g_stopSignal.store(0); }
+
+std::string signalName(int signal) {
+    switch (signal) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal " + std::to_string(signal);
+    }
+}
+
+void endBySignal(int signal) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(signal);
+    // A signal whose default action does not end the process: end it as it would.
+    ::_exit(128 + signal);
 }
 
 void MessageBeep(uint32_t type) {

@@ -59,6 +59,23 @@ unsigned threadTimerInterval(unsigned id);
 // whether Qt's texts are now in that language (false when its translations are missing).
 bool setQtLanguage(const std::string& language);
 
+// The signals that ask the program to end: SIGTERM (kill, timeout, service managers), SIGINT
+// (Ctrl-C) and SIGHUP (a closed terminal). Their handler only notes the first signal and wakes
+// the event loop through a pipe it watches; it restores the signal's default action, so a
+// second one ends the process at once. `onStop` runs on the GUI thread in the event loop or a
+// pump after a signal came; a step that runs sees the signal through stopSignal() at its next
+// record or block and ends as a failed step does.
+void catchStopSignals(std::function<void(int)> onStop);
+// The signal that asked the program to end, 0 while none came.
+int stopSignal();
+// Forgets a signal that came (tests).
+void clearStopSignal();
+// "SIGTERM", "SIGINT", "SIGHUP", else "signal n".
+std::string signalName(int signal);
+// Ends the process by `signal` with its default action, so that the caller sees it ended
+// by that signal (a shell reports 128 + n); exit handlers do not run.
+[[noreturn]] void endBySignal(int signal);
+
 // MessageBeep of the class library. It goes through the one sound sink of the system
 // (win::SetSoundSink): all bits set or 0 is the simple beep ("bell"), the icon kinds
 // 0x10, 0x30 and 0x40 are the error, warning and information sounds.

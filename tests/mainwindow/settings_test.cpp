@@ -4,6 +4,7 @@
 
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <regex>
 
 #include "app_support.h"
@@ -365,6 +366,67 @@ TEST(Settings, ARefusedSettingsFileOnTheCommandLineFallsBackToTheSettingsLastUse
         p.shell->ENDWINDOW(true);
         QApplication::processEvents();
         EXPECT_EQ(apptest::readFile(p.ini()), remembered);
+    }
+}
+
+// After a refused settings file the program INI keeps its bytes only while nothing of the
+// settings record changed: a click on an option, a typed record filter, a field chosen for
+// the sort, or another settings file loaded makes the exit save the session's settings, as
+// every other exit does, the window's place with them.
+TEST(Settings, AfterARefusedSettingsFileTheSessionsChangesAreSavedAtExit) {
+    const std::string remembered =
+        "[Config]\r\nFenster=00100000800080000700\r\nProgIdent=mirvano\r\nLanguage=english\r\nFileFormatIn=csv\r\n"
+        "CsvSeparatorIn=tab\r\nFileFormatOut=sdf\r\nRecordFilterUse=yes\r\nRecordFilterPhrase=AGE > 40\r\n";
+    struct Case {
+        const char* what;
+        std::function<void(Program&)> change;
+        const char* key;  // the key whose saved value shows the change; none: the INI keeps its bytes
+        const char* value;
+    } cases[] = {
+        {"nothing changed", [](Program&) {}, nullptr, nullptr},
+        {"an option clicked", [](Program& p) { click(p.form->formControl("RADIOSEPAKOMMAIN")); }, "CsvSeparatorIn", "comma"},
+        {"the record filter typed",
+         [](Program& p) {
+             p.form->ODCSINGLEDATENSATZ->TEXTVALUE("AGE > 50");
+         },
+         "RecordFilterPhrase", "AGE > 50"},
+        {"a font chosen", [](Program& p) { p.form->cFontFixed = "0010FMonospace"; }, "FontFixedPitch", "0010FMonospace"},
+        {"an option clicked and clicked back",
+         [](Program& p) {
+             click(p.form->formControl("RADIOSEPAKOMMAIN"));
+             click(p.form->formControl("RADIOSEPATABIN"));
+         },
+         nullptr, nullptr},
+        {"another settings file loaded",
+         [](Program& p) {
+             writeFile(p.dir / "other.mcf", "[Config]\r\nProgIdent=mirvano\r\nLanguage=english\r\nFileFormatIn=csv\r\n"
+                                            "CsvSeparatorIn=tab\r\nFileFormatOut=sdf\r\nRecordFilterUse=yes\r\n"
+                                            "RecordFilterPhrase=AGE > 40\r\n");
+             auto previous = ui::setSettingsDialogChooser([&](const ui::SettingsDialogRequest&) { return (p.dir / "other.mcf").string(); });
+             click(p.form->OCCBUTLOADCMDINIPAR);
+             ui::setSettingsDialogChooser(previous);
+         },
+         "ProgIdent", "mirvano"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program p("refused-then-changed");
+        writeFile(p.ini(), remembered);
+        p.start({(p.dir / "data.csv").string(), "", (p.dir / "typo.mcf").string()});
+        showForm(p);
+        c.change(p);
+        p.shell->ENDWINDOW(true);
+        QApplication::processEvents();
+        if (!c.key) {
+            EXPECT_EQ(apptest::readFile(p.ini()), remembered);
+            continue;
+        }
+        const auto entries = iniEntries(p.ini());
+        EXPECT_EQ(entry(entries, c.key), c.value);
+        // Saved whole: every key of the record, in writing order, behind the window's place.
+        ASSERT_EQ(entries.size(), ui::settingsKeys().size() + 1);
+        EXPECT_EQ(entries[0].first, "Fenster");
+        EXPECT_EQ(entry(entries, "CsvSeparatorIn"), std::string(c.key) == "CsvSeparatorIn" ? "comma" : "tab");
     }
 }
 

@@ -151,3 +151,58 @@ TEST(ToldChanges, ReplacedCharactersAreCounted) {
               std::string::npos)
         << readAll(dir / "log");
 }
+
+// An SDF line holds no line break: a CR or LF inside a value (a CSV value framed over two
+// lines, a table's text) becomes a blank, and each one is counted in the warning that ends
+// the run, as the CSV frame rules count theirs.
+TEST(ToldChanges, LineBreaksAnSdfOutputBlanksAreCounted) {
+    if (!batch_test::ready()) GTEST_SKIP() << "the program or dbfread is missing";
+    const auto dir = mirvano_test::temp_dir("told-sdf-breaks");
+    const Keys sdfOut = {{"FileFormatOut", "sdf"}, {"CharacterSetOut", "ansi"}, {"HeaderLineOut", "no"}};
+    const Keys csvIn = {{"FileFormatIn", "csv"},    {"CharacterSetIn", "ansi"},    {"DecimalSeparatorIn", "dot"},
+                        {"CsvSeparatorIn", "semi"}, {"CsvFieldFrameIn", "string"}, {"HeaderLineIn", "yes"}};
+    const batch_test::Converted text = batch_test::convert(dir, "in.csv", "NAME;N\r\nplain;1\r\n\"two\r\nlines\";2\r\n",
+                                                           "out.sdf", settings(sdfOut, csvIn));
+    EXPECT_EQ(text.status, 0) << text.log;
+    EXPECT_EQ(readAll(dir / "out.sdf"), "plain     1\r\ntwo  lines2\r\n");
+    EXPECT_NE(text.log.find("warning: 2 characters were replaced in the output file"), std::string::npos) << text.log;
+    EXPECT_NE(text.log.find("the first in line 3 of "), std::string::npos) << text.log;
+
+    writeAll(dir / "t.dbf", dbf_bytes::table(0x03, 0x03, {{"NAME", 'C', 6, 0}}, {" plain ", " a\nb\r\n "}));
+    writeAll(dir / "job.mcf", settings(kDbaseIn + sdfOut));
+    EXPECT_EQ(runBatch(dir, "t.dbf", "t.sdf", (dir / "job.mcf").string()), 0);
+    EXPECT_EQ(readAll(dir / "t.sdf"), "plain \r\na b   \r\n");
+    EXPECT_NE(readAll(dir / "log").find("warning: 3 characters were replaced in the output file"), std::string::npos)
+        << readAll(dir / "log");
+    EXPECT_NE(readAll(dir / "log").find("the first in record 2 of "), std::string::npos) << readAll(dir / "log");
+}
+
+// A field of a type the program does not convert (Visual FoxPro's varbinary "Q") is left out
+// of a CSV or SDF output, and the run says so once, naming each such field with its type;
+// the exit status stays 0, as after other warnings. A memo field is left out as a rule.
+TEST(ToldChanges, FieldsATextOutputLeavesOutAreNamed) {
+    if (!batch_test::ready()) GTEST_SKIP() << "the program or dbfread is missing";
+    const auto dir = mirvano_test::temp_dir("told-left-out");
+    writeAll(dir / "v.dbf", dbf_bytes::table(0x30, 0x03, {{"NAME", 'C', 5, 0}, {"RAW", 'Q', 4, 0}, {"BLOB", 'Q', 2, 0}},
+                                             {" plain\x01\x02\x03\x04zz", " other\x05\x06\x07\x08yy"}));
+    const struct {
+        const char* output;
+        Keys keys;
+        const char* written;
+    } cases[] = {
+        {"v.csv", {{"FileFormatOut", "csv"}, {"CsvFieldFrameOut", "no"}, {"HeaderLineOut", "no"}}, "plain\r\nother\r\n"},
+        {"v.sdf", {{"FileFormatOut", "sdf"}, {"HeaderLineOut", "no"}}, "plain\r\nother\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        writeAll(dir / "job.mcf", settings(kDbaseIn + c.keys));
+        EXPECT_EQ(runBatch(dir, "v.dbf", c.output, (dir / "job.mcf").string()), 0);
+        EXPECT_EQ(readAll(dir / c.output), c.written);
+        const std::string log = readAll(dir / "log");
+        const std::string warning = "warning: These data fields are of a type the program does not convert and are left "
+                                    "out of the output file: RAW (Q), BLOB (Q)";
+        const size_t at = log.find(warning);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find("does not convert", at + warning.size()), std::string::npos) << log;
+    }
+}

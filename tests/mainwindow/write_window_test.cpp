@@ -307,6 +307,35 @@ TEST_F(WriteWindowTest, SaveDialogDefaultNames) {
     ui::setSaveDialogChooser(previous);
 }
 
+// The save dialog's choice that leads to the program INI, by its name or through a link, is
+// refused by name before anything is written: the INI keeps every setting it remembers.
+TEST_F(WriteWindowTest, TheSaveDialogRefusesTheProgramIni) {
+    const std::string oldPfad = ui::gcPfad;
+    fs::create_directories(dir / "data");
+    ui::gcPfad = (dir / "data").string() + "/";
+    const std::string ini = "[Config]\r\nProgIdent=mirvano\r\nLanguage=english\r\n";
+    writeAll(dir / "data/MIRVANO.INI", ini);
+    fs::create_symlink(dir / "data/MIRVANO.INI", dir / "settings.csv");
+    std::string answer;
+    auto previous = ui::setSaveDialogChooser([&](const ui::SaveDialogRequest&) { return answer; });
+    engine::ReportRecorder rec;
+    ASSERT_TRUE(open(dir / "people.csv"));
+    for (const fs::path& chosen : {dir / "data/MIRVANO.INI", dir / "settings.csv"}) {
+        SCOPED_TRACE(chosen.string());
+        rec.clear();
+        answer = chosen.string();
+        form->BUTDATEISPEICHERN();
+        EXPECT_NE(rec.lastError().find("is the program's settings file and is not overwritten"), std::string::npos)
+            << rec.lastError();
+        EXPECT_NE(rec.lastError().find(chosen.string()), std::string::npos) << rec.lastError();
+        EXPECT_FALSE(form->lOutOpen);
+        EXPECT_FALSE(form->lLastWriteOk);
+        EXPECT_EQ(readAll(dir / "data/MIRVANO.INI"), ini);
+    }
+    ui::gcPfad = oldPfad;
+    ui::setSaveDialogChooser(previous);
+}
+
 // The form never waits for a file another run writes: an output (replaced or appended to)
 // and an input that another open file is held on are refused by name at once, and the old
 // output stays as it was; once free, the output is written.

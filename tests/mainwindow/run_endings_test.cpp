@@ -1,0 +1,510 @@
+// A run that the world around it ends: a signal (kill, Ctrl-C, a closed terminal) or the
+// display going away. The output is left as it was before the run, no file of the run stays,
+// the process ends by the signal or with a non-zero status, and one error line says why.
+// Run through the built program as a batch on inputs made large enough to be caught
+// mid-run; the display is a virtual X server of the test's own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+
+#include "batch_util.h"
+#include "form_fixture.h"
+#include "mainwindow/dtamirvano.h"
+#include "platform/gui/application.h"
+#include "test_env.h"
+
+namespace fs = std::filesystem;
+using batch_test::Keys;
+using batch_test::operator+;
+using batch_test::settings;
+using mirvano_test::readAll;
+using mirvano_test::writeAll;
+
+namespace {
+
+// Every file of a folder with its bytes, to compare a folder before and after a run.
+std::map<std::string, std::string> folderBytes(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) files[e.path().filename().string()] = readAll(e.path());
+    return files;
+}
+
+// "" when the folders hold the same files with the same bytes, else the first file that
+// differs, with its sizes and the first byte that differs.
+std::string difference(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after) {
+    for (const auto& [name, bytes] : after) {
+        const auto it = before.find(name);
+        if (it == before.end()) return name + " was left";
+        if (it->second == bytes) continue;
+        size_t at = 0;
+        while (at < bytes.size() && at < it->second.size() && bytes[at] == it->second[at]) ++at;
+        return name + ": " + std::to_string(it->second.size()) + " bytes before, " + std::to_string(bytes.size()) +
+               " after, the first difference at " + std::to_string(at);
+    }
+    for (const auto& [name, bytes] : before)
+        if (!after.count(name)) return name + " is gone";
+    return {};
+}
+
+uintmax_t sizeOf(const fs::path& file) {
+    std::error_code ec;
+    const uintmax_t n = fs::file_size(file, ec);
+    return ec ? 0 : n;
+}
+
+size_t fileCount(const fs::path& dir) {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(dir)) n += e.is_regular_file() ? 1 : 0;
+    return n;
+}
+
+// A CSV input of `rows` records, large enough that a run over it lasts a while.
+void writeBigCsv(const fs::path& file, int rows) {
+    std::ofstream out(file, std::ios::binary);
+    out << "NAME;CITY;AMOUNT\r\n";
+    char line[96];
+    for (long i = 0; i < rows; ++i) {
+        const int n = std::snprintf(line, sizeof line, "\"Name %ld\";\"City %ld\";%ld.%02ld\r\n", i, (i * 7919) % 977,
+                                    (i * 3) % 100000, i % 100);
+        out.write(line, n);
+    }
+}
+
+// The log of a run in `dir`, beside the folder so that it is none of the folder's files.
+fs::path logOf(const fs::path& dir) { return dir.string() + ".log"; }
+
+// Starts `mirvano in out job` in `dir` with its own home and `environment` (NAME=value
+// words), standard output and error into logOf(dir); the signals the test sends have their
+// default action, whatever the test's caller set. Returns the program's process id.
+pid_t startProgram(const fs::path& dir, const std::string& in, const std::string& out, const std::string& job,
+                   const std::string& environment, const std::string& wrapper = {}) {
+    fs::create_directories(dir.string() + ".home");
+    const std::string cmd = "cd '" + dir.string() + "' && exec env -u XDG_RUNTIME_DIR -u DISPLAY -u WAYLAND_DISPLAY "
+"-u QT_QPA_PLATFORM HOME='" + dir.string() + ".home' " + environment + " " + wrapper +
+                            " '" + batch_test::program().string() + "' '" + in + "' '" + out + "' '" + job + "' >'" +
+                            logOf(dir).string() + "' 2>&1";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (int s : {SIGTERM, SIGINT, SIGHUP}) ::signal(s, SIG_DFL);
+        ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Waits until `caught()` holds (the run is under way), polling often; false when the program
+// ended first or `limit` passed.
+bool waitFor(pid_t pid, const std::function<bool()>& caught, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (caught()) return true;
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
+
+int waitStatus(pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid ? status : -1;
+}
+
+std::vector<std::string> errorLines(const std::string& log) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while ((at = log.find("error: ", at)) != std::string::npos) {
+        const size_t end = log.find('\n', at);
+        lines.push_back(log.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+// The process ended by `signal` and said so in exactly one error line, naming it.
+void expectEndedBy(int status, const std::string& log, int signal, const std::string& name) {
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status << "\n" << log;
+    const auto errors = errorLines(log);
+    ASSERT_EQ(errors.size(), 1u) << log;
+    EXPECT_NE(errors[0].find(name), std::string::npos) << errors[0];
+}
+
+// Removes a test's folder, its home and its log.
+void removeAll(const fs::path& dir) {
+    for (const std::string& p : {dir.string(), dir.string() + ".home", logOf(dir).string()}) fs::remove_all(p);
+}
+
+const Keys kCsvIn = {{"FileFormatIn", "csv"},    {"CharacterSetIn", "ansi"},    {"DecimalSeparatorIn", "dot"},
+                     {"CsvSeparatorIn", "semi"}, {"CsvFieldFrameIn", "string"}, {"HeaderLineIn", "yes"}};
+
+// The output a run is caught in: a dBase table or a CSV file the batch appends to, a sorted
+// new table, and a CSV file the batch replaces.
+struct Scenario {
+    const char* what;
+    const char* output;
+    Keys keys;
+    bool existing;  // the output is there before the run (made from a small input)
+    // The run is caught when the output has grown, or when a file of the run has appeared.
+    bool grows;
+};
+
+const std::vector<Scenario>& scenarios() {
+    static const std::vector<Scenario> s = {
+        {"dBase append", "out.dbf", {{"FileHandling", "append"}, {"FileFormatOut", "dbf"}, {"CharacterSetOut", "ansi"}},
+         true, true},
+        {"text append", "out.csv", {{"FileHandling", "append"}, {"FileFormatOut", "csv"}, {"CsvSeparatorOut", "semi"}}, true,
+         true},
+        {"sorted new table", "sorted.dbf",
+         {{"FileFormatOut", "dbf"}, {"SortConditionUse", "yes"}, {"SortConditionGroup", "CITY;NAME"}}, false, false},
+        {"replaced text", "out.csv", {{"FileFormatOut", "csv"}, {"CsvSeparatorOut", "comma"}}, true, false},
+    };
+    return s;
+}
+
+// Prepares `dir` for a scenario: the big input, the settings and, where the output exists
+// before the run, that output made by a run over a few records.
+void prepare(const fs::path& dir, const Scenario& s) {
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file() && e.path().filename() != "big.csv") fs::remove(e.path());
+    // The settings text begins with the file handling, which a key of the scenario replaces.
+    std::string job = settings(s.keys, kCsvIn);
+    for (const auto& [k, v] : s.keys)
+        if (k == "FileHandling") job.replace(job.find("FileHandling=overwrite"), 22, "FileHandling=" + v);
+    writeAll(dir / "job.mcf", job);
+    if (s.existing) {
+        // The records of the big input's widest values, so that the structures agree.
+        writeAll(dir / "small.csv", "NAME;CITY;AMOUNT\r\n\"Name 1199999\";\"City 976\";99999.99\r\n\"Old\";\"Town\";1.50\r\n");
+        writeAll(dir / "first.mcf", settings(s.keys, kCsvIn));
+        ASSERT_EQ(batch_test::runBatch(dir, "small.csv", s.output, (dir / "first.mcf").string()), 0) << readAll(dir / "log");
+        for (const char* name : {"small.csv", "first.mcf", "log"}) fs::remove(dir / name);
+    }
+}
+
+std::function<bool()> underWay(const fs::path& dir, const Scenario& s, size_t filesBefore) {
+    const fs::path out = dir / s.output;
+    const uintmax_t before = sizeOf(out);
+    // A new output is there from the first record: the run is caught when a file of its own
+    // (an index, a sorted copy, a replacement) stands beside it.
+    const size_t own = filesBefore + (s.existing ? 1 : 2);
+    if (s.grows) return [out, before] { return sizeOf(out) > before; };
+    return [dir, own] { return fileCount(dir) >= own; };
+}
+
+}  // namespace
+
+// Each signal that asks a program to end, sent while the batch appends to a table or a text
+// file, sorts a new table or writes the replacement of an output: the output is as it was
+// (or not there), no file of the run is left, the process ended by that signal (a shell
+// reports 128 + n) and said so in one error line.
+TEST(RunEndings, ASignalEndsTheRunAsAFailureAndTheProcessByTheSignal) {
+    if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built";
+    const auto dir = mirvano_test::temp_dir("signals");
+    writeBigCsv(dir / "big.csv", 1'200'000);
+    const std::pair<int, const char*> stops[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    size_t round = 0;
+    for (const Scenario& s : scenarios()) {
+        // Each scenario with a signal of its own, and every signal at least once.
+        for (size_t k = 0; k < (round == 0 ? 3u : 1u); ++k) {
+            const auto [signal, name] = stops[(round + k) % 3];
+            SCOPED_TRACE(std::string(s.what) + ", " + name);
+            prepare(dir, s);
+            const auto before = folderBytes(dir);
+            const pid_t pid = startProgram(dir, "big.csv", s.output, (dir / "job.mcf").string(), "QT_QPA_PLATFORM=offscreen");
+            const bool caught = waitFor(pid, underWay(dir, s, before.size()));
+            if (caught) ::kill(pid, signal);
+            const int status = waitStatus(pid);
+            const std::string log = readAll(logOf(dir));
+            ASSERT_TRUE(caught) << "the run ended before it could be caught: " << log;
+            expectEndedBy(status, log, signal, name);
+            EXPECT_EQ(difference(before, folderBytes(dir)), "");
+        }
+        ++round;
+    }
+    removeAll(dir);
+}
+
+// A batch that waits for its output, which another run writes, ends its wait on a signal as
+// on Cancel: the output is as it was and the process ends by the signal with its one line.
+TEST(RunEndings, ASignalEndsTheWaitForAnOutputAnotherRunWrites) {
+    if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built";
+    const auto dir = mirvano_test::temp_dir("signal-wait");
+    writeAll(dir / "data.csv", "NAME;CITY;AMOUNT\r\n\"Anna\";\"Rome\";1.50\r\n");
+    writeAll(dir / "job.mcf", settings({{"FileFormatOut", "csv"}}, kCsvIn));
+    writeAll(dir / "out.csv", "old\r\n");
+    const int other = mirvano_test::holdAsARun(dir / "out.csv");
+    ASSERT_GE(other, 0);
+    const auto before = folderBytes(dir);
+    const pid_t pid = startProgram(dir, "data.csv", "out.csv", (dir / "job.mcf").string(), "QT_QPA_PLATFORM=offscreen");
+    const fs::path log = logOf(dir);
+    const bool waiting = waitFor(pid, [log] { return readAll(log).find("this run waits") != std::string::npos; });
+    if (waiting) ::kill(pid, SIGINT);
+    const int status = waitStatus(pid);
+    ::close(other);
+    const std::string text = readAll(log);
+    ASSERT_TRUE(waiting) << text;
+    expectEndedBy(status, text, SIGINT, "SIGINT");
+    EXPECT_EQ(difference(before, folderBytes(dir)), "");
+    removeAll(dir);
+}
+
+// A settings file or data written over the program's own INI would cost every setting it
+// remembers: an output that is the program INI is refused by name, whichever data directory
+// holds it and through a link, and the INI keeps its bytes; the batch's other steps run.
+TEST(RunEndings, TheProgramIniIsNeverAnOutput) {
+    if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built";
+    const auto dir = mirvano_test::temp_dir("ini-output");
+    writeAll(dir / "data.csv", "NAME;CITY;AMOUNT\r\n\"Anna\";\"Rome\";1.50\r\n");
+    writeAll(dir / "job.mcf", settings({{"FileFormatOut", "csv"}}, kCsvIn));
+    const std::string ini = "[Config]\r\nFenster=00100000800080000700\r\nProgIdent=mirvano\r\nLanguage=english\r\n";
+    struct Case {
+        const char* what;
+        std::string environment;  // where the data directory is
+        fs::path iniPath;
+        std::string output;  // as named on the command line
+    } cases[] = {
+        {"XDG_CONFIG_HOME", "XDG_CONFIG_HOME='" + (dir / "cfg").string() + "'", dir / "cfg/mirvano/MIRVANO.INI",
+         (dir / "cfg/mirvano/MIRVANO.INI").string()},
+        {"APPDATA, through a link", "APPDATA='" + (dir / "appdata").string() + "'", dir / "appdata/mirvano/MIRVANO.INI",
+         "link.csv"},
+        {"the default folder, by a pattern", "", dir.string() + ".home/.config/mirvano/MIRVANO.INI",
+         dir.string() + ".home/.config/mirvano/*.INI"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(c.iniPath.parent_path());
+        writeAll(c.iniPath, ini);
+        fs::remove(dir / "link.csv");
+        fs::create_symlink(c.iniPath, dir / "link.csv");
+        // The pattern's input is the data, whose output name the pattern makes from it.
+        const bool pattern = c.output.find('*') != std::string::npos;
+        if (pattern) fs::rename(dir / "data.csv", dir / "MIRVANO.csv");
+        const std::string input = pattern ? "MIRVANO.csv" : "data.csv";
+        const pid_t pid = startProgram(dir, input, c.output, (dir / "job.mcf").string(),
+                                       "QT_QPA_PLATFORM=offscreen " + c.environment);
+        const int status = waitStatus(pid);
+        if (pattern) fs::rename(dir / "MIRVANO.csv", dir / "data.csv");
+        const std::string log = readAll(logOf(dir));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << log;
+        EXPECT_NE(log.find("is the program's settings file and is not overwritten"), std::string::npos) << log;
+        EXPECT_EQ(readAll(c.iniPath), ini);
+    }
+    removeAll(dir);
+}
+
+namespace {
+
+// A virtual X server of the test's own on a free display; none where Xvfb is not installed.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return;
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (!number.empty()) name_ = ":" + number;
+    }
+    ~VirtualDisplay() { end(); }
+    const std::string& name() const { return name_; }
+    // Ends the server: every connection to it breaks.
+    void end() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+}  // namespace
+
+// The X server ends while the batch appends to a table on it (a closed remote session, a
+// killed Xvfb): the process ends at once with a non-zero status, the display named in its
+// error line, the table as it was and no file of the run left. scripts/display_loss.sh runs
+// the same under valgrind's memcheck and AddressSanitizer.
+TEST(RunEndings, ALostDisplayEndsTheRunAsAFailure) {
+    if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built";
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+    const auto dir = mirvano_test::temp_dir("display-lost");
+    writeBigCsv(dir / "big.csv", 1'200'000);
+    const Scenario& s = scenarios().front();
+    prepare(dir, s);
+    const auto before = folderBytes(dir);
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    const pid_t pid = startProgram(dir, "big.csv", s.output, (dir / "job.mcf").string(),
+                                   "DISPLAY=" + display.name() + " XDG_RUNTIME_DIR='" + (dir / "run").string() + "'");
+    const bool caught = waitFor(pid, underWay(dir, s, before.size()));
+    // Held while the server ends, so that the run is still under way when it sees that.
+    if (caught) ::kill(pid, SIGSTOP);
+    display.end();
+    if (caught) ::kill(pid, SIGCONT);
+    const int status = waitStatus(pid);
+    const std::string log = readAll(logOf(dir));
+    ASSERT_TRUE(caught) << "the run ended before it could be caught: " << log;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status << "\n" << log;
+    EXPECT_EQ(difference(before, folderBytes(dir)), "");
+    const auto errors = errorLines(log);
+    ASSERT_EQ(errors.size(), 1u) << log;
+    EXPECT_NE(errors[0].find("display " + display.name()), std::string::npos) << errors[0];
+    removeAll(dir);
+}
+
+// The form waiting for its user wakes on a signal too: it ends by the signal with its error
+// line, and writes nothing into the program INI on the way.
+TEST(RunEndings, ASignalEndsTheIdleForm) {
+    if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built";
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+    const auto dir = mirvano_test::temp_dir("idle-form");
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    const fs::path ini = dir.string() + ".home/.config/mirvano/MIRVANO.INI";
+    fs::create_directories(ini.parent_path());
+    const std::string remembered = "[Config]\r\nProgIdent=mirvano\r\nLanguage=english\r\nFileFormatIn=csv\r\n";
+    writeAll(ini, remembered);
+    const pid_t pid = startProgram(dir, "", "", "", "DISPLAY=" + display.name() + " XDG_RUNTIME_DIR='" + (dir / "run").string() + "'");
+    // The title page, then the form, which waits for its user.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ::kill(pid, SIGTERM);
+    const int status = waitStatus(pid);
+    const std::string log = readAll(logOf(dir));
+    expectEndedBy(status, log, SIGTERM, "SIGTERM");
+    EXPECT_EQ(readAll(ini), remembered);
+    removeAll(dir);
+}
+
+// A WAYLAND_DISPLAY left from a session that ended names no compositor: the batch runs on
+// the X display where DISPLAY opens one, and on the offscreen screen, with a warning naming
+// what could not be opened, where none opens; it never aborts.
+TEST(RunEndings, AStaleWaylandDisplayDoesNotStopTheBatch) {
+    if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built";
+    const auto dir = mirvano_test::temp_dir("stale-wayland");
+    writeAll(dir / "data.csv", "NAME;CITY;AMOUNT\r\n\"Anna\";\"Rome\";1.50\r\n");
+    writeAll(dir / "job.mcf", settings({{"FileFormatOut", "csv"}, {"CsvSeparatorOut", "semi"}}, kCsvIn));
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    // A socket file nobody listens on, as a compositor that ended leaves it.
+    writeAll(dir / "run/wayland-0", "");
+    const std::string runtime = "XDG_RUNTIME_DIR='" + (dir / "run").string() + "' WAYLAND_DISPLAY=wayland-0";
+    VirtualDisplay display;
+    struct Case {
+        const char* what;
+        std::string environment;
+        const char* warning;  // none: the batch runs on the X display without a word
+    } cases[] = {
+        {"no other display", runtime, "warning: The display wayland-0 cannot be opened"},
+        {"an X display that is gone", runtime + " DISPLAY=:9999", "warning: The display wayland-0, :9999 cannot be opened"},
+        {"a running X display", runtime + " DISPLAY=" + display.name(), nullptr},
+    };
+    for (const Case& c : cases) {
+        if (!c.warning && display.name().empty()) continue;  // no Xvfb
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "out.csv");
+        const int status = waitStatus(startProgram(dir, "data.csv", "out.csv", (dir / "job.mcf").string(), c.environment));
+        const std::string log = readAll(logOf(dir));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << log;
+        EXPECT_EQ(readAll(dir / "out.csv"), "\"Anna\";\"Rome\";1.50\r\n");
+        if (c.warning)
+            EXPECT_NE(log.find(c.warning), std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find("warning:"), std::string::npos) << log;
+    }
+    removeAll(dir);
+}
+
+// The form takes the same path: a signal that comes while its write step appends to a table
+// stops the step, which takes the table back; once the step is over the form ends by the
+// signal with its error line. The form runs in a process of its own: this test binary again,
+// running the disabled test below, which acts only there.
+TEST(RunEndings, ASignalEndsTheFormsStepAsAFailure) {
+    if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built";
+    const auto dir = mirvano_test::temp_dir("form-signal");
+    writeBigCsv(dir / "big.csv", 1'200'000);
+    const Scenario& s = scenarios().front();
+    prepare(dir, s);
+    fs::remove(dir / "job.mcf");
+    const auto before = folderBytes(dir);
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string cmd = "exec env QT_QPA_PLATFORM=offscreen MIRVANO_FORM_SIGNAL_DIR='" + dir.string() + "' '" + self +
+                            "' --gtest_also_run_disabled_tests --gtest_filter=FormSignal.DISABLED_AppendsUntilASignal >'" + logOf(dir).string() + "' 2>&1";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::signal(sig, SIG_DFL);
+        ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const int status = waitStatus(pid);
+    const std::string log = readAll(logOf(dir));
+    expectEndedBy(status, log, SIGTERM, "SIGTERM");
+    EXPECT_EQ(difference(before, folderBytes(dir)), "");
+    removeAll(dir);
+}
+
+namespace {
+class FormSignal : public FormFixture {};
+}  // namespace
+
+TEST_F(FormSignal, DISABLED_AppendsUntilASignal) {
+    const char* given = std::getenv("MIRVANO_FORM_SIGNAL_DIR");
+    if (!given) GTEST_SKIP() << "runs only in the process RunEndings.ASignalEndsTheFormsStepAsAFailure starts";
+    startForm("form-signal-child");
+    dir = given;
+    format(true, "CSV");
+    format(false, "DBF");
+    press("RADIOSEPASEMIIN", true);
+    press("RADIOGRENZETEXTIN", true);
+    form->lInHeader = true;
+    radio("RADIOAUSGERGAENZEN")->PRESSED(true);
+    radio("RADIOAUSGUEBERSCHR")->PRESSED(false);
+    ui::DTAMIRVANO* window = form.get();
+    gui::catchStopSignals([window](int signal) { window->stopSignalCame(signal); });
+    ASSERT_TRUE(open(dir / "big.csv"));
+    // The signal comes from outside while the step appends: at a pump once the table grew.
+    const uintmax_t size = sizeOf(dir / "out.dbf");
+    const unsigned timer = gui::SetThreadTimer(10, [window, size, this] {
+        if (window->lRunning && sizeOf(dir / "out.dbf") > size) ::kill(::getpid(), SIGTERM);
+    });
+    write(dir / "out.dbf");
+    gui::KillThreadTimer(timer);
+    // The step is over: the form's event loop ends the process.
+    for (int i = 0; i < 500; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the form did not end on the signal";
+}
