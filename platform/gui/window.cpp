@@ -443,7 +443,8 @@ BOUNDINGBOX WINDOW::CANVASAREA() const {
 
 void WINDOW::SHOW(int state) {
     QWidget* w = HANDLE();
-    if (!w) return;
+    // An ended window stays ended, as the platform's destroyed windows do.
+    if (!w || destroyed_) return;
     if (QMdiSubWindow* frame = mdiFrame(w)) {
         w->show();
         if (state == SHOWMINIMIZED) frame->showMinimized();

@@ -341,3 +341,38 @@ TEST(CloseDuringHook, AChildWindowEndsWithItsOwnerDeletedFromItsCode) {
         deleteOwnerDuringHook(false, hook, true);
     }
 }
+
+// A window ended during its hook, which then shows it again (or the program does later), stays
+// ended: no blank window without a canvas appears.
+TEST(CloseDuringHook, AWindowEndedDuringItsHookStaysEndedWhenShownAgain) {
+    GTOPAPPWINDOW owner;
+    owner.SIZE(gui::DIMENSION(300, 200));
+    owner.SHOW();
+    const auto check = [](auto& win, How how) {
+        win.SIZE(gui::DIMENSION(120, 90));
+        win.SHOW();
+        pump();
+        win.arm(
+            [&win, how] {
+                if (how == How::CloseBox) win.HANDLE()->close();
+                else if (how == How::EndWindow) win.ENDWINDOW();
+                else win.DESTROY();
+                win.SHOW();
+            },
+            Hook::Timer);
+        enter(win, Hook::Timer, [&win] { return win.finished; });
+        EXPECT_FALSE(win.ISVISIBLE());
+        win.SHOW();
+        pump();
+        EXPECT_FALSE(win.ISVISIBLE());
+        EXPECT_EQ(win._OGRAPHICS.get(), nullptr);
+    };
+    for (How how : {How::CloseBox, How::EndWindow, How::Destroy}) {
+        SCOPED_TRACE(int(how));
+        Top top;
+        check(top, how);
+        if (how == How::CloseBox) continue;
+        Child child(&owner);
+        check(child, how);
+    }
+}
