@@ -352,6 +352,8 @@ WINDOW::WINDOW(WINDOW* owner, std::pair<QWidget*, QWidget*> fs) : owner_(owner) 
 void WINDOW::setSurface(QWidget* surface) { surface_ = surface; }
 
 WINDOW::~WINDOW() {
+    // The child windows end with it, as with its DESTROY.
+    if (!destroyed_) endChildWindows();
     delete frameDragEnd_.data();
     delete stateSettled_.data();
     for (CONTROL* c : controls_) c->owner_ = nullptr;
@@ -361,12 +363,13 @@ WINDOW::~WINDOW() {
     // An MDI child window leaves no empty frame behind; the frame goes once control is back
     // in the event loop, as this may run inside one of its events.
     QMdiSubWindow* frame = mdiFrame(HANDLE());
-    if (ownCode_->depth > 0) {
-        // Deleted from its own code, which may go on pumping events: the window disappears
-        // now, its widgets (whose events are running) go once that code has returned.
+    if (ownCode_->depth > 0 || childCodeRunning()) {
+        // Deleted from its own code or from the code of a window inside it, which may go on
+        // pumping events: the window disappears now, its widgets (whose events are running)
+        // go once no window's code runs, the outermost call being the last to return.
         hideWindow(HANDLE());
         QWidget* widget = releaseWidget(false);
-        ownCode_->orphan = frame ? frame : widget;
+        lateOrphans().emplace_back(frame ? frame : widget);
     } else if (frame) {
         frame->hide();
         frame->deleteLater();
@@ -378,12 +381,34 @@ WINDOW::OwnCode::OwnCode(GUIOBJECT* object) {
     if (!window) return;
     state_ = window->ownCode_;
     ++state_->depth;
+    ++runningOwnCode;
     if (window->ownCodeHold_) held_ = window->ownCodeHold_();
 }
 
 WINDOW::OwnCode::~OwnCode() {
     held_.reset();  // the holder checks for itself whether its window is still there
-    if (state_ && --state_->depth == 0 && state_->orphan) state_->orphan->deleteLater();
+    if (!state_) return;
+    --state_->depth;
+    if (--runningOwnCode == 0) {
+        for (const QPointer<QWidget>& orphan : lateOrphans())
+            if (orphan) orphan->deleteLater();
+        lateOrphans().clear();
+    }
+}
+
+bool WINDOW::childCodeRunning() const {
+    QWidget* w = HANDLE();
+    if (!w) return false;
+    for (QWidget* widget : w->findChildren<QWidget*>()) {
+        auto* child = dynamic_cast<WindowWidget*>(widget);
+        if (child && child->win_ && child->win_ != this && child->win_->ownCode_->depth > 0) return true;
+    }
+    return false;
+}
+
+std::vector<QPointer<QWidget>>& WINDOW::lateOrphans() {
+    static std::vector<QPointer<QWidget>> orphans;
+    return orphans;
 }
 
 std::string WINDOW::CAPTION() const {
@@ -418,7 +443,8 @@ BOUNDINGBOX WINDOW::CANVASAREA() const {
 
 void WINDOW::SHOW(int state) {
     QWidget* w = HANDLE();
-    if (!w) return;
+    // An ended window stays ended, as the platform's destroyed windows do.
+    if (!w || destroyed_) return;
     if (QMdiSubWindow* frame = mdiFrame(w)) {
         w->show();
         if (state == SHOWMINIMIZED) frame->showMinimized();
@@ -654,6 +680,10 @@ void WINDOW::DESTROY() {
     }
     secondsTimerQtId_ = 0;
     hideWindow(HANDLE());
+    endChildWindows();
+}
+
+void WINDOW::endChildWindows() {
     // Child windows end with their window, as the platform's windows end with their parent:
     // a drawing in one sees its device go. A child's own DESTROY may take other children
     // with it.

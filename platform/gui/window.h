@@ -4,9 +4,9 @@
 // windows). Member convention: see gdiobjects.h.
 //
 // Ownership: a window or control is a C++ object owned by whoever created it; its Qt widget
-// is a child of its owner's widget. The object deletes its widget when it is destroyed; if
-// the owner's widget goes first, the object notices (its HANDLE becomes null) and every
-// member call on it is harmless.
+// is a child of its owner's widget. The object deletes its widget when it is destroyed; a
+// child window ends (its DESTROY) when its owner is deleted, and once the owner's widget goes
+// the object notices (its HANDLE becomes null) and every member call on it is harmless.
 //
 // Events reach the program the way the class library delivers them, on the GUI thread,
 // while events are processed (inside APPLICATIONEXEC or the application's event loop):
@@ -304,11 +304,9 @@ public:
         OwnCode(const OwnCode&) = delete;
         OwnCode& operator=(const OwnCode&) = delete;
 
-        // Shared by a window and the calls of its own code that are running: a window deleted
-        // during one leaves its widget here, to go when the last has returned.
+        // Shared by a window and the calls of its own code that are running.
         struct State {
             int depth = 0;
-            QPointer<QWidget> orphan;
         };
 
     private:
@@ -332,6 +330,14 @@ protected:
 private:
     friend class WindowWidget;
     bool handleCloseRequest();
+    // DESTROY of every child window not yet destroyed.
+    void endChildWindows();
+    // Whether the code of a window inside this one is running.
+    bool childCodeRunning() const;
+    // Widgets of windows deleted while their own code or that of a window inside them ran:
+    // they go once no window's code runs.
+    static std::vector<QPointer<QWidget>>& lateOrphans();
+    static inline int runningOwnCode = 0;
     // Platform messages raised from the Qt events of the window's own widget.
     void frameResized(bool byWindowSystem);
     void frameStateChanged(Qt::WindowStates oldState);

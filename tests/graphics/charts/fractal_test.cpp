@@ -322,14 +322,14 @@ TEST(FractalStopControl, RealWindowClosedDuringTheDrawingEndsIt) {
     }
 }
 
-// A drawing in a child window when its top window is closed: the child ends with the top
-// window, as the platform's windows end with their parent, and the drawing sees its device go
-// as when the child itself is closed: it draws nothing more and records no zoom window. The
-// child of a shell window sits in the shell's MDI client.
+// A drawing in a child window, or in a child of a child window, when its top window is closed
+// or deleted: the child ends with the top window, as the platform's windows end with their
+// parent, and the drawing sees its device go as when the child itself is closed: it draws
+// nothing more and records no zoom window. The child of a shell window sits in the shell's MDI
+// client.
 TEST(FractalStopControl, ClosingTheTopWindowEndsTheDrawingInItsChild) {
-    for (int n = 0; n < 6; ++n) {
-        const bool shell = n >= 3;
-        const CloseBy how = CloseBy(n % 3);
+    for (int n = 0; n < 16; ++n) {
+        const bool shell = n & 1, grandchild = n & 2, deleted = n >= 12;
         SCOPED_TRACE(n);
         std::unique_ptr<gui::WINDOW> owner;
         if (shell) owner = std::make_unique<GSHELLWINDOW>();
@@ -338,22 +338,32 @@ TEST(FractalStopControl, ClosingTheTopWindowEndsTheDrawingInItsChild) {
         top.SIZE(gui::DIMENSION(200, 150));
         top.SHOW();
         GCHILDAPPWINDOW child(&top);
-        child.SIZE(gui::DIMENSION(60, 40));
+        child.SIZE(gui::DIMENSION(100, 80));
         child.SHOW();
+        GCHILDAPPWINDOW inner(&child);
+        inner.SIZE(gui::DIMENSION(60, 40));
+        inner.SHOW();
+        GCHILDAPPWINDOW& drawing = grandchild ? inner : child;
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
-        GRAPHICS* g = child.graphics();
+        GRAPHICS* g = drawing.graphics();
         ASSERT_NE(g, nullptr);
         const GRAPHICS::Hold keep(g);
         int pixels = 0;
-        closeAtPixel20(top, how, pixels);
+        if (deleted) {
+            setFractalPixelHook([&] {
+                if (++pixels == 20) owner.reset();
+            });
+        } else {
+            closeAtPixel20(top, CloseBy(n >> 2), pixels);
+        }
         rt::Value p = params({{18, 1.0}});  // a whole drawing records a zoom window
         PAINTFRACTAL(*g, 0, 0, 40, 30, 0, p, true);
         setFractalPixelHook({});
         EXPECT_EQ(pixels, 20);
         EXPECT_EQ(g->_ODEVICE, nullptr);
         EXPECT_EQ(g->_R4TOP, 0.0f);
-        EXPECT_EQ(child.graphics(), nullptr);
-        EXPECT_FALSE(child.ISVISIBLE());
+        EXPECT_EQ(drawing.graphics(), nullptr);
+        EXPECT_FALSE(drawing.ISVISIBLE());
     }
 }
 

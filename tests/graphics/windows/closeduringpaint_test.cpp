@@ -29,7 +29,7 @@ enum class How { CloseBox, EndWindow, Destroy };
 
 // The window's own code that the platform runs and that draws. Expose is the PAINT of the
 // window's first expose.
-enum class Hook { Paint, Timer, ButtonDown, ButtonUp, Move, Key, Expose };
+enum class Hook { Paint, Timer, ButtonDown, ButtonUp, Move, Key, Expose, Resize };
 
 // The armed hook draws a red square, lets the close request in by pumping events, then draws a
 // blue square through a reference to the canvas and a blue line through the window's field.
@@ -46,6 +46,10 @@ public:
     void MOUSEBUTTONDOWN(gui::MouseEvent&) override { run(Hook::ButtonDown); }
     void MOUSEBUTTONUP(gui::MouseEvent&) override { run(Hook::ButtonUp); }
     void MOUSEMOVE(gui::MouseEvent&) override { run(Hook::Move); }
+    void RESIZE(gui::ResizeEvent& event) override {
+        Base::RESIZE(event);
+        run(Hook::Resize);
+    }
     // Arms the hook given to close the window in the way given, once.
     void arm(std::function<void()> close, Hook hook = Hook::Paint) {
         close_ = std::move(close);
@@ -106,6 +110,7 @@ void enter(W& win, Hook hook, const std::function<bool()>& done) {
             win.SETTIMER(5);
             EXPECT_TRUE(QTest::qWaitFor(done, 2000));
             break;
+        case Hook::Resize: win.SIZE(gui::DIMENSION(130, 95)); break;
         case Hook::ButtonDown: QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, pos); break;
         case Hook::ButtonUp:
         case Hook::Move:
@@ -232,6 +237,48 @@ void deleteDuringHook(Hook hook, Args&&... args) {
     delete win;
 }
 
+// A child window whose owner, a top or a shell window, is deleted during the child's hook:
+// by the hook itself, or by the owner's own timer hook running inside it (which then returns
+// before the child's hook does).
+void deleteOwnerDuringHook(bool shell, Hook hook, bool fromOwnersTimer) {
+    gui::WINDOW* owner = nullptr;
+    int ownerDrewWithoutDevice = -1;
+    const auto deleteOwner = [&owner] {
+        delete owner;
+        owner = nullptr;
+    };
+    if (shell) owner = new GSHELLWINDOW();
+    else owner = new DeletingWindow<GTOPAPPWINDOW>();
+    owner->SIZE(gui::DIMENSION(300, 200));
+    owner->SHOW();
+    pump();
+    Child win(owner);
+    win.SIZE(gui::DIMENSION(120, 90));
+    if (hook != Hook::Expose) win.SHOW();
+    pump();
+    std::function<void()> close = deleteOwner;
+    if (fromOwnersTimer) {
+        auto* top = dynamic_cast<DeletingWindow<GTOPAPPWINDOW>*>(owner);
+        ASSERT_NE(top, nullptr);
+        close = [top, deleteOwner, &ownerDrewWithoutDevice] {
+            top->deleteThis = deleteOwner;
+            top->drewWithoutDevice = &ownerDrewWithoutDevice;
+            top->SETTIMER(5);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ownerDrewWithoutDevice >= 0; }, 2000));
+        };
+    }
+    win.arm(close, hook == Hook::Expose ? Hook::Paint : hook);
+    enter(win, hook, [&win] { return win.finished; });
+    pump();
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_TRUE(win.finished);
+    EXPECT_TRUE(win.closedBeforePaintEnded);
+    EXPECT_EQ(win._OGRAPHICS.get(), nullptr);
+    EXPECT_FALSE(win.ISVISIBLE());
+    if (fromOwnersTimer) EXPECT_EQ(ownerDrewWithoutDevice, 1);
+    delete owner;
+}
+
 }  // namespace
 
 TEST(CloseDuringPaint, EveryWindowKindKeepsItsCanvasUntilThePaintEnds) { closeEveryKindDuringHook(Hook::Paint); }
@@ -277,5 +324,55 @@ TEST(CloseDuringHook, EveryWindowKindDeletedFromItsOwnCodeGoesQuietly) {
         pump();
         deleteDuringHook<GCHILDAPPWINDOW>(hook, &owner);
         deleteDuringHook<GSCROLLWINDOW>(hook, &owner, 400, 300);
+    }
+}
+
+// The platform's windows end with their parent: a child window whose owner is deleted while
+// the child's code runs (its expose, timer, mouse, key or resize hook) ends as if closed, and
+// its widget, inside one of its events, stays until that event is over.
+TEST(CloseDuringHook, AChildWindowEndsWithItsOwnerDeletedFromItsCode) {
+    for (bool shell : {false, true})
+        for (Hook hook : {Hook::Expose, Hook::Timer, Hook::ButtonDown, Hook::Key, Hook::Resize}) {
+            SCOPED_TRACE(testing::Message() << "shell " << shell << " hook " << int(hook));
+            deleteOwnerDuringHook(shell, hook, false);
+        }
+    for (Hook hook : {Hook::Expose, Hook::ButtonDown}) {
+        SCOPED_TRACE(testing::Message() << "owner's timer inside hook " << int(hook));
+        deleteOwnerDuringHook(false, hook, true);
+    }
+}
+
+// A window ended during its hook, which then shows it again (or the program does later), stays
+// ended: no blank window without a canvas appears.
+TEST(CloseDuringHook, AWindowEndedDuringItsHookStaysEndedWhenShownAgain) {
+    GTOPAPPWINDOW owner;
+    owner.SIZE(gui::DIMENSION(300, 200));
+    owner.SHOW();
+    const auto check = [](auto& win, How how) {
+        win.SIZE(gui::DIMENSION(120, 90));
+        win.SHOW();
+        pump();
+        win.arm(
+            [&win, how] {
+                if (how == How::CloseBox) win.HANDLE()->close();
+                else if (how == How::EndWindow) win.ENDWINDOW();
+                else win.DESTROY();
+                win.SHOW();
+            },
+            Hook::Timer);
+        enter(win, Hook::Timer, [&win] { return win.finished; });
+        EXPECT_FALSE(win.ISVISIBLE());
+        win.SHOW();
+        pump();
+        EXPECT_FALSE(win.ISVISIBLE());
+        EXPECT_EQ(win._OGRAPHICS.get(), nullptr);
+    };
+    for (How how : {How::CloseBox, How::EndWindow, How::Destroy}) {
+        SCOPED_TRACE(int(how));
+        Top top;
+        check(top, how);
+        if (how == How::CloseBox) continue;
+        Child child(&owner);
+        check(child, how);
     }
 }
