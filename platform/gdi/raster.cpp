@@ -640,9 +640,13 @@ BOOL arcFigure(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int 
     const QPointF en = dev(*dc, POINT{xe, ye});
     // The radials' directions as seen on the device, counterclockwise positive (device y grows
     // downwards). The figure ends where the ray from the centre through a radial point meets the
-    // ellipse: on a wide or tall ellipse that point's parameter is not the ray's angle.
-    const double r0 = std::atan2(-(s.y() - cy), s.x() - cx);
-    const double r1 = std::atan2(-(en.y() - cy), en.x() - cx);
+    // ellipse: on a wide or tall ellipse that point's parameter is not the ray's angle. The ray
+    // starts at the centre of the box as given, where the caller measured the radials from, not
+    // at the middle of its pixels half a pixel off: at 1000 units that half pixel turns the ray
+    // by a twentieth of a degree, some fifty pixels at the rim of an ellipse 200,000 wide.
+    const double gx = box.left() + box.width() / 2.0, gy = box.top() + box.height() / 2.0;
+    const double r0 = std::atan2(-(s.y() - gy), s.x() - gx);
+    const double r1 = std::atan2(-(en.y() - gy), en.x() - gx);
     const double a0 = std::atan2(ax * std::sin(r0), ay * std::cos(r0));
     const double a1 = std::atan2(ax * std::sin(r1), ay * std::cos(r1));
     const bool ccw = dc->s.arcDirection == AD_COUNTERCLOCKWISE;

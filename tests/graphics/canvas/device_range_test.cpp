@@ -153,6 +153,10 @@ TEST(DeviceRange, AHeldEllipseKeepsItsCentreAndItsRim) {
          {{102, 102}, {199, 199}, {102, 199}}, {{98, 102}, {102, 98}, {98, 98}, {0, 0}}},
         {"pie of the lower left quadrant", [&](GRAPHICS& g) { g.PAINTELLIPSESECTOR(100, 100, over, over, 180, 270, 1.0); },
          {{98, 98}, {0, 0}}, {{102, 102}, {98, 102}, {102, 98}}},
+        // Within the range: the right half, up to the column of the centre, and only below the rim.
+        {"sector of a circle whose rim crosses the canvas",
+         [&](GRAPHICS& g) { g.PAINTELLIPSESECTOR(100, 100 - 1e6, 1e6, 1e6, 0, 180, 1.0); },
+         {{102, 0}, {102, 97}, {150, 50}, {199, 0}}, {{98, 50}, {50, 50}, {0, 0}, {150, 103}}},
         {"circle whose rim crosses the canvas", [&](GRAPHICS& g) { g.PAINTELLIPSE(far, far, radius, radius, 1.0); },
          {{0, 0}, {50, 50}, {97, 97}, {0, 190}}, {{103, 103}, {150, 150}, {199, 199}}},
         // Its rim is 100 pixels wide at row 50 and 141 at row 0.

@@ -323,6 +323,30 @@ TEST(Figures, EllipsePartsEndOnTheRaysThroughTheirRadials) {
                 }
 }
 
+// The ray of a radial runs from the centre of the box as given, not from the middle of its
+// pixels: on a circle 200,000 pixels across whose top crosses the surface, a pie from straight
+// up to the left (radials 1000 units from the centre, as the canvas passes them) fills the left
+// half of the rim's cap and nothing right of the centre's column. Half a pixel at the radial
+// turns the edge 50 pixels at the rim.
+TEST(Figures, EllipsePartsOfALargeEllipseKeepTheirEdgesOnTheirRays) {
+    constexpr int kR = 100000;
+    for (bool yUp : {false, true}) {
+        Surface s(201, 201, yUp);
+        Tools t(s.dc, nullptr, CreateSolidBrush(kBlack));
+        auto ly = [&](int row) { return yUp ? 200 - row : row; };
+        const int cy = 100 + kR;  // the device row of the centre; the top of the rim is row 100
+        Pie(s.dc, 100 - kR, ly(cy - kR), 100 + kR, ly(cy + kR), 100, ly(cy - 1000), 100 - 1000, ly(cy));
+        const char* what = yUp ? "y-up" : "y-down";
+        for (int y : {110, 150, 199}) {
+            EXPECT_EQ(s.at(10, y), kBlack) << what << " row " << y;
+            EXPECT_EQ(s.at(98, y), kBlack) << what << " row " << y;
+            EXPECT_EQ(s.at(102, y), kWhite) << what << " row " << y;
+            EXPECT_EQ(s.at(190, y), kWhite) << what << " row " << y;
+        }
+        EXPECT_EQ(s.at(50, 90), kWhite) << what << " above the rim";
+    }
+}
+
 TEST(Figures, PolygonAndBezierPathFill) {
     Surface s(12, 12);
     {
