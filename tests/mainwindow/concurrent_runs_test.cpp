@@ -320,3 +320,45 @@ TEST(ConcurrentRuns, ARunStoppedWhileMakingAMemoFileKeepsItFromALaterRun) {
     ::close(watch);
     EXPECT_GT(caught, 0) << "the run was never stopped while it made its memo file";
 }
+
+// Two batches that append two tables into each other at the same moment (X into Y, Y into
+// X): each run holds only its target, and reads its input as a shared reader (or is refused
+// where the other already writes it). The ends must be what the runs give one after the other
+// (or each on the table as it was when it began): X and Y each hold their own records and the
+// other's once, or one of them the other's twice.
+// DISABLED: fails in about a third of the rounds. A table input is read to its end as it
+// grows (the header's count is read anew while the records are read, and an append moves it
+// on block by block), so a run also copies what the other is appending, part of an append
+// that is not done (and could still be taken back), and the two copy each other's records back
+// and forth: ends such as 248304 and 198304 records, or 136864 and 100000, with both runs
+// reporting success. A run should convert the records its input had when it began.
+TEST(ConcurrentRuns, DISABLED_TwoBatchesAppendingTablesIntoEachOtherReadTheirInputsAsTheyWere) {
+    if (!batch_test::ready()) GTEST_SKIP() << "the program is not built or python3-dbfread is missing";
+    const fs::path dir = mirvano_test::temp_dir("cross-appends");
+    constexpr int kRecords = 50000;
+    std::string x = "NAME;NUM\r\n", y = x;
+    for (int i = 0; i < kRecords; ++i) {
+        x += "\"X" + std::to_string(1000000 + i) + "\";" + std::to_string(1000000 + i) + "\r\n";
+        y += "\"Y" + std::to_string(1000000 + i) + "\";" + std::to_string(1000000 + i) + "\r\n";
+    }
+    writeAll(dir / "x.csv", x);
+    writeAll(dir / "y.csv", y);
+    writeAll(dir / "new.mcf", batch_test::settings(batch_test::kCsvIn + batch_test::kDbfOut));
+    writeAll(dir / "append.mcf", appendSettings(Keys{{"FileFormatIn", "dbf"}, {"CharacterSetIn", "ansi"}} + batch_test::kDbfOut));
+    const std::string count = "/usr/bin/python3 -c \"import dbfread,sys; print(len(dbfread.DBF(sys.argv[1])))\" ";
+    for (int round = 0; round < 10; ++round) {
+        ASSERT_EQ(batch_test::runBatch(dir, "x.csv", "X.dbf", (dir / "new.mcf").string()), 0) << readAll(dir / "log");
+        ASSERT_EQ(batch_test::runBatch(dir, "y.csv", "Y.dbf", (dir / "new.mcf").string()), 0) << readAll(dir / "log");
+        const pid_t a = startProgram(dir, "X.dbf", "Y.dbf", (dir / "append.mcf").string(), (dir / "log-a").string());
+        const pid_t b = startProgram(dir, "Y.dbf", "X.dbf", (dir / "append.mcf").string(), (dir / "log-b").string());
+        const int sa = batch_test::finish(a), sb = batch_test::finish(b);
+        ASSERT_TRUE(sa == 0 || sb == 0) << readAll(dir / "log-a") << readAll(dir / "log-b");
+        const std::string ends = batch_test::command("cd '" + dir.string() + "' && " + count + "X.dbf && " + count + "Y.dbf");
+        // A run refused (its input was being written) leaves its target as it was.
+        const std::set<std::string> serial = sa != 0 ? std::set<std::string>{"100000\n50000\n"}
+                                             : sb != 0 ? std::set<std::string>{"50000\n100000\n"}
+                                                       : std::set<std::string>{"100000\n100000\n", "150000\n100000\n",
+                                                                               "100000\n150000\n"};
+        EXPECT_EQ(serial.count(ends), 1u) << "round " << round << ": X and Y hold\n" << ends;
+    }
+}
