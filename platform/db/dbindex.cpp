@@ -505,7 +505,10 @@ bool build(const std::string& path, const std::string& keyText, int64_t records,
     bool ok = !failure.failed();
     if (!ok) *error = failure.error;
     ::fchmod(out, 0644);
-    if (::close(out) != 0 && ok) {
+    // A duplicate is closed to learn of a write the system kept back; the file itself stays
+    // open, and locked, until it has its name.
+    const int copy = ::dup(out);
+    if ((copy < 0 || ::close(copy) != 0) && ok) {
         ok = false;
         *error = "cannot write the index file " + path + ": " + io::lastError();
     }
@@ -514,6 +517,7 @@ bool build(const std::string& path, const std::string& keyText, int64_t records,
         *error = "cannot rename the index file into " + path + ": " + io::lastError();
     }
     if (!ok && !tempName.empty()) ::unlink(tempName.c_str());
+    ::close(out);
     return ok;
 }
 

@@ -453,18 +453,20 @@ struct TempFile {
         ::fchmod(fd, 0644);
         return true;
     }
+    // Reports a write the system kept back. A duplicate is closed (that flushes as well), so
+    // the file stays open and locked under its temporary name until it is moved into place:
+    // a run clearing away what killed runs left must not take it while it is being made.
     bool finish(std::string* error) {
-        const int rc = ::close(fd);
-        fd = -1;
-        if (rc != 0) {
+        const int copy = ::dup(fd);
+        if (copy < 0 || ::close(copy) != 0) {
             *error = "cannot write " + writeName() + ": " + io::lastError();
             return false;
         }
         return true;
     }
     ~TempFile() {
-        if (fd >= 0) ::close(fd);
         if (!name.empty()) ::unlink(name.c_str());
+        if (fd >= 0) ::close(fd);
     }
     bool moveTo(const std::string& path, std::string* error) {
         if (name.empty()) return true;  // written in place

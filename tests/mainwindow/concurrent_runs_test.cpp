@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -261,4 +263,102 @@ TEST(ConcurrentRuns, ABatchWaitsForAnOutputAnotherRunWrites) {
     EXPECT_EQ(log.find(waits), log.rfind(waits)) << "told once: " << log;
     EXPECT_NE(log.find(waits), std::string::npos) << log;
     EXPECT_EQ(readAll(dir / "out.csv"), "OLD10000;100\r\nA10000;100\r\nA10001;101\r\n");
+}
+
+// A run that is stopped (Ctrl-Z, a loaded machine) while it makes a new table's memo file
+// under a temporary name keeps that file locked: a later run clearing away what killed runs
+// left does not take it, and the stopped run, once it goes on, ends whole.
+TEST(ConcurrentRuns, ARunStoppedWhileMakingAMemoFileKeepsItFromALaterRun) {
+    if (!batch_test::ready() || std::system("/usr/bin/python3 -c 'import dbf' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the program, dbfread or python-dbf is missing";
+    const fs::path dir = mirvano_test::temp_dir("stopped-memo");
+    ASSERT_EQ(batch_test::command("cd '" + dir.string() + "' && /usr/bin/python3 -c \"import dbf\n"
+                                  "t=dbf.Table('memo.dbf','NAME C(10); NOTE M',dbf_type='db3'); t.open(dbf.READ_WRITE)\n"
+                                  "[t.append(('n%d' % i, 'memo %d' % i)) for i in range(50)]\nt.close()\""),
+              "");
+    ASSERT_TRUE(makeTable(dir, "small", "small.dbf", 2)) << readAll(dir / "log");
+    writeAll(dir / "memo.mcf", batch_test::settings(Keys{{"FileFormatIn", "dbf"}, {"CharacterSetIn", "ansi"}} + batch_test::kDbfOut));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(::inotify_add_watch(watch, dir.c_str(), IN_CLOSE_WRITE), 0);
+    int caught = 0;
+    for (int attempt = 0; attempt < 40 && caught < 3; ++attempt) {
+        fs::remove(dir / "o.dbf");
+        fs::remove(dir / "o.dbt");
+        alignas(struct inotify_event) char buf[4096];
+        while (::read(watch, buf, sizeof buf) > 0) {}  // what the last attempt left
+        const pid_t pid = startProgram(dir, "memo.dbf", "o.dbf", (dir / "memo.mcf").string(), (dir / "log-stopped").string());
+        // Stopped as soon as the memo file under its temporary name has been written.
+        std::string memo;
+        while (memo.empty() && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            struct pollfd p {watch, POLLIN, 0};
+            if (::poll(&p, 1, 1) <= 0) continue;
+            const ssize_t n = ::read(watch, buf, sizeof buf);
+            for (ssize_t i = 0; i < n;) {
+                const auto* e = reinterpret_cast<const struct inotify_event*>(buf + i);
+                if (e->len && std::string(e->name).find(std::string("o.dbt") + kMarker) == 0) memo = e->name;
+                i += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
+            }
+            if (!memo.empty()) ::kill(pid, SIGSTOP);
+        }
+        int stopped = 0;  // the signal has taken hold, or the run ended
+        if (!memo.empty()) ::waitpid(pid, &stopped, WUNTRACED);
+        if (!WIFSTOPPED(stopped) || !fs::exists(dir / memo)) {  // not stopped in time: once more
+            ::kill(pid, SIGCONT);
+            if (!WIFEXITED(stopped)) EXPECT_EQ(batch_test::finish(pid), 0) << readAll(dir / "log-stopped");
+            continue;
+        }
+        ++caught;
+        const int later = batch_test::runBatch(dir, "small.csv", "second.dbf", (dir / "new.mcf").string());
+        EXPECT_TRUE(fs::exists(dir / memo)) << "a later run removed " << memo << " of a live run";
+        ::kill(pid, SIGCONT);
+        EXPECT_EQ(later, 0) << readAll(dir / "log");
+        ASSERT_EQ(batch_test::finish(pid), 0) << readAll(dir / "log-stopped");
+        const std::string records = batch_test::dbfread(dir / "o.dbf");
+        EXPECT_NE(records.find("['n49', 'memo 49']"), std::string::npos) << records;
+        EXPECT_EQ(markedNames(dir), std::set<std::string>{});
+    }
+    ::close(watch);
+    EXPECT_GT(caught, 0) << "the run was never stopped while it made its memo file";
+}
+
+// Two batches that append two tables into each other at the same moment (X into Y, Y into
+// X): each run holds only its target, and reads its input as a shared reader (or is refused
+// where the other already writes it). The ends must be what the runs give one after the other
+// (or each on the table as it was when it began): X and Y each hold their own records and the
+// other's once, or one of them the other's twice.
+// DISABLED: fails in about a third of the rounds. A table input is read to its end as it
+// grows (the header's count is read anew while the records are read, and an append moves it
+// on block by block), so a run also copies what the other is appending, part of an append
+// that is not done (and could still be taken back), and the two copy each other's records back
+// and forth: ends such as 248304 and 198304 records, or 136864 and 100000, with both runs
+// reporting success. A run should convert the records its input had when it began.
+TEST(ConcurrentRuns, DISABLED_TwoBatchesAppendingTablesIntoEachOtherReadTheirInputsAsTheyWere) {
+    if (!batch_test::ready()) GTEST_SKIP() << "the program is not built or python3-dbfread is missing";
+    const fs::path dir = mirvano_test::temp_dir("cross-appends");
+    constexpr int kRecords = 50000;
+    std::string x = "NAME;NUM\r\n", y = x;
+    for (int i = 0; i < kRecords; ++i) {
+        x += "\"X" + std::to_string(1000000 + i) + "\";" + std::to_string(1000000 + i) + "\r\n";
+        y += "\"Y" + std::to_string(1000000 + i) + "\";" + std::to_string(1000000 + i) + "\r\n";
+    }
+    writeAll(dir / "x.csv", x);
+    writeAll(dir / "y.csv", y);
+    writeAll(dir / "new.mcf", batch_test::settings(batch_test::kCsvIn + batch_test::kDbfOut));
+    writeAll(dir / "append.mcf", appendSettings(Keys{{"FileFormatIn", "dbf"}, {"CharacterSetIn", "ansi"}} + batch_test::kDbfOut));
+    const std::string count = "/usr/bin/python3 -c \"import dbfread,sys; print(len(dbfread.DBF(sys.argv[1])))\" ";
+    for (int round = 0; round < 10; ++round) {
+        ASSERT_EQ(batch_test::runBatch(dir, "x.csv", "X.dbf", (dir / "new.mcf").string()), 0) << readAll(dir / "log");
+        ASSERT_EQ(batch_test::runBatch(dir, "y.csv", "Y.dbf", (dir / "new.mcf").string()), 0) << readAll(dir / "log");
+        const pid_t a = startProgram(dir, "X.dbf", "Y.dbf", (dir / "append.mcf").string(), (dir / "log-a").string());
+        const pid_t b = startProgram(dir, "Y.dbf", "X.dbf", (dir / "append.mcf").string(), (dir / "log-b").string());
+        const int sa = batch_test::finish(a), sb = batch_test::finish(b);
+        ASSERT_TRUE(sa == 0 || sb == 0) << readAll(dir / "log-a") << readAll(dir / "log-b");
+        const std::string ends = batch_test::command("cd '" + dir.string() + "' && " + count + "X.dbf && " + count + "Y.dbf");
+        // A run refused (its input was being written) leaves its target as it was.
+        const std::set<std::string> serial = sa != 0 ? std::set<std::string>{"100000\n50000\n"}
+                                             : sb != 0 ? std::set<std::string>{"50000\n100000\n"}
+                                                       : std::set<std::string>{"100000\n100000\n", "150000\n100000\n",
+                                                                               "100000\n150000\n"};
+        EXPECT_EQ(serial.count(ends), 1u) << "round " << round << ": X and Y hold\n" << ends;
+    }
 }
