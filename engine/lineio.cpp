@@ -331,7 +331,10 @@ CsvRecordReader::Reach CsvRecordReader::readOnce(size_t& a, Reading& r, std::str
             r.count - r.lastFields + CSVLINESHAPE(last, separator_, frame_, r.continued, true).fields;
         size_t take = 0;
         Reading framed;
-        if (!frameWanted(a, r, frameStart, origin, n, depth, real, take, framed)) {
+        bool far = false;
+        if (!frameWanted(a, r, frameStart, origin, n, depth, real, take, framed, far)) {
+            if (far)
+                return Reach::Far;
             r.dangling = false;
             return Reach::Whole;
         }
@@ -390,14 +393,30 @@ CsvRecordReader::Found CsvRecordReader::recordAt(size_t& a, uint64_t origin, siz
 // give whole records the character stays data, and a record being read names its line
 // (ambiguousLine). Without a structure (`n` 0, the first record of a file without a header
 // line) the frame's record gives the number the data reading is held to. Sets the line after
-// the one the frame closes on (`take`) and the record's state there (`framed`).
+// the one the frame closes on (`take`) and the record's state there (`framed`). Where the frame
+// would run on beyond kMaxLineBytes while the data reading leaves records of another number of
+// fields, sets `far`: the record is too long, as one whose frame is plain to see.
 bool CsvRecordReader::frameWanted(size_t k, const Reading& r, size_t frameStart, uint64_t origin, size_t n,
-                                  int depth, bool real, size_t& take, Reading& framed) {
+                                  int depth, bool real, size_t& take, Reading& framed, bool& far) {
     size_t t = k;
     int closes = 0;
     for (;; ++t) {
-        if (lineAhead(t, origin) != Reach::Whole)
-            return false;  // the frame would not close in reach: the character is data
+        if (const Reach reach = lineAhead(t, origin); reach != Reach::Whole) {
+            // The frame would not close in reach: the character is data, unless reading it so
+            // leaves records of other field counts (the value runs on past the bound).
+            if (reach == Reach::Far) {
+                const size_t want = n ? n : r.count;
+                bool whole = r.count == want;
+                for (size_t a = k; whole;) {
+                    bool next = false;
+                    if (recordAt(a, origin, want, depth + 1, next) != Found::Record)
+                        break;
+                    whole = next;
+                }
+                far = !whole;
+            }
+            return false;
+        }
         if ((closes = CSVFRAMECLOSES(ahead_[t].text, separator_, frame_)) != 0)
             break;
     }

@@ -186,7 +186,7 @@ private:
     Reach readOnce(size_t& a, Reading& r, std::string_view last, uint64_t origin, size_t n, int depth, bool real);
     Found recordAt(size_t& a, uint64_t origin, size_t n, int depth, bool& whole);
     bool frameWanted(size_t k, const Reading& r, size_t frameStart, uint64_t origin, size_t n, int depth, bool real,
-                     size_t& take, Reading& framed);
+                     size_t& take, Reading& framed, bool& far);
     LineReader& reader_;
     std::string separator_;
     std::string frame_;

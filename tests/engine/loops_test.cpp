@@ -1145,3 +1145,77 @@ TEST(Loops, SdfTablesOfCentredIndentedAndRightAlignedValuesReadWhole) {
     // Most tables tell their columns; a refusal is the exception.
     EXPECT_GT(read, 4 * refused) << read << " read, " << refused << " refused";
 }
+
+// A value that begins with a line break or the separator leaves its quote alone at the end of
+// a line; where such a frame runs on past 1 MiB, the run stops with the line it opened on, as
+// for any frame that long, and never reads the quote as a ditto mark with the value's lines
+// made records of their own, nor tells it as records of other field counts.
+TEST(Loops, AFrameOpenedByALoneQuoteThatRunsPast1MiBIsToldAsTooLong) {
+    const auto dir = mirvano_test::temp_dir("lone-quote-long-frame");
+    std::string lines;
+    while (lines.size() < kMaxLineBytes + 1000) lines += std::string(1000, 'y') + "\r\n";
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"a value that begins with a line break", "A;B\r\n1;\"\r\n" + lines + "\"\r\n2;y\r\n"},
+        {"a value that begins with the separator", "A;B\r\n1;\";\r\n" + lines + "\"\r\n2;y\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path in = dir / "in.csv";
+        mirvano_test::writeAll(in, c.text);
+        Options o;
+        o.inHeader = true;
+        o.inFrameText = true;
+        const TextRun run = convertBoth(in.string(), dir / "out.csv", o);
+        EXPECT_EQ(run.analysis.message, 92);
+        EXPECT_EQ(run.analysis.record, 2);
+    }
+}
+
+// DISABLED: fails. Where a column's value of several words may begin left of its word, the
+// words between two columns can belong to either when the columns are one blank apart or a
+// left or right column's values reach over single blanks: "12 345 Bad Oberammergau" is read
+// as "12 345 Bad" and "Oberammergau", "84044 3 503 429" as "84044 3" and "503 429", both with
+// success, though either boundary keeps every value whole. Such a table must be refused with
+// the line that shows the two readings (message 101), as the README promises.
+TEST(Loops, DISABLED_SdfBoundariesWithTwoReadingsAreRefused) {
+    const auto dir = mirvano_test::temp_dir("sdf-two-readings");
+    const struct {
+        const char* text;
+        long line;
+    } cases[] = {
+        {"N  AMOUNT      CITY\r\n1  12 345 Bad Oberammergau\r\n2  67 890     Bonn\r\n", 2},
+        {" LAHHB   EXMPA       HNRXTZO\r\n 84044 3 503 429\r\n 62759 4 044 956\r\n", 2},
+        {"BJ     KNJKLIKXX       QAQDEKXKZ\r\n61875  6 110 681 Los Oberammergau Bert\r\n67644  4 227 491        Main la\r\n",
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const fs::path in = dir / "in.sdf";
+        mirvano_test::writeAll(in, c.text);
+        Options o;
+        o.inFormat = Format::SDF;
+        o.inHeader = true;
+        const TextRun run = convertBoth(in.string(), dir / "out.csv", o);
+        EXPECT_EQ(run.analysis.message, 101) << run.output;
+        EXPECT_EQ(run.analysis.record, c.line);
+    }
+}
+
+// DISABLED: fails. Two ditto marks side by side (`Bert;";";2`: the same city, the same
+// country) are read as one framed value ";", because the frame closes on its line before a
+// separator: the record is one field short, "2" moves into the country's column and the run
+// succeeds without a warning, though reading both quotes as data gives the whole record.
+TEST(Loops, DISABLED_TwoDittoMarksSideBySideKeepTheRecordWhole) {
+    const auto dir = mirvano_test::temp_dir("two-dittos");
+    const fs::path in = dir / "in.csv";
+    mirvano_test::writeAll(in, "NAME;CITY;COUNTRY;N\r\nAnna;Bonn;DE;1\r\nBert;\";\";2\r\n");
+    Options o;
+    o.inHeader = true;
+    o.inFrameText = true;
+    const TextRun run = convertBoth(in.string(), dir / "out.csv", o);
+    ASSERT_EQ(run.analysis.status, AnalysisStatus::Ok);
+    EXPECT_EQ(run.output, "\"Anna\";\"Bonn\";\"DE\";\"1\"\r\n\"Bert\";\"'\";\"'\";\"2\"\r\n");
+}
