@@ -197,6 +197,15 @@ void endForLostDisplay() {
     ::_exit(3);
 }
 
+void endBySignalNow(int signal) {
+    writeError(rt::StrTran(ui::messageText(138, ui::gbSprache == 1 ? 1 : 2), "$", gui::signalName(signal)));
+    gui::endBySignal(signal);
+}
+
+void endIfStopSignalCame() {
+    if (const int signal = gui::stopSignal()) endBySignalNow(signal);
+}
+
 void catchEndingSignals() {
     gui::catchStopSignals([](int signal) {
         if (ui::goDtaMirvano) {
@@ -204,8 +213,7 @@ void catchEndingSignals() {
             return;
         }
         // No window, so no run: the program only ends.
-        writeError(rt::StrTran(ui::messageText(136, ui::gbSprache == 1 ? 1 : 2), "$", gui::signalName(signal)));
-        gui::endBySignal(signal);
+        endBySignalNow(signal);
     });
     // exit() while a step runs is none of the program's own ends: the toolkit gave up its
     // display. Handlers registered later run first, so this one runs before the exit handlers

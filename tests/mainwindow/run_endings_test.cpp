@@ -508,3 +508,40 @@ TEST_F(FormSignal, DISABLED_AppendsUntilASignal) {
     }
     ADD_FAILURE() << "the form did not end on the signal";
 }
+
+// A signal that comes once a step's output is in place (the replacement renamed over the old
+// table, the records all there) finds no conversion under way: the process still ends by the
+// signal, so a script looping over files stops, but its line does not say that an output was
+// taken back and is as it was, since the new output stays.
+TEST(RunEndings, ASignalAfterTheOutputIsInPlaceDoesNotSayItWasTakenBack) {
+    if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built";
+    const auto dir = mirvano_test::temp_dir("signal-late");
+    writeBigCsv(dir / "big.csv", 600'000);
+    const Scenario s = {"replaced table", "out.dbf", {{"FileFormatOut", "dbf"}, {"CharacterSetOut", "ansi"}}, true, false};
+    prepare(dir, s);
+    ASSERT_EQ(batch_test::runBatch(dir, "big.csv", "whole.dbf", (dir / "job.mcf").string()), 0);
+    const std::string whole = readAll(dir / "whole.dbf");
+    for (const char* name : {"whole.dbf", "log"}) fs::remove(dir / name);
+    const auto before = folderBytes(dir);
+    bool caught = false;
+    // The moment between the rename and the process's end is short: a run that ended
+    // before the signal could be sent is tried again.
+    for (int round = 0; round < 20 && !caught; ++round) {
+        prepare(dir, s);
+        const pid_t pid = startProgram(dir, "big.csv", s.output, (dir / "job.mcf").string(), "QT_QPA_PLATFORM=offscreen");
+        const fs::path out = dir / s.output;
+        caught = waitFor(pid, [out, &whole] { return sizeOf(out) == whole.size(); });
+        if (caught) ::kill(pid, SIGINT);
+        const int status = waitStatus(pid);
+        if (!caught) continue;
+        const std::string log = readAll(logOf(dir));
+        expectEndedBy(status, log, SIGINT, "SIGINT");
+        const std::string now = readAll(out);
+        EXPECT_TRUE(now == whole || now == before.at(s.output)) << now.size() << " bytes";
+        if (now == whole) {
+            EXPECT_EQ(log.find("taken back"), std::string::npos) << log;
+        }
+    }
+    EXPECT_TRUE(caught) << "no run could be caught once its output was in place";
+    removeAll(dir);
+}
