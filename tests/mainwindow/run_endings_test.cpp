@@ -6,10 +6,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -421,6 +424,19 @@ TEST(RunEndings, AStaleWaylandDisplayDoesNotStopTheBatch) {
     // A socket file nobody listens on, as a compositor that ended leaves it.
     writeAll(dir / "run/wayland-0", "");
     const std::string runtime = "XDG_RUNTIME_DIR='" + (dir / "run").string() + "' WAYLAND_DISPLAY=wayland-0";
+    // A socket that takes connections but where no compositor speaks (a compositor that
+    // hangs, another program's socket, or a toolkit without its Wayland plugin): each
+    // connection is closed at once, so a Wayland client gives up rather than waiting.
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (dir / "run/wayland-1").c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    std::thread answering([listener] {
+        for (int c; (c = ::accept(listener, nullptr, nullptr)) >= 0;) ::close(c);
+    });
+    const std::string mute = "XDG_RUNTIME_DIR='" + (dir / "run").string() + "' WAYLAND_DISPLAY=wayland-1";
     VirtualDisplay display;
     struct Case {
         const char* what;
@@ -430,6 +446,8 @@ TEST(RunEndings, AStaleWaylandDisplayDoesNotStopTheBatch) {
         {"no other display", runtime, "warning: The display wayland-0 cannot be opened"},
         {"an X display that is gone", runtime + " DISPLAY=:9999", "warning: The display wayland-0, :9999 cannot be opened"},
         {"a running X display", runtime + " DISPLAY=" + display.name(), nullptr},
+        {"a socket where no compositor speaks", mute, "warning: The display wayland-1 cannot be opened"},
+        {"a socket where no compositor speaks, a running X display", mute + " DISPLAY=" + display.name(), nullptr},
     };
     for (const Case& c : cases) {
         if (!c.warning && display.name().empty()) continue;  // no Xvfb
@@ -444,6 +462,9 @@ TEST(RunEndings, AStaleWaylandDisplayDoesNotStopTheBatch) {
         else
             EXPECT_EQ(log.find("warning:"), std::string::npos) << log;
     }
+    ::shutdown(listener, SHUT_RDWR);  // ends the accept
+    answering.join();
+    ::close(listener);
     removeAll(dir);
 }
 
