@@ -46,5 +46,6 @@ int main(int argc, char** argv) {
         application.START();
         status = application.exitStatus();
     }
+    app::endIfStopSignalCame();
     return status;
 }

@@ -130,10 +130,20 @@ void chooseQtPlatform() {
     if (!env("QT_QPA_PLATFORM").empty()) return;
     const bool x = !env("DISPLAY").empty();
     const bool wayland = !env("WAYLAND_DISPLAY").empty();
+    if (wayland) gStaleWayland = env("WAYLAND_DISPLAY");
+    if (wayland && waylandAnswers()) {
+        // Something takes connections there, but it may speak no Wayland (a compositor that
+        // hangs, another program's socket) or the toolkit may lack its Wayland plugin: the
+        // platforms are tried in turn, in the order the toolkit itself would choose, and
+        // the offscreen screen is the last of them.
+        const bool waylandFirst = !x || env("XDG_SESSION_TYPE") == "wayland";
+        ::setenv("QT_QPA_PLATFORM",
+                 !x ? "wayland;offscreen" : waylandFirst ? "wayland;xcb;offscreen" : "xcb;wayland;offscreen", 1);
+        gDisplayFallbackChosen = true;
+        return;
+    }
     // A Wayland display without a compositor behind it (left from a session that ended)
     // would abort the program: it counts as none.
-    if (wayland && waylandAnswers()) return;
-    if (wayland) gStaleWayland = env("WAYLAND_DISPLAY");
     if (!x && !wayland) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         return;
@@ -197,6 +207,15 @@ void endForLostDisplay() {
     ::_exit(3);
 }
 
+void endBySignalNow(int signal) {
+    writeError(rt::StrTran(ui::messageText(138, ui::gbSprache == 1 ? 1 : 2), "$", gui::signalName(signal)));
+    gui::endBySignal(signal);
+}
+
+void endIfStopSignalCame() {
+    if (const int signal = gui::stopSignal()) endBySignalNow(signal);
+}
+
 void catchEndingSignals() {
     gui::catchStopSignals([](int signal) {
         if (ui::goDtaMirvano) {
@@ -204,8 +223,7 @@ void catchEndingSignals() {
             return;
         }
         // No window, so no run: the program only ends.
-        writeError(rt::StrTran(ui::messageText(136, ui::gbSprache == 1 ? 1 : 2), "$", gui::signalName(signal)));
-        gui::endBySignal(signal);
+        endBySignalNow(signal);
     });
     // exit() while a step runs is none of the program's own ends: the toolkit gave up its
     // display. Handlers registered later run first, so this one runs before the exit handlers

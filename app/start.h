@@ -48,6 +48,11 @@ std::string failedDisplay();
 // back its output, one error line names the signal, and the process ends by it. Also ends a
 // process that exit() ends while a step runs (the toolkit after its display was lost).
 void catchEndingSignals();
+// Ends the process by `signal` with the error line that names it, where no run is under way.
+[[noreturn]] void endBySignalNow(int signal);
+// A signal that came after the batch's last look at it (its outputs all in place) still ends
+// the process by it, so that a script looping over files stops; nothing else to do when none came.
+void endIfStopSignalCame();
 // The display was lost (the X server ended, the connection broke): the workers of the run
 // under way are joined, its output taken back, one error line names the display, and the
 // process ends with status 3 before any exit handler or static object's destructor runs.

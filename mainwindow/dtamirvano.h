@@ -222,6 +222,10 @@ public:
     // shown); false after an error, a cancel or when nothing was written. A batch turns it
     // into its exit status.
     bool lLastWriteOk = false;
+    // A signal stopped a step that was under way and the step took its output back. A signal
+    // that comes between steps, or once an output is in place, finds nothing to take back,
+    // and the process's last line must not say it took something back.
+    bool lSignalTookBack = false;
 
     // The highlight step of the activity icons: 0 or 1 the left icon is next, 2 the middle,
     // 3 the right one. Kept for the life of the process.

@@ -202,6 +202,7 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
             cancelled = true;
             // Stopped by a signal, the append ends as a failed one: the target as it was.
             if (gui::stopSignal()) {
+                lSignalTookBack = true;
                 std::string undo;
                 if (!existing)
                     engine::discardReplacement(file);

@@ -482,6 +482,7 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
 
         // A signal ends the run as a failure does: the output goes back to what it was.
         const bool signalled = gui::stopSignal() != 0;
+        if (signalled) lSignalTookBack = true;
         if (signalled && lOutOpen) CLOSEOUTPUT();
         const bool failed = signalled || oRun->lastLoop.end == engine::LoopEnd::WriteFailed ||
                             oRun->lastLoop.end == engine::LoopEnd::ReadFailed;

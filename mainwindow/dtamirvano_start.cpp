@@ -389,7 +389,8 @@ void DTAMIRVANO::endOnStopSignal(int signal) {
     if (lInOpen) CLOSEINPUT();
     if (lOutOpen) CLOSEOUTPUT();
     oRun->files.eraseAll();
-    std::fprintf(stderr, "error: %s\n", rt::StrTran(message(136), "$", gui::signalName(signal)).c_str());
+    std::fprintf(stderr, "error: %s\n",
+                 rt::StrTran(message(lSignalTookBack ? 136 : 138), "$", gui::signalName(signal)).c_str());
     std::fflush(stderr);
     gui::endBySignal(signal);
 }

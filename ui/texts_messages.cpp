@@ -288,6 +288,7 @@ constexpr MessageText kMessages[] = {
     {137, "Die Verbindung zum Bildschirm $ ist abgebrochen: eine laufende Konvertierung wurde zurückgenommen, ihre "
           "Ausgabedatei ist wie vorher",
      "The connection to the display $ was lost: a conversion under way was taken back, its output file is as it was"},
+    {138, "Durch das Signal $ beendet", "Ended by the signal $"},
 };
 
 }  // namespace

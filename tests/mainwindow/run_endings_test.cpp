@@ -6,10 +6,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -421,6 +424,19 @@ TEST(RunEndings, AStaleWaylandDisplayDoesNotStopTheBatch) {
     // A socket file nobody listens on, as a compositor that ended leaves it.
     writeAll(dir / "run/wayland-0", "");
     const std::string runtime = "XDG_RUNTIME_DIR='" + (dir / "run").string() + "' WAYLAND_DISPLAY=wayland-0";
+    // A socket that takes connections but where no compositor speaks (a compositor that
+    // hangs, another program's socket, or a toolkit without its Wayland plugin): each
+    // connection is closed at once, so a Wayland client gives up rather than waiting.
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (dir / "run/wayland-1").c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    std::thread answering([listener] {
+        for (int c; (c = ::accept(listener, nullptr, nullptr)) >= 0;) ::close(c);
+    });
+    const std::string mute = "XDG_RUNTIME_DIR='" + (dir / "run").string() + "' WAYLAND_DISPLAY=wayland-1";
     VirtualDisplay display;
     struct Case {
         const char* what;
@@ -430,6 +446,8 @@ TEST(RunEndings, AStaleWaylandDisplayDoesNotStopTheBatch) {
         {"no other display", runtime, "warning: The display wayland-0 cannot be opened"},
         {"an X display that is gone", runtime + " DISPLAY=:9999", "warning: The display wayland-0, :9999 cannot be opened"},
         {"a running X display", runtime + " DISPLAY=" + display.name(), nullptr},
+        {"a socket where no compositor speaks", mute, "warning: The display wayland-1 cannot be opened"},
+        {"a socket where no compositor speaks, a running X display", mute + " DISPLAY=" + display.name(), nullptr},
     };
     for (const Case& c : cases) {
         if (!c.warning && display.name().empty()) continue;  // no Xvfb
@@ -444,6 +462,9 @@ TEST(RunEndings, AStaleWaylandDisplayDoesNotStopTheBatch) {
         else
             EXPECT_EQ(log.find("warning:"), std::string::npos) << log;
     }
+    ::shutdown(listener, SHUT_RDWR);  // ends the accept
+    answering.join();
+    ::close(listener);
     removeAll(dir);
 }
 
@@ -507,4 +528,41 @@ TEST_F(FormSignal, DISABLED_AppendsUntilASignal) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ADD_FAILURE() << "the form did not end on the signal";
+}
+
+// A signal that comes once a step's output is in place (the replacement renamed over the old
+// table, the records all there) finds no conversion under way: the process still ends by the
+// signal, so a script looping over files stops, but its line does not say that an output was
+// taken back and is as it was, since the new output stays.
+TEST(RunEndings, ASignalAfterTheOutputIsInPlaceDoesNotSayItWasTakenBack) {
+    if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built";
+    const auto dir = mirvano_test::temp_dir("signal-late");
+    writeBigCsv(dir / "big.csv", 600'000);
+    const Scenario s = {"replaced table", "out.dbf", {{"FileFormatOut", "dbf"}, {"CharacterSetOut", "ansi"}}, true, false};
+    prepare(dir, s);
+    ASSERT_EQ(batch_test::runBatch(dir, "big.csv", "whole.dbf", (dir / "job.mcf").string()), 0);
+    const std::string whole = readAll(dir / "whole.dbf");
+    for (const char* name : {"whole.dbf", "log"}) fs::remove(dir / name);
+    const auto before = folderBytes(dir);
+    bool caught = false;
+    // The moment between the rename and the process's end is short: a run that ended
+    // before the signal could be sent is tried again.
+    for (int round = 0; round < 20 && !caught; ++round) {
+        prepare(dir, s);
+        const pid_t pid = startProgram(dir, "big.csv", s.output, (dir / "job.mcf").string(), "QT_QPA_PLATFORM=offscreen");
+        const fs::path out = dir / s.output;
+        caught = waitFor(pid, [out, &whole] { return sizeOf(out) == whole.size(); });
+        if (caught) ::kill(pid, SIGINT);
+        const int status = waitStatus(pid);
+        if (!caught) continue;
+        const std::string log = readAll(logOf(dir));
+        expectEndedBy(status, log, SIGINT, "SIGINT");
+        const std::string now = readAll(out);
+        EXPECT_TRUE(now == whole || now == before.at(s.output)) << now.size() << " bytes";
+        if (now == whole) {
+            EXPECT_EQ(log.find("taken back"), std::string::npos) << log;
+        }
+    }
+    EXPECT_TRUE(caught) << "no run could be caught once its output was in place";
+    removeAll(dir);
 }
