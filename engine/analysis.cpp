@@ -426,7 +426,7 @@ bool analyseCsvBlocks(LineReader& reader, const Options& o, RunContext& context,
         return !context.cancelled();
     };
     runBlocks(
-        blocks, workers, 2 * workers,
+        blocks, workers, kBlocksInFlight,
         [&](size_t b, unsigned w) {
             foldBlock(shares[w], starts[b], starts[b + 1], stretches[b]);
             // The block's folds stay; nothing else of it is needed once it is merged.

@@ -75,7 +75,7 @@ bool onWorkerThread() { return t_worker; }
 bool runBlocks(size_t blocks, unsigned workers, size_t window, const std::function<void(size_t, unsigned)>& work,
                const std::function<bool(size_t)>& take, const std::function<bool()>& wait,
                const std::function<void()>& stopping) {
-    if (window < workers) window = workers;
+    window = std::max<size_t>(window, workers);
     std::mutex m;
     std::condition_variable workerCv, takerCv;
     std::vector<char> done(blocks, 0);
@@ -147,29 +147,27 @@ bool runBlocks(size_t blocks, unsigned workers, size_t window, const std::functi
     return all;
 }
 
+namespace {
+
+// How many blocks `count` units of `unit` bytes each are cut into: blocks of as many units as
+// kBlockBytes holds, or of as many as MIRVANO_BLOCK_BYTES gives; a rest goes to the blocks.
+size_t blockCount(int64_t count, int64_t unit) {
+    int64_t per = givenBlockBytes();
+    if (!per) per = std::max<int64_t>(1, kBlockBytes / std::max<int64_t>(unit, 1));
+    return static_cast<size_t>(std::clamp<int64_t>(count / per, 1, int64_t{1} << 20));
+}
+
+}  // namespace
+
 size_t textBlockCount(const LineReader& input, int64_t size, unsigned workers) {
     // UTF-16 lines end in units, which a byte offset may split.
     if (workers < 2 || input.input() == Charset::UTF16) return 1;
-    int64_t block = givenBlockBytes();
-    if (!block) {
-        // Blocks of a megabyte at least, about eight per worker; a small file is read at once.
-        constexpr int64_t kBlock = int64_t{1} << 20;
-        if (size < 4 * kBlock) return 1;
-        block = std::max<int64_t>(kBlock, size / (8 * static_cast<int64_t>(workers)));
-    }
-    return static_cast<size_t>(std::clamp<int64_t>(size / block, 1, int64_t{1} << 20));
+    return blockCount(size, 1);
 }
 
-size_t tableBlockCount(int64_t records, unsigned workers) {
+size_t tableBlockCount(int64_t records, int64_t recordBytes, unsigned workers) {
     if (workers < 2) return 1;
-    int64_t block = givenBlockBytes();
-    if (!block) {
-        // About eight blocks per worker of some thousand records at least.
-        constexpr int64_t kRecords = 16384;
-        if (records < 4 * kRecords) return 1;
-        block = std::max<int64_t>(kRecords, records / (8 * static_cast<int64_t>(workers)));
-    }
-    return static_cast<size_t>(std::clamp<int64_t>(records / block, 1, int64_t{1} << 20));
+    return blockCount(records, recordBytes);
 }
 
 std::vector<int64_t> lineBlockStarts(LineReader& probe, int64_t from, int64_t size, size_t blocks) {
@@ -184,6 +182,19 @@ std::vector<int64_t> lineBlockStarts(LineReader& probe, int64_t from, int64_t si
     }
     starts.push_back(size);
     return starts;
+}
+
+std::string SpareBuffers::get() {
+    std::lock_guard lock(m_);
+    if (spare_.empty()) return {};
+    std::string b = std::move(spare_.back());
+    spare_.pop_back();
+    return b;
+}
+
+void SpareBuffers::put(std::string&& buffer) {
+    std::lock_guard lock(m_);
+    spare_.push_back(std::move(buffer));
 }
 
 ReaderShare::~ReaderShare() {

@@ -4,12 +4,14 @@
 // A pass over a large input is cut into blocks; workers work on them ahead of the run's thread,
 // which takes each block's result in input order (writes its output, counts its records),
 // pumps the events while it waits and can stop the pass at any block. Workers never touch the
-// GUI. They run at most a window of blocks ahead of the one taken up, so memory stays bounded
-// by the blocks in flight, not by the file.
+// GUI. Blocks are of one size for every file and at most a fixed number of them are in flight
+// ahead of the one taken up, so a pass's memory stays bounded by a constant, not by the file.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/lineio.h"
@@ -19,6 +21,13 @@ namespace engine {
 // The threads a pass may use: the environment variable MIRVANO_THREADS where it holds a
 // number from 1 on, else the machine's cores. 1 keeps every pass on the run's thread.
 unsigned workerCount();
+
+// The bytes of a block of a pass (of input text, or of table records), whatever the file's size.
+constexpr int64_t kBlockBytes = int64_t{2} << 20;
+
+// The blocks a pass has in flight at most (worked on, done or waiting to be taken up): the
+// window runBlocks is given. Fewer workers than this keep it; more widen it to one a worker.
+constexpr size_t kBlocksInFlight = 16;
 
 // Whether the calling thread is one of runBlocks' workers (which must not pump events).
 bool onWorkerThread();
@@ -40,19 +49,34 @@ bool runBlocks(size_t blocks, unsigned workers, size_t window, const std::functi
 // must not go on, as its blocks are no longer worked on.
 void endWorkersNow();
 
-// How many blocks a text input's pass is cut into for `workers` threads: blocks of a
-// megabyte or more, about eight per worker, or of the size MIRVANO_BLOCK_BYTES gives; below 2
-// (a small file, one thread, UTF-16 text) the pass runs in sequence.
+// How many blocks a text input's pass is cut into for `workers` threads: blocks of about
+// kBlockBytes, or of the size MIRVANO_BLOCK_BYTES gives; below 2 (a file of less than two
+// blocks, one thread, UTF-16 text) the pass runs in sequence.
 size_t textBlockCount(const LineReader& input, int64_t size, unsigned workers);
 
-// How many blocks of record numbers a dBase input's pass is cut into for `workers` threads
-// (MIRVANO_BLOCK_BYTES, where set, gives the records of a block); below 2 it runs in sequence.
-size_t tableBlockCount(int64_t records, unsigned workers);
+// How many blocks of record numbers a dBase input of records of `recordBytes` is cut into for
+// `workers` threads: as many records as kBlockBytes holds (MIRVANO_BLOCK_BYTES, where set,
+// gives the records of a block); below 2 it runs in sequence.
+size_t tableBlockCount(int64_t records, int64_t recordBytes, unsigned workers);
 
 // The starts of `blocks` blocks of a text input from `from` to `size`, and `size` behind them:
 // each the start of a line, found as the line reader finds one (a CR LF is never split), read
 // through `probe` (a reader of the input of its own).
 std::vector<int64_t> lineBlockStarts(LineReader& probe, int64_t from, int64_t size, size_t blocks);
+
+// Buffers of a pass's blocks handed back once written, for the workers to fill again: a pass
+// allocates as many as it has blocks in flight and then no more, so its memory neither grows
+// nor splinters the heap block after block.
+class SpareBuffers {
+public:
+    // A buffer handed back, or a new one where there is none.
+    std::string get();
+    void put(std::string&& buffer);
+
+private:
+    std::mutex m_;
+    std::vector<std::string> spare_;
+};
 
 // A worker's own handle of a text input and a reader over it.
 struct ReaderShare {

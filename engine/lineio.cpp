@@ -562,9 +562,12 @@ bool LineWriter::append(std::string_view bytes, uint64_t lost) {
     return ok_;
 }
 
-std::string LineWriter::take() {
+std::string LineWriter::take(std::string next) {
     std::string out;
     out.swap(buffer_);
+    buffer_.swap(next);
+    buffer_.clear();
+    buffer_.reserve(out.size() + out.size() / 4);
     return out;
 }
 

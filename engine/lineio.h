@@ -243,8 +243,9 @@ public:
     // Appends bytes already in the output's character set, as a memory writer gathered them,
     // with the characters it lost; false once any write has failed.
     bool append(std::string_view bytes, uint64_t lost);
-    // A memory writer's bytes, the writer left empty.
-    std::string take();
+    // A memory writer's bytes, the writer left empty; the next bytes go into `next` (emptied,
+    // made to hold about as many bytes), so buffers handed back are used again.
+    std::string take(std::string next = {});
     // Writes the gathered bytes; false when this or any earlier write failed.
     bool flush();
     bool ok() const { return ok_; }

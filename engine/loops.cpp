@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 #include "engine/blocks.h"
 #include "engine/csvline.h"
@@ -738,16 +739,15 @@ struct WorkerOutput {
     }
     // Before a stretch.
     void begin() { writerLost = writer ? writer->lost() : 0; }
-    // After it: the stretch takes what was written.
-    void handOver(Stretch& s) {
+    // After it: the stretch takes what was written, the writer going on in a spare buffer.
+    void handOver(Stretch& s, SpareBuffers& spares) {
         if (writer) {
-            s.bytes = writer->take();
+            s.bytes = writer->take(spares.get());
             s.writerLost = writer->lost() - writerLost;
         }
         if constexpr (!std::is_same_v<Table, db::DBSERVER>) {
-            s.bytes.assign(builder->records());
             s.records = builder->count();
-            builder->clear();
+            s.bytes = builder->take(spares.get());
         }
     }
 };
@@ -785,6 +785,7 @@ bool parallelTextRecords(const LoopJob& job, LineReader& input, Sink<db::DBSERVE
     const std::vector<int64_t> starts = lineBlockStarts(*pool[workers].reader, 0, size, blocks);
     std::vector<Stretch> stretches(blocks);
     std::atomic<bool> stop{false};
+    SpareBuffers spares;
 
     auto readBlock = [&](TextWorker<Table>& w, int64_t from, int64_t end, bool header, Stretch& s) {
         s = Stretch();
@@ -803,7 +804,7 @@ bool parallelTextRecords(const LoopJob& job, LineReader& input, Sink<db::DBSERVE
         readTextStretch(plan, *w.reader, *w.sink, losses, header, end, control, s);
         s.filterTested = w.filter.tested - tested;
         s.filterErrors = w.filter.errors - errors;
-        w.handOver(s);
+        w.handOver(s, spares);
     };
 
     long filterTested = 0, filterErrors = 0;
@@ -835,7 +836,7 @@ bool parallelTextRecords(const LoopJob& job, LineReader& input, Sink<db::DBSERVE
         stopStart = s.stopStart;
         stopLine = s.stopLine;
         if (stopStart < 0) done = true;
-        std::string().swap(s.bytes);
+        spares.put(std::exchange(s.bytes, {}));
         if (context.progressTimeOk()) context.progressUpdate(static_cast<double>(starts[b + 1]));
         context.pump();
         return !context.cancelled();
@@ -851,7 +852,7 @@ bool parallelTextRecords(const LoopJob& job, LineReader& input, Sink<db::DBSERVE
     }
     if (going && first < blocks)
         runBlocks(
-            blocks - first, workers, 2 * workers,
+            blocks - first, workers, kBlocksInFlight,
             [&](size_t k, unsigned w) {
                 const size_t b = first + k;
                 readBlock(pool[w], starts[b], starts[b + 1], b == 0 && o.inHeader, stretches[b]);
@@ -949,7 +950,9 @@ bool parallelTableRecords(const LoopJob& job, db::DBSERVER& input, Sink<db::DBSE
     const Options& o = job.options;
     const unsigned workers = workerCount();
     const int64_t records = input.LASTREC();
-    const size_t blocks = tableBlockCount(records, workers);
+    int64_t recordBytes = 1;  // the deletion mark
+    for (const db::FieldInfo& f : input.fields()) recordBytes += f.length;
+    const size_t blocks = tableBlockCount(records, recordBytes, workers);
     if (blocks < 2 || input.EOF()) return false;
     std::vector<TableWorker<Table>> pool(workers);
     for (auto& w : pool) {
@@ -967,6 +970,7 @@ bool parallelTableRecords(const LoopJob& job, db::DBSERVER& input, Sink<db::DBSE
         starts.push_back(first + (records + 1 - first) * static_cast<int64_t>(b) / static_cast<int64_t>(blocks));
     std::vector<Stretch> stretches(blocks);
     std::atomic<bool> stop{false};
+    SpareBuffers spares;
     auto work = [&](size_t b, unsigned id) {
         TableWorker<Table>& w = pool[id];
         Stretch& s = stretches[b];
@@ -983,18 +987,18 @@ bool parallelTableRecords(const LoopJob& job, db::DBSERVER& input, Sink<db::DBSE
         control.stop = &stop;
         w.begin();
         readTableStretch(job, *w.table, *w.sink, losses, starts[b + 1], control, s);
-        w.handOver(s);
+        w.handOver(s, spares);
     };
     auto take = [&](size_t b) {
         Stretch& s = stretches[b];
         if (!takeStretch<Table>(o, sink, s, 0, false, result, failed)) return false;
-        std::string().swap(s.bytes);
+        spares.put(std::exchange(s.bytes, {}));
         if (context.progressTimeOk()) context.progressUpdate(static_cast<double>(result.count));
         context.pump();
         return !context.cancelled();
     };
     runBlocks(
-        blocks, workers, 2 * workers, work, take,
+        blocks, workers, kBlocksInFlight, work, take,
         [&] {
             context.pump();
             return !context.cancelled();

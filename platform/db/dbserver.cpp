@@ -2331,4 +2331,14 @@ void RecordBuilder::clear() {
     d->records = 0;
 }
 
+std::string RecordBuilder::take(std::string next) {
+    std::string out;
+    out.swap(d->built);
+    d->built.swap(next);
+    d->built.clear();
+    d->built.reserve(out.size() + out.size() / 4);
+    d->records = 0;
+    return out;
+}
+
 }  // namespace db

@@ -341,6 +341,9 @@ public:
     size_t count() const;
     // Drops the records built (to be filled anew); the count of lost characters stays.
     void clear();
+    // Hands the records built over and drops them as clear() does; the next ones go into
+    // `next` (emptied, made to hold about as many bytes), so buffers handed back are used again.
+    std::string take(std::string next = {});
 
     struct Impl;
 

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "engine/analysis.h"
+#include "engine/blocks.h"
 #include "engine/filter.h"
 #include "engine/isinfile.h"
 #include "engine/loops.h"
@@ -878,6 +879,58 @@ TEST(Loops, LostCharactersOnLinesReadAheadCountOnceWithTheirRecord) {
     EXPECT_EQ(a.count, 2u);
     EXPECT_EQ(a.lost.count, 0u);
     EXPECT_EQ(b.lost.count, 0u);
+}
+
+// A pass's blocks are of one size for every file, so the blocks in flight hold as much of a
+// file of a gigabyte as of one of ten megabytes; a file of a few blocks at that size converts
+// as in sequence, from text and from a table.
+TEST(Loops, BlocksAreOfOneSizeForEveryFileSize) {
+    unsetenv("MIRVANO_BLOCK_BYTES");
+    const LineReader text(win::INVALID_FILE_HANDLE, Charset::UTF8, Charset::ANSI);
+    constexpr int64_t MiB = int64_t{1} << 20;
+    for (unsigned workers : {2u, 8u, 64u}) {
+        for (int64_t size : {5 * MiB, 100 * MiB, 1024 * MiB, 64 * 1024 * MiB}) {
+            SCOPED_TRACE(std::to_string(workers) + " workers, " + std::to_string(size) + " bytes");
+            const int64_t perText = size / static_cast<int64_t>(textBlockCount(text, size, workers));
+            const int64_t perTable = size / static_cast<int64_t>(tableBlockCount(size / 200, 200, workers));
+            for (int64_t per : {perText, perTable}) {
+                EXPECT_GE(per, MiB);
+                EXPECT_LE(per, 4 * MiB);
+            }
+        }
+        EXPECT_EQ(textBlockCount(text, 3 * MiB, workers), 1u);  // less than two blocks: in sequence
+    }
+
+    const auto dir = mirvano_test::temp_dir("loops-block-size");
+    std::string csv = "NAME;AMOUNT;BORN;ACTIVE;CITY\r\n";
+    for (int i = 0; i < 150000; ++i)
+        csv += (i % 5000 == 0 ? std::string("\"L\r\nx\"") : "\"N" + std::to_string(i) + "\"") + ";" +
+               std::to_string(i % 10000) + ",5;0" + std::to_string(1 + i % 9) + ".02.1970;" + (i % 2 ? ".T." : ".F.") +
+               ";\"Oslo\"\r\n";
+    const fs::path in = dir / "big.csv";
+    mirvano_test::writeAll(in, csv);
+    const auto both = [&](const LoopJob& j, const fs::path& from, const std::string& name) {
+        LoopResult a, b;
+        {
+            Threads t("1", nullptr);
+            a = convert(j, from.string(), (dir / ("one" + name)).string());
+        }
+        {
+            Threads t("4", nullptr);
+            b = convert(j, from.string(), (dir / ("blocks" + name)).string());
+        }
+        SCOPED_TRACE(name);
+        EXPECT_EQ(a.end, LoopEnd::Completed);
+        EXPECT_EQ(a.count, 150000u);
+        EXPECT_EQ(b.count, a.count);
+        EXPECT_EQ(b.lost.count, a.lost.count);
+        EXPECT_EQ(tableBytes(dir / ("blocks" + name)), tableBytes(dir / ("one" + name)));
+    };
+    both(csvJob(Format::CSV), in, ".csv");
+    both(csvJob(Format::DBF), in, ".dbf");
+    LoopJob fromTable = csvJob(Format::CSV);
+    fromTable.options.inFormat = Format::DBF;
+    both(fromTable, dir / "one.dbf", "-table.csv");
 }
 
 namespace {
