@@ -1146,6 +1146,90 @@ TEST(Loops, SdfTablesOfCentredIndentedAndRightAlignedValuesReadWhole) {
     EXPECT_GT(read, 4 * refused) << read << " read, " << refused << " refused";
 }
 
+// Tables whose columns each take an alignment of their own (centred, indented or flush left,
+// right-aligned), one or two blanks apart, values of one to three words: each is read with
+// every value as written, in sequence and in blocks, or refused with a line (message 101) where
+// the lines leave two readings or none; never read otherwise. MIRVANO_DIFF_SEED chooses another
+// seed to explore.
+TEST(Loops, SdfTablesOfMixedAlignmentsReadAsWrittenOrRefused) {
+    const auto dir = mirvano_test::temp_dir("sdf-mixed");
+    const char* chosen = std::getenv("MIRVANO_DIFF_SEED");
+    std::mt19937 rnd(chosen ? static_cast<unsigned>(std::atoi(chosen)) : 27u);
+    const auto pick = [&](int n) { return static_cast<int>(rnd() % static_cast<unsigned>(n)); };
+    const auto word = [&](bool digits) {
+        std::string w;
+        const int n = 1 + pick(5);
+        for (int i = 0; i < n; ++i)
+            w += static_cast<char>(digits ? (i ? '0' : '1') + pick(i ? 10 : 9) : 'a' + pick(26));
+        return w;
+    };
+    int read = 0, refused = 0;
+    for (int table = 0; table < 150; ++table) {
+        const int columns = 2 + pick(3), rows = 2 + pick(3), gap = 1 + pick(2);
+        const size_t n = static_cast<size_t>(columns);
+        std::vector<std::string> header(n);
+        std::vector<int> mode(n), indent(n);  // 0 centred, 1 indented or flush left, 2 right-aligned
+        std::vector<std::vector<std::string>> values(static_cast<size_t>(rows), std::vector<std::string>(n));
+        std::vector<size_t> width(n);
+        for (size_t c = 0; c < n; ++c) {
+            header[c] = "C" + std::to_string(c) + std::string(static_cast<size_t>(pick(4)), 'X');
+            mode[c] = pick(3);
+            indent[c] = mode[c] == 1 ? pick(3) : 0;
+            const bool digits = pick(2) == 0;
+            for (auto& row : values) {
+                row[c] = word(digits);
+                for (int w = pick(3); w > 0; --w) row[c] += " " + word(digits);
+                width[c] = std::max(width[c], row[c].size() + static_cast<size_t>(indent[c]));
+            }
+            width[c] = std::max(width[c], header[c].size()) + static_cast<size_t>(pick(2));
+        }
+        const auto line = [&](const std::vector<std::string>& cells, bool isHeader) {
+            std::string out;
+            for (size_t c = 0; c < n; ++c) {
+                if (c) out += std::string(static_cast<size_t>(gap), ' ');
+                const std::string& v = cells[c];
+                const size_t pad = width[c] - v.size();
+                if (mode[c] == 0) {  // as Python's str.center: the odd blank left where the width is odd
+                    const size_t left = pad / 2 + (pad & width[c] & 1);
+                    out += std::string(left, ' ') + v + std::string(pad - left, ' ');
+                } else if (mode[c] == 1) {
+                    out += rt::PadR(std::string(isHeader ? 0 : static_cast<size_t>(indent[c]), ' ') + v,
+                                    static_cast<int64_t>(width[c]));
+                } else {
+                    out += rt::PadL(v, static_cast<int64_t>(width[c]));
+                }
+            }
+            while (!out.empty() && out.back() == ' ') out.pop_back();
+            return out + "\r\n";
+        };
+        std::string text = line(header, true);
+        for (const auto& row : values) text += line(row, false);
+        const fs::path in = dir / ("t" + std::to_string(table) + ".sdf");
+        mirvano_test::writeAll(in, text);
+        SCOPED_TRACE(in.string() + "\n" + text);
+        Options o;
+        o.inFormat = Format::SDF;
+        o.inHeader = true;
+        o.inBlank = gap == 1;
+        const TextRun run = convertBoth(in.string(), dir / "out.csv", o);
+        if (run.analysis.status != AnalysisStatus::Ok) {
+            EXPECT_EQ(run.analysis.message, 101);
+            EXPECT_GT(run.analysis.record, 1);
+            ++refused;
+            continue;
+        }
+        std::string expected;
+        for (const auto& row : values) {
+            for (size_t c = 0; c < row.size(); ++c) expected += (c ? ";\"" : "\"") + row[c] + "\"";
+            expected += "\r\n";
+        }
+        EXPECT_EQ(run.output, expected);
+        ++read;
+    }
+    // Columns of their own alignments leave two readings more often; still most are told.
+    EXPECT_GT(read, refused) << read << " read, " << refused << " refused";
+}
+
 // A value that begins with a line break or the separator leaves its quote alone at the end of
 // a line; where such a frame runs on past 1 MiB, the run stops with the line it opened on, as
 // for any frame that long, and never reads the quote as a ditto mark with the value's lines
@@ -1174,13 +1258,14 @@ TEST(Loops, AFrameOpenedByALoneQuoteThatRunsPast1MiBIsToldAsTooLong) {
     }
 }
 
-// DISABLED: fails. Where a column's value of several words may begin left of its word, the
-// words between two columns can belong to either when the columns are one blank apart or a
-// left or right column's values reach over single blanks: "12 345 Bad Oberammergau" is read
-// as "12 345 Bad" and "Oberammergau", "84044 3 503 429" as "84044 3" and "503 429", both with
-// success, though either boundary keeps every value whole. Such a table must be refused with
-// the line that shows the two readings (message 101), as the README promises.
-TEST(Loops, DISABLED_SdfBoundariesWithTwoReadingsAreRefused) {
+// Where a column's value of several words may begin left of its word, the words between two
+// columns can belong to either when the columns are one blank apart or a left or right
+// column's values reach over single blanks: "12 345 Bad Oberammergau" may be "12 345 Bad" and
+// "Oberammergau" or "12 345" and "Bad Oberammergau", "84044 3 503 429" "84044 3" and
+// "503 429" or "84044" and "3 503 429", either boundary keeping every value whole. Such a
+// table is refused with the line that shows the two readings (message 101), as the README
+// promises, never read one way with success.
+TEST(Loops, SdfBoundariesWithTwoReadingsAreRefused) {
     const auto dir = mirvano_test::temp_dir("sdf-two-readings");
     const struct {
         const char* text;
