@@ -716,6 +716,11 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
                 r.status = AnalysisStatus::Cancelled;
                 return r;
             }
+            if (reader.readFailed()) {  // lines not read weigh nothing
+                r.status = AnalysisStatus::Failed;
+                r.message = 25;
+                return r;
+            }
             long shown = 0;
             for (const auto& other : others)
                 if (other.stands() && other.shown && (!shown || other.shown < shown)) shown = other.shown;
