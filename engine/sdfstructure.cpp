@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <map>
 
 #include "functions/tokenarrays.h"
 
@@ -281,6 +282,129 @@ public:
             }
             structure[i].length = width;
             len[i] = width;
+        }
+    }
+
+    // How the values of one field lie in a reading: all from one column, all up to one column,
+    // or centred with the header word in one width (each length of value at one start, the odd
+    // blank on one side throughout).
+    struct Lie {
+        int start = -1, end = -1;  // -1 before the first value, -2 once two differ
+        std::map<int, int> startOfLength;
+        bool centrable = true;
+        void take(int a, int z) {
+            start = start == -1 || start == a ? a : -2;
+            end = end == -1 || end == z ? z : -2;
+            if (!centrable) return;
+            const auto [it, added] = startOfLength.emplace(z - a + 1, a);
+            if (!added && it->second != a) centrable = false;
+        }
+        bool centred(const Span& word) const {
+            if (!centrable) return false;
+            const int wordLength = word.z - word.a + 1;
+            int widest = wordLength;
+            for (const auto& [length, at] : startOfLength) widest = std::max(widest, length);
+            // the blanks left of a value of `length` in `width`: the odd one right, left, or
+            // left where the width is odd (as Python's str.center)
+            const auto leftPad = [](int way, int width, int length) {
+                const int pad = width - length;
+                return way == 0 ? pad / 2 : way == 1 ? (pad + 1) / 2 : pad / 2 + (pad & width & 1);
+            };
+            for (int width : {widest, widest + 1})
+                for (int way : {0, 1, 2}) {
+                    const int origin = word.a - leftPad(way, width, wordLength);
+                    bool all = true;
+                    for (const auto& [length, at] : startOfLength) all = all && at == origin + leftPad(way, width, length);
+                    if (all) return true;
+                }
+            return false;
+        }
+        bool aligned(const Span& word) const { return start != -2 || end != -2 || centred(word); }
+    };
+
+    // Another reading of a placed boundary: field b+1 starting at `cut` instead, with the
+    // fields either side running from `from` to `to`. It stands where, in every line, both
+    // fields keep their values whole (words joined by single blanks, as one value is written),
+    // each field that holds a value in the placed reading still holds one, and the values of
+    // each field still lie as one column's values lie (flush left or indented alike, right-
+    // aligned, or centred on the header word) unless the lines gave the field no alignment.
+    struct Reading {
+        size_t boundary;
+        int placed, cut, from, to;
+        bool whole = true;
+        bool leftHeld = false, rightHeld = false;
+        bool leftHeldPlaced = false, rightHeldPlaced = false;
+        Lie leftLie, rightLie;
+        bool leftFree = false, rightFree = false;
+        Span leftWord{}, rightWord{};
+        long shown = 0;  // the first line with a word between the two cuts
+        bool stands() const {
+            return whole && (leftHeld || !leftHeldPlaced) && (rightHeld || !rightHeldPlaced) &&
+                   (leftFree || leftLie.aligned(leftWord)) && (rightFree || rightLie.aligned(rightWord));
+        }
+    };
+
+    // The other readings the placed boundaries leave: each run of columns blank in every line,
+    // between the two header words, that puts some used column on the other side.
+    std::vector<Reading> otherReadings(const std::vector<int>& cuts) const {
+        std::vector<Reading> out;
+        const size_t n = words_.size();
+        if (n < 2) return out;
+        prepare();
+        for (size_t b = 0; b + 1 < n; ++b) {
+            const int k = cuts[b];
+            const int from = b == 0 ? 0 : cuts[b - 1];
+            const int to = b + 2 < n ? cuts[b + 1] : kOpen;
+            const int lo = std::max(words_[b].z + 1, from + 1);
+            const int hi = std::min(words_[b + 1].a - 1, to - 1);
+            for (int j = lo; j <= hi;) {
+                if (marked(used_, j)) {
+                    ++j;
+                    continue;
+                }
+                while (j <= hi && !marked(used_, j)) ++j;
+                if (j >= to || !marked(used_, j)) continue;  // no field of its own after it
+                if (prefix_[clampMask(j)] == prefix_[clampMask(k)]) continue;
+                Reading r{b, k, j, from, to};
+                r.leftFree = alignsOf(b).front() == kOther;
+                r.rightFree = alignsOf(b + 1).front() == kOther;
+                r.leftWord = words_[b];
+                r.rightWord = words_[b + 1];
+                out.push_back(r);
+            }
+        }
+        return out;
+    }
+
+    // One data line, numbered `number`, against those readings.
+    void weigh(std::string_view line, long number, std::vector<Reading>& readings) const {
+        const auto part = [&](int a, int z) {
+            const size_t s = std::min(static_cast<size_t>(a), line.size());
+            const size_t e = z == kOpen ? line.size() : std::min(static_cast<size_t>(z), line.size());
+            std::string_view v = line.substr(s, e - s);
+            const size_t first = v.find_first_not_of(' ');
+            if (first == std::string_view::npos) return std::string_view();
+            return v.substr(first, v.find_last_not_of(' ') - first + 1);
+        };
+        const auto lie = [&](std::string_view v, Lie& l) {
+            if (v.empty()) return;
+            const int a = static_cast<int>(v.data() - line.data());
+            l.take(a, a + static_cast<int>(v.size()) - 1);
+        };
+        for (Reading& r : readings) {
+            if (!r.whole) continue;
+            const std::string_view left = part(r.from, r.cut), right = part(r.cut, r.to);
+            if (left.find("  ") != std::string_view::npos || right.find("  ") != std::string_view::npos) {
+                r.whole = false;
+                continue;
+            }
+            r.leftHeld = r.leftHeld || !left.empty();
+            r.rightHeld = r.rightHeld || !right.empty();
+            r.leftHeldPlaced = r.leftHeldPlaced || !part(r.from, r.placed).empty();
+            r.rightHeldPlaced = r.rightHeldPlaced || !part(r.placed, r.to).empty();
+            lie(left, r.leftLie);
+            lie(right, r.rightLie);
+            if (!r.shown && !part(std::min(r.cut, r.placed), std::max(r.cut, r.placed)).empty()) r.shown = number;
         }
     }
 
@@ -572,6 +696,40 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
             if (reader.rewind() && reader.nextAnalysis(line))
                 r.record = scanHeaderColumns(reader, context, probe, &settled) ? reader.lines() : 0;
             return r;
+        }
+        // A boundary placed where another would keep every value of both fields whole as well
+        // is not told by the lines ("12 345 Bad Oberammergau" under "AMOUNT      CITY" may be
+        // "12 345" and "Bad Oberammergau" or "12 345 Bad" and "Oberammergau"): refused with the
+        // first line that shows the two readings apart, never read one way by chance.
+        std::vector<HeaderColumns::Reading> others = columns.otherReadings(settled.cuts);
+        if (!others.empty()) {
+            if (!reader.rewind() || !reader.nextAnalysis(line)) {
+                r.status = AnalysisStatus::Failed;
+                r.message = 25;
+                return r;
+            }
+            if (!scanLines(reader, context, [&](std::string_view l) {
+                    if (l.find_first_not_of(' ') != std::string_view::npos)
+                        columns.weigh(l, static_cast<long>(reader.lines()), others);
+                    return false;
+                })) {
+                r.status = AnalysisStatus::Cancelled;
+                return r;
+            }
+            if (reader.readFailed()) {  // lines not read weigh nothing
+                r.status = AnalysisStatus::Failed;
+                r.message = 25;
+                return r;
+            }
+            long shown = 0;
+            for (const auto& other : others)
+                if (other.stands() && other.shown && (!shown || other.shown < shown)) shown = other.shown;
+            if (shown) {
+                r.status = AnalysisStatus::Failed;
+                r.message = 101;
+                r.record = shown;
+                return r;
+            }
         }
         columns.fields(settled.cuts, r.pos, r.len, r.structure, header.size(), o.inBlank);
         if (reader.readFailed() || !reader.rewind()) {

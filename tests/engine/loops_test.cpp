@@ -1118,6 +1118,76 @@ TEST(Loops, ABlankSdfNumberIsNoValueInEveryOutput) {
     EXPECT_EQ(sdf.output, " 12.50 Anna\r\n       Bert\r\n  7.25 Carl\r\n");
 }
 
+namespace {
+
+// A word of one to `longest` letters, or digits not starting with 0.
+std::string randomWord(std::mt19937& rnd, int longest, bool digits) {
+    const auto pick = [&](int n) { return static_cast<int>(rnd() % static_cast<unsigned>(n)); };
+    std::string w;
+    const int n = 1 + pick(longest);
+    for (int i = 0; i < n; ++i) w += static_cast<char>(digits ? (i ? '0' : '1') + pick(i ? 10 : 9) : 'a' + pick(26));
+    return w;
+}
+
+// Python's str.center: the odd blank goes to the left where the width is odd.
+std::string centred(const std::string& v, size_t width) {
+    const size_t pad = width - v.size();
+    const size_t left = pad / 2 + (pad & width & 1);
+    return std::string(left, ' ') + v + std::string(pad - left, ' ');
+}
+
+// A generated table's text: each column's cells centred (mode 0), indented by the column's
+// indent (1; not the header word) or right-aligned (2) in its width, `gap` blanks apart,
+// trailing blanks dropped.
+std::string sdfText(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& values,
+                    const std::vector<size_t>& width, const std::vector<int>& mode, const std::vector<int>& indent,
+                    int gap) {
+    const auto line = [&](const std::vector<std::string>& cells, bool isHeader) {
+        std::string out;
+        for (size_t c = 0; c < cells.size(); ++c) {
+            if (c) out += std::string(static_cast<size_t>(gap), ' ');
+            const std::string& v = cells[c];
+            const auto w = static_cast<int64_t>(width[c]);
+            if (mode[c] == 0) out += centred(v, width[c]);
+            else if (mode[c] == 1) out += rt::PadR(std::string(isHeader ? 0 : static_cast<size_t>(indent[c]), ' ') + v, w);
+            else out += rt::PadL(v, w);
+        }
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        return out + "\r\n";
+    };
+    std::string text = line(header, true);
+    for (const auto& row : values) text += line(row, false);
+    return text;
+}
+
+// A generated SDF table with a header line, converted in sequence and in blocks: true where
+// it is read with every value as written, false where it is refused with a line of its data
+// (message 101); any other reading fails the test.
+bool sdfTableReadAsWritten(const fs::path& in, const std::string& text,
+                           const std::vector<std::vector<std::string>>& values, bool blankSeparated) {
+    mirvano_test::writeAll(in, text);
+    SCOPED_TRACE(in.string() + "\n" + text);
+    Options o;
+    o.inFormat = Format::SDF;
+    o.inHeader = true;
+    o.inBlank = blankSeparated;
+    const TextRun run = convertBoth(in.string(), in.parent_path() / "out.csv", o);
+    if (run.analysis.status != AnalysisStatus::Ok) {
+        EXPECT_EQ(run.analysis.message, 101);
+        EXPECT_GT(run.analysis.record, 1);
+        return false;
+    }
+    std::string expected;
+    for (const auto& row : values) {
+        for (size_t c = 0; c < row.size(); ++c) expected += (c ? ";\"" : "\"") + row[c] + "\"";
+        expected += "\r\n";
+    }
+    EXPECT_EQ(run.output, expected);
+    return true;
+}
+
+}  // namespace
+
 // Tables as report writers set them: values of one to three words centred under their column
 // (as Python's str.center centres them, the header word too), indented, or right-aligned. Each
 // is read, in sequence and in blocks, with every value as it was written, or refused with the
@@ -1128,19 +1198,7 @@ TEST(Loops, SdfTablesOfCentredIndentedAndRightAlignedValuesReadWhole) {
     const char* chosen = std::getenv("MIRVANO_DIFF_SEED");  // another seed to explore
     std::mt19937 rnd(chosen ? static_cast<unsigned>(std::atoi(chosen)) : 41u);
     const auto pick = [&](int n) { return static_cast<int>(rnd() % static_cast<unsigned>(n)); };
-    const auto word = [&](bool digits) {
-        std::string w;
-        const int n = 1 + pick(6);
-        for (int i = 0; i < n; ++i)
-            w += static_cast<char>(digits ? (i ? '0' : '1') + pick(i ? 10 : 9) : 'a' + pick(26));
-        return w;
-    };
-    // Python's str.center: the odd blank goes to the left where the width is odd.
-    const auto centre = [](const std::string& v, size_t width) {
-        const size_t pad = width - v.size();
-        const size_t left = pad / 2 + (pad & width & 1);
-        return std::string(left, ' ') + v + std::string(pad - left, ' ');
-    };
+    const auto word = [&](bool digits) { return randomWord(rnd, 6, digits); };
     int read = 0, refused = 0;
     for (int table = 0; table < 180; ++table) {
         const int mode = table % 3;  // centred, indented, right-aligned
@@ -1158,45 +1216,56 @@ TEST(Loops, SdfTablesOfCentredIndentedAndRightAlignedValuesReadWhole) {
             }
             width[c] = std::max(width[c], header[c].size()) + static_cast<size_t>(pick(3));
         }
-        const auto line = [&](const std::vector<std::string>& cells, bool isHeader) {
-            std::string out;
-            for (size_t c = 0; c < cells.size(); ++c) {
-                if (c) out += std::string(static_cast<size_t>(gap), ' ');
-                const std::string& v = cells[c];
-                const auto w = static_cast<int64_t>(width[c]);
-                if (mode == 0) out += centre(v, width[c]);
-                else if (mode == 1) out += rt::PadR(std::string(isHeader ? 0 : static_cast<size_t>(indent), ' ') + v, w);
-                else out += rt::PadL(v, w);
-            }
-            while (!out.empty() && out.back() == ' ') out.pop_back();
-            return out + "\r\n";
-        };
-        std::string text = line(header, true);
-        for (const auto& row : values) text += line(row, false);
-        const fs::path in = dir / ("t" + std::to_string(table) + ".sdf");
-        mirvano_test::writeAll(in, text);
-        SCOPED_TRACE(in.string() + "\n" + text);
-        Options o;
-        o.inFormat = Format::SDF;
-        o.inHeader = true;
-        o.inBlank = gap == 1;
-        const TextRun run = convertBoth(in.string(), dir / "out.csv", o);
-        if (run.analysis.status != AnalysisStatus::Ok) {
-            EXPECT_EQ(run.analysis.message, 101);
-            EXPECT_GT(run.analysis.record, 1);
+        const std::string text = sdfText(header, values, width, std::vector<int>(header.size(), mode),
+                                         std::vector<int>(header.size(), indent), gap);
+        if (sdfTableReadAsWritten(dir / ("t" + std::to_string(table) + ".sdf"), text, values, gap == 1))
+            ++read;
+        else
             ++refused;
-            continue;
-        }
-        std::string expected;
-        for (const auto& row : values) {
-            for (size_t c = 0; c < row.size(); ++c) expected += (c ? ";\"" : "\"") + row[c] + "\"";
-            expected += "\r\n";
-        }
-        EXPECT_EQ(run.output, expected);
-        ++read;
     }
     // Most tables tell their columns; a refusal is the exception.
     EXPECT_GT(read, 4 * refused) << read << " read, " << refused << " refused";
+}
+
+// Tables whose columns each take an alignment of their own (centred, indented or flush left,
+// right-aligned), one or two blanks apart, values of one to three words: each is read with
+// every value as written, in sequence and in blocks, or refused with a line (message 101) where
+// the lines leave two readings or none; never read otherwise. MIRVANO_DIFF_SEED chooses another
+// seed to explore.
+TEST(Loops, SdfTablesOfMixedAlignmentsReadAsWrittenOrRefused) {
+    const auto dir = mirvano_test::temp_dir("sdf-mixed");
+    const char* chosen = std::getenv("MIRVANO_DIFF_SEED");
+    std::mt19937 rnd(chosen ? static_cast<unsigned>(std::atoi(chosen)) : 27u);
+    const auto pick = [&](int n) { return static_cast<int>(rnd() % static_cast<unsigned>(n)); };
+    const auto word = [&](bool digits) { return randomWord(rnd, 5, digits); };
+    int read = 0, refused = 0;
+    for (int table = 0; table < 150; ++table) {
+        const int columns = 2 + pick(3), rows = 2 + pick(3), gap = 1 + pick(2);
+        const size_t n = static_cast<size_t>(columns);
+        std::vector<std::string> header(n);
+        std::vector<int> mode(n), indent(n);  // 0 centred, 1 indented or flush left, 2 right-aligned
+        std::vector<std::vector<std::string>> values(static_cast<size_t>(rows), std::vector<std::string>(n));
+        std::vector<size_t> width(n);
+        for (size_t c = 0; c < n; ++c) {
+            header[c] = "C" + std::to_string(c) + std::string(static_cast<size_t>(pick(4)), 'X');
+            mode[c] = pick(3);
+            indent[c] = mode[c] == 1 ? pick(3) : 0;
+            const bool digits = pick(2) == 0;
+            for (auto& row : values) {
+                row[c] = word(digits);
+                for (int w = pick(3); w > 0; --w) row[c] += " " + word(digits);
+                width[c] = std::max(width[c], row[c].size() + static_cast<size_t>(indent[c]));
+            }
+            width[c] = std::max(width[c], header[c].size()) + static_cast<size_t>(pick(2));
+        }
+        const std::string text = sdfText(header, values, width, mode, indent, gap);
+        if (sdfTableReadAsWritten(dir / ("t" + std::to_string(table) + ".sdf"), text, values, gap == 1))
+            ++read;
+        else
+            ++refused;
+    }
+    // Columns of their own alignments leave two readings more often; still most are told.
+    EXPECT_GT(read, refused) << read << " read, " << refused << " refused";
 }
 
 // A value that begins with a line break or the separator leaves its quote alone at the end of
@@ -1227,13 +1296,14 @@ TEST(Loops, AFrameOpenedByALoneQuoteThatRunsPast1MiBIsToldAsTooLong) {
     }
 }
 
-// DISABLED: fails. Where a column's value of several words may begin left of its word, the
-// words between two columns can belong to either when the columns are one blank apart or a
-// left or right column's values reach over single blanks: "12 345 Bad Oberammergau" is read
-// as "12 345 Bad" and "Oberammergau", "84044 3 503 429" as "84044 3" and "503 429", both with
-// success, though either boundary keeps every value whole. Such a table must be refused with
-// the line that shows the two readings (message 101), as the README promises.
-TEST(Loops, DISABLED_SdfBoundariesWithTwoReadingsAreRefused) {
+// Where a column's value of several words may begin left of its word, the words between two
+// columns can belong to either when the columns are one blank apart or a left or right
+// column's values reach over single blanks: "12 345 Bad Oberammergau" may be "12 345 Bad" and
+// "Oberammergau" or "12 345" and "Bad Oberammergau", "84044 3 503 429" "84044 3" and
+// "503 429" or "84044" and "3 503 429", either boundary keeping every value whole. Such a
+// table is refused with the line that shows the two readings (message 101), as the README
+// promises, never read one way with success.
+TEST(Loops, SdfBoundariesWithTwoReadingsAreRefused) {
     const auto dir = mirvano_test::temp_dir("sdf-two-readings");
     const struct {
         const char* text;
