@@ -1,8 +1,10 @@
 #include "engine/append.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/db/dbserver.h"
+#include "platform/win/filelock.h"
 
 namespace engine {
 
@@ -72,13 +74,27 @@ AppendResult appendTables(const std::vector<std::string>& sources, const std::st
         r.failed = target;
         return r;
     }
+    // Every source opened, its count fixed and only then checked for another run writing it,
+    // before the first record: the append takes what each source held when it began, and a
+    // source that cannot be taken leaves the target untouched.
+    std::vector<std::unique_ptr<db::DBSERVER>> opened;
     for (const std::string& path : sources) {
-        db::DBSERVER in(path, true, true, "DBFNTX");
-        if (!in.USED()) {
+        opened.push_back(std::make_unique<db::DBSERVER>(path, true, true, "DBFNTX"));
+        if (!opened.back()->USED()) {
             r.end = AppendEnd::SourceFailed;
             r.failed = path;
-            break;
+            return r;
         }
+        opened.back()->keepCount(true);
+        if (win::heldElsewhere(path)) {
+            r.end = AppendEnd::SourceHeld;
+            r.failed = path;
+            return r;
+        }
+    }
+    for (size_t k = 0; k < sources.size(); ++k) {
+        const std::string& path = sources[k];
+        db::DBSERVER& in = *opened[k];
         // The target's number of each source field, looked up once per source.
         std::vector<int> to;
         for (const db::FieldInfo& f : in.fields()) to.push_back(out.FIELDPOS(f.name));
@@ -106,6 +122,7 @@ AppendResult appendTables(const std::vector<std::string>& sources, const std::st
             if (context.cancelled()) break;
         }
         in.CLOSE();
+        opened[k].reset();
         if (!ok) {
             r.end = AppendEnd::WriteFailed;
             r.failed = out.Status();

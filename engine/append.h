@@ -26,7 +26,8 @@ bool fieldsFit(const FieldStructure& written, const FieldStructure& target);
 int mergeStructure(FieldStructure& merged, const FieldStructure& source);
 
 
-enum class AppendEnd { Completed, Cancelled, SourceFailed, WriteFailed };
+// SourceHeld: another run writes a source (`failed` names it); nothing was appended.
+enum class AppendEnd { Completed, Cancelled, SourceFailed, SourceHeld, WriteFailed };
 
 struct AppendResult {
     AppendEnd end = AppendEnd::Completed;

@@ -212,7 +212,8 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
             }
             break;
         case engine::AppendEnd::SourceFailed:
-            engine::reportFailure(rt::StrTran(message(35), "$", r.failed));
+        case engine::AppendEnd::SourceHeld:
+            engine::reportFailure(rt::StrTran(message(r.end == engine::AppendEnd::SourceHeld ? 131 : 35), "$", r.failed));
             go = false;
             break;
         case engine::AppendEnd::WriteFailed: {

@@ -22,6 +22,7 @@
 #include "platform/gui/application.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
+#include "platform/win/filehandle.h"
 #include "platform/win/filelock.h"
 
 namespace ui {
@@ -297,10 +298,20 @@ void takeAnalysis(DTAMIRVANO& w, engine::AnalysisResult& r, uint32_t lineMax, bo
     w.CLOSEINPUT();
 }
 
+// The text input as it is now: the analysis and the conversion after it read these bytes,
+// not what another run appends behind them meanwhile (values wider than the analysis found,
+// a line half written).
+void fixInputEnd(const DTAMIRVANO& w) {
+    win::SetReadEnd(w.hIn, -1);
+    int64_t size = 0;
+    if (win::GetFileSize(w.hIn, &size)) win::SetReadEnd(w.hIn, size);
+}
+
 }  // namespace
 
 DTAMIRVANO& DTAMIRVANO::ANALYSECSV() {
     const engine::Options o = readOptions(*this);
+    fixInputEnd(*this);
     auto context = makeWindowRunContext(*this);
     engine::reportTransient(message(54));
     engine::LineReader reader(hIn, o.inCharset, engine::Charset::ANSI);
@@ -312,6 +323,7 @@ DTAMIRVANO& DTAMIRVANO::ANALYSECSV() {
 
 DTAMIRVANO& DTAMIRVANO::ANALYSESDF() {
     const engine::Options o = readOptions(*this);
+    fixInputEnd(*this);
     auto context = makeWindowRunContext(*this);
     engine::reportTransient(message(54));
     engine::LineReader reader(hIn, o.inCharset, engine::Charset::ANSI);

@@ -237,6 +237,32 @@ bool holdOutput(DTAMIRVANO& w, const std::string& target) {
     return false;
 }
 
+// The dBase input's record count fixed for the output step (released when the step ends, so
+// that the form's views show later appends again), and only then the input checked for another
+// run writing it: a writer that takes its lock after the check appends behind the fixed count,
+// which the run does not read. False, told, where another run writes the input.
+class InputKept {
+public:
+    explicit InputKept(DTAMIRVANO& w) : table_(w.lInDBF && w.oDBIn && w.oDBIn->USED() ? w.oDBIn : nullptr) {
+        if (table_) table_->keepCount(true);
+    }
+    ~InputKept() {
+        if (table_) table_->keepCount(false);
+    }
+    InputKept(const InputKept&) = delete;
+    InputKept& operator=(const InputKept&) = delete;
+
+private:
+    std::shared_ptr<db::DBSERVER> table_;
+};
+
+bool inputFree(DTAMIRVANO& w) {
+    if (!win::heldElsewhere(w.cFileIn)) return true;
+    engine::reportFailure(replaceAll(w.message(131), "$", w.cFileIn));
+    w.cCmdFileOut.clear();
+    return false;
+}
+
 engine::SdfWidths widthsOf(const std::vector<int>& aMax, const std::vector<int>& aLead) { return {aMax, aLead}; }
 
 }  // namespace
@@ -358,6 +384,10 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
             cCmdFileOut.clear();
         }
     }
+    // Before the output is held: two runs that each append the other's input then never both
+    // find their input held, so one of them goes on.
+    const InputKept kept(*this);
+    if (!name.empty() && !aFeldListe.empty() && !inputFree(*this)) aFeldListe.clear();
     if (!name.empty() && !aFeldListe.empty()) {
         // The file written is the one the name leads to: a symbolic link keeps pointing at it,
         // and the run's temporary files are made beside it.

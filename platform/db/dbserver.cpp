@@ -683,15 +683,18 @@ struct DBSERVER::Impl : RecordFormat {
 
     std::shared_ptr<SharedCount> sharedCount;
 
+    // The count keepCount(true) fixed: no other handle's append shows.
+    bool countKept = false;
+
     // The record count as this process knows it (no system call).
     void syncCount() {
-        if (sharedCount) count = sharedCount->merge(count);
+        if (sharedCount && !countKept) count = sharedCount->merge(count);
     }
 
     // The record count from the header, where other programs' appends show.
     void refreshCount() {
         syncCount();
-        if (!shared || fd < 0) return;
+        if (!shared || fd < 0 || countKept) return;
         unsigned char raw[4];
         size_t got = 0;
         if (io::readAt(fd, raw, sizeof raw, 4, &got) && got == sizeof raw) {
@@ -1628,6 +1631,7 @@ std::unique_ptr<DBSERVER::Impl> DBSERVER::Impl::readCopy(std::string* error) con
     r->codePage = codePage;
     r->headerLength = headerLength;
     r->count = count;
+    r->countKept = countKept;
     r->nullFlagsField = nullFlagsField;
     r->lengthBit = lengthBit;
     r->nullBit = nullBit;
@@ -1734,6 +1738,14 @@ std::string DBSERVER::FIELDNAME(int number) const {
 }
 
 int64_t DBSERVER::CLAIMEDCOUNT() const { return d->claimed; }
+
+void DBSERVER::keepCount(bool keep) {
+    if (!d->used) return;
+    d->flush();
+    d->countKept = false;
+    d->refreshCount();
+    d->countKept = keep;
+}
 
 int64_t DBSERVER::LASTREC() {
     d->syncCount();

@@ -165,6 +165,10 @@ public:
     bool fieldLengthsMismatch() const;
     // Whether text fields are recoded between the table's character set and the program's.
     bool recodes() const;
+    // true: the record count stays what it is now, so that a run reads the records the table
+    // held when it began, not the part of another handle's (another run's) append that has
+    // reached the header as it reads on. false: other handles' appends show again.
+    void keepCount(bool keep);
     // The code page FIELDGET, FIELDPUT, the typed stores and filters hand text over in: 0 (as
     // opened) for the program's character set by the ANSI flag, as above (a table of a Windows
     // page other than 1252 then passes its bytes); else any code page the conversions know,

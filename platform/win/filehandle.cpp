@@ -75,6 +75,11 @@ public:
         if (ra.buf_.capacity() > 4 * kChunk)
             std::vector<char>().swap(ra.buf_);
     }
+    static void setEnd(ReadAhead& ra, int64_t end) { ra.end_of_file_ = end; }
+    static int64_t endOf(FileHandle h) {
+        const ReadAhead* ra = find(h);
+        return ra ? ra->end_of_file_ : -1;
+    }
     static int64_t tell(FileHandle h) {
         ReadAhead* ra = find(h);
         return ra && ra->active_ ? ra->osPos_ - static_cast<int64_t>(ra->end_ - ra->begin_) : -1;
@@ -113,7 +118,12 @@ bool ReadAhead::refill(size_t want) {
     while (end_ < want) {
         if (end_ == buf_.size())  // a window wider than a chunk: grow as the bytes come
             buf_.resize(std::min(want, 2 * buf_.size()));
-        ssize_t n = ::read(handle_, buf_.data() + end_, buf_.size() - end_);
+        size_t room = buf_.size() - end_;
+        if (end_of_file_ >= 0)
+            room = std::min<size_t>(room, static_cast<size_t>(std::max<int64_t>(0, end_of_file_ - osPos_)));
+        if (room == 0)
+            break;
+        ssize_t n = ::read(handle_, buf_.data() + end_, room);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -155,7 +165,10 @@ FileHandle ReopenFile(FileHandle h) {
         t_lastError = EBADF;
         return INVALID_FILE_HANDLE;
     }
-    return OpenFile("/proc/self/fd/" + std::to_string(h), 0);
+    const FileHandle again = OpenFile("/proc/self/fd/" + std::to_string(h), 0);
+    if (again >= 0)
+        SetReadEnd(again, ReadAheadTable::endOf(h));
+    return again;
 }
 
 FileHandle CreateFile(const std::string& name) {
@@ -188,8 +201,15 @@ bool CloseHandle(FileHandle h) {
 bool FileSync(FileHandle h) { return ReadAheadTable::sync(h); }
 
 void FileForget(FileHandle h) {
-    if (ReadAhead* ra = ReadAheadTable::find(h))
+    if (ReadAhead* ra = ReadAheadTable::find(h)) {
         ReadAheadTable::forget(*ra);
+        ReadAheadTable::setEnd(*ra, -1);
+    }
+}
+
+void SetReadEnd(FileHandle h, int64_t end) {
+    if (ReadAhead* ra = ReadAheadTable::get(h))
+        ReadAheadTable::setEnd(*ra, end);
 }
 
 bool ReadFile(FileHandle h, void* buffer, size_t count, size_t* read) {
@@ -197,6 +217,12 @@ bool ReadFile(FileHandle h, void* buffer, size_t count, size_t* read) {
         *read = 0;
     if (!FileSync(h))
         return false;
+    if (const int64_t end = ReadAheadTable::endOf(h); end >= 0) {
+        const off_t pos = ::lseek(h, 0, SEEK_CUR);
+        if (pos < 0)
+            return fail();
+        count = std::min<size_t>(count, static_cast<size_t>(std::max<int64_t>(0, end - pos)));
+    }
     for (;;) {
         ssize_t n = ::read(h, buffer, count);
         if (n >= 0) {
@@ -265,8 +291,11 @@ bool GetFileSize(FileHandle h, int64_t* size) {
     }
     if (::fstat(h, &sb) != 0)
         return fail();
-    if (size)
+    if (size) {
         *size = static_cast<int64_t>(sb.st_size);
+        if (const int64_t end = ReadAheadTable::endOf(h); end >= 0 && end < *size)
+            *size = end;
+    }
     t_lastError = 0;
     return true;
 }

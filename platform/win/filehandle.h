@@ -84,6 +84,7 @@ private:
     size_t end_ = 0;
     int64_t osPos_ = 0;   // where the descriptor stands: just after the buffered bytes
     bool active_ = false; // osPos_ and the buffer are valid
+    int64_t end_of_file_ = -1;  // SetReadEnd's end, -1 for none
 };
 
 // The read-ahead of a handle (the same object for as long as the handle is open); null for a
@@ -95,5 +96,9 @@ ReadAhead* FileReadAhead(FileHandle h);
 bool FileSync(FileHandle h);
 // Drops any state kept for a descriptor that was closed outside this header.
 void FileForget(FileHandle h);
+// Reads through `h` (and handles ReopenFile makes of it) end at byte `end`, and GetFileSize
+// gives no more than it: the file as it was, whatever another program appends behind it. -1
+// lifts the end; closing the handle lifts it too.
+void SetReadEnd(FileHandle h, int64_t end);
 
 }  // namespace win

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -362,4 +363,27 @@ TEST_F(AppendWindowTest, AFailedAppendLeavesTheTargetAsItWas) {
             EXPECT_FALSE(fs::exists(memo));
         }
     }
+}
+
+// A source another run writes is refused by name before the first record, even the last one:
+// a new target is not left behind, an existing one keeps its bytes.
+TEST_F(AppendWindowTest, ASourceAnotherRunWritesIsRefusedBeforeAnyRecord) {
+    makeTable(dir / "a.dbf", {{"N", 'N', 3, 0}}, {{1}, {2}});
+    makeTable(dir / "b.dbf", {{"N", 'N', 3, 0}}, {{3}});
+    sources = {(dir / "a.dbf").string(), (dir / "b.dbf").string()};
+    target = (dir / "t.dbf").string();
+    const int other = mirvano_test::holdAsARun(dir / "b.dbf");
+    ASSERT_GE(other, 0);
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append ? "append" : "new");
+        form->OCCRADIOAUSGERGAENZEN->PRESSED(append);
+        if (append) makeTable(dir / "t.dbf", {{"N", 'N', 3, 0}}, {{9}});
+        const std::string before = append ? mirvano_test::readAll(dir / "t.dbf") : "";
+        engine::ReportRecorder rec;
+        form->BUTDATEIVERBINDEN();
+        EXPECT_EQ(rec.lastError(), "The file " + sources[1] + " is being written by another run and is not opened");
+        EXPECT_EQ(fs::exists(dir / "t.dbf"), append);
+        if (append) EXPECT_EQ(mirvano_test::readAll(dir / "t.dbf"), before);
+    }
+    ::close(other);
 }

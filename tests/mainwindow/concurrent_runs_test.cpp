@@ -332,7 +332,7 @@ TEST(ConcurrentRuns, ARunStoppedWhileMakingAMemoFileKeepsItFromALaterRun) {
 // that is not done (and could still be taken back), and the two copy each other's records back
 // and forth: ends such as 248304 and 198304 records, or 136864 and 100000, with both runs
 // reporting success. A run should convert the records its input had when it began.
-TEST(ConcurrentRuns, DISABLED_TwoBatchesAppendingTablesIntoEachOtherReadTheirInputsAsTheyWere) {
+TEST(ConcurrentRuns, TwoBatchesAppendingTablesIntoEachOtherReadTheirInputsAsTheyWere) {
     if (!batch_test::ready()) GTEST_SKIP() << "the program is not built or python3-dbfread is missing";
     const fs::path dir = mirvano_test::temp_dir("cross-appends");
     constexpr int kRecords = 50000;

@@ -15,6 +15,7 @@
 
 #include "engine/outputfile.h"
 #include "engine/report.h"
+#include "batch_util.h"
 #include "form_fixture.h"
 #include "mainwindow/dtamirvano.h"
 #include "mainwindow/filedialogs.h"
@@ -373,4 +374,35 @@ TEST_F(WriteWindowTest, AFileAnotherRunWritesIsRefusedByNameWithoutWaiting) {
               "The file " + (dir / "people.csv").string() + " is being written by another run and is not opened");
     ::close(input);
     EXPECT_TRUE(open(dir / "people.csv"));
+}
+
+// What another run appends to a text input after its analysis (a value wider than any the
+// analysis measured, a line half written) is not converted: the run reads the input as it was
+// analysed. An input another run writes when the output step begins is refused by name.
+TEST_F(WriteWindowTest, TheRunReadsTheInputAsItsAnalysisFoundIt) {
+    engine::ReportRecorder rec;
+    const std::string before = readAll(dir / "people.csv");
+    ASSERT_TRUE(open(dir / "people.csv"));
+    format(false, "DBF");
+    {
+        std::ofstream late(dir / "people.csv", std::ios::binary | std::ios::app);
+        late << "\"A name far wider than the analysis found\";1;01.01.2000;.T.;\"Paris\"\r\n\"Half";
+    }
+    write(dir / "out.dbf");
+    ASSERT_TRUE(form->lLastWriteOk) << rec.lastError();
+    form->CLOSEOUTPUT();
+    const std::string count = batch_test::command(
+        "/usr/bin/python3 -c \"import dbfread,sys; t=dbfread.DBF(sys.argv[1]); print(len(t), max(len(r['NAME']) for r in t))\" '" +
+        (dir / "out.dbf").string() + "'");
+    EXPECT_EQ(count, "4 9\n");
+
+    writeAll(dir / "people.csv", before);
+    ASSERT_TRUE(open(dir / "people.csv"));
+    const int other = mirvano_test::holdAsARun(dir / "people.csv");
+    ASSERT_GE(other, 0);
+    write(dir / "out.dbf");
+    ::close(other);
+    EXPECT_FALSE(form->lLastWriteOk);
+    EXPECT_EQ(rec.lastError(),
+              "The file " + (dir / "people.csv").string() + " is being written by another run and is not opened");
 }

@@ -757,6 +757,40 @@ TEST(DbServer, SecondHandleSeesAppendsAndExclusiveOpenIsRefused) {
     EXPECT_FALSE(DBSERVER(file.string(), true, true).USED());
 }
 
+// A kept count: the records the table held when it was kept, by every walk (in order, filtered,
+// through an index built then, from the end); others' appends show again once it is let go.
+TEST(DbServer, AKeptCountHidesOtherHandlesAppendsUntilLetGo) {
+    const fs::path dir = mirvano_test::temp_dir("db-kept");
+    const fs::path file = makePeople(dir, {{"one", 1}, {"two", 2}});
+    DBSERVER reader(file.string(), true, true);
+    DBSERVER writer(file.string(), true, false);
+    ASSERT_TRUE(reader.USED() && writer.USED());
+    reader.keepCount(true);
+    for (const char* name : {"late", "later"}) {
+        ASSERT_TRUE(writer.APPEND());
+        ASSERT_TRUE(writer.FIELDPUT(Value("NAME"), Value(name)));
+    }
+    ASSERT_TRUE(writer.COMMIT());
+    EXPECT_EQ(reader.LASTREC(), 2);
+    EXPECT_EQ(reader.COUNT(), 2);
+    EXPECT_EQ(visit(reader), (std::vector<std::string>{"one", "two"}));
+    ASSERT_TRUE(reader.SETFILTER("AMOUNT < 5"));
+    EXPECT_EQ(visit(reader), (std::vector<std::string>{"one", "two"}));
+    reader.CLEARFILTER();
+    const std::string ntx = (dir / "kept.ntx").string();
+    ASSERT_TRUE(reader.CREATEINDEX(ntx, "NAME")) << reader.Status();
+    ASSERT_TRUE(reader.SETINDEX(ntx)) << reader.Status();
+    EXPECT_EQ(visit(reader), (std::vector<std::string>{"one", "two"}));
+    EXPECT_TRUE(reader.CLEARINDEX(0));
+    reader.GOBOTTOM();
+    EXPECT_EQ(reader.RECNO(), 2);
+    reader.GOTO(3);
+    EXPECT_TRUE(reader.EOF());
+    reader.keepCount(false);
+    EXPECT_EQ(reader.LASTREC(), 4);
+    EXPECT_EQ(visit(reader), (std::vector<std::string>{"one", "two", "late", "later"}));
+}
+
 TEST(DbServer, FailedWritesAreReported) {
     const fs::path dir = mirvano_test::temp_dir("db-full");
     const fs::path file = dir / "full.dbf";

@@ -43,4 +43,44 @@ TEST(RawFileHandles, CreateWriteSeekReadAndErrors) {
     std::filesystem::remove_all(dir);
 }
 
+// A read end: the file as it was when set, through the read-ahead, plain reads, the size and a
+// second handle made of the first, whatever is appended behind it; lifted by -1 and by closing.
+TEST(RawFileHandles, AReadEndHidesWhatIsAppendedBehindIt) {
+    const auto dir = mirvano_test::temp_dir("readend");
+    const std::string name = (dir / "a.txt").string();
+    const win::FileHandle w = win::CreateFile(name);
+    ASSERT_GE(w, 0);
+    ASSERT_TRUE(win::WriteFile(w, "line1\nline2\n", 12, nullptr));
+    const win::FileHandle r = win::OpenFile(name, 0);
+    ASSERT_GE(r, 0);
+    win::SetReadEnd(r, 12);
+    ASSERT_TRUE(win::WriteFile(w, "late\n", 5, nullptr));
+    int64_t size = -1;
+    ASSERT_TRUE(win::GetFileSize(r, &size));
+    EXPECT_EQ(size, 12);
+    win::ReadAhead* ra = win::FileReadAhead(r);
+    ASSERT_TRUE(ra->fill(100));
+    EXPECT_EQ(std::string(ra->data(), ra->available()), "line1\nline2\n");
+    const win::FileHandle again = win::ReopenFile(r);
+    ASSERT_GE(again, 0);
+    char buf[32] = {};
+    size_t n = 0;
+    ASSERT_TRUE(win::SetFilePointer(again, 6, win::FILE_BEGIN, nullptr));
+    ASSERT_TRUE(win::ReadFile(again, buf, sizeof buf, &n));
+    EXPECT_EQ(std::string(buf, n), "line2\n");
+    ASSERT_TRUE(win::GetFileSize(again, &size));
+    EXPECT_EQ(size, 12);
+    win::SetReadEnd(again, -1);
+    ASSERT_TRUE(win::GetFileSize(again, &size));
+    EXPECT_EQ(size, 17);
+    EXPECT_TRUE(win::CloseHandle(r));
+    EXPECT_TRUE(win::CloseHandle(again));
+    const win::FileHandle fresh = win::OpenFile(name, 0);  // a number closed above, most likely
+    ASSERT_TRUE(win::GetFileSize(fresh, &size));
+    EXPECT_EQ(size, 17);
+    EXPECT_TRUE(win::CloseHandle(fresh));
+    EXPECT_TRUE(win::CloseHandle(w));
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
