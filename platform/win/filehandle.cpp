@@ -31,6 +31,11 @@ bool fail() {
     return false;
 }
 
+bool shortened() {
+    t_lastError = EIO;
+    return false;
+}
+
 }  // namespace
 
 // One read-ahead object per descriptor number, kept for the life of the process so that its
@@ -129,8 +134,13 @@ bool ReadAhead::refill(size_t want) {
                 continue;
             return fail();
         }
-        if (n == 0)
+        if (n == 0) {
+            // The file ends before the end the read was held to: another program cut it short,
+            // and what is left is not the file its analysis read.
+            if (end_of_file_ >= 0 && osPos_ < end_of_file_)
+                return shortened();
             break;
+        }
         end_ += static_cast<size_t>(n);
         osPos_ += n;
     }
@@ -225,6 +235,8 @@ bool ReadFile(FileHandle h, void* buffer, size_t count, size_t* read) {
     }
     for (;;) {
         ssize_t n = ::read(h, buffer, count);
+        if (n == 0 && count > 0 && ReadAheadTable::endOf(h) >= 0)
+            return shortened();
         if (n >= 0) {
             if (read)
                 *read = static_cast<size_t>(n);

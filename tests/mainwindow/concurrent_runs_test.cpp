@@ -104,6 +104,41 @@ struct Held {
     }
 };
 
+// Runs the program on `in out job` in `dir` and, as soon as it begins its output (the file
+// under its temporary name appears), stops it, calls `meanwhile` (another program at work on
+// the input) and lets it go on. Gives the exit status, or -2 where the run ended before it
+// could be stopped.
+template <class Meanwhile>
+int runInterrupted(const fs::path& dir, const std::string& in, const std::string& out, const std::string& job,
+                   Meanwhile meanwhile) {
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, dir.c_str(), IN_CREATE) < 0) return -1;
+    fs::remove(dir / out);
+    const pid_t pid = startProgram(dir, in, out, job, (dir / "log-run").string());
+    bool begun = false;
+    int ended = 0;
+    pid_t reaped = 0;
+    while (!begun && (reaped = ::waitpid(pid, &ended, WNOHANG)) == 0) {
+        struct pollfd p {watch, POLLIN, 0};
+        if (::poll(&p, 1, 1) <= 0) continue;
+        alignas(struct inotify_event) char buf[4096];
+        const ssize_t n = ::read(watch, buf, sizeof buf);
+        for (ssize_t i = 0; i < n;) {
+            const auto* e = reinterpret_cast<const struct inotify_event*>(buf + i);
+            if (e->len && std::string(e->name).rfind(out, 0) == 0) begun = true;
+            i += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
+        }
+        if (begun) ::kill(pid, SIGSTOP);
+    }
+    ::close(watch);
+    int stopped = 0;
+    if (begun) ::waitpid(pid, &stopped, WUNTRACED);
+    if (WIFSTOPPED(stopped)) meanwhile();
+    ::kill(pid, SIGCONT);
+    const int status = reaped == pid ? batch_test::exitStatus(ended) : batch_test::finish(pid);
+    return WIFSTOPPED(stopped) ? status : -2;
+}
+
 }  // namespace
 
 // Two batches append into one dBase table, and into one CSV file, at the same moment: each
@@ -360,5 +395,83 @@ TEST(ConcurrentRuns, TwoBatchesAppendingTablesIntoEachOtherReadTheirInputsAsThey
                                                        : std::set<std::string>{"100000\n100000\n", "150000\n100000\n",
                                                                                "100000\n150000\n"};
         EXPECT_EQ(serial.count(ends), 1u) << "round " << round << ": X and Y hold\n" << ends;
+    }
+}
+
+// A table input that another program shortens while a run converts it (an append of its own
+// taken back, records removed): stopped as soon as its output is begun, the run finds the
+// table cut to a tenth of the records its header counted when the run began. Whatever it then
+// writes or reports, no record it writes may be one the table never held (an empty one read
+// from beyond the file's end), each in plain, sorted, filtered and block-wise runs.
+// DISABLED: fails in each of the four. The run holds the count its table had when it began
+// and reads every record up to it; those no longer in the file are read as blank records
+// (a read past the end is taken for an append another handle counted but has not written
+// yet), so the output gets 90000 empty records (`;` lines; filtered on `NUM % 2 == 0`,
+// which a blank number passes, 95000 records of which 5000 are real) and the run reports
+// success. It should end at the records the file still holds, with a warning, or fail naming
+// the input.
+TEST(ConcurrentRuns, DISABLED_ATableShortenedDuringARunGivesNoRecordItNeverHeld) {
+    if (!batch_test::ready()) GTEST_SKIP() << "the program is not built or python3-dbfread is missing";
+    const fs::path dir = mirvano_test::temp_dir("shortened-input");
+    constexpr int kRecords = 100000, kLeft = 10000;
+    ASSERT_TRUE(makeTable(dir, "full", "full.dbf", kRecords)) << readAll(dir / "log");
+    const std::string full = readAll(dir / "full.dbf");
+    const size_t headerLength = static_cast<unsigned char>(full[8]) | static_cast<unsigned char>(full[9]) << 8;
+    const size_t recordLength = static_cast<unsigned char>(full[10]) | static_cast<unsigned char>(full[11]) << 8;
+    // The other program's cut: the header's count, the records, the end mark.
+    std::string cut = full.substr(0, headerLength + recordLength * kLeft) + '\x1a';
+    cut[4] = static_cast<char>(kLeft & 0xFF);
+    cut[5] = static_cast<char>(kLeft >> 8 & 0xFF);
+    cut[6] = cut[7] = 0;
+    const Keys in{{"FileFormatIn", "dbf"}, {"CharacterSetIn", "ansi"}};
+    const std::vector<std::pair<std::string, Keys>> runs{
+        {"plain", {}},
+        {"sorted", {{"SortConditionUse", "yes"}, {"SortConditionGroup", "NAME"}}},
+        {"filtered", {{"RecordFilterUse", "yes"}, {"RecordFilterPhrase", "NUM % 2 == 0"}}},
+        {"blocks", {}}};
+    for (const auto& [name, keys] : runs) {
+        writeAll(dir / "job.mcf", batch_test::settings(keys + in + kCsvOut));
+        if (name == "blocks") ::setenv("MIRVANO_BLOCK_BYTES", "100", 1);
+        int status = -2;
+        for (int attempt = 0; attempt < 20 && status == -2; ++attempt) {
+            writeAll(dir / "in.dbf", full);
+            status = runInterrupted(dir, "in.dbf", "out.csv", (dir / "job.mcf").string(), [&] {
+                const int fd = ::open((dir / "in.dbf").c_str(), O_WRONLY);
+                EXPECT_EQ(::pwrite(fd, cut.data(), cut.size(), 0), static_cast<ssize_t>(cut.size()));
+                EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(cut.size())), 0);
+                ::close(fd);
+            });
+        }
+        ::unsetenv("MIRVANO_BLOCK_BYTES");
+        ASSERT_NE(status, -2) << name << ": the run was never stopped as its output began";
+        if (status != 0) continue;
+        const std::string out = readAll(dir / "out.csv");
+        EXPECT_EQ(out.find(";\r\n"), std::string::npos) << name << ": a record never held\n" << readAll(dir / "log-run");
+        EXPECT_EQ(out.find("\r\n;"), std::string::npos) << name << ": a record never held\n" << readAll(dir / "log-run");
+    }
+}
+
+// A CSV input that another program cuts short while a run converts it, at a line end, where
+// what is left reads as whole records: the run converts the file as its analysis read it, so
+// it cannot go on from bytes that are gone as if the file ended there. It fails, as it does
+// where the cut falls inside a line, and leaves no output.
+TEST(ConcurrentRuns, ACsvInputCutShortAtALineEndDuringARunFails) {
+    if (!batch_test::ready()) GTEST_SKIP() << "the program is not built or python3-dbfread is missing";
+    const fs::path dir = mirvano_test::temp_dir("cut-csv");
+    const std::string whole = records("C", 200000);
+    const size_t cutAt = whole.find("\r\n", whole.size() / 3) + 2;
+    writeAll(dir / "job.mcf", batch_test::settings(batch_test::kCsvIn + kCsvOut));
+    for (const char* threads : {"1", "4"}) {
+        ::setenv("MIRVANO_THREADS", threads, 1);
+        int status = -2;
+        for (int attempt = 0; attempt < 20 && status == -2; ++attempt) {
+            writeAll(dir / "in.csv", whole);
+            status = runInterrupted(dir, "in.csv", "out.csv", (dir / "job.mcf").string(),
+                                    [&] { fs::resize_file(dir / "in.csv", cutAt); });
+        }
+        ::unsetenv("MIRVANO_THREADS");
+        ASSERT_NE(status, -2) << "the run was never stopped as its output began";
+        EXPECT_NE(status, 0) << threads << " threads: success reported over a file cut short\n" << readAll(dir / "log-run");
+        EXPECT_FALSE(fs::exists(dir / "out.csv")) << threads << " threads";
     }
 }

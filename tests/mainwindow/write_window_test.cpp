@@ -406,3 +406,35 @@ TEST_F(WriteWindowTest, TheRunReadsTheInputAsItsAnalysisFoundIt) {
     EXPECT_EQ(rec.lastError(),
               "The file " + (dir / "people.csv").string() + " is being written by another run and is not opened");
 }
+
+// A text input that another program writes anew in place (the same file, not renamed over it)
+// after its analysis, longer than it was and with a value wider than any the analysis
+// measured: converted again from the form without opening it anew, the run may re-analyse
+// it or refuse it, but must not cut the wide value to the old structure or take half a line
+// at the old end for a record, as a success.
+// DISABLED: fails. The conversion reads the new bytes up to the old size with the old
+// structure: the table gets 'A name fa' and only the records B and C (D and E lie behind the
+// old size; where the old size falls inside a line, that half line is a record), and the run
+// reports success without a warning.
+TEST_F(WriteWindowTest, DISABLED_AnInputWrittenAnewInPlaceAfterItsAnalysisIsNotCut) {
+    engine::ReportRecorder rec;
+    ASSERT_TRUE(open(dir / "people.csv"));
+    format(false, "DBF");
+    write(dir / "out.dbf");
+    ASSERT_TRUE(form->lLastWriteOk) << rec.lastError();
+    form->CLOSEOUTPUT();
+    const std::string wide = "A name far wider than the analysis found";
+    std::string anew = "NAME;AMOUNT;BORN;ACTIVE;CITY\r\n\"" + wide + "\";1;01.01.2000;.T.;\"Paris\"\r\n";
+    for (const char* name : {"B", "C", "D", "E"}) anew += std::string("\"") + name + "\";2;01.01.2000;.T.;\"Rome\"\r\n";
+    ASSERT_GT(anew.size(), readAll(dir / "people.csv").size());
+    {
+        std::ofstream again(dir / "people.csv", std::ios::binary | std::ios::trunc);
+        again << anew;
+    }
+    write(dir / "again.dbf");
+    form->CLOSEOUTPUT();
+    if (!form->lLastWriteOk) return;  // refused: nothing cut
+    const std::string table = batch_test::dbfread(dir / "again.dbf");
+    EXPECT_NE(table.find("'" + wide + "'"), std::string::npos) << table;
+    EXPECT_NE(table.find("['E', 2.0, '01.01.2000', '.T.', 'Rome']"), std::string::npos) << table;
+}
