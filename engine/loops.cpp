@@ -932,6 +932,11 @@ void readTableStretch(const LoopJob& job, db::DBSERVER& table, Sink<Table>& sink
             break;
         }
     }
+    // A filter passes over records it cannot read to the end of the table: told all the same.
+    if (!out.readFailed && !out.writeFailed && table.Status() != statusBefore) {
+        out.readFailed = true;
+        out.error = table.Status();
+    }
 }
 
 // A worker's share of a dBase input's record pass: its own handle of the table and its own

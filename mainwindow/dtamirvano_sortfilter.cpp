@@ -133,7 +133,7 @@ bool DTAMIRVANO::SETINDEXDBFIN() {
     if (oDBIn && engine::createIndex(*oDBIn, index, key))
         oDBIn->SETINDEX(index);
     else
-        stepFailed(*this, message(28));
+        stepFailed(*this, message(28) + (oDBIn && !oDBIn->Status().empty() ? " (" + oDBIn->Status() + ")" : ""));
     return lOutOpen;
 }
 

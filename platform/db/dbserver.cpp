@@ -725,6 +725,14 @@ struct DBSERVER::Impl : RecordFormat {
         io::readAt(fd, cache.data(), cache.size(), recordOffset(r), &got);
         int64_t whole = static_cast<int64_t>(got / recordLength);
         if (whole == 0) {
+            // Under a kept count every record up to it was on disk when the count was taken:
+            // one missing now was cut off by another program, and a blank record in its place
+            // would be a record the table never held.
+            if (countKept) {
+                fail("record " + std::to_string(r) + " of " + path +
+                     " is gone: another program cut the table shorter during the run");
+                return nullptr;
+            }
             // Counted by another handle but not yet on disk: a blank record.
             std::memcpy(cache.data(), blank.data(), recordLength);
             whole = 1;
@@ -827,14 +835,18 @@ struct DBSERVER::Impl : RecordFormat {
                 io::readAt(fd, block.data(), span, recordOffset(first), &got);
                 for (size_t j = k; j <= last; ++j) {
                     const size_t at = (wanted[j].recno - first) * size_t{recordLength};
-                    // Counted by another handle but not yet on disk: a blank record.
+                    // Counted by another handle but not yet on disk: a blank record; under a
+                    // kept count, cut off since (fetch tells it once the window is let go).
+                    if (at + recordLength > got && countKept) aheadShort.store(true, std::memory_order_relaxed);
                     const char* from = at + recordLength <= got ? block.data() + at : blank.data();
                     std::memcpy(ahead.get() + size_t{wanted[j].place} * recordLength, from, recordLength);
                 }
             }
         };
+        aheadShort.store(false, std::memory_order_relaxed);
         if (threads <= 1) {
             gather(0, reads.size(), aheadBlock);
+            if (aheadShort.load(std::memory_order_relaxed)) dropAhead();
             return;
         }
         std::vector<std::thread> helpers;
@@ -844,7 +856,9 @@ struct DBSERVER::Impl : RecordFormat {
                                  std::ref(blocks[t - 1]));
         gather(0, reads.size() / threads, aheadBlock);
         for (std::thread& h : helpers) h.join();
+        if (aheadShort.load(std::memory_order_relaxed)) dropAhead();
     }
+    std::atomic<bool> aheadShort{false};
 
     void dropCache() {
         dropAhead();
@@ -1849,16 +1863,18 @@ bool DBSERVER::READRECORDS(std::string& out, size_t most, size_t* count) {
     if (!d->used) return d->notOpen();
     if (!d->flush()) return false;
     if (d->eof || most == 0) return true;
+    const std::string statusBefore = d->status;
     d->ensurePosition();
     d->bof = false;
     const size_t length = d->recordLength;
-    for (size_t n = 0; n < most && !d->eof; ++n) {
+    for (size_t n = 0; n < most && !d->eof && d->status == statusBefore; ++n) {
         out.append(d->current.data(), length);
         ++*count;
         d->seekForward(d->pos + 1);
     }
     d->notify(Notify::RecordChanged);
-    return true;
+    // A record that could not be read (cut off under a kept count) ends the copy with its reason.
+    return d->status == statusBefore;
 }
 
 bool DBSERVER::EOF() const { return d->eof; }
@@ -2156,6 +2172,10 @@ bool DBSERVER::CREATEINDEX(const std::string& file, const std::string& key) {
     for (size_t w = 0; w < tables.size(); ++w) {
         sources.push_back([t = tables[w], &expr = *keys[w]](int64_t recno, std::string& out, std::string* err) {
             const char* rec = t->fetch(recno);
+            if (!rec && !t->status.empty()) {
+                *err = t->status;
+                return false;
+            }
             if (!rec) rec = t->blank.data();
             const rt::Value v = evalIn(expr, t, rec, recno, true);
             if (v.isString()) {

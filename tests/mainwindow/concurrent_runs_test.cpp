@@ -400,17 +400,11 @@ TEST(ConcurrentRuns, TwoBatchesAppendingTablesIntoEachOtherReadTheirInputsAsThey
 
 // A table input that another program shortens while a run converts it (an append of its own
 // taken back, records removed): stopped as soon as its output is begun, the run finds the
-// table cut to a tenth of the records its header counted when the run began. Whatever it then
-// writes or reports, no record it writes may be one the table never held (an empty one read
-// from beyond the file's end), each in plain, sorted, filtered and block-wise runs.
-// DISABLED: fails in each of the four. The run holds the count its table had when it began
-// and reads every record up to it; those no longer in the file are read as blank records
-// (a read past the end is taken for an append another handle counted but has not written
-// yet), so the output gets 90000 empty records (`;` lines; filtered on `NUM % 2 == 0`,
-// which a blank number passes, 95000 records of which 5000 are real) and the run reports
-// success. It should end at the records the file still holds, with a warning, or fail naming
-// the input.
-TEST(ConcurrentRuns, DISABLED_ATableShortenedDuringARunGivesNoRecordItNeverHeld) {
+// table cut to a tenth of the records its header counted when the run began. No record it
+// writes may be one the table never held (an empty one read from beyond the file's end), in
+// plain, sorted, filtered and block-wise runs: the run fails naming the input and leaves no
+// output. The filter `NUM % 2 == 0` passes a blank number, so a blank record would pass it.
+TEST(ConcurrentRuns, ATableShortenedDuringARunGivesNoRecordItNeverHeld) {
     if (!batch_test::ready()) GTEST_SKIP() << "the program is not built or python3-dbfread is missing";
     const fs::path dir = mirvano_test::temp_dir("shortened-input");
     constexpr int kRecords = 100000, kLeft = 10000;
@@ -444,7 +438,12 @@ TEST(ConcurrentRuns, DISABLED_ATableShortenedDuringARunGivesNoRecordItNeverHeld)
         }
         ::unsetenv("MIRVANO_BLOCK_BYTES");
         ASSERT_NE(status, -2) << name << ": the run was never stopped as its output began";
-        if (status != 0) continue;
+        if (status != 0) {
+            const std::string log = readAll(dir / "log-run");
+            EXPECT_NE(log.find((dir / "in.dbf").string() + " is gone"), std::string::npos) << name << "\n" << log;
+            EXPECT_FALSE(fs::exists(dir / "out.csv")) << name;
+            continue;
+        }
         const std::string out = readAll(dir / "out.csv");
         EXPECT_EQ(out.find(";\r\n"), std::string::npos) << name << ": a record never held\n" << readAll(dir / "log-run");
         EXPECT_EQ(out.find("\r\n;"), std::string::npos) << name << ": a record never held\n" << readAll(dir / "log-run");

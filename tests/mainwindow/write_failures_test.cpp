@@ -225,7 +225,8 @@ TEST_F(WriteFailures, AMemoThatCannotBeReadStopsTheRunInsteadOfWritingItEmpty) {
     form->cCmdFileOut = (dir / "memo.csv").string();
     form->BUTDATEISPEICHERN();
     EXPECT_FALSE(form->lLastWriteOk);
-    EXPECT_EQ(rec.lastError(), "Error when reading the input file " + (dir / "memo.dbf").string());
+    EXPECT_EQ(rec.lastError(), "Error when reading the input file " + (dir / "memo.dbf").string() +
+                                   " (memo block 9 runs past the end of the memo file)");
     for (const auto& t : rec.of(ReportKind::Transient))
         EXPECT_EQ(t.find("data records converted"), std::string::npos) << t;
     EXPECT_FALSE(fs::exists(dir / "memo.csv")) << "no output with an empty memo in it";
