@@ -279,6 +279,8 @@ public:
     std::shared_ptr<db::DBSERVER> oDBIn;
     std::shared_ptr<db::DBSERVER> oDBOut;
     win::FileHandle hIn = -1;
+    // The bytes of a text input the form's analysis read, checked again before a conversion.
+    win::ContentMark oInMark;
     win::FileHandle hOut = -1;
     uint32_t nLineMax = 0;
     uint16_t wFieldsIn = 0;

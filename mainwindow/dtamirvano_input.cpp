@@ -213,6 +213,7 @@ DTAMIRVANO& DTAMIRVANO::CLOSEINPUT() {
     if (hIn != 0 && hIn != -1) {
         rt::FClose(hIn);
         hIn = 0;
+        oInMark = {};
     }
     lInOpen = false;
     if (ODCLISTDATENFELD)
@@ -300,11 +301,16 @@ void takeAnalysis(DTAMIRVANO& w, engine::AnalysisResult& r, uint32_t lineMax, bo
 
 // The text input as it is now: the analysis and the conversion after it read these bytes,
 // not what another run appends behind them meanwhile (values wider than the analysis found,
-// a line half written).
-void fixInputEnd(const DTAMIRVANO& w) {
+// a line half written). In the form, where the conversion may come much later, the bytes are
+// marked too, so that a file written anew in place meanwhile is refused rather than converted
+// with the structure of the bytes it held before.
+void fixInputEnd(DTAMIRVANO& w) {
     win::SetReadEnd(w.hIn, -1);
+    w.oInMark = {};
     int64_t size = 0;
-    if (win::GetFileSize(w.hIn, &size)) win::SetReadEnd(w.hIn, size);
+    if (!win::GetFileSize(w.hIn, &size)) return;
+    win::SetReadEnd(w.hIn, size);
+    if (!w.lCmdMode) w.oInMark = win::MarkContent(w.hIn, size);
 }
 
 }  // namespace

@@ -128,7 +128,10 @@ uint32_t runLoop(DTAMIRVANO& w, const std::string& table) {
     w.oRun->lastLoop = result;
     if (result.end == engine::LoopEnd::WriteFailed || result.end == engine::LoopEnd::ReadFailed) {
         const bool write = result.end == engine::LoopEnd::WriteFailed;
-        engine::reportFailure(replaceAll(w.message(write ? 78 : 79), "$", write ? w.cFileOut : w.cFileIn));
+        std::string text = replaceAll(w.message(write ? 78 : 79), "$", write ? w.cFileOut : w.cFileIn);
+        // A read names what could not be read (a memo block beyond its file, a record cut off).
+        if (!write && !result.error.empty()) text += " (" + result.error + ")";
+        engine::reportFailure(text);
         w.cCmdFileOut.clear();
         w.CLOSEOUTPUT();
     }
@@ -257,8 +260,13 @@ private:
 };
 
 bool inputFree(DTAMIRVANO& w) {
-    if (!win::heldElsewhere(w.cFileIn)) return true;
-    engine::reportFailure(replaceAll(w.message(131), "$", w.cFileIn));
+    int message = 0;
+    if (win::heldElsewhere(w.cFileIn))
+        message = 131;
+    else if (!w.lInDBF && !win::ContentKept(w.hIn, w.oInMark))
+        message = 139;  // written anew since the form read it: its structure is another's
+    if (message == 0) return true;
+    engine::reportFailure(replaceAll(w.message(message), "$", w.cFileIn));
     w.cCmdFileOut.clear();
     return false;
 }

@@ -289,6 +289,8 @@ constexpr MessageText kMessages[] = {
           "Ausgabedatei ist wie vorher",
      "The connection to the display $ was lost: a conversion under way was taken back, its output file is as it was"},
     {138, "Durch das Signal $ beendet", "Ended by the signal $"},
+    {139, "Die Datei $ wurde geändert, seit sie gelesen wurde: bitte neu öffnen",
+     "The file $ has changed since it was read: open it again"},
 };
 
 }  // namespace

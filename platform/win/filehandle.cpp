@@ -323,4 +323,57 @@ int64_t FileTell(FileHandle h) {
     return pos;
 }
 
+namespace {
+
+int64_t changedNs(const struct stat& st) {
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// A digest of the first `end` bytes, read with pread so that no handle's position moves.
+bool digestOf(FileHandle h, int64_t end, uint64_t* digest) {
+    constexpr size_t kChunk = size_t{1} << 20;
+    std::vector<unsigned char> buf(kChunk);
+    uint64_t d = 0x243F6A8885A308D3ull ^ static_cast<uint64_t>(end);
+    for (int64_t at = 0; at < end;) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(end - at, static_cast<int64_t>(kChunk)));
+        const ssize_t n = ::pread(h, buf.data(), want, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;  // a read error, or the file is shorter now
+        size_t i = 0;
+        for (; i + 8 <= static_cast<size_t>(n); i += 8) {
+            uint64_t w;
+            std::memcpy(&w, buf.data() + i, 8);
+            d = (d ^ w) * 0x9E3779B97F4A7C15ull;
+            d ^= d >> 29;
+        }
+        for (; i < static_cast<size_t>(n); ++i) {
+            d = (d ^ buf[i]) * 0x100000001B3ull;
+            d ^= d >> 29;
+        }
+        at += n;
+    }
+    *digest = d;
+    return true;
+}
+
+}  // namespace
+
+ContentMark MarkContent(FileHandle h, int64_t end) {
+    ContentMark mark;
+    struct stat st {};
+    if (h < 0 || end < 0 || ::fstat(h, &st) != 0 || !digestOf(h, end, &mark.digest)) return mark;
+    mark.size = end;
+    mark.changedNs = changedNs(st);
+    return mark;
+}
+
+bool ContentKept(FileHandle h, const ContentMark& mark) {
+    if (mark.size < 0) return true;
+    struct stat st {};
+    if (::fstat(h, &st) != 0 || st.st_size < mark.size) return false;
+    if (st.st_size == mark.size && changedNs(st) == mark.changedNs) return true;
+    uint64_t now = 0;
+    return digestOf(h, mark.size, &now) && now == mark.digest;
+}
+
 }  // namespace win

@@ -101,4 +101,19 @@ void FileForget(FileHandle h);
 // lifts the end; closing the handle lifts it too.
 void SetReadEnd(FileHandle h, int64_t end);
 
+// What a handle's file held up to a point: its first `size` bytes, their digest, and when the
+// file was last changed. Taken where bytes read now are converted later (a file opened in the
+// form), so that a file written anew in place meanwhile is not converted with a structure read
+// from other bytes.
+struct ContentMark {
+    int64_t size = -1;  // -1: no mark
+    int64_t changedNs = 0;
+    uint64_t digest = 0;
+};
+// The mark of the first `end` bytes of the file behind `h`; no mark where it cannot be read.
+ContentMark MarkContent(FileHandle h, int64_t end);
+// Whether the file behind `h` still begins with the bytes `mark` was taken of (true for no mark).
+// Reads them again only where the file was changed since; bytes appended behind them keep it.
+bool ContentKept(FileHandle h, const ContentMark& mark);
+
 }  // namespace win

@@ -409,14 +409,10 @@ TEST_F(WriteWindowTest, TheRunReadsTheInputAsItsAnalysisFoundIt) {
 
 // A text input that another program writes anew in place (the same file, not renamed over it)
 // after its analysis, longer than it was and with a value wider than any the analysis
-// measured: converted again from the form without opening it anew, the run may re-analyse
-// it or refuse it, but must not cut the wide value to the old structure or take half a line
-// at the old end for a record, as a success.
-// DISABLED: fails. The conversion reads the new bytes up to the old size with the old
-// structure: the table gets 'A name fa' and only the records B and C (D and E lie behind the
-// old size; where the old size falls inside a line, that half line is a record), and the run
-// reports success without a warning.
-TEST_F(WriteWindowTest, DISABLED_AnInputWrittenAnewInPlaceAfterItsAnalysisIsNotCut) {
+// measured: converted again from the form without opening it anew, the run must not cut the
+// wide value to the old structure nor take half a line at the old end for a record. It is
+// refused, naming the file, and converts whole once opened again.
+TEST_F(WriteWindowTest, AnInputWrittenAnewInPlaceAfterItsAnalysisIsNotCut) {
     engine::ReportRecorder rec;
     ASSERT_TRUE(open(dir / "people.csv"));
     format(false, "DBF");
@@ -433,8 +429,15 @@ TEST_F(WriteWindowTest, DISABLED_AnInputWrittenAnewInPlaceAfterItsAnalysisIsNotC
     }
     write(dir / "again.dbf");
     form->CLOSEOUTPUT();
-    if (!form->lLastWriteOk) return;  // refused: nothing cut
+    EXPECT_FALSE(form->lLastWriteOk);
+    EXPECT_EQ(rec.lastError(), "The file " + (dir / "people.csv").string() + " has changed since it was read: open it again");
+    EXPECT_FALSE(fs::exists(dir / "again.dbf"));
+    ASSERT_TRUE(open(dir / "people.csv"));
+    format(false, "DBF");
+    write(dir / "again.dbf");
+    ASSERT_TRUE(form->lLastWriteOk) << rec.lastError();
+    form->CLOSEOUTPUT();
     const std::string table = batch_test::dbfread(dir / "again.dbf");
     EXPECT_NE(table.find("'" + wide + "'"), std::string::npos) << table;
-    EXPECT_NE(table.find("['E', 2.0, '01.01.2000', '.T.', 'Rome']"), std::string::npos) << table;
+    EXPECT_NE(table.find("['E', 2, datetime.date(2000, 1, 1), True, 'Rome']"), std::string::npos) << table;
 }

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/win/filehandle.h"
 #include "test_env.h"
@@ -80,6 +85,42 @@ TEST(RawFileHandles, AReadEndHidesWhatIsAppendedBehindIt) {
     EXPECT_EQ(size, 17);
     EXPECT_TRUE(win::CloseHandle(fresh));
     EXPECT_TRUE(win::CloseHandle(w));
+    std::filesystem::remove_all(dir);
+}
+
+// A mark of a file's first bytes holds while they stay as they were, whatever is appended
+// behind them or rewritten with the same bytes, and fails for a byte changed anywhere (the
+// file is over a megabyte, read in several pieces) or the file cut shorter.
+TEST(RawFileHandles, AContentMarkTellsBytesChangedFromBytesAppended) {
+    const auto dir = mirvano_test::temp_dir("contentmark");
+    const std::string name = (dir / "a.txt").string();
+    std::string body;
+    for (int i = 0; body.size() < (size_t{3} << 20); ++i) body += "line " + std::to_string(i) + ";value\n";
+    const std::vector<std::pair<const char*, std::function<void(int)>>> cases{
+        {"untouched", [](int) {}},
+        {"appended", [&](int fd) { ASSERT_EQ(::pwrite(fd, "late\n", 5, static_cast<off_t>(body.size())), 5); }},
+        {"same bytes again", [&](int fd) { ASSERT_EQ(::pwrite(fd, body.data(), 100, 0), 100); }},
+        {"a byte in the middle", [&](int fd) { ASSERT_EQ(::pwrite(fd, "#", 1, static_cast<off_t>(body.size() / 2)), 1); }},
+        {"the last byte", [&](int fd) { ASSERT_EQ(::pwrite(fd, "#", 1, static_cast<off_t>(body.size() - 1)), 1); }},
+        {"cut shorter", [&](int fd) { ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(body.size() - 1)), 0); }},
+    };
+    for (const auto& [what, change] : cases) {
+        const win::FileHandle w = win::CreateFile(name);
+        ASSERT_GE(w, 0);
+        ASSERT_TRUE(win::WriteFile(w, body.data(), body.size(), nullptr));
+        ASSERT_TRUE(win::CloseHandle(w));
+        const win::FileHandle r = win::OpenFile(name, 0);
+        const win::ContentMark mark = win::MarkContent(r, static_cast<int64_t>(body.size()));
+        EXPECT_EQ(mark.size, static_cast<int64_t>(body.size()));
+        const int fd = ::open(name.c_str(), O_WRONLY);
+        change(fd);
+        ::close(fd);
+        const bool changed = std::string(what) == "a byte in the middle" || std::string(what) == "the last byte" ||
+                             std::string(what) == "cut shorter";
+        EXPECT_EQ(win::ContentKept(r, mark), !changed) << what;
+        EXPECT_TRUE(win::CloseHandle(r));
+    }
+    EXPECT_TRUE(win::ContentKept(win::INVALID_FILE_HANDLE, win::ContentMark{})) << "no mark";
     std::filesystem::remove_all(dir);
 }
 
