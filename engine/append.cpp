@@ -105,7 +105,10 @@ AppendResult appendTables(const std::vector<std::string>& sources, const std::st
         bool ok = true;
         in.GOTOP();
         uint64_t seen = in.lostCharacters();
+        const std::string statusBefore = in.Status();
         while (!in.EOF()) {
+            // A record the source no longer holds is no blank record to append.
+            if (in.Status() != statusBefore) break;
             ok = out.APPEND();
             for (size_t i = 0; ok && i < to.size(); ++i)
                 if (to[i] > 0) ok = out.FIELDPUT(rt::Value(to[i]), in.FIELDGET(rt::Value(static_cast<int>(i + 1))));
@@ -121,11 +124,18 @@ AppendResult appendTables(const std::vector<std::string>& sources, const std::st
             context.pump();
             if (context.cancelled()) break;
         }
+        const std::string readError = in.Status() != statusBefore ? in.Status() : std::string();
         in.CLOSE();
         opened[k].reset();
         if (!ok) {
             r.end = AppendEnd::WriteFailed;
             r.failed = out.Status();
+            break;
+        }
+        if (!readError.empty()) {
+            r.end = AppendEnd::SourceReadFailed;
+            r.failed = readError;
+            r.source = path;
             break;
         }
         if (sourceDone) sourceDone(path);

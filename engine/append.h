@@ -27,12 +27,16 @@ int mergeStructure(FieldStructure& merged, const FieldStructure& source);
 
 
 // SourceHeld: another run writes a source (`failed` names it); nothing was appended.
-enum class AppendEnd { Completed, Cancelled, SourceFailed, SourceHeld, WriteFailed };
+// SourceReadFailed: a source's record could not be read mid-append (cut off by another
+// program under the count held for the run); `failed` says which, and the target is taken back
+// as after a failed write.
+enum class AppendEnd { Completed, Cancelled, SourceFailed, SourceHeld, WriteFailed, SourceReadFailed };
 
 struct AppendResult {
     AppendEnd end = AppendEnd::Completed;
     uint32_t records = 0;
-    std::string failed;  // the source that could not be opened, or why a write failed
+    std::string failed;  // the source that could not be opened, or why a write or read failed
+    std::string source;  // the source a read failed in
     // Characters of the sources that the target's code page could not hold.
     LostCharacters lost;
 };

@@ -216,14 +216,17 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
             engine::reportFailure(rt::StrTran(message(r.end == engine::AppendEnd::SourceHeld ? 131 : 35), "$", r.failed));
             go = false;
             break;
-        case engine::AppendEnd::WriteFailed: {
+        case engine::AppendEnd::WriteFailed:
+        case engine::AppendEnd::SourceReadFailed: {
             // The target goes back to what it was: as before the append, or not there at all.
             std::string why = r.failed;
             if (!existing)
                 engine::discardReplacement(file);
             else if (std::string undo; !before.restore(&undo))
                 why += (why.empty() ? "" : "; ") + undo;
-            engine::reportFailure(rt::StrTran(message(78), "$", target) + (why.empty() ? "" : " (" + why + ")"));
+            const bool read = r.end == engine::AppendEnd::SourceReadFailed;
+            engine::reportFailure(rt::StrTran(message(read ? 79 : 78), "$", read ? r.source : target) +
+                                  (why.empty() ? "" : " (" + why + ")"));
             go = false;
             break;
         }

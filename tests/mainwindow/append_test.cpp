@@ -95,6 +95,39 @@ TEST(AppendRules, CopyStopsAfterCancelWithTheRecordsSoFar) {
     EXPECT_EQ(t.LASTREC(), 2);
 }
 
+// A source another program cuts shorter while it is appended: the records it no longer holds
+// are not appended as blank ones; the append ends naming the source and the record.
+TEST(AppendRules, ASourceCutShorterMidAppendFailsWithTheRecordItLost) {
+    auto dir = mirvano_test::temp_dir("append-cut");
+    std::vector<std::vector<rt::Value>> rows;
+    for (int i = 1; i <= 50000; ++i) rows.push_back({rt::Value(i)});
+    makeTable(dir / "a.dbf", {{"N", 'N', 5, 0}}, rows);
+    makeTable(dir / "t.dbf", {{"N", 'N', 5, 0}}, {});
+    struct CuttingContext : engine::RunContext {
+        fs::path file;
+        bool cut = false;
+        uintmax_t keep = 0;
+        void pump() override {
+            if (!cut) fs::resize_file(file, keep);
+            cut = true;
+        }
+    } context;
+    context.file = dir / "a.dbf";
+    {
+        const std::string bytes = mirvano_test::readAll(dir / "a.dbf");
+        const auto u = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+        context.keep = (u(8) | u(9) << 8) + 10u * (u(10) | u(11) << 8);  // the header and ten records
+    }
+    const auto r = engine::appendTables({(dir / "a.dbf").string()}, (dir / "t.dbf").string(), context, {});
+    EXPECT_EQ(r.end, engine::AppendEnd::SourceReadFailed);
+    EXPECT_EQ(r.source, (dir / "a.dbf").string());
+    EXPECT_NE(r.failed.find((dir / "a.dbf").string() + " is gone"), std::string::npos) << r.failed;
+    db::DBSERVER t((dir / "t.dbf").string(), true, true);
+    EXPECT_LT(t.LASTREC(), 50000);
+    for (t.GOTOP(); !t.EOF(); t.SKIP())
+        EXPECT_EQ(t.FIELDGET(rt::Value(1)).num(), static_cast<double>(t.RECNO())) << "no blank record appended";
+}
+
 namespace {
 
 class AppendWindowTest : public ::testing::Test {
