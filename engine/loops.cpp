@@ -132,7 +132,7 @@ private:
 
 // The output side of a run: builds each record's line or table record and writes it. `Table`
 // is the output table (db::DBSERVER), or on a worker the records built for it away from it
-// (db::RecordBuilder), which the run's thread appends in order; a text output's lines go to the
+// (db::RecordBuilder), which the pass's writer thread appends in order; a text output's lines go to the
 // writer, a file's or, on a worker, one in memory.
 template <class Table>
 class Sink {
@@ -681,7 +681,7 @@ void readTextStretch(const TextPlan& plan, LineReader& reader, Sink<Table>& sink
     }
 }
 
-// Takes a worker's stretch into the run on the run's thread: writes its output, counts its
+// Takes a worker's stretch into the run on the pass's writer thread: writes its output, counts its
 // records and lost characters (in a text input its lines counted on from `lineOffset`) and
 // ends the run where the stretch failed. False when the run ends here; `failed` tells a write
 // that failed.
