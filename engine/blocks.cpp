@@ -40,6 +40,7 @@ struct LivePass {
 };
 std::mutex g_livePassesMutex;
 std::vector<LivePass*> g_livePasses;
+std::vector<BlockWriter*> g_liveWriters;  // under g_livePassesMutex
 
 void stopAndJoin(LivePass& pass) {
     {
@@ -62,6 +63,96 @@ void endWorkersNow() {
         passes = g_livePasses;
     }
     for (LivePass* pass : passes) stopAndJoin(*pass);
+    // The writers last: a worker's block is no longer handed to one.
+    std::vector<BlockWriter*> writers;
+    {
+        std::lock_guard lock(g_livePassesMutex);
+        writers = g_liveWriters;
+    }
+    for (BlockWriter* writer : writers) writer->stop();
+}
+
+BlockWriter::BlockWriter(std::function<bool(size_t)> write) : write_(std::move(write)) {
+    thread_ = std::thread([this] { loop(); });
+    std::lock_guard lock(g_livePassesMutex);
+    g_liveWriters.push_back(this);
+}
+
+BlockWriter::~BlockWriter() { stop(); }
+
+void BlockWriter::loop() {
+    t_worker = true;
+    for (;;) {
+        size_t block;
+        {
+            std::unique_lock lock(m_);
+            cv_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            if (stop_) return;
+            block = queue_.front();  // stays queued while written, so put() counts it
+            writing_ = true;
+        }
+        const bool ok = write_(block);
+        {
+            std::lock_guard lock(m_);
+            queue_.pop_front();
+            writing_ = false;
+            if (!ok) {
+                failed_ = true;
+                queue_.clear();
+            }
+        }
+        cv_.notify_all();
+        if (!ok) return;
+    }
+}
+
+bool BlockWriter::put(size_t block, const std::function<bool()>& wait) {
+    std::unique_lock lock(m_);
+    for (;;) {
+        if (failed_ || stop_) return false;
+        if (queue_.size() < kBlocksWriting) break;
+        if (cv_.wait_for(lock, std::chrono::milliseconds(10),
+                         [&] { return failed_ || stop_ || queue_.size() < kBlocksWriting; }))
+            continue;
+        // wait() may end the writer (endWorkersNow), which takes the lock.
+        lock.unlock();
+        const bool go = wait();
+        lock.lock();
+        if (!go) return false;
+    }
+    queue_.push_back(block);
+    lock.unlock();
+    cv_.notify_all();
+    return true;
+}
+
+bool BlockWriter::finish(const std::function<bool()>& wait) {
+    for (;;) {
+        {
+            std::unique_lock lock(m_);
+            if (cv_.wait_for(lock, std::chrono::milliseconds(10), [&] { return failed_ || stop_ || queue_.empty(); }))
+                break;
+        }
+        if (!wait()) break;
+    }
+    bool all;
+    {
+        std::lock_guard lock(m_);
+        all = !failed_ && queue_.empty() && !writing_;
+    }
+    stop();
+    return all;
+}
+
+void BlockWriter::stop() {
+    {
+        std::lock_guard lock(m_);
+        stop_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard lock(g_livePassesMutex);
+    std::erase(g_liveWriters, this);
 }
 
 unsigned workerCount() {

@@ -171,13 +171,15 @@ bool appendCsvRaw(std::string& line, const FieldDef& field, char tableType, std:
             appendNumberText(line, text, field.decimals > 0 && commaAllowed(o), framed, o.separator);
             return true;
         }
+        // The rest is read and formatted here once: the number the table reads from a text of
+        // another form is the one this field's length and decimals write.
         std::string scratch;
         switch (tableNumberForm(text, field.length, field.decimals, scratch, text)) {
         case TableNumber::None: appendFramed(line, {}, framed, o.separator); return true;
         case TableNumber::Text:
+        case TableNumber::Value:
             appendNumberText(line, text, field.decimals > 0 && commaAllowed(o), framed, o.separator);
             return true;
-        case TableNumber::Value: return false;
         }
         return false;
     }

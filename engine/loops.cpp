@@ -132,7 +132,7 @@ private:
 
 // The output side of a run: builds each record's line or table record and writes it. `Table`
 // is the output table (db::DBSERVER), or on a worker the records built for it away from it
-// (db::RecordBuilder), which the run's thread appends in order; a text output's lines go to the
+// (db::RecordBuilder), which the pass's writer thread appends in order; a text output's lines go to the
 // writer, a file's or, on a worker, one in memory.
 template <class Table>
 class Sink {
@@ -681,7 +681,7 @@ void readTextStretch(const TextPlan& plan, LineReader& reader, Sink<Table>& sink
     }
 }
 
-// Takes a worker's stretch into the run on the run's thread: writes its output, counts its
+// Takes a worker's stretch into the run on the pass's writer thread: writes its output, counts its
 // records and lost characters (in a text input its lines counted on from `lineOffset`) and
 // ends the run where the stretch failed. False when the run ends here; `failed` tells a write
 // that failed.
@@ -719,6 +719,20 @@ bool takeStretch(const Options& o, Sink<db::DBSERVER>& sink, const Stretch& s, l
         return false;
     }
     return true;
+}
+
+// Ends a pass's writer once its blocks are taken: after Cancel at once, the blocks it has not
+// begun left unwritten (so the output holds what the count tells), else once it has written
+// every block handed over, pumping the events meanwhile (Cancel there stops it as well).
+void endWriter(BlockWriter& writer, RunContext& context) {
+    if (context.cancelled()) {
+        writer.stop();
+        return;
+    }
+    writer.finish([&] {
+        context.pump();
+        return !context.cancelled();
+    });
 }
 
 // A worker's output in memory: lines in the output's character set through a writer of its
@@ -809,9 +823,23 @@ bool parallelTextRecords(const LoopJob& job, LineReader& input, Sink<db::DBSERVE
 
     long filterTested = 0, filterErrors = 0;
     long lineOffset = 0;        // lines before the block taken up
+    std::vector<long> offsets(blocks);  // each block's, for the writer
     int64_t stopStart = 0;      // where the block before stopped, and that record's line
     long stopLine = 1;
     bool done = false;          // the file's records are all taken
+    // The writer's thread writes the blocks, counts their records and ends the run at the one
+    // that failed; `result` and `failed` are its until it has ended, but for the line of the
+    // first ambiguous frame, which this thread tells.
+    BlockWriter writer([&](size_t b) {
+        Stretch& s = stretches[b];
+        const bool ok = takeStretch<Table>(o, sink, s, offsets[b], true, result, failed);
+        spares.put(std::exchange(s.bytes, {}));
+        return ok;
+    });
+    auto pumped = [&] {
+        context.pump();
+        return !context.cancelled();
+    };
     auto take = [&](size_t b) {
         Stretch& s = stretches[b];
         if (done) return true;
@@ -832,14 +860,15 @@ bool parallelTextRecords(const LoopJob& job, LineReader& input, Sink<db::DBSERVE
             result.ambiguousLine = lineOffset + s.ambiguousLine;
         filterTested += s.filterTested;
         filterErrors += s.filterErrors;
-        if (!takeStretch<Table>(o, sink, s, lineOffset, true, result, failed)) return false;
+        offsets[b] = lineOffset;
         stopStart = s.stopStart;
         stopLine = s.stopLine;
         if (stopStart < 0) done = true;
-        spares.put(std::exchange(s.bytes, {}));
+        // A block that failed is written up to its failure, and is the last.
+        const bool last = s.writeFailed || s.readFailed;
+        if (!writer.put(b, pumped) || last) return false;
         if (context.progressTimeOk()) context.progressUpdate(static_cast<double>(starts[b + 1]));
-        context.pump();
-        return !context.cancelled();
+        return pumped();
     };
     // The list a filter searches is loaded by the first record it tests, on this thread as in
     // sequence: the blocks up to that record are read here.
@@ -852,17 +881,13 @@ bool parallelTextRecords(const LoopJob& job, LineReader& input, Sink<db::DBSERVE
     }
     if (going && first < blocks)
         runBlocks(
-            blocks - first, workers, kBlocksInFlight,
+            blocks - first, workers, kBlocksInFlight - kBlocksWriting,
             [&](size_t k, unsigned w) {
                 const size_t b = first + k;
                 readBlock(pool[w], starts[b], starts[b + 1], b == 0 && o.inHeader, stretches[b]);
             },
-            [&](size_t k) { return take(first + k); },
-            [&] {
-                context.pump();
-                return !context.cancelled();
-            },
-            [&] { stop = true; });
+            [&](size_t k) { return take(first + k); }, pumped, [&] { stop = true; });
+    endWriter(writer, context);
     if (!filter.empty()) hooks.addFilterCounts(filterTested, filterErrors);
     return true;
 }
@@ -997,21 +1022,28 @@ bool parallelTableRecords(const LoopJob& job, db::DBSERVER& input, Sink<db::DBSE
         readTableStretch(job, *w.table, *w.sink, losses, starts[b + 1], control, s);
         w.handOver(s, spares);
     };
-    auto take = [&](size_t b) {
+    // As for a text input: `result` and `failed` are the writer's until it has ended.
+    BlockWriter writer([&](size_t b) {
         Stretch& s = stretches[b];
-        if (!takeStretch<Table>(o, sink, s, 0, false, result, failed)) return false;
+        const bool ok = takeStretch<Table>(o, sink, s, 0, false, result, failed);
         spares.put(std::exchange(s.bytes, {}));
-        if (context.progressTimeOk()) context.progressUpdate(static_cast<double>(result.count));
+        return ok;
+    });
+    auto pumped = [&] {
         context.pump();
         return !context.cancelled();
     };
-    runBlocks(
-        blocks, workers, kBlocksInFlight, work, take,
-        [&] {
-            context.pump();
-            return !context.cancelled();
-        },
-        [&] { stop = true; });
+    uint32_t taken = 0;  // the records of the blocks handed over, for the bar
+    auto take = [&](size_t b) {
+        Stretch& s = stretches[b];
+        taken += s.count;
+        const bool last = s.writeFailed || s.readFailed;
+        if (!writer.put(b, pumped) || last) return false;
+        if (context.progressTimeOk()) context.progressUpdate(static_cast<double>(taken));
+        return pumped();
+    };
+    runBlocks(blocks, workers, kBlocksInFlight - kBlocksWriting, work, take, pumped, [&] { stop = true; });
+    endWriter(writer, context);
     return true;
 }
 

@@ -166,7 +166,10 @@ TableNumber tableNumberForm(std::string_view t, int length, int decimals, std::s
         const bool beyond = std::from_chars(begin, t.data() + t.size(), v).ec == std::errc::result_out_of_range;
         scratch.clear();
         if (!beyond) appendStrTrimmed(scratch, db::ParseNumberField(t.data(), t.size()), length, decimals);
-        if (!beyond && (scratch.empty() || scratch[0] != '*')) return TableNumber::Value;
+        if (!beyond && (scratch.empty() || scratch[0] != '*')) {
+            text = scratch;
+            return TableNumber::Value;
+        }
         text = t;
         return TableNumber::Text;
     }

@@ -46,7 +46,8 @@ inline std::string_view trimPadding(std::string_view v) {
 enum class TableNumber {
     None,   // the field holds no number (blanks, NULs, the asterisks of a number that did not fit)
     Text,   // `text` is the number to write
-    Value,  // a text of another form ("1,5", "1e3"): the number the table reads from it
+    Value,  // a text of another form ("1,5", "1e3"): the number the table reads from it, and
+            // `text` that number as formatting at `length` and `decimals` writes it
 };
 // (A text of another form whose number does not fit the field, "1e5" in N(5,0), is Text: the
 // stored text as it stands.)

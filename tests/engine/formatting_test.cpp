@@ -109,8 +109,9 @@ TEST(CsvLine, DbaseInputCasesAndLineBreaks) {
 // A field written from its bytes in the record reads as the value the loop takes from the
 // table, or is left to the general way: a number the table holds in a form formatting would
 // not write (no room for its leading zero, fewer or more decimals than declared, a value
-// wider than its decimals allow) goes as its stored text, a field without a number as
-// nothing, text without its padding of blanks or NUL bytes.
+// wider than its decimals allow) goes as its stored text, one in a form of another writer
+// ("1,5", "1e3") as the number the table reads from it, a field without a number as nothing,
+// text without its padding of blanks or NUL bytes.
 TEST(CsvLine, FieldBytesWriteWhatTheirValueWrites) {
     struct Case {
         FieldDef field;
@@ -130,7 +131,9 @@ TEST(CsvLine, FieldBytesWriteWhatTheirValueWrites) {
         {N("X", 8, 2), "123456.5", rt::Value("123456.5")},  {N("X", 8, 2), "12345678", rt::Value("12345678")},
         {N("X", 8, 2), "  1.2345", rt::Value("1.2345")},
         {N("X", 5, 2), "*****", rt::Value()},               {N("X", 5, 0), "     ", rt::Value()},
-        {N("X", 5, 0), nul + nul + nul + nul + nul, rt::Value()}, {N("X", 5, 1), "  1,5", rt::Value(), true},
+        {N("X", 5, 0), nul + nul + nul + nul + nul, rt::Value()}, {N("X", 5, 1), "  1,5", rt::Value(1.0)},
+        {N("X", 8, 2), "     1e3", rt::Value(1000.0)},     {N("X", 7, 3), " -2.5e-1", rt::Value(-0.25)},
+        {N("X", 5, 0), "  1e5", rt::Value("1e5")},          {N("X", 5, 0), "1e999", rt::Value("1e999")},
         {D("B"), "20240229", rt::Value(rt::Date::fromYMD(2024, 2, 29))}, {D("B"), "20230229", rt::Value(), true},
         {D("B"), "        ", rt::Value(), true},            {L("F"), "y", rt::Value(true)},
         {L("F"), "?", rt::Value("?")},                      {L("F"), "T", rt::Value(true)},

@@ -831,6 +831,72 @@ TEST(Loops, BlocksOnThreadsWriteWhatTheSequentialRunWrites) {
         all.GOTO(k);
         for (int f = 1; f <= part.FCOUNT(); ++f) EXPECT_EQ(part.FIELDBYTES(f), all.FIELDBYTES(f)) << k;
     }
+
+    // Likewise into text, from text and from a table, cancelled early and late: the output is
+    // the first lines of the whole one (a record a line, its line breaks made blanks), as many
+    // as the count says, whichever blocks the writer's thread had still to write.
+    LoopJob fromTable = csvJob(Format::CSV);
+    fromTable.options.inFormat = Format::DBF;
+    for (const auto& [job, from] : {std::pair{csvJob(Format::CSV), in}, std::pair{fromTable, whole}}) {
+        LoopJob j = job;
+        j.options.outFrameNone = true;
+        const fs::path full = dir / "c-full.csv", part = dir / "c-cut.csv";
+        fs::remove(full);
+        {
+            Threads one("1", nullptr);
+            ASSERT_EQ(convert(j, from.string(), full.string()).end, LoopEnd::Completed);
+        }
+        const std::string fullText = readAll(full);
+        for (long pumps : {2L, 5L, 9L}) {
+            SCOPED_TRACE(from.filename().string() + ", cancelled after " + std::to_string(pumps) + " pumps");
+            fs::remove(part);
+            CountingRunContext stop(pumps);
+            LoopResult c = convert(j, from.string(), part.string(), stop);
+            EXPECT_EQ(c.end, LoopEnd::Cancelled);
+            const std::string cutText = readAll(part);
+            size_t lines = 0;
+            for (char ch : cutText) lines += ch == '\n';
+            EXPECT_EQ(lines, c.count);
+            EXPECT_LT(c.count, 400u);
+            EXPECT_EQ(fullText.substr(0, cutText.size()), cutText);
+        }
+    }
+}
+
+// A write that fails on the writer's thread ends the pass there, as it ends the sequential
+// one: the run fails with the reason and never finishes the bar, from text and from a table
+// (blocks larger than the writer's buffer, so each block's write reaches the device).
+TEST(Loops, AWriteThatFailsInBlocksEndsTheRun) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "/dev/full is missing";
+    const auto dir = mirvano_test::temp_dir("loops-blocks-full");
+    std::string text = "NAME;AMOUNT;BORN;ACTIVE;CITY\r\n";
+    for (int i = 0; i < 40000; ++i)
+        text += "\"N" + std::to_string(i) + "\";" + std::to_string(i % 1000) + ",5;01.02.1970;.T.;\"Oslo\"\r\n";
+    const fs::path in = dir / "big.csv", table = dir / "big.dbf";
+    mirvano_test::writeAll(in, text);
+    {
+        Threads one("1", nullptr);
+        ASSERT_EQ(convert(csvJob(Format::DBF), in.string(), table.string()).end, LoopEnd::Completed);
+    }
+    LoopJob fromTable = csvJob(Format::CSV);
+    fromTable.options.inFormat = Format::DBF;
+    struct Case {
+        LoopJob job;
+        fs::path from;
+        const char* block;  // bytes of text, records of a table: some 300 kB of output
+    };
+    for (const char* threads : {"1", "3"}) {
+        for (const Case& c : {Case{csvJob(Format::CSV), in, "300000"}, Case{fromTable, table, "9000"}}) {
+            const auto& [job, from, block] = c;
+            SCOPED_TRACE(std::string(threads) + " thread(s) from " + from.filename().string());
+            Threads t(threads, block);
+            CountingRunContext context;
+            LoopResult r = convert(job, from.string(), "/dev/full", context);
+            EXPECT_EQ(r.end, LoopEnd::WriteFailed);
+            EXPECT_FALSE(r.error.empty());
+            EXPECT_EQ(context.finishes, 0);
+        }
+    }
 }
 
 // A lone quote makes the reader read lines ahead; a character the output lacks on such a line
