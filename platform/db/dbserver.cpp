@@ -729,8 +729,10 @@ struct DBSERVER::Impl : RecordFormat {
             // one missing now was cut off by another program, and a blank record in its place
             // would be a record the table never held.
             if (countKept) {
+                // The records from here on are gone too: the walk ends here, with this one named.
                 fail("record " + std::to_string(r) + " of " + path +
                      " is gone: another program cut the table shorter during the run");
+                count = r - 1;
                 return nullptr;
             }
             // Counted by another handle but not yet on disk: a blank record.

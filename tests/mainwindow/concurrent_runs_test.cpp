@@ -441,6 +441,9 @@ TEST(ConcurrentRuns, ATableShortenedDuringARunGivesNoRecordItNeverHeld) {
         if (status != 0) {
             const std::string log = readAll(dir / "log-run");
             EXPECT_NE(log.find((dir / "in.dbf").string() + " is gone"), std::string::npos) << name << "\n" << log;
+            // A walk in record order names the first record it lost.
+            if (name == std::string("plain") || name == std::string("filtered"))
+                EXPECT_NE(log.find("record " + std::to_string(kLeft + 1) + " of "), std::string::npos) << name << "\n" << log;
             EXPECT_FALSE(fs::exists(dir / "out.csv")) << name;
             continue;
         }
