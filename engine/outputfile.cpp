@@ -113,7 +113,7 @@ void sweepStaleRunFiles(const std::string& dir, const struct timespec& started) 
     for (fs::directory_iterator it(dir.empty() ? fs::path(".") : fs::path(dir), ec), end; !ec && it != end;
          it.increment(ec)) {
         const fs::path& p = it->path();
-        if (p.filename().string().find(win::kRunFileMarker) == std::string::npos) continue;
+        if (!win::isRunFileName(p.filename().string())) continue;
         (isCompanion(p.extension().string()) ? companions : tables).push_back(p);
     }
     for (const fs::path& p : tables) removeIfStale(p, started);

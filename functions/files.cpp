@@ -35,7 +35,7 @@ bool matchAny(const std::string& directory, const std::string& pattern) {
         if (::fnmatch(glob.c_str(), entry->d_name, FNM_PERIOD | FNM_CASEFOLD) != 0)
             continue;
         // A run's temporary file is no file a pattern names.
-        if (std::string(entry->d_name).find(win::kRunFileMarker) != std::string::npos)
+        if (win::isRunFileName(entry->d_name))
             continue;
         struct stat sb;
         const std::string full = directory + "/" + entry->d_name;

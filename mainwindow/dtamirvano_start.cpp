@@ -407,7 +407,7 @@ std::vector<std::string> DTAMIRVANO::PARSEINPUT(const std::string& argument) con
         if (!it->is_regular_file(typeError)) continue;
         const std::string name = it->path().filename().string();
         // A temporary file of a run (this one's or another's) is never an input of a pattern.
-        if (name.find(win::kRunFileMarker) != std::string::npos) continue;
+        if (win::isRunFileName(name)) continue;
         // Patterns match without regard to case, as the file test does.
         if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) names.push_back(name);
     }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -180,6 +181,23 @@ bool heldElsewhere(const std::string& path) {
     }
     ::close(fd);
     return elsewhere;
+}
+
+bool isRunFileName(std::string_view name) {
+    const std::string_view mark(kRunFileMarker);
+    const size_t at = name.rfind(mark);
+    if (at == std::string_view::npos) return false;
+    std::string_view rest = name.substr(at + mark.size());
+    if (rest.size() < 6) return false;
+    for (size_t i = 0; i < 6; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(rest[i]))) return false;
+    rest.remove_prefix(6);
+    if (rest.empty()) return true;
+    std::string ending(rest);
+    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* known : {".dbf", ".dbt", ".fpt", ".cpg", ".ntx", ".tail", ".tmp"})
+        if (ending == known) return true;
+    return false;
 }
 
 }  // namespace win

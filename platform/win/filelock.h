@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 
 namespace win {
 
@@ -18,6 +19,12 @@ namespace win {
 // code-page files, an index, a replacement): wildcard expansion leaves such names out, and a
 // later run may clear away those a killed run left.
 inline constexpr const char* kRunFileMarker = ".~mirvano-";
+
+// Whether a file name is one a run makes: the mark, six letters or digits of its own, and then
+// nothing or one of the endings a run's files take (a table's, its memo's or code-page file's,
+// an index's, a tail's, a help file's). Another program's file that merely holds the mark
+// ("notes.~mirvano-mine.txt") is none, and is never cleared away nor left out of a pattern.
+bool isRunFileName(std::string_view name);
 
 enum class Hold {
     Held,    // the lock is ours

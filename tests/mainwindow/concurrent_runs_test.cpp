@@ -233,16 +233,22 @@ TEST(ConcurrentRuns, ALaterRunClearsAwayWhatAKilledRunLeftAndNothingElse) {
     Held::setAge(dir / "other.~mirvano-BBBBBB.dbt", 3600);
     writeAll(dir / "fresh.~mirvano-CCCCCC.dbf", "changed after the run started");
     Held::setAge(dir / "fresh.~mirvano-CCCCCC.dbf", -3600);
-    for (const char* name : {"$tempout-DDDDDD.dbf", "notes.~old", "mirvano-EEEEEE.dbf"}) {
+    // Another program's files, some holding the mark in a shape no run gives its files.
+    const std::vector<std::string> others = {"$tempout-DDDDDD.dbf", "notes.~old", "mirvano-EEEEEE.dbf",
+                                             "notes.~mirvano-mine.txt", "Budget.~mirvano-2025.xlsx",
+                                             "plain.~mirvano-FFFFFF.csv"};
+    for (const std::string& name : others) {
         writeAll(dir / name, "someone else's");
         Held::setAge(dir / name, 3600);
     }
     const std::set<std::string> kept = {"live.~mirvano-AAAAAA.ntx", "other.~mirvano-BBBBBB.dbf",
-                                        "other.~mirvano-BBBBBB.dbt", "fresh.~mirvano-CCCCCC.dbf"};
+                                        "other.~mirvano-BBBBBB.dbt", "fresh.~mirvano-CCCCCC.dbf",
+                                        "notes.~mirvano-mine.txt", "Budget.~mirvano-2025.xlsx",
+                                        "plain.~mirvano-FFFFFF.csv"};
 
     ASSERT_EQ(batch_test::runBatch(dir, "small.csv", "second.dbf", (dir / "new.mcf").string()), 0) << readAll(dir / "log");
     EXPECT_EQ(markedNames(dir), kept) << "the killed run left " << left.size() << " files";
-    for (const char* name : {"$tempout-DDDDDD.dbf", "notes.~old", "mirvano-EEEEEE.dbf"}) EXPECT_TRUE(fs::exists(dir / name)) << name;
+    for (const std::string& name : others) EXPECT_TRUE(fs::exists(dir / name)) << name;
     EXPECT_EQ(readAll(dir / "out.dbf"), outBefore);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win/filehandle.h"
+#include "platform/win/filelock.h"
 #include "test_env.h"
 
 namespace {
@@ -122,6 +123,36 @@ TEST(RawFileHandles, AContentMarkTellsBytesChangedFromBytesAppended) {
     }
     EXPECT_TRUE(win::ContentKept(win::INVALID_FILE_HANDLE, win::ContentMark{})) << "no mark";
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The names a run gives its files, and names of other programs' files that merely hold the
+// mark: only the first are cleared away after a killed run or left out of a pattern.
+TEST(RunFileNames, OnlyTheShapesARunMakesAreItsOwn) {
+    const struct {
+        const char* name;
+        bool own;
+    } cases[] = {
+        {"out.csv.~mirvano-a1B2c3", true},         // a replaced text output
+        {"$tempout.~mirvano-Zz9Yy8.dbf", true},    // a sort's copy of a table
+        {"$tempout.~mirvano-Zz9Yy8.DBT", true},    // its memo file
+        {"Kunden.~mirvano-000000.cpg", true},      // a code-page file
+        {"idx.~mirvano-abcdef.ntx", true},
+        {"t.dbt.~mirvano-QWERTY", true},           // the table engine's own memo file
+        {"t.~mirvano-abcdef.tail", true},
+        {"MIRVANO.HLP.~mirvano-abcdef.tmp", true},
+        {"notes.~mirvano-mine.txt", false},
+        {"Budget.~mirvano-2025.xlsx", false},
+        {"plain.~mirvano-FFFFFF.csv", false},
+        {"short.~mirvano-abc", false},
+        {"dash.~mirvano-ab-def", false},
+        {"plain.csv", false},
+        {"mirvano-EEEEEE.dbf", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(win::isRunFileName(c.name), c.own) << c.name;
 }
 
 }  // namespace
