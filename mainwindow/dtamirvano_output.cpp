@@ -420,7 +420,11 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
                 go = false;
             }
         }
-        if (go && create && exists) {
+        // A new output is written under a name of the run's own as well and renamed over the
+        // empty file the hold made only once it is whole: a run killed outright (SIGKILL, a power
+        // cut) leaves that empty file, never a table that looks whole but is half written or
+        // unsorted.
+        if (go && create && (exists || oRun->createdNew)) {
             std::string why;
             switch (engine::prepareReplacement(oRun->target, oRun->files, &target, &why)) {
             case engine::ReplaceRefusal::None: oRun->replacement = target; break;
@@ -524,16 +528,20 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
         if (signalled && lOutOpen) CLOSEOUTPUT();
         const bool failed = signalled || oRun->lastLoop.end == engine::LoopEnd::WriteFailed ||
                             oRun->lastLoop.end == engine::LoopEnd::ReadFailed;
-        if (lOutOpen && lCancel && !oRun->replacement.empty()) {
+        if (lOutOpen && lCancel && !oRun->replacement.empty() && !oRun->createdNew) {
             // The old output stays as it was; the partial replacement goes when the run ends.
             CLOSEOUTPUT();
-        } else if (lOutOpen && !lCancel && !oRun->replacement.empty()) {
+        } else if (lOutOpen && !oRun->replacement.empty()) {
+            // Whole, or a new output cancelled: that keeps the records written so far.
             std::string why;
             if (lOutDBF) {
                 oDBOut->CLOSE();
                 oDBOut.reset();
             }
             if (!engine::commitReplacement(oRun->replacement, oRun->target, &why)) {
+                // A folder removed during the run took the output with it.
+                std::error_code gone;
+                if (!fs::exists(fs::path(oRun->target).parent_path(), gone)) why = message(83);
                 engine::reportFailure(replaceAll(message(78), "$", cFileOut) + " (" + why + ")");
                 cCmdFileOut.clear();
                 CLOSEOUTPUT();

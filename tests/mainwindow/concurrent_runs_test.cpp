@@ -252,6 +252,44 @@ TEST(ConcurrentRuns, ALaterRunClearsAwayWhatAKilledRunLeftAndNothingElse) {
     EXPECT_EQ(readAll(dir / "out.dbf"), outBefore);
 }
 
+// A run killed outright (SIGKILL: the kernel's last word to a process, an out-of-memory kill)
+// while it makes a new sorted table, at several moments of the run: under the output's name
+// there is then no table at all, an empty file, or the whole table sorted, never a part of it
+// or an unsorted copy that a later run would convert as if it were whole.
+TEST(ConcurrentRuns, ARunKilledOutrightLeavesNoPartOfANewOutput) {
+    if (!batch_test::ready()) GTEST_SKIP() << "the program is not built or python3-dbfread is missing";
+    const fs::path dir = mirvano_test::temp_dir("killed-new");
+    constexpr int kRecords = 200000;
+    std::string big = "NAME;NUM\r\n";
+    for (int i = 0; i < kRecords; ++i) big += "\"n" + std::to_string(100000 + (i * 7919LL) % kRecords) + "\";" + std::to_string(i) + "\r\n";
+    writeAll(dir / "big.csv", big);
+    writeAll(dir / "sorted.mcf", batch_test::settings(batch_test::kCsvIn + batch_test::kDbfOut +
+                                                      Keys{{"SortConditionUse", "yes"}, {"SortConditionGroup", "NAME"}}));
+    const std::string check =
+        "/usr/bin/python3 -c \"import dbfread,sys; n=[r['NAME'] for r in dbfread.DBF(sys.argv[1])]; "
+        "print(len(n), n == sorted(n))\" '" + (dir / "new.dbf").string() + "'";
+    int killedMidway = 0;
+    for (const int afterMs : {0, 20, 60, 120, 250, 500}) {
+        fs::remove(dir / "new.dbf");
+        const pid_t pid = startProgram(dir, "big.csv", "new.dbf", (dir / "sorted.mcf").string(), (dir / "log-killed").string());
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        std::error_code ec;
+        const auto size = fs::file_size(dir / "new.dbf", ec);
+        if (ec || size == 0) {
+            ++killedMidway;
+            continue;
+        }
+        EXPECT_EQ(batch_test::command(check), std::to_string(kRecords) + " True\n") << "killed after " << afterMs << " ms";
+    }
+    EXPECT_GT(killedMidway, 0) << "the run was never killed before its end";
+    // The next run in the folder clears away what the killed runs left.
+    ASSERT_TRUE(makeTable(dir, "small", "second.dbf", 3)) << readAll(dir / "log");
+    EXPECT_EQ(markedNames(dir), std::set<std::string>{});
+}
+
 // A wildcard batch started beside a run's temporary tables does not take them as inputs (a
 // sorting run's copy, half written, and a replacement of an output), and a temporary file of a
 // live run named as an input is refused by name.
@@ -336,7 +374,10 @@ TEST(ConcurrentRuns, ARunStoppedWhileMakingAMemoFileKeepsItFromALaterRun) {
             const ssize_t n = ::read(watch, buf, sizeof buf);
             for (ssize_t i = 0; i < n;) {
                 const auto* e = reinterpret_cast<const struct inotify_event*>(buf + i);
-                if (e->len && std::string(e->name).find(std::string("o.dbt") + kMarker) == 0) memo = e->name;
+                // The table's memo file under the name the table engine gives it while it is
+                // made (beside the run's own name for the new table).
+                const std::string name = e->len ? e->name : "";
+                if (name.rfind("o.", 0) == 0 && name.find(std::string(".dbt") + kMarker) != std::string::npos) memo = name;
                 i += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
             }
             if (!memo.empty()) ::kill(pid, SIGSTOP);
