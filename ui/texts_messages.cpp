@@ -220,14 +220,14 @@ constexpr MessageText kMessages[] = {
      "The data record filter could not be evaluated for any data record"},
     {83, "die Datei ist nicht mehr vorhanden", "the file no longer exists"},
     {84, "Fehler beim Lesen der Eingabedatei", "Error while reading the input file"},
-    {90, "$1 Zeichen wurden in der Ausgabedatei ersetzt (im Zeichensatz nicht vorhanden, oder ein Anführungszeichen "
-         "oder Trennzeichen in einem Wert), das erste in Zeile $2 von $3",
-     "$1 characters were replaced in the output file (missing from its character set, or a quote or separator "
-     "inside a value), the first in line $2 of $3"},
-    {91, "$1 Zeichen wurden in der Ausgabedatei ersetzt (im Zeichensatz nicht vorhanden, oder ein Anführungszeichen "
-         "oder Trennzeichen in einem Wert), das erste im Datensatz $2 von $3",
-     "$1 characters were replaced in the output file (missing from its character set, or a quote or separator "
-     "inside a value), the first in record $2 of $3"},
+    {90, "$1 Zeichen wurden in der Ausgabedatei ersetzt (im Zeichensatz nicht vorhanden, oder ein Anführungszeichen, "
+         "Trennzeichen oder Zeilenumbruch in einem Wert), das erste in Zeile $2 von $3",
+     "$1 characters were replaced in the output file (missing from its character set, or a quote, separator or line "
+     "break inside a value), the first in line $2 of $3"},
+    {91, "$1 Zeichen wurden in der Ausgabedatei ersetzt (im Zeichensatz nicht vorhanden, oder ein Anführungszeichen, "
+         "Trennzeichen oder Zeilenumbruch in einem Wert), das erste im Datensatz $2 von $3",
+     "$1 characters were replaced in the output file (missing from its character set, or a quote, separator or line "
+     "break inside a value), the first in record $2 of $3"},
     {92, "Zeile $1 der Eingabedatei ist länger als 1 MiB ohne Zeilenende; das Lesen wurde dort beendet",
      "Line $1 of the input file runs on for more than 1 MiB without a line end; the reading stopped there"},
     {93, "Das alleinstehende Anführungszeichen in Zeile $1 von $2 wurde als Daten (Wiederholungszeichen) gelesen; "

@@ -342,7 +342,7 @@ TEST_F(AppendWindowTest, ANewTargetKeepsTheLettersOfItsSources) {
             EXPECT_EQ(rec.entries.back().text, "SystemExclamation");
             EXPECT_EQ(rec.lastError(), std::to_string(c.lost) +
                                            " characters were replaced in the output file (missing from its character "
-                                           "set, or a quote or separator inside a value), the first in record 1 of " +
+                                           "set, or a quote, separator or line break inside a value), the first in record 1 of " +
                                            sources[0]);
             EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "SystemAsterisk"), 0);
         }

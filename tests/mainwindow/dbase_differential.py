@@ -531,8 +531,8 @@ def read_warnings(ext, log):
     """The lost characters each table's run warned of, by (output, table): (count, record)."""
     found = {}
     renames = []
-    pattern = re.compile(r'^warning: (\d+) characters were replaced in the output file \(missing from its character set, or a quote or '
-                         r'separator inside a value\), the first in record (\d+) of (.*)$')
+    pattern = re.compile(r'^warning: (\d+) characters were replaced in the output file \(missing from its character set, or a quote, '
+                         r'separator or line break inside a value\), the first in record (\d+) of (.*)$')
     for line in log.splitlines():
         m = pattern.match(line)
         if m:

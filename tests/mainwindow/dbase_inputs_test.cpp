@@ -206,7 +206,7 @@ TEST(DbaseInputs, ASortedAppendKeepsTheTablesCodePage) {
         EXPECT_EQ(runBatch(dir, oem ? "csv/[dner]*.csv" : "csv/c*.csv", "out/*.dbf", (dir / "job.mcf").string()), 0)
             << readAll(dir / "log");
         EXPECT_EQ(readAll(dir / "log").find("warning: 1 characters were replaced in the output file (missing from its character set, or a "
-                                            "quote or separator inside a value), the first in line 2 of ") != std::string::npos,
+                                            "quote, separator or line break inside a value), the first in line 2 of ") != std::string::npos,
                   !oem)
             << readAll(dir / "log");
     }
@@ -260,7 +260,7 @@ TEST(DbaseInputs, TablesOfOtherCodePagesGiveTheirOwnCharacters) {
     };
     auto warning = [&](const char* table, int count, int record) {
         return "warning: " + std::to_string(count) + " characters were replaced in the output file (missing from its character set, or a " +
-               "quote or separator inside a value), the first in record " + std::to_string(record) + " of " +
+               "quote, separator or line break inside a value), the first in record " + std::to_string(record) + " of " +
                (dir / "in" / (std::string(table) + ".dbf")).string() + "\n";
     };
     const std::vector<std::string> csv = {"FileFormatOut=csv", "DecimalSeparatorOut=dot", "CsvSeparatorOut=semi",

@@ -456,7 +456,7 @@ TEST(TextInputs, CharactersTheOutputLacksAreCountedAndTold) {
         "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD;\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0\r\n";
     const Keys utf8In = {{"CharacterSetIn", "utf8"}};
     const std::string warning = "warning: 13 characters were replaced in the output file (missing from its character set, or a "
-                                "quote or separator inside a value), the first in line 4 of ";
+                                "quote, separator or line break inside a value), the first in line 4 of ";
     const struct {
         const char* what;
         std::string out;
@@ -504,7 +504,7 @@ TEST(TextInputs, AFilterComparesTheInputsCharacters) {
     EXPECT_EQ(r.status, 0) << r.log;
     EXPECT_EQ(dbfread(dir / "out.dbf"), "[('NAME', 'C', 4, 0), ('N', 'N', 1, 0)]\n['????', 2]\n");
     EXPECT_NE(r.log.find("warning: 4 characters were replaced in the output file (missing from its character set, or a "
-                         "quote or separator inside a value), the first in line 3 of "),
+                         "quote, separator or line break inside a value), the first in line 3 of "),
               std::string::npos)
         << r.log;
 }

@@ -147,7 +147,7 @@ TEST(ToldChanges, ReplacedCharactersAreCounted) {
     EXPECT_EQ(runBatch(dir, "q.dbf", "q.csv", (dir / "job.mcf").string()), 0);
     EXPECT_EQ(readAll(dir / "q.csv"), "\"plain\"\r\n\"12' x\"\r\n");
     EXPECT_NE(readAll(dir / "log").find("warning: 1 characters were replaced in the output file (missing from its "
-                                        "character set, or a quote or separator inside a value), the first in record 2 of "),
+                                        "character set, or a quote, separator or line break inside a value), the first in record 2 of "),
               std::string::npos)
         << readAll(dir / "log");
 }

@@ -99,8 +99,8 @@ TEST_F(WriteWindowTest, CharactersTheOutputLacksEndTheRunWithAWarning) {
     write(dir / "names.dbf");
     EXPECT_TRUE(form->lLastWriteOk);
     EXPECT_EQ(rec.of(ReportKind::Transient).back(), "2 data records converted into the file " + (dir / "names.dbf").string());
-    const std::string warning = "3 characters were replaced in the output file (missing from its character set, or a quote or "
-                                "separator inside a value), the first in line 3 of " + (dir / "names.csv").string();
+    const std::string warning = "3 characters were replaced in the output file (missing from its character set, or a quote, "
+                                "separator or line break inside a value), the first in line 3 of " + (dir / "names.csv").string();
     ASSERT_GE(rec.entries.size(), 2u);
     EXPECT_EQ(rec.entries[rec.entries.size() - 2].kind, ReportKind::Error);
     EXPECT_EQ(rec.entries[rec.entries.size() - 2].text, warning);
@@ -118,7 +118,7 @@ TEST_F(WriteWindowTest, CharactersTheOutputLacksEndTheRunWithAWarning) {
     press("RADIOASCIIOUT", true);
     write(dir / "names2.csv");
     EXPECT_EQ(rec.lastError(), "3 Zeichen wurden in der Ausgabedatei ersetzt (im Zeichensatz nicht vorhanden, oder ein "
-                               "Anf\xC3\xBChrungszeichen oder Trennzeichen in einem Wert), das erste in Zeile 3 von " +
+                               "Anf\xC3\xBChrungszeichen, Trennzeichen oder Zeilenumbruch in einem Wert), das erste in Zeile 3 von " +
                                    (dir / "names.csv").string());
     EXPECT_EQ(rec.of(ReportKind::Sound).back(), "SystemExclamation");
 }
