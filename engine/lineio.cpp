@@ -398,6 +398,7 @@ CsvRecordReader::Found CsvRecordReader::recordAt(size_t& a, uint64_t origin, siz
 // fields, sets `far`: the record is too long, as one whose frame is plain to see.
 bool CsvRecordReader::frameWanted(size_t k, const Reading& r, size_t frameStart, uint64_t origin, size_t n,
                                   int depth, bool real, size_t& take, Reading& framed, bool& far) {
+    const bool known = n != 0;
     size_t t = k;
     int closes = 0;
     for (;; ++t) {
@@ -436,21 +437,37 @@ bool CsvRecordReader::frameWanted(size_t k, const Reading& r, size_t frameStart,
     }
     if (readOn(after, f, ahead_[t].text, origin, n, depth, false) != Reach::Whole || f.count != n)
         return false;
-    bool whole = true;
-    const Found next = recordAt(after, origin, n, depth + 1, whole);
-    if (next == Found::Cut || (next == Found::Record && !whole))
-        return false;
-    // Read as data: the records from the next line on up to the first that begins after the
-    // line the frame closes on, which the frame reading checks too.
+    // Read as data: the records from the next line on up to the first that begins at or after
+    // the line the frame's record ends on. Where the data reading begins a record on that very
+    // line, both readings meet there and read the same record from it on: it tells neither
+    // apart, whatever its number of fields (a short record after a value that begins with a
+    // line break is short in either reading). Only where they do not meet does the record after
+    // the frame's have to be whole, as the record the data reading gives there must. Without a
+    // structure the record after it is what shows the frame's record to be one: it counts.
     bool dittoWhole = r.count == n;
-    for (size_t a = k; dittoWhole;) {
+    bool meet = false;
+    bool whole = true;
+    for (size_t a = k;;) {
         const size_t begin = a;
-        const Found found = recordAt(a, origin, n, depth + 1, whole);
-        if (begin >= take) {
-            dittoWhole = found == Found::None || found == Found::TooDeep || whole;
+        if (begin >= after) {
+            meet = known && begin == after;
+            if (!meet && dittoWhole) {
+                const Found found = recordAt(a, origin, n, depth + 1, whole);
+                dittoWhole = found == Found::None || found == Found::TooDeep || whole;
+            }
             break;
         }
-        dittoWhole = whole;
+        const Found found = recordAt(a, origin, n, depth + 1, whole);
+        if (found != Found::Record) {
+            dittoWhole = dittoWhole && found == Found::None;
+            break;
+        }
+        dittoWhole = dittoWhole && whole;
+    }
+    if (!meet) {
+        const Found next = recordAt(after, origin, n, depth + 1, whole);
+        if (next == Found::Cut || (next == Found::Record && !whole))
+            return false;
     }
     if (dittoWhole && real && ambiguous_ == 0)
         ambiguous_ = lines_ + static_cast<long>(k);

@@ -1127,6 +1127,10 @@ TEST(Loops, TextInputsOfEveryShapeReadWholeOrStopWithTheirCause) {
         // read ahead for the header's quote, which stays data: the records after it all read
         {"a lone quote in the header line", Format::CSV, true, "A;\"\r\n1;2\r\n3;4\r\n", "\"1\";\"2\"\r\n\"3\";\"4\"\r\n", 0,
          0, "NN"},
+        // the short record after the value is short in either reading of the quote
+        {"a value that begins with a line break before a short record", Format::CSV, true,
+         "ID;NAME;NOTE\r\n1;Anna;\"\r\nsee the letter\"\r\n2;Bert\r\n3;Carl;ok\r\n",
+         "\"1\";\"Anna\";\"\r\nsee the letter\"\r\n\"2\";\"Bert\";\"\"\r\n\"3\";\"Carl\";\"ok\"\r\n", 0, 0, "NCC"},
         {"a frame open at the end of the file", Format::CSV, true, "A;B\r\n1;2\r\n3;\"open\r\n4;5\r\n", "", 108, 3},
         {"a frame longer than 1 MiB", Format::CSV, true, longFrame, "", 92, 3},
         {"centred values of several words", Format::SDF, true,
