@@ -782,8 +782,9 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
             FieldDef& f = r.structure[i];
             // Blanks are the absence of a value in a fixed-width column, not a number 0: they
             // neither type the column nor widen a number (a column that holds nothing else
-            // stays untyped and becomes text).
-            if (!v.empty() && v.find_first_not_of(' ') == std::string_view::npos) {
+            // stays untyped and becomes text). A column beyond the end of a shorter line (its
+            // trailing blanks stripped, as most writers leave a line) is blank as well.
+            if (v.find_first_not_of(' ') == std::string_view::npos) {
                 if (f.type != "C") {
                     blankWidth[i] = std::max(blankWidth[i], static_cast<int>(v.size()));
                     r.len[i] = std::max(r.len[i], static_cast<int>(v.size()));

@@ -1143,6 +1143,9 @@ TEST(Loops, TextInputsOfEveryShapeReadWholeOrStopWithTheirCause) {
          "\"Anna\";\"12.50\"\r\n\"Bert\";\"\"\r\n\"Carl\";\"7.25\"\r\n", 0, 0},
         {"... and in another", Format::SDF, true, "AMOUNT NAME\r\n 12.50 Anna\r\n       Bert\r\n  7.25 Carl\r\n",
          "\"12.50\";\"Anna\"\r\n\"\";\"Bert\"\r\n\"7.25\";\"Carl\"\r\n", 0, 0},
+        {"... beyond the end of a line whose trailing blanks are stripped", Format::SDF, true,
+         "NAME AMOUNT QTY\r\nAnna  12.50   3\r\nBert   7.00\r\nCarl   1.25  17\r\n",
+         "\"Anna\";\"12.50\";\"3\"\r\n\"Bert\";\"7.00\";\"\"\r\n\"Carl\";\"1.25\";\"17\"\r\n", 0, 0, "CNN"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
