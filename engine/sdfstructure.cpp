@@ -618,19 +618,24 @@ bool holdsTwoValues(std::string_view v) { return v.find("  ") != std::string_vie
 // What the data lines show of a reading of header columns (`cuts`, the column each field from
 // the second starts at): for each boundary the first line with a value (words joined by single
 // blanks) that crosses the start of the header word right of it, and for each field the first
-// line where it holds two values; and whether each field's values in the reading all start, or
+// line where it holds two values, and for each boundary the first line with a value wholly
+// between the two header words, under neither; and whether each field's values in the reading all start, or
 // all end, under its word.
 struct ColumnConcerns {
     std::vector<long> crossing;  // by boundary; 0 where none
+    std::vector<long> between;   // by boundary: a value wholly between its two words; 0 where none
     std::vector<long> joined;    // by field; 0 where none
-    std::vector<char> held, startAtWord, endAtWord;  // by field
-    bool aligned(size_t i) const { return held[i] && (startAtWord[i] || endAtWord[i]); }
+    std::vector<int> held;  // by field: the lines it holds a value in, up to 2
+    std::vector<char> startAtWord, endAtWord;  // by field
+    // Aligned as the lines show it: a single value shows no alignment.
+    bool aligned(size_t i) const { return held[i] > 1 && (startAtWord[i] || endAtWord[i]); }
 };
 
 bool findConcerns(LineReader& reader, RunContext& context, const HeaderColumns& columns, const std::vector<int>& cuts,
                   ColumnConcerns& found) {
     const size_t n = columns.columns();
     found.crossing.assign(n - 1, 0);
+    found.between.assign(n - 1, 0);
     found.joined.assign(n, 0);
     found.held.assign(n, 0);
     found.startAtWord.assign(n, 1);
@@ -643,10 +648,20 @@ bool findConcerns(LineReader& reader, RunContext& context, const HeaderColumns& 
         for (size_t j = 0; j < spans.size();) {
             size_t e = j;
             while (e + 1 < spans.size() && spans[e + 1].a == spans[e].z + 2) ++e;
-            for (size_t b = 0; b + 1 < n; ++b) {
-                const int a = columns.wordStart(b + 1);
-                if (spans[j].a < a && a <= spans[e].z && !found.crossing[b]) found.crossing[b] = number;
+            // the first header word that starts right of the value's start
+            size_t first = 0;
+            for (size_t hi = n; first < hi;) {
+                const size_t mid = (first + hi) / 2;
+                if (columns.wordStart(mid) <= spans[j].a)
+                    first = mid + 1;
+                else
+                    hi = mid;
             }
+            for (size_t w = std::max<size_t>(first, 1); w < n && columns.wordStart(w) <= spans[e].z; ++w)
+                if (!found.crossing[w - 1]) found.crossing[w - 1] = number;
+            if (first >= 1 && first < n && columns.wordEnd(first - 1) < spans[j].a &&
+                spans[e].z < columns.wordStart(first) && !found.between[first - 1])
+                found.between[first - 1] = number;
             j = e + 1;
         }
         for (size_t i = 0; i < n; ++i) {
@@ -654,7 +669,7 @@ bool findConcerns(LineReader& reader, RunContext& context, const HeaderColumns& 
             if (v.empty()) continue;
             if (!found.joined[i] && holdsTwoValues(v)) found.joined[i] = number;
             const int a = static_cast<int>(v.data() - line.data());
-            found.held[i] = 1;
+            found.held[i] = std::min(found.held[i] + 1, 2);
             found.startAtWord[i] = found.startAtWord[i] && a == columns.wordStart(i);
             found.endAtWord[i] = found.endAtWord[i] && a + static_cast<int>(v.size()) - 1 == columns.wordEnd(i);
         }
@@ -666,60 +681,61 @@ bool findConcerns(LineReader& reader, RunContext& context, const HeaderColumns& 
 // such run from `from` up to the start of header word b+1 whose end, as the cut, leaves every
 // value of field b (from `from`) whole, and with `checkRight` every value of field b+1 (up to
 // `to`). Sets `placed` where exactly one run does; the number of such runs in `runs`, and in
-// `standing` whether `placed`, as it came in, is one of them. False when cancelled.
+// `standing` whether `placed`, as it came in, is one of them. With `either` (a value lies
+// between the two words, under neither) the run that holds the word's start counts too, cut
+// there, and a run that leaves field b no value counts as any other. Where two runs do,
+// `shown` is the first line with a value between them. False when cancelled.
 bool placeByBlankRuns(LineReader& reader, RunContext& context, const HeaderColumns& columns, size_t b, int from,
-                      int to, bool checkRight, int& placed, size_t& runs, bool& standing) {
+                      int to, bool checkRight, bool either, int& placed, size_t& runs, bool& standing, long& shown) {
     std::vector<int> cuts, starts;  // each run's end as the cut, and its first column
-    for (int j = std::max(from + 1, 1), start = j - 1; j <= columns.wordStart(b + 1); ++j) {
+    const int word = columns.wordStart(b + 1);
+    for (int j = std::max(from + 1, 1), start = j - 1; j <= word; ++j) {
         if (columns.used(j - 1)) start = j;
-        if (!columns.used(j - 1) && columns.used(j)) {
+        if (!columns.used(j - 1) && (columns.used(j) || (either && j == word))) {
             cuts.push_back(j);
             starts.push_back(std::max(start, from));
         }
     }
-    std::vector<char> whole(cuts.size(), 1), held(cuts.size(), 0);
+    std::vector<char> whole(cuts.size(), 1);
+    std::vector<long> between(cuts.size(), 0);  // the first line with a value from the cut before up to this one
     if (!cuts.empty() && !scanLines(reader, context, [&](std::string_view line) {
-            for (size_t c = 0; c < cuts.size(); ++c) {
-                if (!whole[c]) continue;
-                const std::string_view left = partOf(line, from, cuts[c]);
-                if (holdsTwoValues(left) || (checkRight && holdsTwoValues(partOf(line, cuts[c], to))))
+            for (size_t c = 1; c < cuts.size(); ++c)
+                if (!between[c] && !partOf(line, cuts[c - 1], cuts[c]).empty())
+                    between[c] = static_cast<long>(reader.lines());
+            for (size_t c = 0; c < cuts.size(); ++c)
+                if (whole[c] && (holdsTwoValues(partOf(line, from, cuts[c])) ||
+                                 (checkRight && holdsTwoValues(partOf(line, cuts[c], to)))))
                     whole[c] = 0;
-                if (!left.empty()) held[c] = 1;
-            }
             return false;
         }))
         return false;
-    // A run that leaves field b no value counts only where no run leaves it one (a value
-    // that begins left of the only word it can belong to goes whole into that field).
-    size_t runsHeld = 0, runsAll = 0;
+    // A run that leaves field b no value is a reading as well: the values between may belong
+    // to either field.
+    runs = 0;
+    shown = 0;
     standing = false;
-    size_t heldAt = 0, allAt = 0;
-    for (size_t c = 0; c < cuts.size(); ++c) {
-        if (!whole[c]) continue;
-        ++runsAll;
-        allAt = c;
-        if (held[c]) {
-            ++runsHeld;
-            heldAt = c;
-        }
-    }
-    runs = runsHeld ? runsHeld : runsAll;
+    size_t at = 0;
     // A boundary already in the run stays where it is (the fields keep the widths the header
     // gave them).
     const auto within = [&](size_t c) { return starts[c] <= placed && placed <= cuts[c]; };
-    for (size_t c = 0; c < cuts.size(); ++c)
-        if (whole[c] && (held[c] || !runsHeld) && within(c)) standing = true;
-    if (runs == 1) {
-        const size_t c = runsHeld ? heldAt : allAt;
-        if (!within(c)) placed = cuts[c];
+    for (size_t c = 0; c < cuts.size(); ++c) {
+        if (!whole[c]) continue;
+        if (within(c)) standing = true;
+        if (runs++ == 0) {
+            at = c;
+            continue;
+        }
+        for (size_t d = at + 1; d <= c && runs == 2; ++d)
+            if (between[d] && (!shown || between[d] < shown)) shown = between[d];
     }
+    if (runs == 1 && !within(at)) placed = cuts[at];
     return true;
 }
 
 enum class Repair { Done, Refused, Cancelled, Failed };
 
-// Where a value crosses the start of a header word, or a field of the reading holds two values
-// in a line (values centred or indented under their words, "New     4 801 152" under
+// Where a value crosses the start of a header word or lies between two words under neither, or
+// a field of the reading holds two values in a line (values centred or indented under their words, "New     4 801 152" under
 // "CITY       AMOUNT"), the boundary lies in a run of columns blank in every line between the
 // left field's values and that word, where exactly one such run keeps every value of both
 // fields whole. A crossing value that two runs keep whole leaves two readings, and a field
@@ -740,7 +756,8 @@ Repair repairByBlankRuns(LineReader& reader, RunContext& context, const HeaderCo
     };
     if (const Repair r = scan(); r != Repair::Done) return r;
     for (size_t b = 0; b + 1 < n; ++b) {
-        const bool crossing = concerns.crossing[b] != 0;
+        const bool between = concerns.between[b] != 0;
+        const bool crossing = concerns.crossing[b] != 0 || between;
         if (!crossing && !concerns.joined[b] && !concerns.joined[b + 1]) continue;
         const int from = b ? cuts[b - 1] : 0;
         const int to = b + 2 < n ? cuts[b + 1] : kOpen;
@@ -751,25 +768,28 @@ Repair repairByBlankRuns(LineReader& reader, RunContext& context, const HeaderCo
         int placed = cuts[b];
         size_t runs = 0;
         bool standing = false;
-        if (!placeByBlankRuns(reader, context, columns, b, from, to, checkRight, placed, runs, standing))
+        long shown = 0;
+        if (!placeByBlankRuns(reader, context, columns, b, from, to, checkRight, between, placed, runs, standing,
+                              shown))
             return Repair::Cancelled;
         if (reader.readFailed()) return Repair::Failed;
         // Where no run keeps the values whole, the reading stands only as long as it leaves
-        // no field two values: the final check tells. Two runs that do are two readings.
+        // no field two values: the final check tells.
         if (runs == 0) continue;
         // Two runs that do are two readings, unless the field right of it holds its values
-        // aligned under its word in the reading placed, whose boundary is such a run: its
-        // values' edges tell the boundary (a right-aligned value of several words reaches left
-        // over its word's start).
+        // aligned under its word (in two lines or more) in the reading placed, whose boundary
+        // is such a run: its values' edges tell the boundary (a right-aligned value of several
+        // words reaches left over its word's start).
         if (runs > 1) {
             if (!crossing || (standing && concerns.aligned(b + 1))) continue;
-            line = concerns.crossing[b];
+            line = shown ? shown : std::max(concerns.crossing[b], concerns.between[b]);
             return Repair::Refused;
         }
         ruled = true;
         if (placed == cuts[b]) continue;
         if (placed <= from || (b + 2 < n && placed >= cuts[b + 1])) {  // no field may be empty
-            line = crossing ? concerns.crossing[b] : std::max(concerns.joined[b], concerns.joined[b + 1]);
+            line = crossing ? std::max(concerns.crossing[b], concerns.between[b])
+                            : std::max(concerns.joined[b], concerns.joined[b + 1]);
             return Repair::Refused;
         }
         cuts[b] = placed;

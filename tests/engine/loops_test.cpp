@@ -1411,6 +1411,33 @@ TEST(Loops, SdfBoundariesWithTwoReadingsAreRefused) {
     }
 }
 
+// DISABLED: fails. A centred first column beside a column that is empty in one line:
+// "Anna Main la" centred over "Los" under MFKMBKCF, then RAGGWL empty there and "152" under
+// it in the next line. Both "Anna Main" / "la" and "Anna Main la" / "" keep every value whole
+// (columns 9 and 12 are blank in every line), and no value crosses a header word's start, so
+// nothing weighs the second reading: the alignments pick the cut at column 10, "la" lands in
+// RAGGWL and the run succeeds. The table must be read as written or refused (message 101).
+TEST(Loops, DISABLED_ACentredValueBesideAnEmptyColumnIsReadWholeOrRefused) {
+    const auto dir = mirvano_test::temp_dir("sdf-centred-beside-empty");
+    const fs::path in = dir / "in.sdf";
+    mirvano_test::writeAll(in,
+                           "  MFKMBKCF   RAGGWL        UCK     TTYVXMGW CAVRNP\r\n"
+                           "Anna Main la         3 754 734      Anna       943\r\n"
+                           "    Los       152    2 740 697      Angeles    521\r\n");
+    Options o;
+    o.inFormat = Format::SDF;
+    o.inHeader = true;
+    o.inFrameText = true;
+    const TextRun run = convertBoth(in.string(), dir / "out.csv", o);
+    if (run.analysis.status != AnalysisStatus::Ok) {
+        EXPECT_EQ(run.analysis.message, 101);
+        return;
+    }
+    EXPECT_EQ(run.output,
+              "\"Anna Main la\";\"\";\"3 754 734\";\"Anna\";\"943\"\r\n"
+              "\"Los\";\"152\";\"2 740 697\";\"Angeles\";\"521\"\r\n");
+}
+
 // DISABLED: fails. Two ditto marks side by side (`Bert;";";2`: the same city, the same
 // country) are read as one framed value ";", because the frame closes on its line before a
 // separator: the record is one field short, "2" moves into the country's column and the run

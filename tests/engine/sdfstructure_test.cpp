@@ -172,6 +172,13 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
          "ID   AMOUNT                CITY\r\n1    3 332    Oberammergau York\r\n2    1 929         Los Bert\r\n"
          "3      12            Ulm\r\n",
          false, {{"1", "3 332", "Oberammergau York"}, {"2", "1 929", "Los Bert"}, {"3", "12", "Ulm"}}, 0},
+        // "724" under Y or beside an empty GEAHZ: a value between two words, under neither
+        {"a value between two words", "GEAHZ       Y    RN  WLTIHOSD\r\n        724     Bad 8 186 732\r\n", false, {},
+         2},
+        // "New Angeles Main" under PILA, or "New Angeles" beside a "Main" that alone seems aligned
+        {"a single value under its word shows no alignment",
+         "ZMCTZQJ             PILA\r\n        York am Jo\r\n        la New\r\n        New Angeles Main\r\n        Bonn\r\n",
+         false, {}, 2},
         // "2 937 183" and "Li Bert Anna", or "2 937 183 Li" and "Bert Anna"
         {"a crossing value that two runs keep whole",
          "   SNVOZK           ON  ADTCPNUB\r\n6 081 844     Bonn\r\n6 814 656     Anna\r\n9 001 759    de am        851\r\n"
