@@ -387,9 +387,9 @@ CsvRecordReader::Found CsvRecordReader::recordAt(size_t& a, uint64_t origin, siz
 // opens a frame over the next lines: the record has r.count fields with it read as data and
 // `frameStart` with it read as a frame. Both readings are made as next() makes them: read as a
 // frame, the frame must close as writers close one and the record, read on from there, must
-// have the structure's `n` fields and the record after it too; read as data, the record, one
-// that begins on a line the frame would take or the record after those must have another
-// number of fields. Where both
+// have the structure's `n` fields and the records after it too; read as data, the record or
+// one read on from there must have another number of fields, each reading followed up to the
+// line where both begin a record. Where both
 // give whole records the character stays data, and a record being read names its line
 // (ambiguousLine). Without a structure (`n` 0, the first record of a file without a header
 // line) the frame's record gives the number the data reading is held to. Sets the line after
@@ -398,6 +398,7 @@ CsvRecordReader::Found CsvRecordReader::recordAt(size_t& a, uint64_t origin, siz
 // fields, sets `far`: the record is too long, as one whose frame is plain to see.
 bool CsvRecordReader::frameWanted(size_t k, const Reading& r, size_t frameStart, uint64_t origin, size_t n,
                                   int depth, bool real, size_t& take, Reading& framed, bool& far) {
+    const bool known = n != 0;
     size_t t = k;
     int closes = 0;
     for (;; ++t) {
@@ -436,22 +437,50 @@ bool CsvRecordReader::frameWanted(size_t k, const Reading& r, size_t frameStart,
     }
     if (readOn(after, f, ahead_[t].text, origin, n, depth, false) != Reach::Whole || f.count != n)
         return false;
-    bool whole = true;
-    const Found next = recordAt(after, origin, n, depth + 1, whole);
-    if (next == Found::Cut || (next == Found::Record && !whole))
-        return false;
-    // Read as data: the records from the next line on up to the first that begins after the
-    // line the frame closes on, which the frame reading checks too.
+    // Both readings are read on, record by record, the one behind first, until they begin a
+    // record on the same line: from there they read alike, and that record tells neither apart,
+    // whatever its number of fields (a short record after a value that begins with a line break
+    // is short in either reading). Up to there every record of the frame's reading must be
+    // whole, and the data reading is whole only where all of its records are: a record of
+    // another number of fields further on, where the data reading has not found its way back
+    // to the frame's records (a value whose doubled quotes and separators read unframed), shows
+    // the data reading wrong. Each reading goes at most kDeepestReading records on. Without a
+    // structure the record where they meet is what shows the frame's record to be one: it
+    // counts for both.
+    constexpr size_t kEnd = SIZE_MAX;
     bool dittoWhole = r.count == n;
-    for (size_t a = k; dittoWhole;) {
-        const size_t begin = a;
-        const Found found = recordAt(a, origin, n, depth + 1, whole);
-        if (begin >= take) {
-            dittoWhole = found == Found::None || found == Found::TooDeep || whole;
+    bool frameWhole = true;
+    bool whole = true;
+    size_t da = k, fa = after;
+    int dataRecords = 0, frameRecords = 0;
+    while (da != fa) {
+        const bool data = da < fa;
+        if ((data ? dataRecords : frameRecords) >= kDeepestReading)
             break;
+        size_t& at = data ? da : fa;
+        const size_t begin = at;
+        const Found found = recordAt(at, origin, n, depth + 1, whole);
+        ++(data ? dataRecords : frameRecords);
+        if (found == Found::None) {
+            at = kEnd;
+            continue;
         }
-        dittoWhole = whole;
+        // A record too deep to read counts against the data reading only on the lines the
+        // frame takes.
+        const bool fits = found == Found::Record ? whole : found == Found::TooDeep && (!data || begin >= after);
+        (data ? dittoWhole : frameWhole) = (data ? dittoWhole : frameWhole) && fits;
+        if (found != Found::Record)
+            break;
     }
+    if (da == fa && !known && fa != kEnd) {
+        const Found found = recordAt(fa, origin, n, depth + 1, whole);
+        if (found == Found::Cut || (found == Found::Record && !whole)) {
+            frameWhole = false;
+            dittoWhole = false;
+        }
+    }
+    if (!frameWhole)
+        return false;
     if (dittoWhole && real && ambiguous_ == 0)
         ambiguous_ = lines_ + static_cast<long>(k);
     return !dittoWhole;

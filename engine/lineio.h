@@ -112,8 +112,10 @@ private:
 // structure's number of fields (setFields): as the opening of a value that goes on over the
 // next lines (as writers frame a value that begins with a line break or with the separator)
 // where reading it as data (a ditto mark) would leave the record, a record on the lines the
-// frame takes or the one after those with another number of fields than the structure, while
-// the frame, closed as writers close one, gives whole records; as data otherwise. The records
+// frame takes or further on, up to where both readings begin a record on the same line, with
+// another number of fields than the structure, while the frame, closed as writers close one,
+// gives whole records up to there (the record both begin on one line is read alike by both and
+// decides nothing); as data otherwise. The records
 // ahead are read as this reader reads them, their own lone frame characters included. Where both
 // readings give whole records it stays data, and ambiguousLine() names the first line where that
 // happened. Before the structure is known (the first record of a file without a header line) the

@@ -88,6 +88,18 @@ public:
     }
 
     size_t columns() const { return words_.size(); }
+    // The first column of header word i, from 0.
+    int wordStart(size_t i) const { return words_[i].a; }
+    // The last column of header word i.
+    int wordEnd(size_t i) const { return words_[i].z; }
+    // Whether some data line holds a byte other than the blank in column k.
+    bool used(int k) const { return marked(used_, k); }
+    // The old reading's cuts (each field starts under its word, or before it where a value runs
+    // across that column).
+    std::vector<int> oldCuts() const {
+        prepare();
+        return kOld_;
+    }
 
     // One line that holds data.
     void add(std::string_view line) {
@@ -590,6 +602,204 @@ void cutAtMissingStart(AnalysisResult& r) {
     r.structure.resize(std::min(keep, r.structure.size()));
 }
 
+// A line's bytes from column a up to z (kOpen: the line's end), without their outer blanks.
+std::string_view partOf(std::string_view line, int a, int z) {
+    const size_t s = std::min(static_cast<size_t>(a), line.size());
+    const size_t e = z == kOpen ? line.size() : std::min(static_cast<size_t>(z), line.size());
+    std::string_view v = line.substr(s, e - s);
+    const size_t first = v.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return v.substr(first, v.find_last_not_of(' ') - first + 1);
+}
+
+// One value is written as words joined by single blanks; two blanks or more part two values.
+bool holdsTwoValues(std::string_view v) { return v.find("  ") != std::string_view::npos; }
+
+// What the data lines show of a reading of header columns (`cuts`, the column each field from
+// the second starts at): for each boundary the first line with a value (words joined by single
+// blanks) that crosses the start of the header word right of it, and for each field the first
+// line where it holds two values, and for each boundary the first line with a value wholly
+// between the two header words, under neither; and whether each field's values in the reading all start, or
+// all end, under its word.
+struct ColumnConcerns {
+    std::vector<long> crossing;  // by boundary; 0 where none
+    std::vector<long> between;   // by boundary: a value wholly between its two words; 0 where none
+    std::vector<long> joined;    // by field; 0 where none
+    std::vector<int> held;  // by field: the lines it holds a value in, up to 2
+    std::vector<char> startAtWord, endAtWord;  // by field
+    // Aligned as the lines show it: a single value shows no alignment.
+    bool aligned(size_t i) const { return held[i] > 1 && (startAtWord[i] || endAtWord[i]); }
+};
+
+bool findConcerns(LineReader& reader, RunContext& context, const HeaderColumns& columns, const std::vector<int>& cuts,
+                  ColumnConcerns& found) {
+    const size_t n = columns.columns();
+    found.crossing.assign(n - 1, 0);
+    found.between.assign(n - 1, 0);
+    found.joined.assign(n, 0);
+    found.held.assign(n, 0);
+    found.startAtWord.assign(n, 1);
+    found.endAtWord.assign(n, 1);
+    std::vector<Span> spans;
+    return scanLines(reader, context, [&](std::string_view line) {
+        if (line.find_first_not_of(' ') == std::string_view::npos) return false;
+        const long number = static_cast<long>(reader.lines());
+        spansOf(line, spans);
+        for (size_t j = 0; j < spans.size();) {
+            size_t e = j;
+            while (e + 1 < spans.size() && spans[e + 1].a == spans[e].z + 2) ++e;
+            // the first header word that starts right of the value's start
+            size_t first = 0;
+            for (size_t hi = n; first < hi;) {
+                const size_t mid = (first + hi) / 2;
+                if (columns.wordStart(mid) <= spans[j].a)
+                    first = mid + 1;
+                else
+                    hi = mid;
+            }
+            for (size_t w = std::max<size_t>(first, 1); w < n && columns.wordStart(w) <= spans[e].z; ++w)
+                if (!found.crossing[w - 1]) found.crossing[w - 1] = number;
+            if (first >= 1 && first < n && columns.wordEnd(first - 1) < spans[j].a &&
+                spans[e].z < columns.wordStart(first) && !found.between[first - 1])
+                found.between[first - 1] = number;
+            j = e + 1;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const std::string_view v = partOf(line, i ? cuts[i - 1] : 0, i + 1 < n ? cuts[i] : kOpen);
+            if (v.empty()) continue;
+            if (!found.joined[i] && holdsTwoValues(v)) found.joined[i] = number;
+            const int a = static_cast<int>(v.data() - line.data());
+            found.held[i] = std::min(found.held[i] + 1, 2);
+            found.startAtWord[i] = found.startAtWord[i] && a == columns.wordStart(i);
+            found.endAtWord[i] = found.endAtWord[i] && a + static_cast<int>(v.size()) - 1 == columns.wordEnd(i);
+        }
+        return false;
+    });
+}
+
+// The boundary before field b+1 placed by the runs of columns blank in every data line: each
+// such run from `from` up to the start of header word b+1 whose end, as the cut, leaves every
+// value of field b (from `from`) whole, and with `checkRight` every value of field b+1 (up to
+// `to`). Sets `placed` where exactly one run does; the number of such runs in `runs`, and in
+// `standing` whether `placed`, as it came in, is one of them. With `either` (a value lies
+// between the two words, under neither) the run that holds the word's start counts too, cut
+// there, and a run that leaves field b no value counts as any other. Where two runs do,
+// `shown` is the first line with a value between them. False when cancelled.
+bool placeByBlankRuns(LineReader& reader, RunContext& context, const HeaderColumns& columns, size_t b, int from,
+                      int to, bool checkRight, bool either, int& placed, size_t& runs, bool& standing, long& shown) {
+    std::vector<int> cuts, starts;  // each run's end as the cut, and its first column
+    const int word = columns.wordStart(b + 1);
+    for (int j = std::max(from + 1, 1), start = j - 1; j <= word; ++j) {
+        if (columns.used(j - 1)) start = j;
+        if (!columns.used(j - 1) && (columns.used(j) || (either && j == word))) {
+            cuts.push_back(j);
+            starts.push_back(std::max(start, from));
+        }
+    }
+    std::vector<char> whole(cuts.size(), 1);
+    std::vector<long> between(cuts.size(), 0);  // the first line with a value from the cut before up to this one
+    if (!cuts.empty() && !scanLines(reader, context, [&](std::string_view line) {
+            for (size_t c = 1; c < cuts.size(); ++c)
+                if (!between[c] && !partOf(line, cuts[c - 1], cuts[c]).empty())
+                    between[c] = static_cast<long>(reader.lines());
+            for (size_t c = 0; c < cuts.size(); ++c)
+                if (whole[c] && (holdsTwoValues(partOf(line, from, cuts[c])) ||
+                                 (checkRight && holdsTwoValues(partOf(line, cuts[c], to)))))
+                    whole[c] = 0;
+            return false;
+        }))
+        return false;
+    // A run that leaves field b no value is a reading as well: the values between may belong
+    // to either field.
+    runs = 0;
+    shown = 0;
+    standing = false;
+    size_t at = 0;
+    // A boundary already in the run stays where it is (the fields keep the widths the header
+    // gave them).
+    const auto within = [&](size_t c) { return starts[c] <= placed && placed <= cuts[c]; };
+    for (size_t c = 0; c < cuts.size(); ++c) {
+        if (!whole[c]) continue;
+        if (within(c)) standing = true;
+        if (runs++ == 0) {
+            at = c;
+            continue;
+        }
+        for (size_t d = at + 1; d <= c && runs == 2; ++d)
+            if (between[d] && (!shown || between[d] < shown)) shown = between[d];
+    }
+    if (runs == 1 && !within(at)) placed = cuts[at];
+    return true;
+}
+
+enum class Repair { Done, Refused, Cancelled, Failed };
+
+// Where a value crosses the start of a header word or lies between two words under neither, or
+// a field of the reading holds two values in a line (values centred or indented under their words, "New     4 801 152" under
+// "CITY       AMOUNT"), the boundary lies in a run of columns blank in every line between the
+// left field's values and that word, where exactly one such run keeps every value of both
+// fields whole. A crossing value that two runs keep whole leaves two readings, and a field
+// still holding two values once every boundary is read is no reading: either is refused with
+// the first line concerned (`line`), never read cut or joined. Where no run keeps the values
+// whole, the boundary stays as the alignments placed it. `ruled` tells whether a run placed
+// a boundary.
+Repair repairByBlankRuns(LineReader& reader, RunContext& context, const HeaderColumns& columns, std::vector<int>& cuts,
+                         long& line, bool& ruled) {
+    const size_t n = columns.columns();
+    ruled = false;
+    std::string header;
+    ColumnConcerns concerns;
+    const auto scan = [&]() {
+        if (!reader.rewind() || !reader.nextAnalysis(header)) return Repair::Failed;
+        if (!findConcerns(reader, context, columns, cuts, concerns)) return Repair::Cancelled;
+        return reader.readFailed() ? Repair::Failed : Repair::Done;
+    };
+    if (const Repair r = scan(); r != Repair::Done) return r;
+    for (size_t b = 0; b + 1 < n; ++b) {
+        const bool between = concerns.between[b] != 0;
+        const bool crossing = concerns.crossing[b] != 0 || between;
+        if (!crossing && !concerns.joined[b] && !concerns.joined[b + 1]) continue;
+        const int from = b ? cuts[b - 1] : 0;
+        const int to = b + 2 < n ? cuts[b + 1] : kOpen;
+        // The field right of it is checked by the next boundary where that one is placed anew.
+        const bool checkRight =
+            b + 2 >= n || !(concerns.crossing[b + 1] || concerns.joined[b + 2]);
+        if (!reader.rewind() || !reader.nextAnalysis(header)) return Repair::Failed;
+        int placed = cuts[b];
+        size_t runs = 0;
+        bool standing = false;
+        long shown = 0;
+        if (!placeByBlankRuns(reader, context, columns, b, from, to, checkRight, between, placed, runs, standing,
+                              shown))
+            return Repair::Cancelled;
+        if (reader.readFailed()) return Repair::Failed;
+        // Where no run keeps the values whole, the reading stands only as long as it leaves
+        // no field two values: the final check tells.
+        if (runs == 0) continue;
+        // Two runs that do are two readings, unless the field right of it holds its values
+        // aligned under its word (in two lines or more) in the reading placed, whose boundary
+        // is such a run: its values' edges tell the boundary (a right-aligned value of several
+        // words reaches left over its word's start).
+        if (runs > 1) {
+            if (!crossing || (standing && concerns.aligned(b + 1))) continue;
+            line = shown ? shown : std::max(concerns.crossing[b], concerns.between[b]);
+            return Repair::Refused;
+        }
+        ruled = true;
+        if (placed == cuts[b]) continue;
+        if (placed <= from || (b + 2 < n && placed >= cuts[b + 1])) {  // no field may be empty
+            line = crossing ? std::max(concerns.crossing[b], concerns.between[b])
+                            : std::max(concerns.joined[b], concerns.joined[b + 1]);
+            return Repair::Refused;
+        }
+        cuts[b] = placed;
+        if (const Repair r = scan(); r != Repair::Done) return r;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (concerns.joined[i] && (!line || concerns.joined[i] < line)) line = concerns.joined[i];
+    return line ? Repair::Refused : Repair::Done;
+}
+
 }  // namespace
 
 void struct2Array(std::string_view line, FieldStructure& structure, std::vector<int>& pos, std::vector<int>& len,
@@ -688,7 +898,26 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
             return r;
         }
         const HeaderColumns::Outcome settled = columns.settle();
-        if (!settled.ok) {
+        // The values that cross a header word's start, or a field left holding two values,
+        // place their boundaries by the runs of blank columns; where the alignments placed no
+        // boundary, the old reading is the one they start from.
+        std::vector<int> cuts = settled.ok ? settled.cuts : columns.oldCuts();
+        long concerned = 0;
+        bool ruled = false;
+        const Repair repair =
+            columns.columns() < 2 ? Repair::Done : repairByBlankRuns(reader, context, columns, cuts, concerned, ruled);
+        if (repair == Repair::Cancelled) {
+            r.status = AnalysisStatus::Cancelled;
+            return r;
+        }
+        if (repair == Repair::Failed) {
+            r.status = AnalysisStatus::Failed;
+            r.message = 25;
+            return r;
+        }
+        bool everyFieldHeld = true;  // no field of the old reading may be empty either
+        for (size_t i = 0; i < cuts.size(); ++i) everyFieldHeld = everyFieldHeld && cuts[i] > (i ? cuts[i - 1] : 0);
+        if (!settled.ok && (repair != Repair::Done || !ruled || !everyFieldHeld)) {
             // Read again up to the line that shows where no boundary fits.
             r.status = AnalysisStatus::Failed;
             r.message = 101;
@@ -697,11 +926,17 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
                 r.record = scanHeaderColumns(reader, context, probe, &settled) ? reader.lines() : 0;
             return r;
         }
+        if (repair == Repair::Refused) {
+            r.status = AnalysisStatus::Failed;
+            r.message = 101;
+            r.record = concerned;
+            return r;
+        }
         // A boundary placed where another would keep every value of both fields whole as well
         // is not told by the lines ("12 345 Bad Oberammergau" under "AMOUNT      CITY" may be
         // "12 345" and "Bad Oberammergau" or "12 345 Bad" and "Oberammergau"): refused with the
         // first line that shows the two readings apart, never read one way by chance.
-        std::vector<HeaderColumns::Reading> others = columns.otherReadings(settled.cuts);
+        std::vector<HeaderColumns::Reading> others = columns.otherReadings(cuts);
         if (!others.empty()) {
             if (!reader.rewind() || !reader.nextAnalysis(line)) {
                 r.status = AnalysisStatus::Failed;
@@ -731,7 +966,7 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
                 return r;
             }
         }
-        columns.fields(settled.cuts, r.pos, r.len, r.structure, header.size(), o.inBlank);
+        columns.fields(cuts, r.pos, r.len, r.structure, header.size(), o.inBlank);
         if (reader.readFailed() || !reader.rewind()) {
             r.status = AnalysisStatus::Failed;
             r.message = 25;
@@ -782,8 +1017,9 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
             FieldDef& f = r.structure[i];
             // Blanks are the absence of a value in a fixed-width column, not a number 0: they
             // neither type the column nor widen a number (a column that holds nothing else
-            // stays untyped and becomes text).
-            if (!v.empty() && v.find_first_not_of(' ') == std::string_view::npos) {
+            // stays untyped and becomes text). A column beyond the end of a shorter line (its
+            // trailing blanks stripped, as most writers leave a line) is blank as well.
+            if (v.find_first_not_of(' ') == std::string_view::npos) {
                 if (f.type != "C") {
                     blankWidth[i] = std::max(blankWidth[i], static_cast<int>(v.size()));
                     r.len[i] = std::max(r.len[i], static_cast<int>(v.size()));

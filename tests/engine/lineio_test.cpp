@@ -138,6 +138,10 @@ TEST(CsvRecordReader, ALoneQuoteOpensAFrameWhereTheRecordsNeedIt) {
         {"a frame that would give too many fields", "1,\"\r\nx\",y\r\n", 2, {{"1", "\""}, {"x\"", "y"}}, 0},
         {"a frame that never closes", "1,\"\r\nx\r\n", 2, {{"1", "\""}, {"x"}}, 0},
         {"a value that is a line break", "1,\"\r\n\"\r\n2,y\r\n", 2, {{"1", "\r\n"}, {"2", "y"}}, 0},
+        // a short record after the frame is short in either reading: it tells neither apart
+        {"... before a short record", "1,Anna,\"\r\nsee the letter\"\r\n2,Bert\r\n3,Carl,ok\r\n", 3,
+         {{"1", "Anna", "\r\nsee the letter"}, {"2", "Bert"}, {"3", "Carl", "ok"}}, 0},
+        {"... and before a long one", "1,\"\r\nx\"\r\n2,y,z\r\n", 2, {{"1", "\r\nx"}, {"2", "y", "z"}}, 0},
         // the line after it read ahead as the reader reads it: its quote opens no frame there
         {"... before a value that begins with a doubled quote", "1,\"\n\"\r\n\"x\"\"\",y\r\n", 2,
          {{"1", "\n"}, {"x\"", "y"}}, 0},

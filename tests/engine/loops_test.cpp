@@ -1127,11 +1127,26 @@ TEST(Loops, TextInputsOfEveryShapeReadWholeOrStopWithTheirCause) {
         // read ahead for the header's quote, which stays data: the records after it all read
         {"a lone quote in the header line", Format::CSV, true, "A;\"\r\n1;2\r\n3;4\r\n", "\"1\";\"2\"\r\n\"3\";\"4\"\r\n", 0,
          0, "NN"},
+        // the short record after the value is short in either reading of the quote
+        {"a value that begins with a line break before a short record", Format::CSV, true,
+         "ID;NAME;NOTE\r\n1;Anna;\"\r\nsee the letter\"\r\n2;Bert\r\n3;Carl;ok\r\n",
+         "\"1\";\"Anna\";\"\r\nsee the letter\"\r\n\"2\";\"Bert\";\"\"\r\n\"3\";\"Carl\";\"ok\"\r\n", 0, 0, "NCC"},
+        // one column as Python's csv module writes ['\n\n"'], ['\r\n""'], ['a\n"'], ['a";";"\n']: read as data,
+        // the first quote leaves the reading off the frames until a value's separators split it
+        {"one column of values that begin with line breaks and hold quotes", Format::CSV, false,
+         "\"\n\n\"\"\"\r\n\"\r\n\"\"\"\"\"\r\n\"a\n\"\"\"\r\n\"a\"\";\"\";\"\"\n\"\r\n",
+         "\"\n\n'\"\r\n\"\r\n''\"\r\n\"a\n'\"\r\n\"a';';'\n\"\r\n", 0, 0, "C"},
+        {"... and under a header line", Format::CSV, true,
+         "V\r\n\"\n\n\"\"\"\r\n\"\r\n\"\"\"\"\"\r\n\"a\n\"\"\"\r\n\"a\"\";\"\";\"\"\n\"\r\n",
+         "\"\n\n'\"\r\n\"\r\n''\"\r\n\"a\n'\"\r\n\"a';';'\n\"\r\n", 0, 0, "C"},
         {"a frame open at the end of the file", Format::CSV, true, "A;B\r\n1;2\r\n3;\"open\r\n4;5\r\n", "", 108, 3},
         {"a frame longer than 1 MiB", Format::CSV, true, longFrame, "", 92, 3},
         {"centred values of several words", Format::SDF, true,
          "CITY       AMOUNT\r\n  Bonn      907 721\r\n  New     4 801 152\r\n",
          "\"Bonn\";\"907 721\"\r\n\"New\";\"4 801 152\"\r\n", 0, 0},
+        {"a one-letter word over the end of a centred value", Format::SDF, true,
+         "A      B                    C\r\n1   3 332   Oberammergau York\r\n2   1 929        Los Bert\r\n",
+         "\"1\";\"3 332\";\"Oberammergau York\"\r\n\"2\";\"1 929\";\"Los Bert\"\r\n", 0, 0},
         {"... with two blank runs the words between may belong to either", Format::SDF, true,
          "CITY           AMOUNT\r\n  Bonn          907 721\r\n  Bad  Ems    4 801 152\r\n", "", 101, 3},
         {"a blank number in the last column", Format::SDF, true,
@@ -1139,6 +1154,9 @@ TEST(Loops, TextInputsOfEveryShapeReadWholeOrStopWithTheirCause) {
          "\"Anna\";\"12.50\"\r\n\"Bert\";\"\"\r\n\"Carl\";\"7.25\"\r\n", 0, 0},
         {"... and in another", Format::SDF, true, "AMOUNT NAME\r\n 12.50 Anna\r\n       Bert\r\n  7.25 Carl\r\n",
          "\"12.50\";\"Anna\"\r\n\"\";\"Bert\"\r\n\"7.25\";\"Carl\"\r\n", 0, 0},
+        {"... beyond the end of a line whose trailing blanks are stripped", Format::SDF, true,
+         "NAME AMOUNT QTY\r\nAnna  12.50   3\r\nBert   7.00\r\nCarl   1.25  17\r\n",
+         "\"Anna\";\"12.50\";\"3\"\r\n\"Bert\";\"7.00\";\"\"\r\n\"Carl\";\"1.25\";\"17\"\r\n", 0, 0, "CNN"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1391,6 +1409,33 @@ TEST(Loops, SdfBoundariesWithTwoReadingsAreRefused) {
         EXPECT_EQ(run.analysis.message, 101) << run.output;
         EXPECT_EQ(run.analysis.record, c.line);
     }
+}
+
+// DISABLED: fails. A centred first column beside a column that is empty in one line:
+// "Anna Main la" centred over "Los" under MFKMBKCF, then RAGGWL empty there and "152" under
+// it in the next line. Both "Anna Main" / "la" and "Anna Main la" / "" keep every value whole
+// (columns 9 and 12 are blank in every line), and no value crosses a header word's start, so
+// nothing weighs the second reading: the alignments pick the cut at column 10, "la" lands in
+// RAGGWL and the run succeeds. The table must be read as written or refused (message 101).
+TEST(Loops, DISABLED_ACentredValueBesideAnEmptyColumnIsReadWholeOrRefused) {
+    const auto dir = mirvano_test::temp_dir("sdf-centred-beside-empty");
+    const fs::path in = dir / "in.sdf";
+    mirvano_test::writeAll(in,
+                           "  MFKMBKCF   RAGGWL        UCK     TTYVXMGW CAVRNP\r\n"
+                           "Anna Main la         3 754 734      Anna       943\r\n"
+                           "    Los       152    2 740 697      Angeles    521\r\n");
+    Options o;
+    o.inFormat = Format::SDF;
+    o.inHeader = true;
+    o.inFrameText = true;
+    const TextRun run = convertBoth(in.string(), dir / "out.csv", o);
+    if (run.analysis.status != AnalysisStatus::Ok) {
+        EXPECT_EQ(run.analysis.message, 101);
+        return;
+    }
+    EXPECT_EQ(run.output,
+              "\"Anna Main la\";\"\";\"3 754 734\";\"Anna\";\"943\"\r\n"
+              "\"Los\";\"152\";\"2 740 697\";\"Angeles\";\"521\"\r\n");
 }
 
 // DISABLED: fails. Two ditto marks side by side (`Bert;";";2`: the same city, the same

@@ -144,6 +144,46 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
         {"two readings of one line", "NAME      CITY\r\nBo         Rom\r\nAnn Li Bad Ems\r\n", false, {}, 3},
         {"two readings told at the first line that has them",
          "NAME      CITY\r\nAnn Li Bad Ems\r\nBo         Rom\r\n", false, {}, 2},
+        // values centred or indented under their words: a value that crosses the start of the
+        // next word, or a field that would hold two values, places the boundary in the one run
+        // of columns blank in every line that keeps the values of both fields whole
+        {"a one-letter word over the end of a centred value",
+         "A      B                    C\r\n1   3 332   Oberammergau York\r\n2   1 929        Los Bert\r\n", false,
+         {{"1", "3 332", "Oberammergau York"}, {"2", "1 929", "Los Bert"}}, 0},
+        {"numbers beside centred text",
+         "JQ    YY         OMUY                    AZ\r\n89972 60519   7 865 667        Bonn New\r\n"
+         "61552 70845   3 349 023          Rom\r\n55711 90523   3 332 099   Oberammergau York\r\n",
+         false,
+         {{"89972", "60519", "7 865 667", "Bonn New"},
+          {"61552", "70845", "3 349 023", "Rom"},
+          {"55711", "90523", "3 332 099", "Oberammergau York"}},
+         0},
+        {"indented text beside centred numbers",
+         "  VQ          JCSJ             MJ  DFLUNCK   LVDO\r\nBert     Bert York Main     316       470     66283\r\n"
+         " de      de                 583               79622\r\n Li      Jo Angeles Bonn       9      146      4429\r\n"
+         "Main     Ems York              35     467     20190\r\n",
+         false,
+         {{"Bert", "Bert York Main", "316", "470", "66283"},
+          {"de", "de", "583", "", "79622"},
+          {"Li", "Jo Angeles Bonn", "9", "146", "4429"},
+          {"Main", "Ems York", "35", "467", "20190"}},
+         0},
+        {"words right-aligned over centred values",
+         "ID   AMOUNT                CITY\r\n1    3 332    Oberammergau York\r\n2    1 929         Los Bert\r\n"
+         "3      12            Ulm\r\n",
+         false, {{"1", "3 332", "Oberammergau York"}, {"2", "1 929", "Los Bert"}, {"3", "12", "Ulm"}}, 0},
+        // "724" under Y or beside an empty GEAHZ: a value between two words, under neither
+        {"a value between two words", "GEAHZ       Y    RN  WLTIHOSD\r\n        724     Bad 8 186 732\r\n", false, {},
+         2},
+        // "New Angeles Main" under PILA, or "New Angeles" beside a "Main" that alone seems aligned
+        {"a single value under its word shows no alignment",
+         "ZMCTZQJ             PILA\r\n        York am Jo\r\n        la New\r\n        New Angeles Main\r\n        Bonn\r\n",
+         false, {}, 2},
+        // "2 937 183" and "Li Bert Anna", or "2 937 183 Li" and "Bert Anna"
+        {"a crossing value that two runs keep whole",
+         "   SNVOZK           ON  ADTCPNUB\r\n6 081 844     Bonn\r\n6 814 656     Anna\r\n9 001 759    de am        851\r\n"
+         "6 057 267      Li         428\r\n2 937 183 Li Bert Anna\r\n 110 482      Anna\r\n",
+         false, {}, 6},
     };
     const auto dir = mirvano_test::temp_dir("sdfwords");
     for (const Case& c : cases) {
