@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "../canvas/canvas_devices.h"
 #include "../files/picture_fixtures.h"
 #include "graphics/files/bmpobject.h"
 #include "graphics/windows/gwindows.h"
@@ -46,6 +48,8 @@ TEST(PartsInWindows, EllipsePartsCoverTheirBearingsOnScreen) {
     GTOPAPPWINDOW win;
     win.SIZE(gui::DIMENSION(241, 241));
     win.SHOW();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win.HANDLE()));
+    QTest::qWait(100);
     pump();
     constexpr double kDeg = M_PI / 180;
     struct Shape { const char* name; double rx, ry; };
@@ -224,15 +228,12 @@ TEST(PartsInWindows, MetafilePartsAreTheSamePictureWhicheverWayTheAxesPoint) {
                         file = (dir / (name + ".emf")).string();
                         mirvano_test::writeAll(file, emfOf(header, body));
                     }
-                    GTOPAPPWINDOW win;
-                    win.SIZE(gui::DIMENSION(kSide, kSide));
-                    win.SHOW();
-                    pump();
-                    ASSERT_NE(win._OGRAPHICS.get(), nullptr);
-                    if (wmf) PAINTBMPDIRECT(*win._OGRAPHICS, 0, 0, 0, 0, file);
-                    else PAINTENHMETAAREA(*win._OGRAPHICS, 0, 0, kSide, kSide, file);
-                    const QImage* screen = win.screenImage();
-                    ASSERT_NE(screen, nullptr);
+                    // A memory bitmap, y up, as the canvas of a picture the program makes.
+                    canvas_test::MemoryDevice device(kSide, kSide);
+                    GRAPHICS canvas(&device);
+                    if (wmf) PAINTBMPDIRECT(canvas, 0, 0, 0, 0, file);
+                    else PAINTENHMETAAREA(canvas, 0, 0, kSide, kSide, file);
+                    const QImage* screen = &device.image();
                     shots[name] = screen->copy(0, screen->height() - kSide, kSide, kSide);
                 }
             const std::string ref = "wmf0p" + std::to_string(part) + "t" + std::to_string(int(t.to));
