@@ -33,12 +33,12 @@ void pump() {
 
 enum class How { CloseBox, EndWindow, Destroy, Delete };
 enum class Hook { Activate, Deactivate, QueryClose, Close, SysCommand, ButtonMethod, CheckClick, SecondsTimer,
-                  TimerInMessageBox, ReenteredPress, ButtonUp, Move };
+                  TimerInMessageBox, ReenteredPress, ButtonUp, Move, Tick };
 
 const char* name(Hook h) {
     static const char* names[] = {"Activate", "Deactivate", "QueryClose", "Close", "SysCommand", "ButtonMethod",
                                   "CheckClick", "SecondsTimer", "TimerInMessageBox", "ReenteredPress", "ButtonUp",
-                                  "Move"};
+                                  "Move", "Tick"};
     return names[int(h)];
 }
 const char* name(How h) {
@@ -78,6 +78,7 @@ public:
     void MOUSEMOVE(gui::MouseEvent&) override { run(Hook::Move); }
     void TIMEREVENT(unsigned) override {
         if (hook_ == Hook::TimerInMessageBox) run(Hook::TimerInMessageBox);
+        if (hook_ == Hook::Tick) run(Hook::Tick);
     }
     void MOUSEBUTTONDOWN(gui::MouseEvent&) override {
         if (hook_ == Hook::ReenteredPress) reentered();
@@ -335,3 +336,88 @@ TEST(HookEnds, TimerWithAMessageBoxOpen) {
     gui::setModalRunner(old);
 }
 TEST(HookEnds, APressHookEnteredAgainWhileItPumps) { everyKind(Hook::ReenteredPress, kAll); }
+
+namespace {
+
+// A window inside `owner` (a child, a scroll window, a child of a child, or a top window that
+// `owner` owns) whose timer hook ends `owner` in the way given: the window ends with its owner,
+// and what its hook draws after that reaches no device.
+template <class Owner>
+void endOwnerFromChildHook(How how, int inside) {
+    SCOPED_TRACE(testing::Message() << "owner " << typeid(Owner).name() << " / " << name(how) << " / inside " << inside);
+    Owner* owner = new Owner();
+    owner->SIZE(gui::DIMENSION(300, 220));
+    owner->SHOW();
+    pump();
+    std::unique_ptr<GCHILDAPPWINDOW> middle;
+    gui::WINDOW* parent = owner;
+    if (inside == 2) {
+        middle = std::make_unique<GCHILDAPPWINDOW>(owner);
+        middle->SIZE(gui::DIMENSION(250, 180));
+        middle->SHOW();
+        parent = middle.get();
+    }
+    std::unique_ptr<gui::WINDOW> win;
+    Probe<GCHILDAPPWINDOW>* child = nullptr;
+    Probe<GSCROLLWINDOW>* scroll = nullptr;
+    Probe<GTOPAPPWINDOW>* owned = nullptr;
+    if (inside == 1) win.reset(scroll = new Probe<GSCROLLWINDOW>(parent, 400, 300));
+    else if (inside == 3) win.reset(owned = new Probe<GTOPAPPWINDOW>(parent));
+    else win.reset(child = new Probe<GCHILDAPPWINDOW>(parent));
+    win->SIZE(gui::DIMENSION(120, 90));
+    win->SHOW();
+    pump();
+    int result = -1;
+    auto end = [&owner, how] {
+        if (!owner) return;
+        if (how == How::CloseBox) owner->HANDLE()->close();
+        else if (how == How::EndWindow) owner->ENDWINDOW();
+        else if (how == How::Destroy) owner->DESTROY();
+        else {
+            delete owner;
+            owner = nullptr;
+        }
+    };
+    if (child) child->arm(end, Hook::Tick, &result), child->SETTIMER(5);
+    if (scroll) scroll->arm(end, Hook::Tick, &result), scroll->SETTIMER(5);
+    if (owned) owned->arm(end, Hook::Tick, &result), owned->SETTIMER(5);
+    QTest::qWaitFor([&] { return result >= 0; }, 3000);
+    pump();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(result, 1) << "the hook drew on after its owner ended";
+    EXPECT_FALSE(win->ISVISIBLE());
+    if (child) EXPECT_EQ(child->_OGRAPHICS.get(), nullptr);
+    if (scroll) EXPECT_EQ(scroll->_OGRAPHICS.get(), nullptr);
+    if (owned) EXPECT_EQ(owned->_OGRAPHICS.get(), nullptr);
+    win.reset();
+    middle.reset();
+    delete owner;
+    pump();
+}
+
+template <class Owner>
+void endOwnerEveryWay(std::initializer_list<int> insides) {
+    for (How how : kAll)
+        for (int inside : insides) endOwnerFromChildHook<Owner>(how, inside);
+}
+
+}  // namespace
+
+TEST(HookEnds, AWindowEndsWithItsOwnerEndedFromItsHook) {
+    endOwnerEveryWay<GTOPAPPWINDOW>({0, 1, 2});
+    endOwnerEveryWay<GSHELLWINDOW>({0, 1, 2});
+    endOwnerEveryWay<GDATAWINDOW>({0, 1, 2});
+}
+
+// FAILS: a top window made with an owner (GTOPAPPWINDOW(owner), the owner a top, shell or data
+// window) is a free top-level window that outlives its owner: its owner closed, ended,
+// destroyed or even deleted from its timer hook, the owned window stays visible, keeps its
+// canvas and device, and the hook draws on to the screen (12 of 12 cases). With a shell window
+// as owner it is not an MDI child either, as the platform's header says a window made with a
+// shell owner is. Expected: owned windows end with their owner, as the platform's owned
+// windows are destroyed with it, and the hook's drawing after that reaches no device.
+TEST(HookEnds, DISABLED_AnOwnedTopWindowEndsWithItsOwner) {
+    endOwnerEveryWay<GTOPAPPWINDOW>({3});
+    endOwnerEveryWay<GSHELLWINDOW>({3});
+    endOwnerEveryWay<GDATAWINDOW>({3});
+}
