@@ -93,3 +93,157 @@ TEST(OddPictures, BrokenBitmapsDrawTheirOwnPixelsOrNothing) {
         }
     }
 }
+
+namespace {
+
+void put32(std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (8 * i));
+}
+uint32_t get32(const std::string& b, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(b[at + size_t(i)]);
+    return v;
+}
+std::string record(uint32_t type, const std::string& fields) {
+    return le32(type) + le32(uint32_t(8 + fields.size())) + fields;
+}
+std::string ints(std::initializer_list<int32_t> v) {
+    std::string s;
+    for (int32_t x : v) s += le32(uint32_t(x));
+    return s;
+}
+
+// An enhanced metafile of side x side pixels: the header of an empty one the platform writes,
+// then the records, then the end record.
+std::string emf(const std::filesystem::path& dir, int side, const std::vector<std::string>& body) {
+    const std::string plain = (dir / "plain.emf").string();
+    gdi::HDC screen = gdi::GetDC(nullptr);
+    gdi::HDC reference = gdi::CreateCompatibleDC(screen);
+    gdi::HBITMAP surface = gdi::CreateCompatibleBitmap(screen, side, side);
+    gdi::HGDIOBJ old = gdi::SelectObject(reference, surface);
+    gdi::DeleteEnhMetaFile(gdi::CloseEnhMetaFile(gdi::CreateEnhMetaFile(reference, plain.c_str(), nullptr, nullptr)));
+    gdi::SelectObject(reference, old);
+    gdi::DeleteObject(surface);
+    gdi::DeleteDC(reference);
+    gdi::ReleaseDC(nullptr, screen);
+    const std::string empty = mirvano_test::readAll(plain);
+    std::string out = empty.substr(0, get32(empty, 4));
+    for (const std::string& r : body) out += r;
+    out += record(14, ints({0, 16, 20}));
+    put32(out, 48, uint32_t(out.size()));
+    put32(out, 52, uint32_t(body.size() + 2));
+    return out;
+}
+
+}  // namespace
+
+// FAILS: from about 25,000 curves on (11,000 pass), the last curve of the record is drawn
+// without its middle: two short strokes rise from its ends to about a third of its height and
+// stop, for every record kind and pen width 1 and 3 (the pixel at the middle of the curve,
+// (100, 60) from the top, stays white). Expected: the whole curve, however many come before it.
+// A Bezier record of many curves: many small loops that come back to their start point, then
+// one curve that bows far from its control points. Drawn as a curve, its middle is inked and the corner of
+// its control polygon is not; drawn as a line through the control points it is the other way
+// round. In 16-bit and 32-bit points, as a Bezier and as a Bezier continuing the current point.
+TEST(OddPictures, DISABLED_ABezierRecordOfManyCurvesDrawsCurves) {
+    const auto dir = mirvano_test::temp_dir("bez42");
+    constexpr int kSide = 200;
+    struct Kind { const char* name; uint32_t type; bool wide; bool to; };
+    const Kind kinds[] = {{"POLYBEZIER16", 85, false, false}, {"POLYBEZIER", 2, true, false},
+                          {"POLYBEZIERTO16", 88, false, true}, {"POLYBEZIERTO", 5, true, true}};
+    for (int width : {1, 3})
+    for (int kCurves : {0, 10, 11000, 25000, 40000})
+    for (const Kind& k : kinds) {
+        const std::string what = std::string(k.name) + " after " + std::to_string(kCurves) + " curves, pen " +
+                                 std::to_string(width);
+        std::vector<std::pair<int, int>> pts;
+        if (!k.to) pts.push_back({20, 180});
+        // Small real curves that come back to the start point: a little loop each.
+        for (int i = 0; i < kCurves; ++i) {
+            pts.push_back({16, 184});
+            pts.push_back({24, 184});
+            pts.push_back({20, 180});
+        }
+        pts.push_back({20, 20});
+        pts.push_back({180, 20});
+        pts.push_back({180, 180});
+        std::string fields = ints({0, 0, kSide, kSide}) + le32(uint32_t(pts.size()));
+        for (auto [x, y] : pts) fields += k.wide ? ints({x, y}) : le16(uint32_t(x)) + le16(uint32_t(y));
+        std::vector<std::string> body = {record(38, ints({2, 0, width, 0, 0x0000FF})), record(37, ints({2}))};
+        if (k.to) body.push_back(record(27, ints({20, 180})));  // move to
+        body.push_back(record(k.type, fields));
+        const std::string file = (dir / (std::string(k.name) + ".emf")).string();
+        mirvano_test::writeAll(file, emf(dir, kSide, body));
+        canvas_test::MemoryDevice device(kSide, kSide);
+        GRAPHICS g(&device);
+        PAINTENHMETAAREA(g, 0, 0, kSide, kSide, file);
+        // The image rows count down from the top; the canvas counts up.
+        auto ink = [&](int x, int yDown) {
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    if (device.at(x + dx, kSide - 1 - (yDown + dy)) == 0xFF0000) return true;
+            return false;
+        };
+        EXPECT_TRUE(ink(100, 60)) << what << ": the middle of the curve";
+        EXPECT_FALSE(ink(22, 22)) << what << ": the corner of the control polygon";
+        EXPECT_FALSE(ink(100, 20)) << what << ": the top of the control polygon";
+        int red = 0;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) red += device.at(x, y) == 0xFF0000;
+        EXPECT_GT(red, 50) << what << ": red pixels";
+    }
+}
+
+// Bezier and polygon records whose counts claim far more points than they hold.
+TEST(OddPictures, RecordsClaimingMorePointsThanTheyHoldDrawNothingWrong) {
+    const auto dir = mirvano_test::temp_dir("claims42");
+    constexpr int kSide = 100;
+    const std::string few = le16(10) + le16(10) + le16(50) + le16(50) + le16(90) + le16(10) + le16(10) + le16(90);
+    const std::vector<std::pair<const char*, std::string>> records = {
+        {"bezier16 2^31 points", record(85, ints({0, 0, kSide, kSide}) + le32(0x7FFFFFFF) + few)},
+        {"bezier16 2^32-1 points", record(85, ints({0, 0, kSide, kSide}) + le32(0xFFFFFFFF) + few)},
+        {"bezier16 5 points", record(85, ints({0, 0, kSide, kSide}) + le32(5) + few + le16(3) + le16(3))},
+        {"polygon16 huge", record(86, ints({0, 0, kSide, kSide}) + le32(0x40000000) + few)},
+        {"polypolygon16 counts past", record(91, ints({0, 0, kSide, kSide}) + le32(2) + le32(4) + le32(0x7FFFFFFF) +
+                                                      le32(0x3FFFFFFF) + few)},
+        {"polydraw16 huge", record(92, ints({0, 0, kSide, kSide}) + le32(0x7FFFFFF0) + few + "\x02\x04\x04\x04")},
+    };
+    for (const auto& [name, r] : records) {
+        const std::string file = (dir / "claims.emf").string();
+        mirvano_test::writeAll(file, emf(dir, kSide, {r}));
+        canvas_test::MemoryDevice device(kSide, kSide);
+        GRAPHICS g(&device);
+        PAINTENHMETAAREA(g, 0, 0, kSide, kSide, file);
+        SUCCEED() << name;
+    }
+}
+
+// The canvas's own Bezier, many small loops then the one big curve, as above (y up here).
+// FAILS: with 21,844 loops (65,536 points in all) the big curve is whole; with 21,845 loops
+// (65,539 points) and more its middle is missing: no ink within 2 pixels of (100, 140), where
+// the curve's middle lies. Expected: the curve drawn whole, however many points the drawing has.
+TEST(OddPictures, DISABLED_ACanvasBezierOfManyCurvesDrawsCurves) {
+    constexpr int kSide = 200;
+    for (int kCurves : {0, 11000, 21844, 21845, 40000}) {
+        NumberRows pts = {{20, 20}};
+        for (int i = 0; i < kCurves; ++i) {
+            pts.push_back({16, 16});
+            pts.push_back({24, 16});
+            pts.push_back({20, 20});
+        }
+        pts.push_back({20, 180});
+        pts.push_back({180, 180});
+        pts.push_back({180, 20});
+        canvas_test::MemoryDevice device(kSide, kSide);
+        GRAPHICS g(&device);
+        g.SETLINECOLOR(gui::COLOR(255, 0, 0)).PAINTBEZIER(pts);
+        auto ink = [&](int x, int y) {
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    if (device.at(x + dx, y + dy) == 0xFF0000) return true;
+            return false;
+        };
+        EXPECT_TRUE(ink(100, 140)) << kCurves << " loops: the middle of the curve";
+        EXPECT_FALSE(ink(22, 178)) << kCurves << " loops: the corner of the control polygon";
+    }
+}
