@@ -421,3 +421,40 @@ TEST(HookEnds, DISABLED_AnOwnedTopWindowEndsWithItsOwner) {
     endOwnerEveryWay<GSHELLWINDOW>({3});
     endOwnerEveryWay<GDATAWINDOW>({3});
 }
+
+// A modal graphics dialog, shown through the platform's own modal loop, closed, ended or
+// destroyed from its timer hook while that loop runs: SHOW returns, the hook's later drawing
+// reaches no device.
+TEST(HookEnds, AModalDialogEndedFromItsTimerHook) {
+    const gui::ModalRunner old = gui::setModalRunner({});
+    for (How how : {How::CloseBox, How::EndWindow, How::Destroy}) {
+        SCOPED_TRACE(name(how));
+        GTOPAPPWINDOW owner;
+        owner.SIZE(gui::DIMENSION(300, 200));
+        owner.SHOW();
+        pump();
+        Probe<GDIALOGWINDOW> dlg(&owner, true);
+        dlg.SIZE(gui::DIMENSION(200, 150));
+        int result = -1;
+        dlg.arm(
+            [&dlg, how] {
+                if (how == How::CloseBox) dlg.HANDLE() ? (void)dlg.HANDLE()->close() : void();
+                else if (how == How::EndWindow) dlg.ENDWINDOW();
+                else dlg.DESTROY();
+            },
+            Hook::Tick, &result);
+        bool returned = false;
+        QTimer::singleShot(100, [&dlg] { dlg.SETTIMER(5); });
+        // A safety net: the dialog is ended with ENDDIALOG after 3 s should nothing else end it.
+        QTimer::singleShot(3000, [&dlg, &returned] {
+            if (!returned) dlg.ENDDIALOG(99);
+        });
+        dlg.SHOW();
+        returned = true;
+        EXPECT_EQ(result, 1);
+        EXPECT_FALSE(dlg.ISVISIBLE());
+        EXPECT_EQ(dlg._OGRAPHICS.get(), nullptr);
+        pump();
+    }
+    gui::setModalRunner(old);
+}
