@@ -77,8 +77,9 @@ public:
     void MOUSEBUTTONUP(gui::MouseEvent&) override { run(Hook::ButtonUp); }
     void MOUSEMOVE(gui::MouseEvent&) override { run(Hook::Move); }
     void TIMEREVENT(unsigned) override {
+        // Nothing of the window after run(): it may be gone.
         if (hook_ == Hook::TimerInMessageBox) run(Hook::TimerInMessageBox);
-        if (hook_ == Hook::Tick) run(Hook::Tick);
+        else if (hook_ == Hook::Tick) run(Hook::Tick);
     }
     void MOUSEBUTTONDOWN(gui::MouseEvent&) override {
         if (hook_ == Hook::ReenteredPress) reentered();
