@@ -352,6 +352,7 @@ WINDOW::WINDOW(WINDOW* owner, std::pair<QWidget*, QWidget*> fs) : owner_(owner) 
 void WINDOW::setSurface(QWidget* surface) { surface_ = surface; }
 
 WINDOW::~WINDOW() {
+    ownCode_->gone = true;
     // The child windows end with it, as with its DESTROY.
     if (!destroyed_) endChildWindows();
     delete frameDragEnd_.data();
@@ -545,24 +546,35 @@ CONTROL* WINDOW::controlByName(const std::string& name) const {
 }
 
 bool WINDOW::handleCloseRequest() {
+    // QUERYCLOSE and CLOSE may pump events, and the program may delete the window meanwhile
+    // (a "save?" box open while something else ends it): after each hook nothing of the
+    // object is read unless it is still there. A window gone has closed, whatever the hook
+    // answered.
+    const std::shared_ptr<const OwnCode::State> state = ownCode_;
     Event ev(WM_CLOSE);
-    if (!forceClose_ && !QUERYCLOSE(ev)) return false;
+    if (!forceClose_ && !QUERYCLOSE(ev)) return state->gone;
+    if (state->gone) return true;
     CLOSE(ev);
-    if (!destroyed_) DESTROY();
+    if (!state->gone && !destroyed_) DESTROY();
     return true;
 }
 
 void WINDOW::ENDWINDOW(bool force) {
     QWidget* w = HANDLE();
     if (!w || destroyed_) return;
+    // The close may delete the window (its hooks run the program's code).
+    const std::shared_ptr<const OwnCode::State> state = ownCode_;
     forceClose_ = force;
     if (w->isWindow()) {
         w->close();
     } else {
-        // A child window gets no close event from Qt while hidden; run the same steps.
-        if (handleCloseRequest()) hideWindow(w);
+        // A child window gets no close event from Qt while hidden; run the same steps, as its
+        // own code, as the close event runs them.
+        const QPointer<QWidget> widget = w;
+        const OwnCode running(this);
+        if (handleCloseRequest() && widget) hideWindow(widget);
     }
-    forceClose_ = false;
+    if (!state->gone) forceClose_ = false;
 }
 
 void WINDOW::STATUSBAR(gui::STATUSBAR* bar) { statusBar_ = bar; }

@@ -307,6 +307,9 @@ public:
         // Shared by a window and the calls of its own code that are running.
         struct State {
             int depth = 0;
+            // Set as the window object is deleted: a caller that holds the state learns whether
+            // the window is still there once a hook returns.
+            bool gone = false;
         };
 
     private:

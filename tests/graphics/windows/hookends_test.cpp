@@ -311,21 +311,12 @@ TEST(HookEnds, ActivationHooks) {
 TEST(HookEnds, TheCloseRequestClosedOrEnded) {
     everyKind(Hook::QueryClose, {How::CloseBox, How::EndWindow, How::Destroy});
 }
-// FAILS: a top window deleted while its QUERYCLOSE runs (the hook pumps events, the program
-// deletes the window meanwhile) is used after its end by the platform's close handling once the
-// hook returns: UBSan "member call on address ... which does not point to an object of type
-// 'gui::WINDOW'" (invalid vptr) in gui::WINDOW::handleCloseRequest() window.cpp:550 (the CLOSE
-// call), from gui::WindowWidget::closeEvent window.cpp:150; in a release build under valgrind
-// "Invalid read of size 8 ... 0 bytes inside a block of size 472 free'd" (the window freed by
-// the test's delete) at the same place, and no crash. Expected: the close ends quietly.
-TEST(HookEnds, DISABLED_TheCloseRequestDeleted) { everyKind(Hook::QueryClose, {How::Delete}); }
+// A window deleted while its QUERYCLOSE runs (the hook pumps events, the program deletes the
+// window meanwhile): the close ends quietly, nothing of the window read after the hook.
+TEST(HookEnds, TheCloseRequestDeleted) { everyKind(Hook::QueryClose, {How::Delete}); }
 TEST(HookEnds, TheCloseEnded) { everyKind(Hook::Close, {How::Destroy}); }
-// FAILS: the same for a window deleted while its CLOSE hook runs: UBSan "member access within
-// address ... which does not point to an object of type 'gui::WINDOW'" in
-// gui::WINDOW::handleCloseRequest() window.cpp:551 (the look at the window's destroyed flag
-// after CLOSE returns); under valgrind "Invalid read of size 1 ... 253 bytes inside a block of
-// size 472 free'd" there. Expected: the close ends quietly.
-TEST(HookEnds, DISABLED_TheCloseDeleted) { everyKind(Hook::Close, {How::Delete}); }
+// The same for a window deleted while its CLOSE hook runs.
+TEST(HookEnds, TheCloseDeleted) { everyKind(Hook::Close, {How::Delete}); }
 TEST(HookEnds, Maximise) { everyKind(Hook::SysCommand, kAll); }
 TEST(HookEnds, ButtonMethodByMouse) { everyKind(Hook::ButtonMethod, kAll); }
 TEST(HookEnds, CheckBoxClick) { everyKind(Hook::CheckClick, kAll); }
