@@ -404,14 +404,11 @@ TEST(HookEnds, AWindowEndsWithItsOwnerEndedFromItsHook) {
     endOwnerEveryWay<GDATAWINDOW>({0, 1, 2});
 }
 
-// FAILS: a top window made with an owner (GTOPAPPWINDOW(owner), the owner a top, shell or data
-// window) is a free top-level window that outlives its owner: its owner closed, ended,
-// destroyed or even deleted from its timer hook, the owned window stays visible, keeps its
-// canvas and device, and the hook draws on to the screen (12 of 12 cases). With a shell window
-// as owner it is not an MDI child either, as the platform's header says a window made with a
-// shell owner is. Expected: owned windows end with their owner, as the platform's owned
-// windows are destroyed with it, and the hook's drawing after that reaches no device.
-TEST(HookEnds, DISABLED_AnOwnedTopWindowEndsWithItsOwner) {
+// A top window made with an owner (GTOPAPPWINDOW(owner): an owned top-level window for a top
+// or data window, an MDI child window for a shell window) ends with its owner closed, ended,
+// destroyed or deleted from its timer hook, as the platform's owned windows are destroyed with
+// it: it hides, and the hook's drawing after that reaches no device.
+TEST(HookEnds, AnOwnedTopWindowEndsWithItsOwner) {
     endOwnerEveryWay<GTOPAPPWINDOW>({3});
     endOwnerEveryWay<GSHELLWINDOW>({3});
     endOwnerEveryWay<GDATAWINDOW>({3});
