@@ -55,6 +55,19 @@ QMdiSubWindow* mdiFrame(const QWidget* widget) {
     return widget ? qobject_cast<QMdiSubWindow*>(widget->parentWidget()) : nullptr;
 }
 
+// The MDI client of a shell window, where the windows it owns go; null for any other owner.
+MdiClient* shellClient(WINDOW* owner) {
+    auto* shell = dynamic_cast<SHELLWINDOW*>(owner);
+    return shell ? shell->MDICLIENT() : nullptr;
+}
+
+// Puts a window's widget into the MDI client in a frame of its own, hidden until SHOW, as
+// every child window starts.
+void addMdiChild(MdiClient* client, QWidget* widget) {
+    QMdiSubWindow* frame = client->addSubWindow(widget);
+    frame->hide();
+}
+
 // Hides a window: an MDI child window with its frame.
 void hideWindow(QWidget* widget) {
     if (QMdiSubWindow* frame = mdiFrame(widget)) {
@@ -337,23 +350,32 @@ WINDOW::WINDOW(WINDOW* owner) : owner_(owner) {
     auto* w = new WindowWidget(this, true, true, parent);
     attachWidget(w);
     surface_ = w;
-    if (auto* shell = dynamic_cast<SHELLWINDOW*>(owner); shell && shell->MDICLIENT()) {
-        QMdiSubWindow* frame = shell->MDICLIENT()->addSubWindow(w);
-        // Hidden until SHOW, as every child window starts.
-        frame->hide();
-    }
+    if (MdiClient* client = shellClient(owner)) addMdiChild(client, w);
 }
 
 WINDOW::WINDOW(WINDOW* owner, std::pair<QWidget*, QWidget*> fs) : owner_(owner) {
     attachWidget(fs.first);
     surface_ = fs.second;
+    // A top-level frame has no Qt parent to end with: its owner ends it (an MDI child window,
+    // placed in its shell's client after this, ends as the shell's child all the same).
+    if (owner) {
+        std::erase_if(owner->ownedWindows_, [](const QPointer<QWidget>& gone) { return gone.isNull(); });
+        owner->ownedWindows_.emplace_back(fs.first);
+    }
 }
 
 void WINDOW::setSurface(QWidget* surface) { surface_ = surface; }
 
 WINDOW::~WINDOW() {
+    ownCode_->gone = true;
     // The child windows end with it, as with its DESTROY.
     if (!destroyed_) endChildWindows();
+    // A window it owns may be kept by the program after it: it is left without an owner, not
+    // with one that is gone.
+    for (const QPointer<QWidget>& owned : ownedWindows_) {
+        auto* win = dynamic_cast<WINDOW*>(fromHandle(owned.data()));
+        if (win && win->owner_ == this) win->owner_ = nullptr;
+    }
     delete frameDragEnd_.data();
     delete stateSettled_.data();
     for (CONTROL* c : controls_) c->owner_ = nullptr;
@@ -545,24 +567,35 @@ CONTROL* WINDOW::controlByName(const std::string& name) const {
 }
 
 bool WINDOW::handleCloseRequest() {
+    // QUERYCLOSE and CLOSE may pump events, and the program may delete the window meanwhile
+    // (a "save?" box open while something else ends it): after each hook nothing of the
+    // object is read unless it is still there. A window gone has closed, whatever the hook
+    // answered.
+    const std::shared_ptr<const OwnCode::State> state = ownCode_;
     Event ev(WM_CLOSE);
-    if (!forceClose_ && !QUERYCLOSE(ev)) return false;
+    if (!forceClose_ && !QUERYCLOSE(ev)) return state->gone;
+    if (state->gone) return true;
     CLOSE(ev);
-    if (!destroyed_) DESTROY();
+    if (!state->gone && !destroyed_) DESTROY();
     return true;
 }
 
 void WINDOW::ENDWINDOW(bool force) {
     QWidget* w = HANDLE();
     if (!w || destroyed_) return;
+    // The close may delete the window (its hooks run the program's code).
+    const std::shared_ptr<const OwnCode::State> state = ownCode_;
     forceClose_ = force;
     if (w->isWindow()) {
         w->close();
     } else {
-        // A child window gets no close event from Qt while hidden; run the same steps.
-        if (handleCloseRequest()) hideWindow(w);
+        // A child window gets no close event from Qt while hidden; run the same steps, as its
+        // own code, as the close event runs them.
+        const QPointer<QWidget> widget = w;
+        const OwnCode running(this);
+        if (handleCloseRequest() && widget) hideWindow(widget);
     }
-    forceClose_ = false;
+    if (!state->gone) forceClose_ = false;
 }
 
 void WINDOW::STATUSBAR(gui::STATUSBAR* bar) { statusBar_ = bar; }
@@ -690,6 +723,10 @@ void WINDOW::endChildWindows() {
     std::vector<QPointer<QWidget>> children;
     for (GUIOBJECT* child : GETALLCHILDREN())
         if (dynamic_cast<WINDOW*>(child) && child->HANDLE()) children.emplace_back(child->HANDLE());
+    // So do the top-level windows it owns, as the platform's owned windows end with their
+    // owner.
+    for (const QPointer<QWidget>& owned : ownedWindows_)
+        if (owned) children.push_back(owned);
     for (const QPointer<QWidget>& widget : children) {
         auto* child = dynamic_cast<WINDOW*>(fromHandle(widget.data()));
         if (child && !child->destroyed_) child->DESTROY();
@@ -717,7 +754,12 @@ std::pair<QWidget*, QWidget*> WINDOW::makeTopFrame(WINDOW* win, Qt::WindowFlags 
     return {frame, surface};
 }
 
-TOPAPPWINDOW::TOPAPPWINDOW(WINDOW* owner) : WINDOW(owner, makeTopFrame(this, Qt::Window)) {}
+TOPAPPWINDOW::TOPAPPWINDOW(WINDOW* owner) : TOPAPPWINDOW(owner, true) {}
+
+TOPAPPWINDOW::TOPAPPWINDOW(WINDOW* owner, bool mdiChild)
+    : WINDOW(owner, makeTopFrame(this, mdiChild && shellClient(owner) ? Qt::Widget : Qt::Window)) {
+    if (MdiClient* client = mdiChild ? shellClient(owner) : nullptr) addMdiChild(client, HANDLE());
+}
 
 void TOPAPPWINDOW::STATUSBAR(gui::STATUSBAR* bar) {
     WINDOW::STATUSBAR(bar);
@@ -741,7 +783,7 @@ void TOPAPPWINDOW::STATUSBAR(gui::STATUSBAR* bar) {
 
 CHILDAPPWINDOW::CHILDAPPWINDOW(WINDOW* owner, bool) : WINDOW(owner) {}
 
-SHELLWINDOW::SHELLWINDOW(WINDOW* owner) : TOPAPPWINDOW(owner) {
+SHELLWINDOW::SHELLWINDOW(WINDOW* owner) : TOPAPPWINDOW(owner, false) {
     if (QWidget* area = surface()) {
         auto* layout = new QVBoxLayout(area);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -4,9 +4,11 @@
 // windows). Member convention: see gdiobjects.h.
 //
 // Ownership: a window or control is a C++ object owned by whoever created it; its Qt widget
-// is a child of its owner's widget. The object deletes its widget when it is destroyed; a
-// child window ends (its DESTROY) when its owner is deleted, and once the owner's widget goes
-// the object notices (its HANDLE becomes null) and every member call on it is harmless.
+// is a child of its owner's widget (a top-level window or dialog made with an owner stays a
+// top-level widget of its own, an owned window). The object deletes its widget when it is
+// destroyed; a child window and an owned window end (their DESTROY) when their owner is
+// deleted or destroyed, and once the owner's widget goes the object notices (its HANDLE
+// becomes null) and every member call on it is harmless.
 //
 // Events reach the program the way the class library delivers them, on the GUI thread,
 // while events are processed (inside APPLICATIONEXEC or the application's event loop):
@@ -307,6 +309,9 @@ public:
         // Shared by a window and the calls of its own code that are running.
         struct State {
             int depth = 0;
+            // Set as the window object is deleted: a caller that holds the state learns whether
+            // the window is still there once a hook returns.
+            bool gone = false;
         };
 
     private:
@@ -330,7 +335,7 @@ protected:
 private:
     friend class WindowWidget;
     bool handleCloseRequest();
-    // DESTROY of every child window not yet destroyed.
+    // DESTROY of every child window and owned window not yet destroyed.
     void endChildWindows();
     // Whether the code of a window inside this one is running.
     bool childCodeRunning() const;
@@ -354,6 +359,9 @@ private:
     BRUSH background_;
     gui::STATUSBAR* statusBar_ = nullptr;
     std::vector<CONTROL*> controls_;
+    // The top-level windows made with this window as their owner: no Qt children of it, they
+    // end with it all the same. An entry goes null when its window's widget goes.
+    std::vector<QPointer<QWidget>> ownedWindows_;
     int secondsTimerQtId_ = 0;
     bool secondsTimerOnce_ = false;
     bool destroyed_ = false;
@@ -364,11 +372,18 @@ private:
 };
 
 // A top-level application window with a caption bar, a canvas and an optional status bar.
+// Made with a shell window as its owner it is an MDI child window of the shell (see
+// SHELLWINDOW); with any other owner it is a top-level window the owner owns: it ends with
+// its owner.
 class TOPAPPWINDOW : public WINDOW {
 public:
     explicit TOPAPPWINDOW(WINDOW* owner = nullptr);
     void STATUSBAR(gui::STATUSBAR* bar) override;
     using WINDOW::STATUSBAR;
+
+protected:
+    // `mdiChild` false: a top-level window whatever its owner (a shell window itself).
+    TOPAPPWINDOW(WINDOW* owner, bool mdiChild);
 };
 
 // A child application window inside its owner's canvas. `managed` is the class library's
@@ -379,9 +394,9 @@ public:
 };
 
 // An MDI shell window: a top-level window whose client area is filled by its MDI client, the
-// background of its children. A window created with a shell window as its owner is an MDI
-// child window: a frame of its own inside the MDI client, which the user can move, maximise
-// within the client and close.
+// background of its children. A window created with a shell window as its owner (a dialog
+// and a shell window aside) is an MDI child window: a frame of its own inside the MDI client,
+// which the user can move, maximise within the client and close.
 class SHELLWINDOW : public TOPAPPWINDOW {
 public:
     explicit SHELLWINDOW(WINDOW* owner = nullptr);

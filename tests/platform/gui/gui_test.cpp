@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -583,4 +584,75 @@ TEST(GuiSlider, RangeThumbAndOrientation) {
     EXPECT_EQ(qobject_cast<QSlider*>(across.HANDLE())->orientation(), Qt::Horizontal);
     EXPECT_EQ(qobject_cast<QSlider*>(upright.HANDLE())->orientation(), Qt::Vertical);
     EXPECT_EQ(upright.SENDMESSAGE(WM_SIZE), 0);
+}
+
+// A top-level window or dialog made with an owner: what it is, and that it ends with its owner
+// (destroyed or deleted) as a child window does.
+TEST(GuiWindow, OwnedWindowsEndWithTheirOwner) {
+    enum class Owner { Top, Data, Shell };
+    enum class Kind { Top, ModelessDialog, Shell };
+    struct Case {
+        Owner owner;
+        Kind kind;
+        bool mdiChild;  // else a top-level window of its own
+    };
+    const Case cases[] = {
+        {Owner::Top, Kind::Top, false},           {Owner::Data, Kind::Top, false},
+        {Owner::Shell, Kind::Top, true},          {Owner::Top, Kind::ModelessDialog, false},
+        {Owner::Shell, Kind::ModelessDialog, false}, {Owner::Shell, Kind::Shell, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool byDelete : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "owner " << int(c.owner) << " kind " << int(c.kind) << " delete "
+                                            << byDelete);
+            TOPAPPWINDOW top;
+            std::unique_ptr<WINDOW> owner;
+            if (c.owner == Owner::Top) owner = std::make_unique<TOPAPPWINDOW>();
+            else if (c.owner == Owner::Shell) owner = std::make_unique<SHELLWINDOW>();
+            else owner = std::make_unique<DATAWINDOW>(&top);
+            top.SIZE(DIMENSION(400, 300));
+            top.SHOW();
+            owner->SIZE(DIMENSION(400, 300));
+            owner->SHOW();
+            std::unique_ptr<WINDOW> win;
+            if (c.kind == Kind::Top) win = std::make_unique<TOPAPPWINDOW>(owner.get());
+            else if (c.kind == Kind::Shell) win = std::make_unique<SHELLWINDOW>(owner.get());
+            else win = std::make_unique<DIALOGWINDOW>(owner.get(), false);
+            EXPECT_EQ(win->OWNER(), owner.get());
+            win->SIZE(DIMENSION(160, 100));
+            win->SHOW();
+            QApplication::processEvents();
+            EXPECT_TRUE(win->ISVISIBLE());
+            QWidget* handle = win->HANDLE();
+            if (c.mdiChild) {
+                auto* client = static_cast<SHELLWINDOW*>(owner.get())->MDICLIENT();
+                ASSERT_EQ(client->subWindowList().size(), 1);
+                EXPECT_EQ(client->subWindowList().front()->widget(), handle);
+                EXPECT_EQ(owner->GETALLCHILDREN(), std::vector<GUIOBJECT*>{win.get()});
+                EXPECT_EQ(win->SIZE(), DIMENSION(160, 100));
+                EXPECT_EQ(win->CANVASAREA().SIZE(), DIMENSION(160, 100));
+            } else {
+                EXPECT_TRUE(handle->isWindow());
+                EXPECT_TRUE(owner->GETALLCHILDREN().empty());
+            }
+            if (byDelete) {
+                owner.reset();
+                // It has no owner from here on; an MDI child window's widget went with the
+                // shell's.
+                EXPECT_EQ(win->OWNER(), nullptr);
+                if (c.mdiChild) EXPECT_EQ(win->HANDLE(), nullptr);
+            } else {
+                owner->DESTROY();
+            }
+            QApplication::processEvents();
+            EXPECT_FALSE(win->ISVISIBLE());
+            // An ended window stays ended.
+            win->SHOW();
+            EXPECT_FALSE(win->ISVISIBLE());
+            win.reset();
+            owner.reset();
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
 }
