@@ -283,12 +283,27 @@ private:
         gui::runModal(r);
     }
 
+    // Whether the one name of an open dialog's text without double quotes names a file or
+    // folder that is there, as Qt's accept reads the name (the default suffix added to a name
+    // without a dot). Qt's check of the name box finds only what the folder's list shows, so a
+    // hidden file (".name") or one the name filter leaves out left the Open button disabled
+    // though its name was typed whole.
+    bool namesSomethingThere(const QString& text) const {
+        if (text.isEmpty() || !possibleName(text)) return false;
+        QString path = pathOf(text);
+        if (!defaultSuffix().isEmpty() && !QFileInfo(path).isDir() && !QFileInfo(path).fileName().contains(QLatin1Char('.')))
+            path += QLatin1Char('.') + defaultSuffix();
+        return QFileInfo::exists(path);
+    }
+
     // Qt enables the Open or Save button by its own reading of a text with double quotes; the
     // button takes any such text here, and pressing it confirms the files this dialog reads in
-    // it or tells why it cannot.
+    // it or tells why it cannot. An open dialog's button also takes the name of a file or
+    // folder that is there, which Qt's accept then opens or enters, though the list may not
+    // show it.
     void nameBoxChanged(const QString& text) {
         if (model_) selectNamedFiles(text);
-        if (!text.contains(QLatin1Char('"'))) return;
+        if (!text.contains(QLatin1Char('"')) && !(acceptMode() == AcceptOpen && namesSomethingThere(text))) return;
         auto* box = findChild<QDialogButtonBox*>();
         if (QPushButton* button =
                 box ? box->button(acceptMode() == AcceptOpen ? QDialogButtonBox::Open : QDialogButtonBox::Save) : nullptr)

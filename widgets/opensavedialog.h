@@ -9,9 +9,11 @@
 // regardless of letter case ("DATA.DBF" is listed under "*.dbf"). Text in the name box is a
 // list of names only in the list form ("a.dbf" "b.dbf", every name framed in double quotes);
 // other text is the one file it names, quotes and all; a leading "~" is the home folder in
-// either. A name the dialog cannot give back (a missing file to open, a folder that does not
-// exist to save in, several names where one is asked for) is refused with a message
-// through the modal runner, as is the question whether to replace a file such a name gives.
+// either. An open dialog opens a file typed by its name (or enters a folder) that is there
+// though its list does not show it: a hidden one, or one its filters leave out. A name the
+// dialog cannot give back (a missing file to open, a folder that does not exist to save in,
+// several names where one is asked for) is refused with a message through the modal runner,
+// as is the question whether to replace a file such a name gives.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -512,17 +512,19 @@ QPointF dev(const DC& dc, const POINT& p) {
 
 // Halving stops after this many halvings a call, however many curves reach in and out.
 constexpr std::size_t kMaxBezierCuts = 8192;
+// A piece of a curve asks for at most this many points.
+constexpr double kMaxPiecePoints = 2000;
 
-// A cubic Bezier (device pixel-index space) and the number of points it is flattened into.
+// A cubic Bezier (device pixel-index space) and the number of points it asks to be flattened into.
 struct BezierPiece {
     QPointF p0, p1, p2, p3;
-    double points = 0;
+    int points = 1;
 };
 
 // Cuts a cubic Bezier into pieces to flatten: as many points as keep it within a quarter pixel,
-// from 4 up to 2000. A part whose control points all lie outside `reach`
-// (the surface with the pen's reach around it) cannot show, as the curve lies within them: a
-// few points keep its course and length. A curve reaching in and out is halved until its
+// up to 2000 (a curve too small to show, or straight, asks for one or two). A part whose control
+// points all lie outside `reach` (the surface with the pen's reach around it) cannot show, as the
+// curve lies within them: a few points keep its course and length. A curve reaching in and out is halved until its
 // parts are one or the other, so that the work follows what can reach the surface: a file can
 // make a curve billions of pixels long.
 void cutBezier(std::vector<BezierPiece>& out, std::size_t& cuts, const QPointF& p0, const QPointF& p1,
@@ -534,7 +536,7 @@ void cutBezier(std::vector<BezierPiece>& out, std::size_t& cuts, const QPointF& 
     const bool outside = x1 < reach.left() || x0 > reach.right() || y1 < reach.top() || y0 > reach.bottom();
     const bool inside = x0 >= reach.left() && x1 <= reach.right() && y0 >= reach.top() && y1 <= reach.bottom();
     if (outside) {
-        out.push_back({p0, p1, p2, p3, std::clamp(len / 64.0, 4.0, 32.0)});
+        out.push_back({p0, p1, p2, p3, int(std::clamp(len / 64.0, 4.0, 32.0))});
     } else if (!inside && len > 128 && depth < 48 && cuts < kMaxBezierCuts) {
         ++cuts;
         const QPointF a = (p0 + p1) / 2, b = (p1 + p2) / 2, c = (p2 + p3) / 2;
@@ -547,33 +549,68 @@ void cutBezier(std::vector<BezierPiece>& out, std::size_t& cuts, const QPointF& 
         // over n squared.
         const double bend = std::max(std::hypot(p0.x() - 2 * p1.x() + p2.x(), p0.y() - 2 * p1.y() + p2.y()),
                                      std::hypot(p1.x() - 2 * p2.x() + p3.x(), p1.y() - 2 * p2.y() + p3.y()));
-        out.push_back({p0, p1, p2, p3, std::clamp(std::ceil(std::sqrt(3 * bend)), 4.0, 2000.0)});
+        out.push_back({p0, p1, p2, p3, int(std::clamp(std::ceil(std::sqrt(3 * bend)), 1.0, kMaxPiecePoints))});
     }
 }
 
-// The points of a chain of Bezier pieces after its first point. A chain flattens into no more
-// than 131,072 points (its work stays bounded under any mapping a file gives it): pieces that
-// ask for few points get them all, the larger ones share what is left alike, and every piece
-// keeps at least three (or what it asks for, when that is less), so that every curve stays a
-// curve however many the chain holds, at no more points than the polyline of its control
-// points would take.
-void flattenBeziers(std::vector<QPointF>& out, const std::vector<BezierPiece>& pieces) {
-    constexpr double kMaxPoints = 1 << 17;
-    std::vector<double> asked;
-    asked.reserve(pieces.size());
-    for (const BezierPiece& b : pieces) asked.push_back(b.points);
-    std::sort(asked.begin(), asked.end());
-    double cap = std::numeric_limits<double>::infinity(), left = kMaxPoints;
-    for (std::size_t i = 0; i < asked.size(); ++i) {
-        const double others = double(asked.size() - i);
-        if (asked[i] * others > left) {
-            cap = left / others;
-            break;
-        }
-        left -= asked[i];
-    }
+// How many points each piece of a chain is flattened into. Every piece keeps at least three
+// (or what it asks for, when that is less), so that every curve stays a curve however many the
+// chain holds; a chain takes at most 131,072 points, or, where those three a piece leave less
+// than 32,768 of that, the three and 32,768 more, so its work stays bounded by its size under
+// any mapping a file gives it. Where the pieces ask for more, every piece gets the same share of
+// what it asks: as the chords of n points stray by the square of asked / n, the same share is
+// the same straying from each curve's course, so a large curve keeps its shape among any number
+// of small ones (the 32,768 points beyond their three are always there to share), and a curve
+// too small to show, which asks for few, takes few.
+std::vector<int> bezierShares(const std::vector<BezierPiece>& pieces) {
+    constexpr int kAsks = int(kMaxPiecePoints);
+    std::vector<long long> count(kAsks + 1, 0);
+    long long asked = 0, least = 0;
     for (const BezierPiece& b : pieces) {
-        const int n = int(std::max(std::min(b.points, 3.0), std::min(b.points, cap)));
+        ++count[b.points];
+        asked += b.points;
+        least += std::min(b.points, 3);
+    }
+    const long long budget = std::max<long long>(1 << 17, least + (1 << 15));
+    std::vector<int> out;
+    out.reserve(pieces.size());
+    if (asked <= budget) {
+        for (const BezierPiece& b : pieces) out.push_back(b.points);
+        return out;
+    }
+    auto share = [](double r, int points) { return std::max(std::min(points, 3), int(std::ceil(r * points))); };
+    auto total = [&](double r) {
+        long long sum = 0;
+        for (int a = 1; a <= kAsks; ++a)
+            if (count[a]) sum += count[a] * share(r, a);
+        return sum;
+    };
+    // The largest share that fits: the total grows with it, `lo` always fits and `hi` never.
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 48; ++i) {
+        const double mid = (lo + hi) / 2;
+        (total(mid) <= budget ? lo : hi) = mid;
+    }
+    // What the rounding leaves over lets the pieces that ask most have all they ask, all those
+    // of one ask or none of them, so that like curves stay alike.
+    long long left = budget - total(lo);
+    int whole = kAsks + 1;
+    for (int a = kAsks; a >= 1; --a) {
+        const long long more = count[a] * (a - share(lo, a));
+        if (more > left) break;
+        left -= more;
+        whole = a;
+    }
+    for (const BezierPiece& b : pieces) out.push_back(b.points >= whole ? b.points : share(lo, b.points));
+    return out;
+}
+
+// The points of a chain of Bezier pieces after its first point.
+void flattenBeziers(std::vector<QPointF>& out, const std::vector<BezierPiece>& pieces) {
+    const std::vector<int> shares = bezierShares(pieces);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const BezierPiece& b = pieces[k];
+        const int n = shares[k];
         for (int i = 1; i <= n; ++i) {
             const double t = double(i) / n, u = 1 - t;
             out.emplace_back(u * u * u * b.p0.x() + 3 * u * u * t * b.p1.x() + 3 * u * t * t * b.p2.x() + t * t * t * b.p3.x(),

@@ -147,11 +147,9 @@ TEST(TypedNames, TheFileGivenBackIsTheFileNamed) {
     qputenv("HOME", home);
 }
 
-// The name of a hidden file typed plainly into the open dialog: its Open button stays disabled,
-// though the same name framed in quotes opens the file.
-// FAILS: typed ".hidden.mcf" (the file exists in the folder) leaves the Open button disabled;
-// the dialog gives back nothing and says nothing; "\".hidden.mcf\"" opens it. Expected: the file.
-TEST(TypedNames, DISABLED_AHiddenFileTypedPlainlyOpens) {
+// The name of a hidden file typed plainly into the open dialog opens it, as the same name framed
+// in quotes does, though the folder's list does not show it.
+TEST(TypedNames, AHiddenFileTypedPlainlyOpens) {
     const auto dir = mirvano_test::temp_dir("hidden42");
     touch(dir / ".hidden.mcf");
     OPENSAVEDIALOG dlg(nullptr, "", rt::Value(true));
@@ -162,6 +160,47 @@ TEST(TypedNames, DISABLED_AHiddenFileTypedPlainlyOpens) {
     EXPECT_TRUE(dlg.SHOW());
     EXPECT_EQ(dlg.FILENAME().str(), (dir / ".hidden.mcf").string());
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// Names typed plainly into the open dialog (list filtered to "*.mcf") of what its list does not
+// show: a file there opens without a word, a hidden folder is entered (nothing given back), a
+// missing name gives nothing back.
+TEST(TypedNames, NamesTheListDoesNotShowTypedPlainly) {
+    const auto dir = mirvano_test::temp_dir("unlisted42");
+    std::filesystem::create_directory(dir / ".secret");
+    for (const char* f : {".hidden.mcf", ".secret/in.mcf", "data.dbf", ".noext", "shown.mcf"}) touch(dir / f);
+    struct Case {
+        std::string typed;
+        std::string file;  // given back; empty: nothing
+    };
+    const std::vector<Case> cases = {
+        {".hidden.mcf", (dir / ".hidden.mcf").string()},
+        {".secret/in.mcf", (dir / ".secret/in.mcf").string()},
+        {"data.dbf", (dir / "data.dbf").string()},  // left out by the name filter
+        {".noext", (dir / ".noext").string()},
+        {"shown.mcf", (dir / "shown.mcf").string()},
+        {".secret", ""},  // a folder: entered
+        {".missing.mcf", ""},
+    };
+    for (const Case& c : cases) {
+        OPENSAVEDIALOG dlg(nullptr, "", rt::Value(true));
+        dlg.INITIALDIRECTORY(dir.string());
+        dlg.DEFEXT("mcf");
+        dlg.SETFILTER({"*.mcf"}, {"Pictures"});
+        std::vector<std::string> boxes;
+        std::string folderAfter;
+        Runner r([&](QDialog* d) {
+            const intptr_t answer = typeAndPress(d, QString::fromStdString(c.typed), boxes);
+            if (auto* f = qobject_cast<QFileDialog*>(d)) folderAfter = f->directory().absolutePath().toStdString();
+            return answer;
+        });
+        const bool shown = dlg.SHOW();
+        const std::string got = dlg.FILENAME().str();
+        EXPECT_EQ(shown, !c.file.empty()) << c.typed << " -> " << got;
+        EXPECT_EQ(got, c.file) << c.typed;
+        if (!c.file.empty()) EXPECT_TRUE(boxes.empty()) << c.typed << ": " << boxes.front();
+        if (c.typed == ".secret") EXPECT_EQ(folderAfter, (dir / ".secret").string());
+    }
 }
 
 // Lists typed into the multi-selection open dialog: each file named once, a hidden one and one

@@ -137,15 +137,13 @@ std::string emf(const std::filesystem::path& dir, int side, const std::vector<st
 
 }  // namespace
 
-// FAILS: from about 25,000 curves on (11,000 pass), the last curve of the record is drawn
-// without its middle: two short strokes rise from its ends to about a third of its height and
-// stop, for every record kind and pen width 1 and 3 (the pixel at the middle of the curve,
-// (100, 60) from the top, stays white). Expected: the whole curve, however many come before it.
 // A Bezier record of many curves: many small loops that come back to their start point, then
 // one curve that bows far from its control points. Drawn as a curve, its middle is inked and the corner of
 // its control polygon is not; drawn as a line through the control points it is the other way
 // round. In 16-bit and 32-bit points, as a Bezier and as a Bezier continuing the current point.
-TEST(OddPictures, DISABLED_ABezierRecordOfManyCurvesDrawsCurves) {
+// However many loops come before it, the curve keeps its shape: the chain's points are shared
+// so that it strays no more than the loops do.
+TEST(OddPictures, ABezierRecordOfManyCurvesDrawsCurves) {
     const auto dir = mirvano_test::temp_dir("bez42");
     constexpr int kSide = 200;
     struct Kind { const char* name; uint32_t type; bool wide; bool to; };
@@ -218,13 +216,12 @@ TEST(OddPictures, RecordsClaimingMorePointsThanTheyHoldDrawNothingWrong) {
     }
 }
 
-// The canvas's own Bezier, many small loops then the one big curve, as above (y up here).
-// FAILS: with 21,844 loops (65,536 points in all) the big curve is whole; with 21,845 loops
-// (65,539 points) and more its middle is missing: no ink within 2 pixels of (100, 140), where
-// the curve's middle lies. Expected: the curve drawn whole, however many points the drawing has.
-TEST(OddPictures, DISABLED_ACanvasBezierOfManyCurvesDrawsCurves) {
+// The canvas's own Bezier, many small loops then the one big curve, as above (y up here): the
+// curve is drawn whole, however many points the drawing has (65,536 and 65,539 points among them,
+// and more curves than a chain's 131,072 points give three each).
+TEST(OddPictures, ACanvasBezierOfManyCurvesDrawsCurves) {
     constexpr int kSide = 200;
-    for (int kCurves : {0, 11000, 21844, 21845, 40000}) {
+    for (int kCurves : {0, 11000, 21844, 21845, 40000, 150000}) {
         NumberRows pts = {{20, 20}};
         for (int i = 0; i < kCurves; ++i) {
             pts.push_back({16, 16});
