@@ -91,7 +91,9 @@ TEST(HelpFile, BytesAreAnsiTextWithTheStampTheDescriptionAndEveryDescribedContro
         EXPECT_GT(entries, 50u);
         EXPECT_EQ(bytes.substr(bytes.size() - 4), "\r\n\r\n");
         for (size_t i = 0; i < bytes.size(); ++i)
-            if (bytes[i] == '\n') ASSERT_EQ(bytes[i - 1], '\r') << "bare LF at " << i;
+            if (bytes[i] == '\n') {
+                ASSERT_EQ(bytes[i - 1], '\r') << "bare LF at " << i;
+            }
     }
     const std::string german = ui::helpFileText(ui::kGerman);
     EXPECT_NE(german.find("\xFC"), std::string::npos);  // "ü" in code page 1252
@@ -174,7 +176,7 @@ TEST(HelpFile, WithoutADesktopOpenerTheProgramShowsItInItsOwnTextView) {
             // The opener was asked for the help file and has ended; what it said is taken in.
             ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(bin / "xdg-open.called"); }, 20000));
             EXPECT_EQ(mirvano_test::readAll(bin / "xdg-open.called"), data.dir.string() + "/mirhelpd.txt\n");
-            QTest::qWaitFor([&] { return view->isVisible(); }, c.ownView ? 20000 : 500);
+            (void)QTest::qWaitFor([&] { return view->isVisible(); }, c.ownView ? 20000 : 500);  // checked below
         }
         if (!c.ownView) {
             EXPECT_FALSE(view->isVisible());
@@ -185,15 +187,19 @@ TEST(HelpFile, WithoutADesktopOpenerTheProgramShowsItInItsOwnTextView) {
         EXPECT_TRUE(view->isEnabled());
         EXPECT_TRUE(view->geometry().intersects(w.form->OCCRADIOCSVIN->HANDLE()->geometry())) << "over the settings";
         EXPECT_EQ(w.bar->ERRORTEXT(), "");
-        if (c.seam) EXPECT_EQ(opened->targets.size(), 1u);
+        if (c.seam) {
+            EXPECT_EQ(opened->targets.size(), 1u);
+        }
         // The whole file, its German letters read from the ANSI bytes.
         const QString shown = view->property("plainText").toString().remove(QLatin1Char('\r'));
         auto lines = [](const std::string& utf8) { return QString::fromUtf8(utf8).remove(QLatin1Char('\r')); };
         EXPECT_TRUE(shown.startsWith(lines(std::string(ui::messageText(1, 1)) + "\n\n\n\n\n" + ui::messageText(3, 1))));
-        for (const ui::ControlText& row : ui::controlTextTable())
-            if (*row.descriptionGerman)
+        for (const ui::ControlText& row : ui::controlTextTable()) {
+            if (*row.descriptionGerman) {
                 EXPECT_TRUE(shown.contains(lines(std::string(row.titleGerman) + ":\n" + row.descriptionGerman + "\n")))
                     << row.name;
+            }
+        }
         EXPECT_TRUE(shown.contains(QStringLiteral("Zeichensätzen")));
 
         // Back to the settings.

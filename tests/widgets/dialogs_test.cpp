@@ -726,7 +726,9 @@ TEST(OpenSaveDialog, ATypedTextIsAListOnlyInTheListFormElseTheOneFileItNames) {
         EXPECT_EQ(dlg.SHOW(), c.file != nullptr) << what;
         EXPECT_EQ(dlg.FILENAME().str(), c.file ? (dir / c.file).string() : std::string()) << what;
         ASSERT_EQ(s.boxes.size(), c.box ? 1u : 0u) << what;
-        if (c.box) EXPECT_NE(s.boxes.front().find(c.box), std::string::npos) << what << ": " << s.boxes.front();
+        if (c.box) {
+            EXPECT_NE(s.boxes.front().find(c.box), std::string::npos) << what << ": " << s.boxes.front();
+        }
     }
     qputenv("HOME", home);
 }

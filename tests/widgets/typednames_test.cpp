@@ -46,7 +46,7 @@ intptr_t typeAndPress(QDialog* d, const QString& typed, std::vector<std::string>
     d->show();
     d->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
-    QTest::qWaitForWindowActive(d);
+    (void)QTest::qWaitForWindowActive(d);  // not every platform activates; the name box is filled either way
     QCoreApplication::processEvents();
     QTimer qtBoxes;
     QObject::connect(&qtBoxes, &QTimer::timeout, [&] {
@@ -133,7 +133,9 @@ TEST(TypedNames, TheFileGivenBackIsTheFileNamed) {
         for (const auto& b : boxes) told += " [" + b + "]";
         if (c.typed == "  a.mcf") {
             // Either the name with its spaces, or a refusal; "a.mcf" only after the question.
-            if (got == (dir / "a.mcf").string()) EXPECT_FALSE(boxes.empty()) << what;
+            if (got == (dir / "a.mcf").string()) {
+                EXPECT_FALSE(boxes.empty()) << what;
+            }
             continue;
         }
         if (c.file.empty()) {
@@ -198,8 +200,12 @@ TEST(TypedNames, NamesTheListDoesNotShowTypedPlainly) {
         const std::string got = dlg.FILENAME().str();
         EXPECT_EQ(shown, !c.file.empty()) << c.typed << " -> " << got;
         EXPECT_EQ(got, c.file) << c.typed;
-        if (!c.file.empty()) EXPECT_TRUE(boxes.empty()) << c.typed << ": " << boxes.front();
-        if (c.typed == ".secret") EXPECT_EQ(folderAfter, (dir / ".secret").string());
+        if (!c.file.empty()) {
+            EXPECT_TRUE(boxes.empty()) << c.typed << ": " << boxes.front();
+        }
+        if (c.typed == ".secret") {
+            EXPECT_EQ(folderAfter, (dir / ".secret").string());
+        }
     }
 }
 
@@ -239,6 +245,8 @@ TEST(TypedNames, TypedListsInTheMultiSelectionDialog) {
             got.push_back(v.str());
         EXPECT_EQ(shown, !c.files.empty()) << c.typed;
         EXPECT_EQ(got, c.files) << c.typed;
-        if (c.files.size() == 1) EXPECT_FALSE(v.isArray()) << c.typed;
+        if (c.files.size() == 1) {
+            EXPECT_FALSE(v.isArray()) << c.typed;
+        }
     }
 }
