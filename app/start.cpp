@@ -200,9 +200,10 @@ void endForLostDisplay() {
     engine::endWorkersNow();
     const std::string display = displayName();
     ui::DTAMIRVANO* window = ui::goDtaMirvano;
-    if (window) window->abandonRun();
-    const char* german = ui::messageText(137, 1);
-    const char* english = ui::messageText(137, 2);
+    // The line says a conversion was taken back only where one was.
+    const int message = window && window->abandonRun() ? 137 : 140;
+    const char* german = ui::messageText(message, 1);
+    const char* english = ui::messageText(message, 2);
     writeError(rt::StrTran(ui::gbSprache == 1 ? german : english, "$", display));
     ::_exit(3);
 }

@@ -346,7 +346,7 @@ public:
         bool whole = true;
         bool leftHeld = false, rightHeld = false;
         bool leftHeldPlaced = false, rightHeldPlaced = false;
-        Lie leftLie, rightLie;
+        Lie leftLie{}, rightLie{};
         bool leftFree = false, rightFree = false;
         Span leftWord{}, rightWord{};
         long shown = 0;  // the first line with a word between the two cuts

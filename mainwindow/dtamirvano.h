@@ -157,8 +157,8 @@ public:
     // Takes back what the step under way wrote, as a failed run does (an appended table and
     // its memo file restored, a new output removed, an appended text file cut back), and
     // erases the run's own files, from inside the step (its event pump) when the process
-    // must end at once; the step is not resumed.
-    void abandonRun();
+    // must end at once; the step is not resumed. Whether a step had an output under way.
+    bool abandonRun();
     // A cancel was asked for while a step ran (set by the cancel button, cleared by the
     // batch before each step, so that it can say which step was cancelled).
     bool lCancelAsked = false;

@@ -668,7 +668,8 @@ void DTAMIRVANO::SETSQLSTATEMSDF(const std::string& cTable, const std::vector<in
     writeLines(*this, lines);
 }
 
-void DTAMIRVANO::abandonRun() {
+bool DTAMIRVANO::abandonRun() {
+    const bool underWay = !oRun->target.empty() || oRun->tableBefore.captured();
     // The files only: the window may have no display left to show anything on.
     closeOutputFiles();
     if (oRun->tableBefore.captured()) {
@@ -679,6 +680,7 @@ void DTAMIRVANO::abandonRun() {
     dropTextWritten(*this);
     oRun->target.clear();
     oRun->files.eraseAll();
+    return underWay;
 }
 
 DTAMIRVANO& DTAMIRVANO::TESTDBFCOMPAT() {

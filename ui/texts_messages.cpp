@@ -291,6 +291,7 @@ constexpr MessageText kMessages[] = {
     {138, "Durch das Signal $ beendet", "Ended by the signal $"},
     {139, "Die Datei $ wurde geändert, seit sie gelesen wurde: bitte neu öffnen",
      "The file $ has changed since it was read: open it again"},
+    {140, "Die Verbindung zum Bildschirm $ ist abgebrochen", "The connection to the display $ was lost"},
 };
 
 }  // namespace

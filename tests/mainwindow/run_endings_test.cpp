@@ -411,6 +411,28 @@ TEST(RunEndings, ASignalEndsTheIdleForm) {
     removeAll(dir);
 }
 
+// The form waiting for its user when its X server ends: the process ends with the display
+// named, and its line says no conversion was taken back, as none was under way.
+TEST(RunEndings, ALostDisplayEndsTheIdleFormWithoutATakenBackRun) {
+    if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built";
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+    const auto dir = mirvano_test::temp_dir("idle-form-display");
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    const pid_t pid = startProgram(dir, "", "", "", "DISPLAY=" + display.name() + " XDG_RUNTIME_DIR='" + (dir / "run").string() + "'");
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    display.end();
+    const int status = waitStatus(pid);
+    const std::string log = readAll(logOf(dir));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status << "\n" << log;
+    const auto errors = errorLines(log);
+    ASSERT_EQ(errors.size(), 1u) << log;
+    EXPECT_NE(errors[0].find("display " + display.name() + " was lost"), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0].find("taken back"), std::string::npos) << errors[0];
+    removeAll(dir);
+}
+
 // A WAYLAND_DISPLAY left from a session that ended names no compositor: the batch runs on
 // the X display where DISPLAY opens one, and on the offscreen screen, with a warning naming
 // what could not be opened, where none opens; it never aborts.
