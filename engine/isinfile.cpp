@@ -200,4 +200,16 @@ void clearIsInFileCache() {
     cache() = ListCache();
 }
 
+bool filterRunsOnWorkers(const std::string& filter) {
+    std::string upper(filter);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string file;
+    return upper.find("ISINFILE") == std::string::npos || isInFileConstant(filter, file);
+}
+
+std::string listToLoad(const std::string& filter) {
+    std::string file;
+    return isInFileConstant(filter, file) ? file : std::string();
+}
+
 }  // namespace engine

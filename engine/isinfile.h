@@ -31,6 +31,15 @@ bool isInFileLoaded(const std::string& file);
 // names none, another or a computed one.
 bool isInFileConstant(const std::string& expression, std::string& file);
 
+// Whether a record filter gives on a worker thread what it gives in sequence: it reads only the
+// record at hand. A list file searched by ISINFILE is shared state of the process, which a
+// worker must not load: a filter that searches one list file named as a constant reads it on
+// the workers once the list is loaded (by the first records, on the run's thread), as it is
+// then only read.
+bool filterRunsOnWorkers(const std::string& filter);
+// The list file a filter must have loaded before its workers start; "" for none.
+std::string listToLoad(const std::string& filter);
+
 // Forgets the cached list (for tests).
 void clearIsInFileCache();
 

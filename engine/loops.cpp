@@ -518,19 +518,6 @@ bool mentions(const std::string& text, std::string_view upperName) {
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return upper.find(upperName) != std::string::npos;
 }
-// Whether a record filter gives on a worker what it gives in sequence: it reads only the record
-// at hand. A list file searched by ISINFILE is shared state of the process, which a worker must
-// not load: a filter that searches one list file named as a constant reads it on the workers
-// once the list is loaded (by the first records, on the run's thread), as it is then only read.
-bool filterRunsOnWorkers(const std::string& filter) {
-    std::string file;
-    return !mentions(filter, "ISINFILE") || isInFileConstant(filter, file);
-}
-// The list file a filter must have loaded before its workers start; "" for none.
-std::string listToLoad(const std::string& filter) {
-    std::string file;
-    return isInFileConstant(filter, file) ? file : std::string();
-}
 
 // What every stretch of a text input's records needs, worked out once per run.
 struct TextPlan {

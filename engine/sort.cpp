@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/blocks.h"
+#include "engine/isinfile.h"
 #include "engine/outputfile.h"
 #include "engine/tableundo.h"
 #include "platform/db/dbserver.h"
@@ -119,7 +120,9 @@ bool createIndex(db::DBSERVER& table, const std::string& file, const std::string
     // The run's threads for the index and for the walk along it that follows. A sort's keys
     // name fields and built-in functions only, which may run on several threads at once.
     db::SetIndexThreads(workerCount());
-    return table.CREATEINDEX(file, key);
+    const std::string filter = table.filterText();
+    const bool onlyFiltered = !filter.empty() && filterRunsOnWorkers(filter) && isInFileLoaded(listToLoad(filter));
+    return table.CREATEINDEX(file, key, onlyFiltered);
 }
 
 RenameFunction setRenameFunction(RenameFunction fn) {

@@ -44,6 +44,9 @@ std::string outputSortKey(const FieldStructure& fields, const std::vector<std::s
 // in the table's Status(). The table engine's work around indexes takes as many threads as a
 // pass may use (workerCount, db::SetIndexThreads) from here on, the walk along this index
 // included.
+// Where the table has a filter that may run on the workers (filterRunsOnWorkers, its list
+// loaded), the index holds only the records it passes, tested on every core, so that the walk
+// along it reads and tests no record the filter rejects.
 bool createIndex(db::DBSERVER& table, const std::string& file, const std::string& key);
 
 enum class RewriteEnd {

@@ -337,6 +337,7 @@ bool build(const std::string& path, const std::string& keyText, int64_t records,
     // in record order finds it, and share the work out evenly.
     const int64_t slice = std::clamp<int64_t>(records / static_cast<int64_t>(workers * 16), 64, 65536);
     std::atomic<int64_t> nextSlice{0};
+    std::atomic<int64_t> kept{0};  // the entries: the records no source left out
     std::vector<Batch> batches(workers);
     Runs runs;
     Failure failure;
@@ -359,10 +360,13 @@ bool build(const std::string& path, const std::string& keyText, int64_t records,
             if (first > records) break;
             for (int64_t recno = first; recno <= last; ++recno) {
                 if (recno >= failure.at.load(std::memory_order_relaxed)) return;
-                if (!keyOf(recno, key, &why)) {
+                const KeyMade made = keyOf(recno, key, &why);
+                if (made == KeyMade::Failed) {
                     failure.note(recno, why);
                     return;
                 }
+                if (made == KeyMade::Skip) continue;
+                kept.fetch_add(1, std::memory_order_relaxed);
                 if (key.size() > 0xFFFF) {
                     failure.note(recno, "an index key is longer than 65535 bytes");
                     return;
@@ -441,7 +445,8 @@ bool build(const std::string& path, const std::string& keyText, int64_t records,
         places[r][0] = run.begin;
         for (size_t p = 1; p <= parts; ++p) firstSlot[p] += places[r][p].ordinal - run.begin.ordinal;
     }
-    if (firstSlot[parts] != records) {
+    const int64_t entries = kept.load();
+    if (firstSlot[parts] != entries) {
         *error = "cannot read back a temporary sort file";
         return false;
     }
@@ -467,7 +472,7 @@ bool build(const std::string& path, const std::string& keyText, int64_t records,
         io::Writer writer(out);
         unsigned char header[kHeaderFixed];
         std::memcpy(header, kMagic, sizeof kMagic);
-        io::putLe64(header + 8, static_cast<uint64_t>(records));
+        io::putLe64(header + 8, static_cast<uint64_t>(entries));
         io::putLe64(header + 16, static_cast<uint64_t>(records));
         io::putLe32(header + 24, static_cast<uint32_t>(keyText.size()));
         writer.write(header, sizeof header);

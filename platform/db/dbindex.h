@@ -25,8 +25,11 @@
 
 namespace db::index {
 
-// The key of record `recno` into `key`; false with the reason in *error.
-using KeySource = std::function<bool(int64_t recno, std::string& key, std::string* error)>;
+// What a key source made of a record: its key, no entry (a record the index leaves out, as
+// one its table's filter rejects), or a failure with the reason in *error.
+enum class KeyMade { Key, Skip, Failed };
+// The key of record `recno` into `key`.
+using KeySource = std::function<KeyMade(int64_t recno, std::string& key, std::string* error)>;
 
 // `order`: the collation of the keys' code page. A key that cannot be made fails the build
 // with the reason its source gave at the lowest record number that fails.

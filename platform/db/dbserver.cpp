@@ -642,6 +642,10 @@ struct DBSERVER::Impl : RecordFormat {
     std::shared_ptr<rt::Expression> filter;
     std::string filterText;
     std::unique_ptr<index::IndexFile> order;
+    // An index built with only the records a filter passes, and whether the order in force is
+    // that index under that filter still: its records need no test of the filter.
+    std::string filteredIndexFile, filteredIndexFilter;
+    bool orderFiltered = false;
 
     int suspended = 0;
     std::vector<std::pair<int, Observer>> observers;
@@ -968,7 +972,9 @@ struct DBSERVER::Impl : RecordFormat {
         const char* rec = fetch(r);
         if (!rec) return false;
         if (rt::IsDeleted() && rec[0] == '*') return false;
-        if (filter) return passes(rec, r);
+        // A record of an index built under this filter passed it when the index was made;
+        // one appended since is tested.
+        if (filter && !(orderFiltered && order && r <= order->builtFor())) return passes(rec, r);
         return true;
     }
 
@@ -1671,6 +1677,7 @@ void DBSERVER::Impl::closeFiles() {
     sharedCount.reset();
     memo.close();
     order.reset();
+    orderFiltered = false;
     if (fd >= 0) ::close(fd);
     fd = -1;
     used = false;
@@ -2124,6 +2131,7 @@ bool DBSERVER::SETFILTER(const std::string& text) {
     d->flush();
     d->filter = std::move(expr);
     d->filterText = text;
+    d->orderFiltered = false;
     d->bof = false;
     d->seekForward(0);
     d->notify(Notify::OrderChanged);
@@ -2134,13 +2142,14 @@ bool DBSERVER::CLEARFILTER() {
     if (!d->used) return d->notOpen();
     d->filter.reset();
     d->filterText.clear();
+    d->orderFiltered = false;
     d->notify(Notify::OrderChanged);
     return true;
 }
 
 std::string DBSERVER::filterText() const { return d->filterText; }
 
-bool DBSERVER::CREATEINDEX(const std::string& file, const std::string& key) {
+bool DBSERVER::CREATEINDEX(const std::string& file, const std::string& key, bool onlyFiltered) {
     if (!d->used) return d->notOpen();
     if (!d->flush()) return false;
     std::string error;
@@ -2152,6 +2161,7 @@ bool DBSERVER::CREATEINDEX(const std::string& file, const std::string& key) {
     // copy of its own with a compiled key of its own: no state of a table or a key is shared.
     const size_t threads = static_cast<size_t>(std::clamp<int64_t>(
         (records + kIndexRecordsPerThread - 1) / kIndexRecordsPerThread, 1, gIndexThreads.load()));
+    onlyFiltered = onlyFiltered && d->filter;
     std::vector<Impl*> tables{d.get()};
     std::vector<std::shared_ptr<rt::Expression>> keys{expr};
     std::vector<std::unique_ptr<Impl>> copies;
@@ -2166,19 +2176,23 @@ bool DBSERVER::CREATEINDEX(const std::string& file, const std::string& key) {
         std::unique_ptr<Impl> copy = d->readCopy(&why);
         std::shared_ptr<rt::Expression> again = rt::Expression::compile(key, &why);
         if (!copy || !again) break;  // fewer threads then
+        // Each thread tests the filter with a compiled filter of its own.
+        if (onlyFiltered && !(copy->filter = rt::Expression::compile(d->filterText, &why))) break;
         tables.push_back(copy.get());
         copies.push_back(std::move(copy));
         keys.push_back(std::move(again));
     }
     std::vector<index::KeySource> sources;
     for (size_t w = 0; w < tables.size(); ++w) {
-        sources.push_back([t = tables[w], &expr = *keys[w]](int64_t recno, std::string& out, std::string* err) {
+        sources.push_back([t = tables[w], &expr = *keys[w], onlyFiltered](int64_t recno, std::string& out,
+                                                                          std::string* err) {
             const char* rec = t->fetch(recno);
             if (!rec && !t->status.empty()) {
                 *err = t->status;
-                return false;
+                return index::KeyMade::Failed;
             }
             if (!rec) rec = t->blank.data();
+            if (onlyFiltered && !t->passes(rec, recno)) return index::KeyMade::Skip;
             const rt::Value v = evalIn(expr, t, rec, recno, true);
             if (v.isString()) {
                 out = v.str();
@@ -2188,12 +2202,12 @@ bool DBSERVER::CREATEINDEX(const std::string& file, const std::string& key) {
                 out = v.log() ? "T" : "F";
             } else if (v.isError()) {
                 *err = "the index key fails at record " + std::to_string(recno) + ": " + v.err().description;
-                return false;
+                return index::KeyMade::Failed;
             } else {
                 *err = "the index key gives no text at record " + std::to_string(recno);
-                return false;
+                return index::KeyMade::Failed;
             }
-            return true;
+            return index::KeyMade::Key;
         });
     }
     const bool built =
@@ -2202,6 +2216,8 @@ bool DBSERVER::CREATEINDEX(const std::string& file, const std::string& key) {
     for (const auto& c : copies)
         if (!c->status.empty()) d->status = c->status;
     if (!built) return d->fail(error);
+    d->filteredIndexFile = onlyFiltered ? plainPath(file) : std::string();
+    d->filteredIndexFilter = onlyFiltered ? d->filterText : std::string();
     return true;
 }
 
@@ -2212,6 +2228,8 @@ bool DBSERVER::SETINDEX(const std::string& file) {
     if (!idx->open(plainPath(file), &error)) return d->fail(error);
     d->flush();
     d->order = std::move(idx);
+    d->orderFiltered = !d->filteredIndexFile.empty() && d->filteredIndexFile == plainPath(file) &&
+                       d->filteredIndexFilter == d->filterText;
     d->refreshCount();
     d->bof = false;
     d->seekForward(0);
@@ -2222,6 +2240,7 @@ bool DBSERVER::SETINDEX(const std::string& file) {
 bool DBSERVER::CLEARINDEX(int) {
     if (!d->used) return d->notOpen();
     d->order.reset();
+    d->orderFiltered = false;
     d->posKnown = false;
     d->notify(Notify::OrderChanged);
     return true;

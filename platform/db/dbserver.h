@@ -275,8 +275,11 @@ public:
     std::string filterText() const;
 
     // Builds an index file over a key expression (text, date or logical per record), on the
-    // threads SetIndexThreads allows; the table's pending writes go to the file first.
-    bool CREATEINDEX(const std::string& file, const std::string& key);
+    // threads SetIndexThreads allows; the table's pending writes go to the file first. With
+    // `onlyFiltered` the index holds only the records the table's filter passes, tested on
+    // those threads too (the caller says the filter may run there), and a walk along it
+    // tests the filter no more for the records it holds.
+    bool CREATEINDEX(const std::string& file, const std::string& key, bool onlyFiltered = false);
     // Makes an index file the table's order and goes to the first record in it.
     bool SETINDEX(const std::string& file);
     bool CLEARINDEX(int which = 0);

@@ -515,6 +515,59 @@ TEST(DbServer, IndexBeyondTheMemoryBudgetMergesRuns) {
     EXPECT_EQ(files, 2);
 }
 
+// An index built with only the records the table's filter passes, on several threads and in
+// runs beyond the memory budget: a walk along it gives exactly the records a full index and
+// the filter give, in the same order; a record appended after the build is still tested.
+TEST(DbServer, AnIndexOfTheFilteredRecordsWalksAsTheFullIndexAndTheFilter) {
+    const fs::path dir = mirvano_test::temp_dir("db-filtered-index");
+    const fs::path file = dir / "t.dbf";
+    ASSERT_TRUE(db::DBCREATE(file.string(), structure({{"KEY", "C", 4, 0}, {"N", "N", 6, 0}})));
+    std::mt19937 gen(3);
+    {
+        DBSERVER t(file.string(), false, false);
+        for (int i = 0; i < 20000; ++i) {
+            t.APPEND();
+            t.FIELDPUT(Value(1), Value(std::string(1, "abcdefgh"[gen() % 8]) + std::string(1, "xyz"[gen() % 3])));
+            t.FIELDPUT(Value(2), Value(static_cast<double>(gen() % 1000)));
+        }
+    }
+    const auto walk = [](DBSERVER& t) {
+        std::vector<int64_t> recnos;
+        for (t.GOTOP(); !t.EOF(); t.SKIP()) recnos.push_back(t.RECNO());
+        return recnos;
+    };
+    const unsigned threadsBefore = db::IndexThreads();
+    const size_t budgetBefore = db::IndexMemoryBudget();
+    db::SetIndexThreads(4);
+    db::SetIndexMemoryBudget(8192);
+    const std::string filter = "N % 3 == 1 .AND. KEY <> 'cx'";
+    DBSERVER full(file.string(), true, true);
+    ASSERT_TRUE(full.SETFILTER(filter));
+    ASSERT_TRUE(full.CREATEINDEX((dir / "full.ntx").string(), "KEY")) << full.Status();
+    ASSERT_TRUE(full.SETINDEX((dir / "full.ntx").string()));
+    DBSERVER part(file.string(), true, true);
+    ASSERT_TRUE(part.SETFILTER(filter));
+    ASSERT_TRUE(part.CREATEINDEX((dir / "part.ntx").string(), "KEY", true)) << part.Status();
+    ASSERT_TRUE(part.SETINDEX((dir / "part.ntx").string()));
+    db::SetIndexThreads(threadsBefore);
+    db::SetIndexMemoryBudget(budgetBefore);
+    const std::vector<int64_t> expected = walk(full);
+    ASSERT_GT(expected.size(), 3000u);
+    EXPECT_EQ(walk(part), expected);
+    EXPECT_LT(fs::file_size(dir / "part.ntx"), fs::file_size(dir / "full.ntx") / 2) << "only the passing records";
+    {
+        DBSERVER w(file.string(), true, false);
+        for (const auto& [key, n] : {std::pair<const char*, double>{"aa", 1}, {"aa", 2}}) {
+            w.APPEND();
+            w.FIELDPUT(Value(1), Value(std::string(key)));
+            w.FIELDPUT(Value(2), Value(n));
+        }
+    }
+    const std::vector<int64_t> after = walk(part);
+    ASSERT_EQ(after.size(), expected.size() + 1);
+    EXPECT_EQ(after.back(), 20001) << "the appended record that passes, tested; the other left out";
+}
+
 // A long walk along an index reads records gathered ahead of it: what is written on the way,
 // and jumps out of the walk, must still see every record as it stands.
 TEST(DbServer, WritingWhileWalkingAnIndexKeepsEveryRecord) {
