@@ -17,74 +17,14 @@
 
 #include "test_env.h"
 #include "widgets/serialmt.h"
+#include "bridged_port.h"
 
 using namespace widgets;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& f, int ms = 10000) {
-    for (int i = 0; i < ms / 10; ++i) {
-        if (f()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return f();
-}
-
-// Two pseudo-terminals bridged by socat; the first is mapped as COMn.
-class Bridge {
-public:
-    explicit Bridge(int n) : n_(n) {
-        dir_ = mirvano_test::temp_dir("holders42");
-        std::filesystem::permissions(dir_, std::filesystem::perms(0755));
-        port_ = (dir_ / "port").string();
-        const std::string a = "PTY,raw,echo=0,link=" + port_, b = "PTY,raw,echo=0,link=" + (dir_ / "peer").string();
-        pid_ = fork();
-        if (pid_ == 0) {
-            execlp("socat", "socat", a.c_str(), b.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ok_ = waitFor([&] { return std::filesystem::exists(port_) && std::filesystem::exists(dir_ / "peer"); });
-        if (ok_ && geteuid() == 0) chmod(std::filesystem::canonical(port_).c_str(), 0666);
-        mapSerialPort(n_, port_);
-    }
-    ~Bridge() {
-        mapSerialPort(n_, "");
-        if (pid_ > 0) kill(pid_, SIGTERM), waitpid(pid_, nullptr, 0);
-        std::filesystem::remove_all(dir_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    int n_;
-    pid_t pid_ = -1;
-    bool ok_ = false;
-    std::filesystem::path dir_;
-    std::string port_;
-};
-
-// OPEN in a process of its own as nobody (where the test runs as root); "1" or "0code|text".
-std::string openElsewhere(const std::string& name) {
-    int p[2];
-    if (pipe2(p, O_CLOEXEC) != 0) return "pipe";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(p[0]);
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-        SERIALMT port;
-        const bool ok = port.OPEN(rt::Value(name));
-        const std::string r = ok ? "1" : "0" + port.ERRORCODE() + "|" + port.ERRORDESC();
-        port.CLOSE();
-        (void)!write(p[1], r.data(), r.size());
-        _exit(0);
-    }
-    close(p[1]);
-    std::string r;
-    char buf[256];
-    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) r.append(buf, size_t(n));
-    close(p[0]);
-    waitpid(pid, nullptr, 0);
-    return r;
-}
+using bridged_port::BridgedPort;
+using bridged_port::openAsOrdinaryUser;
 
 }  // namespace
 
@@ -94,8 +34,8 @@ std::string openElsewhere(const std::string& name) {
 TEST(PortHolders, AProgramStartedByTheHolderDoesNotKeepThePort) {
     if (std::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "no socat";
     for (bool closeFirst : {true, false}) {
-        Bridge bridge(23);
-        ASSERT_TRUE(bridge.ok());
+        BridgedPort bridge(23);
+        ASSERT_TRUE(bridge.ready());
         int p[2];
         ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
         const pid_t holder = fork();
@@ -123,10 +63,10 @@ TEST(PortHolders, AProgramStartedByTheHolderDoesNotKeepThePort) {
         ASSERT_GE(r.size(), 3u);
         ASSERT_EQ(r[0], '1');
         const pid_t helper = pid_t(std::stol(r.substr(2)));
-        const std::string next = openElsewhere("COM23");
+        const bridged_port::Opened next = openAsOrdinaryUser("COM23");
         kill(helper, SIGKILL);
-        EXPECT_EQ(next, "1") << (closeFirst ? "after CLOSE" : "after the holder ended")
-                             << ": the started program keeps the port";
+        EXPECT_TRUE(next.ok) << (closeFirst ? "after CLOSE" : "after the holder ended")
+                             << ": the started program keeps the port (" << next.code << " " << next.text << ")";
     }
 }
 
@@ -134,8 +74,8 @@ TEST(PortHolders, AProgramStartedByTheHolderDoesNotKeepThePort) {
 // it, and opens once the first has closed it.
 TEST(PortHolders, ASecondObjectOfTheSameProgramWaitsForTheFirst) {
     if (std::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "no socat";
-    Bridge bridge(24);
-    ASSERT_TRUE(bridge.ok());
+    BridgedPort bridge(24);
+    ASSERT_TRUE(bridge.ready());
     SERIALMT first, second;
     ASSERT_TRUE(first.OPEN(rt::Value("COM24")));
     EXPECT_FALSE(second.OPEN(rt::Value("COM24")));
@@ -143,7 +83,7 @@ TEST(PortHolders, ASecondObjectOfTheSameProgramWaitsForTheFirst) {
     EXPECT_TRUE(first.ISOPEN());
     EXPECT_TRUE(first.CLOSE());
     EXPECT_TRUE(second.OPEN(rt::Value("COM24")));
-    EXPECT_EQ(openElsewhere("COM24").substr(0, 1), "0");
+    EXPECT_FALSE(openAsOrdinaryUser("COM24").ok);
     second.CLOSE();
-    EXPECT_EQ(openElsewhere("COM24"), "1");
+    EXPECT_TRUE(openAsOrdinaryUser("COM24").ok);
 }

@@ -626,25 +626,7 @@ TEST(DirectPictures, ABitmapsFourthByteIsNoTransparencyOnAnyPath) {
     }
 }
 
-namespace {
-
-// A little-endian 32-bit field of a metafile's bytes.
-uint32_t le32(const std::string& b, size_t at) {
-    uint32_t v = 0;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
-void setLe32(std::string& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
-std::string emfRecord(uint32_t type, std::initializer_list<int32_t> fields) {
-    std::string r(8 + 4 * fields.size(), '\0');
-    setLe32(r, 0, type);
-    setLe32(r, 4, uint32_t(r.size()));
-    size_t at = 8;
-    for (int32_t f : fields) setLe32(r, at, uint32_t(f)), at += 4;
-    return r;
-}
-
-}  // namespace
+using picture_fixtures::emfRecord;
 
 // A metafile's pie turns counterclockwise as seen on the screen, as the platform plays it,
 // whichever way the file's window points its y axis: the same pie given in a window whose y
@@ -681,20 +663,6 @@ TEST(DirectPictures, MetafilePiesTurnCounterclockwiseOnScreenInEitherWindow) {
 
         // The enhanced metafile as another program writes it: the header of one of ours of
         // this size, a red brush, no pen, the window's mapping, the pie.
-        const std::string plain = (dir / "plain.emf").string();
-        {
-            gdi::HDC screen = gdi::GetDC(nullptr);
-            gdi::HDC reference = gdi::CreateCompatibleDC(screen);
-            gdi::HBITMAP surface = gdi::CreateCompatibleBitmap(screen, kSide, kSide);
-            gdi::HGDIOBJ old = gdi::SelectObject(reference, surface);
-            gdi::DeleteEnhMetaFile(gdi::CloseEnhMetaFile(gdi::CreateEnhMetaFile(reference, plain.c_str(), nullptr, nullptr)));
-            gdi::SelectObject(reference, old);
-            gdi::DeleteObject(surface);
-            gdi::DeleteDC(reference);
-            gdi::ReleaseDC(nullptr, screen);
-        }
-        const std::string empty = mirvano_test::readAll(plain);
-        std::string emf = empty.substr(0, le32(empty, 4));
         std::vector<std::string> body = {emfRecord(39, {1, 0, 0x0000FF, 0}), emfRecord(37, {1}),
                                          emfRecord(37, {int32_t(0x80000000u + gdi::NULL_PEN)})};
         if (yUp) {
@@ -704,12 +672,8 @@ TEST(DirectPictures, MetafilePiesTurnCounterclockwiseOnScreenInEitherWindow) {
             body.push_back(emfRecord(11, {kSide, kSide}));   // viewport extent
         }
         body.push_back(emfRecord(47, {p.left, p.top, p.right, p.bottom, p.xs, p.ys, p.xe, p.ye}));
-        body.push_back(emfRecord(14, {0, 16, 20}));
-        for (const std::string& r : body) emf += r;
-        setLe32(emf, 48, uint32_t(emf.size()));
-        setLe32(emf, 52, uint32_t(body.size() + 1));
         const std::string path = (dir / (yUp ? "up.emf" : "down.emf")).string();
-        mirvano_test::writeAll(path, emf);
+        mirvano_test::writeAll(path, picture_fixtures::emfFile(picture_fixtures::emfHeader(dir, kSide), body));
         files[yUp ? "EMF, y up" : "EMF, y down"] = path;
     }
     for (const auto& [what, file] : files) {

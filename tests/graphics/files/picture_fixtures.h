@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,51 @@ inline bool writeHalfRedMetafile(const std::string& path, int width, int height)
     gdi::HENHMETAFILE written = gdi::CloseEnhMetaFile(rec);
     gdi::DeleteEnhMetaFile(written);
     return written != nullptr;
+}
+
+// A little-endian 32-bit field of a file's bytes.
+inline uint32_t le32At(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(bytes[at + size_t(i)]);
+    return v;
+}
+
+// An enhanced metafile record of 32-bit fields.
+inline std::string emfRecord(uint32_t type, std::initializer_list<int32_t> fields) {
+    std::string r(8 + 4 * fields.size(), '\0');
+    setLe32(r, 0, type);
+    setLe32(r, 4, uint32_t(r.size()));
+    size_t at = 8;
+    for (int32_t f : fields) setLe32(r, at, uint32_t(f)), at += 4;
+    return r;
+}
+
+// The header of an empty enhanced metafile of side x side pixels as the platform writes it
+// (recorded into `dir`), for files made of records as another program writes them.
+inline std::string emfHeader(const std::filesystem::path& dir, int side) {
+    const std::string plain = (dir / "plain.emf").string();
+    gdi::HDC screen = gdi::GetDC(nullptr);
+    gdi::HDC reference = gdi::CreateCompatibleDC(screen);
+    gdi::HBITMAP surface = gdi::CreateCompatibleBitmap(screen, side, side);
+    gdi::HGDIOBJ old = gdi::SelectObject(reference, surface);
+    gdi::DeleteEnhMetaFile(gdi::CloseEnhMetaFile(gdi::CreateEnhMetaFile(reference, plain.c_str(), nullptr, nullptr)));
+    gdi::SelectObject(reference, old);
+    gdi::DeleteObject(surface);
+    gdi::DeleteDC(reference);
+    gdi::ReleaseDC(nullptr, screen);
+    const std::string empty = mirvano_test::readAll(plain);
+    return empty.substr(0, le32At(empty, 4));
+}
+
+// An enhanced metafile of `header`, the records and the end record, its size and record count
+// set in the header.
+inline std::string emfFile(const std::string& header, const std::vector<std::string>& body) {
+    std::string emf = header;
+    for (const std::string& r : body) emf += r;
+    emf += emfRecord(14, {0, 16, 20});
+    setLe32(emf, 48, uint32_t(emf.size()));
+    setLe32(emf, 52, uint32_t(body.size() + 2));
+    return emf;
 }
 
 // A 32-bit BMP with an alpha mask (a version 5 header) whose pixels are red and green, both

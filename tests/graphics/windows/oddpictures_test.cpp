@@ -96,14 +96,6 @@ TEST(OddPictures, BrokenBitmapsDrawTheirOwnPixelsOrNothing) {
 
 namespace {
 
-void put32(std::string& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (8 * i));
-}
-uint32_t get32(const std::string& b, size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(b[at + size_t(i)]);
-    return v;
-}
 std::string record(uint32_t type, const std::string& fields) {
     return le32(type) + le32(uint32_t(8 + fields.size())) + fields;
 }
@@ -116,23 +108,7 @@ std::string ints(std::initializer_list<int32_t> v) {
 // An enhanced metafile of side x side pixels: the header of an empty one the platform writes,
 // then the records, then the end record.
 std::string emf(const std::filesystem::path& dir, int side, const std::vector<std::string>& body) {
-    const std::string plain = (dir / "plain.emf").string();
-    gdi::HDC screen = gdi::GetDC(nullptr);
-    gdi::HDC reference = gdi::CreateCompatibleDC(screen);
-    gdi::HBITMAP surface = gdi::CreateCompatibleBitmap(screen, side, side);
-    gdi::HGDIOBJ old = gdi::SelectObject(reference, surface);
-    gdi::DeleteEnhMetaFile(gdi::CloseEnhMetaFile(gdi::CreateEnhMetaFile(reference, plain.c_str(), nullptr, nullptr)));
-    gdi::SelectObject(reference, old);
-    gdi::DeleteObject(surface);
-    gdi::DeleteDC(reference);
-    gdi::ReleaseDC(nullptr, screen);
-    const std::string empty = mirvano_test::readAll(plain);
-    std::string out = empty.substr(0, get32(empty, 4));
-    for (const std::string& r : body) out += r;
-    out += record(14, ints({0, 16, 20}));
-    put32(out, 48, uint32_t(out.size()));
-    put32(out, 52, uint32_t(body.size() + 2));
-    return out;
+    return picture_fixtures::emfFile(picture_fixtures::emfHeader(dir, side), body);
 }
 
 }  // namespace

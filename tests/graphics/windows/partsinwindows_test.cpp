@@ -128,45 +128,8 @@ TEST(PartsInWindows, EllipsePartsCoverTheirBearingsOnScreen) {
 
 namespace {
 
-uint32_t le32(const std::string& b, size_t at) {
-    uint32_t v = 0;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
-void setLe32(std::string& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
-std::string emfRecord(uint32_t type, std::initializer_list<int32_t> fields) {
-    std::string r(8 + 4 * fields.size(), '\0');
-    setLe32(r, 0, type);
-    setLe32(r, 4, uint32_t(r.size()));
-    size_t at = 8;
-    for (int32_t f : fields) setLe32(r, at, uint32_t(f)), at += 4;
-    return r;
-}
-
-// The header of an empty enhanced metafile of side x side pixels written by the platform.
-std::string emfHeader(const std::filesystem::path& dir, int side) {
-    const std::string plain = (dir / "plain.emf").string();
-    gdi::HDC screen = gdi::GetDC(nullptr);
-    gdi::HDC reference = gdi::CreateCompatibleDC(screen);
-    gdi::HBITMAP surface = gdi::CreateCompatibleBitmap(screen, side, side);
-    gdi::HGDIOBJ old = gdi::SelectObject(reference, surface);
-    gdi::DeleteEnhMetaFile(gdi::CloseEnhMetaFile(gdi::CreateEnhMetaFile(reference, plain.c_str(), nullptr, nullptr)));
-    gdi::SelectObject(reference, old);
-    gdi::DeleteObject(surface);
-    gdi::DeleteDC(reference);
-    gdi::ReleaseDC(nullptr, screen);
-    const std::string empty = mirvano_test::readAll(plain);
-    return empty.substr(0, le32(empty, 4));
-}
-
-std::string emfOf(const std::string& header, const std::vector<std::string>& body) {
-    std::string emf = header;
-    for (const std::string& r : body) emf += r;
-    emf += emfRecord(14, {0, 16, 20});
-    setLe32(emf, 48, uint32_t(emf.size()));
-    setLe32(emf, 52, uint32_t(body.size() + 2));
-    return emf;
-}
+using picture_fixtures::emfHeader;
+using picture_fixtures::emfRecord;
 
 }  // namespace
 
@@ -226,7 +189,7 @@ TEST(PartsInWindows, MetafilePartsAreTheSamePictureWhicheverWayTheAxesPoint) {
                         body.push_back(emfRecord(11, {kSide, kSide}));
                         body.push_back(emfRecord(part == 0 ? 45 : part == 1 ? 46 : 47, {l, tp, r, b, xs, ys, xe, ye}));
                         file = (dir / (name + ".emf")).string();
-                        mirvano_test::writeAll(file, emfOf(header, body));
+                        mirvano_test::writeAll(file, picture_fixtures::emfFile(header, body));
                     }
                     // A memory bitmap, y up, as the canvas of a picture the program makes.
                     canvas_test::MemoryDevice device(kSide, kSide);
