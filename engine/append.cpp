@@ -124,7 +124,7 @@ AppendResult appendTables(const std::vector<std::string>& sources, const std::st
             context.pump();
             if (context.cancelled()) break;
         }
-        const std::string readError = in.Status() != statusBefore ? in.Status() : std::string();
+        const std::string readError = in.Status() != statusBefore || in.recordsGone() ? in.Status() : std::string();
         in.CLOSE();
         opened[k].reset();
         if (!ok) {

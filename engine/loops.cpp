@@ -944,8 +944,9 @@ void readTableStretch(const LoopJob& job, db::DBSERVER& table, Sink<Table>& sink
             break;
         }
     }
-    // A filter passes over records it cannot read to the end of the table: told all the same.
-    if (!out.readFailed && !out.writeFailed && table.Status() != statusBefore) {
+    // A filter passes over records it cannot read to the end of the table, and a table cut
+    // before its first record is at its end at once: told all the same.
+    if (!out.readFailed && !out.writeFailed && (table.Status() != statusBefore || table.recordsGone())) {
         out.readFailed = true;
         out.error = table.Status();
     }

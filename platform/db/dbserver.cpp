@@ -689,6 +689,8 @@ struct DBSERVER::Impl : RecordFormat {
 
     // The count keepCount(true) fixed: no other handle's append shows.
     bool countKept = false;
+    // A record under the kept count was found gone: the table was cut shorter meanwhile.
+    bool recordsGone = false;
 
     // The record count as this process knows it (no system call).
     void syncCount() {
@@ -736,6 +738,7 @@ struct DBSERVER::Impl : RecordFormat {
                 // The records from here on are gone too: the walk ends here, with this one named.
                 fail("record " + std::to_string(r) + " of " + path +
                      " is gone: another program cut the table shorter during the run");
+                recordsGone = true;
                 count = r - 1;
                 return nullptr;
             }
@@ -1766,9 +1769,12 @@ void DBSERVER::keepCount(bool keep) {
     if (!d->used) return;
     d->flush();
     d->countKept = false;
+    d->recordsGone = false;
     d->refreshCount();
     d->countKept = keep;
 }
+
+bool DBSERVER::recordsGone() const { return d->recordsGone; }
 
 int64_t DBSERVER::LASTREC() {
     d->syncCount();

@@ -169,6 +169,9 @@ public:
     // held when it began, not the part of another handle's (another run's) append that has
     // reached the header as it reads on. false: other handles' appends show again.
     void keepCount(bool keep);
+    // Whether a walk under the kept count found a record gone (the table cut shorter by another
+    // program since): the walk ended there, with the reason in Status().
+    bool recordsGone() const;
     // The code page FIELDGET, FIELDPUT, the typed stores and filters hand text over in: 0 (as
     // opened) for the program's character set by the ANSI flag, as above (a table of a Windows
     // page other than 1252 then passes its bytes); else any code page the conversions know,

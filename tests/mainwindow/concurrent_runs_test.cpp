@@ -447,7 +447,8 @@ TEST(ConcurrentRuns, TwoBatchesAppendingTablesIntoEachOtherReadTheirInputsAsThey
 
 // A table input that another program shortens while a run converts it (an append of its own
 // taken back, records removed): stopped as soon as its output is begun, the run finds the
-// table cut to a tenth of the records its header counted when the run began. No record it
+// table cut to a tenth of the records its header counted when the run began, or to its header
+// alone. No record it
 // writes may be one the table never held (an empty one read from beyond the file's end), in
 // plain, sorted, filtered and block-wise runs: the run fails naming the input and leaves no
 // output. The filter `NUM % 2 == 0` passes a blank number, so a blank record would pass it.
@@ -459,44 +460,44 @@ TEST(ConcurrentRuns, ATableShortenedDuringARunGivesNoRecordItNeverHeld) {
     const std::string full = readAll(dir / "full.dbf");
     const size_t headerLength = static_cast<unsigned char>(full[8]) | static_cast<unsigned char>(full[9]) << 8;
     const size_t recordLength = static_cast<unsigned char>(full[10]) | static_cast<unsigned char>(full[11]) << 8;
-    // The other program's cut: the header's count, the records, the end mark.
-    std::string cut = full.substr(0, headerLength + recordLength * kLeft) + '\x1a';
-    cut[4] = static_cast<char>(kLeft & 0xFF);
-    cut[5] = static_cast<char>(kLeft >> 8 & 0xFF);
-    cut[6] = cut[7] = 0;
     const Keys in{{"FileFormatIn", "dbf"}, {"CharacterSetIn", "ansi"}};
     const std::vector<std::pair<std::string, Keys>> runs{
         {"plain", {}},
         {"sorted", {{"SortConditionUse", "yes"}, {"SortConditionGroup", "NAME"}}},
         {"filtered", {{"RecordFilterUse", "yes"}, {"RecordFilterPhrase", "NUM % 2 == 0"}}},
         {"blocks", {}}};
-    for (const auto& [name, keys] : runs) {
-        writeAll(dir / "job.mcf", batch_test::settings(keys + in + kCsvOut));
-        if (name == "blocks") ::setenv("MIRVANO_BLOCK_BYTES", "100", 1);
-        int status = -2;
-        for (int attempt = 0; attempt < 20 && status == -2; ++attempt) {
-            writeAll(dir / "in.dbf", full);
-            status = runInterrupted(dir, "in.dbf", "out.csv", (dir / "job.mcf").string(), [&] {
-                const int fd = ::open((dir / "in.dbf").c_str(), O_WRONLY);
-                EXPECT_EQ(::pwrite(fd, cut.data(), cut.size(), 0), static_cast<ssize_t>(cut.size()));
-                EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(cut.size())), 0);
-                ::close(fd);
-            });
-        }
-        ::unsetenv("MIRVANO_BLOCK_BYTES");
-        ASSERT_NE(status, -2) << name << ": the run was never stopped as its output began";
-        if (status != 0) {
+    // Cut to a tenth of its records, and to its header alone.
+    for (const int left : {kLeft, 0}) {
+        // The other program's cut: the header's count, the records, the end mark.
+        std::string cut = full.substr(0, headerLength + recordLength * static_cast<size_t>(left)) + '\x1a';
+        cut[4] = static_cast<char>(left & 0xFF);
+        cut[5] = static_cast<char>(left >> 8 & 0xFF);
+        cut[6] = cut[7] = 0;
+        for (const auto& [name, keys] : runs) {
+            const std::string what = name + ", " + std::to_string(left) + " left";
+            writeAll(dir / "job.mcf", batch_test::settings(keys + in + kCsvOut));
+            if (name == "blocks") ::setenv("MIRVANO_BLOCK_BYTES", "100", 1);
+            int status = -2;
+            for (int attempt = 0; attempt < 20 && status == -2; ++attempt) {
+                writeAll(dir / "in.dbf", full);
+                status = runInterrupted(dir, "in.dbf", "out.csv", (dir / "job.mcf").string(), [&] {
+                    const int fd = ::open((dir / "in.dbf").c_str(), O_WRONLY);
+                    EXPECT_EQ(::pwrite(fd, cut.data(), cut.size(), 0), static_cast<ssize_t>(cut.size()));
+                    EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(cut.size())), 0);
+                    ::close(fd);
+                });
+            }
+            ::unsetenv("MIRVANO_BLOCK_BYTES");
+            ASSERT_NE(status, -2) << what << ": the run was never stopped as its output began";
             const std::string log = readAll(dir / "log-run");
-            EXPECT_NE(log.find((dir / "in.dbf").string() + " is gone"), std::string::npos) << name << "\n" << log;
+            EXPECT_NE(status, 0) << what << ": records it held were lost, and the run succeeded\n" << log;
+            EXPECT_NE(log.find((dir / "in.dbf").string() + " is gone"), std::string::npos) << what << "\n" << log;
             // A walk in record order names the first record it lost.
-            if (name == std::string("plain") || name == std::string("filtered"))
-                EXPECT_NE(log.find("record " + std::to_string(kLeft + 1) + " of "), std::string::npos) << name << "\n" << log;
-            EXPECT_FALSE(fs::exists(dir / "out.csv")) << name;
-            continue;
+            if (name == std::string("plain") || name == std::string("filtered")) {
+                EXPECT_NE(log.find("record " + std::to_string(left + 1) + " of "), std::string::npos) << what << "\n" << log;
+            }
+            EXPECT_FALSE(fs::exists(dir / "out.csv")) << what;
         }
-        const std::string out = readAll(dir / "out.csv");
-        EXPECT_EQ(out.find(";\r\n"), std::string::npos) << name << ": a record never held\n" << readAll(dir / "log-run");
-        EXPECT_EQ(out.find("\r\n;"), std::string::npos) << name << ": a record never held\n" << readAll(dir / "log-run");
     }
 }
 
