@@ -2,6 +2,8 @@
 // opening the output, the nine record loops, SDF widths, header line and SQL script, and the
 // append test of a dBase output.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -401,16 +403,35 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
         // and the run's temporary files are made beside it.
         oRun->target = engine::followLinks(cFileOut);
         oRun->tempDir = fs::path(oRun->target).parent_path().string();
+        bool go = true;
+        std::error_code linkError;
+        if (fs::is_symlink(fs::symlink_status(oRun->target, linkError))) {
+            // Links that lead round in a loop name no file: the link is no output to replace.
+            engine::reportFailure(replaceAll(message(78), "$", cFileOut) + " (" + std::strerror(ELOOP) + ")");
+            go = false;
+        } else if (win::isRunFileName(fs::path(oRun->target).filename().string())) {
+            // A name of the shape the program gives its own temporary files would be cleared
+            // away by a later run as what a killed run left.
+            engine::reportFailure(replaceAll(message(141), "$", cFileOut));
+            go = false;
+        }
+        if (!go) {
+            cCmdFileOut.clear();
+            oRun->target.clear();
+        }
         // Held before anything else of the run is: another run writing it is waited for in a
         // batch and refused in the form, so two writers never meet in one file.
-        bool go = holdOutput(*this, oRun->target);
+        go = go && holdOutput(*this, oRun->target);
         // A file the hold made is the run's own new output: a run that goes no further takes
         // it away again.
         oRun->createdNew = go && oRun->targetLock.created();
         if (go) engine::sweepStaleRunFiles(oRun->tempDir, started);
         std::error_code ec;
         const bool exists = fs::exists(fs::symlink_status(oRun->target, ec)) && !oRun->targetLock.created();
-        const bool create = !(append && exists);
+        // An empty file under a table's name (what a run killed while it made a new table
+        // leaves) is no table to append to: a new one takes its place.
+        const bool emptyTable = lOutDBF && exists && fs::file_size(oRun->target, ec) == 0 && !ec;
+        const bool create = !(append && exists && !emptyTable);
         std::string target = oRun->target;
         if (go && !create && lOutDBF && ODCCHECKSORT && ODCCHECKSORT->CHECKED()) {
             // A sorted append puts a sorted copy in the table's place.
@@ -669,7 +690,8 @@ void DTAMIRVANO::SETSQLSTATEMSDF(const std::string& cTable, const std::vector<in
 }
 
 bool DTAMIRVANO::abandonRun() {
-    const bool underWay = !oRun->target.empty() || oRun->tableBefore.captured();
+    // A step that only waits for its output to be free has written nothing to take back.
+    const bool underWay = lOutOpen || oRun->createdNew || !oRun->replacement.empty() || oRun->tableBefore.captured();
     // The files only: the window may have no display left to show anything on.
     closeOutputFiles();
     if (oRun->tableBefore.captured()) {

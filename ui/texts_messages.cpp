@@ -292,6 +292,8 @@ constexpr MessageText kMessages[] = {
     {139, "Die Datei $ wurde geändert, seit sie gelesen wurde: bitte neu öffnen",
      "The file $ has changed since it was read: open it again"},
     {140, "Die Verbindung zum Bildschirm $ ist abgebrochen", "The connection to the display $ was lost"},
+    {141, "Der Name der Ausgabedatei $ hat die Form der temporären Dateien des Programms: sie wird nicht geschrieben",
+     "The name of the output file $ has the shape of the program's temporary files: it is not written"},
 };
 
 }  // namespace

@@ -290,6 +290,40 @@ TEST(ConcurrentRuns, ARunKilledOutrightLeavesNoPartOfANewOutput) {
     EXPECT_EQ(markedNames(dir), std::set<std::string>{});
 }
 
+// Output names no run may write: one of the shape the program gives its temporary files (a
+// later run would clear it away as a killed run's leftover), and links that lead round in a
+// loop (no file to write; the links must stay). And an empty file under a table's name, as a
+// run killed while it made a new table leaves it, takes an append as a new table would.
+TEST(ConcurrentRuns, OutputNamesARunMustNotWriteAreRefusedAndAnEmptyTableTakesAnAppend) {
+    if (!batch_test::ready()) GTEST_SKIP() << "the program is not built or python3-dbfread is missing";
+    const fs::path dir = mirvano_test::temp_dir("output-names");
+    writeAll(dir / "in.csv", records("A", 3));
+    writeAll(dir / "new.mcf", batch_test::settings(batch_test::kCsvIn + batch_test::kDbfOut));
+    fs::create_symlink("loop2.dbf", dir / "loop1.dbf");
+    fs::create_symlink("loop1.dbf", dir / "loop2.dbf");
+    const struct {
+        const char* output;
+        const char* said;
+    } refused[] = {
+        {"notes.~mirvano-copy01.dbf", "has the shape of the program's temporary files"},
+        {"loop1.dbf", "Too many levels of symbolic links"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_NE(batch_test::runBatch(dir, "in.csv", c.output, (dir / "new.mcf").string()), 0) << c.output;
+        EXPECT_NE(readAll(dir / "log").find(c.said), std::string::npos) << readAll(dir / "log");
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "notes.~mirvano-copy01.dbf")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "loop1.dbf")));
+    EXPECT_EQ(fs::read_symlink(dir / "loop1.dbf"), "loop2.dbf");
+
+    writeAll(dir / "empty.dbf", "");
+    writeAll(dir / "append.mcf", appendSettings(batch_test::kCsvIn + batch_test::kDbfOut));
+    ASSERT_EQ(batch_test::runBatch(dir, "in.csv", "empty.dbf", (dir / "append.mcf").string()), 0) << readAll(dir / "log");
+    EXPECT_EQ(batch_test::command("/usr/bin/python3 -c \"import dbfread,sys; print(len(dbfread.DBF(sys.argv[1])))\" '" +
+                                  (dir / "empty.dbf").string() + "'"),
+              "3\n");
+}
+
 // A wildcard batch started beside a run's temporary tables does not take them as inputs (a
 // sorting run's copy, half written, and a replacement of an output), and a temporary file of a
 // live run named as an input is refused by name.

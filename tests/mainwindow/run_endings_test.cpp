@@ -387,6 +387,39 @@ TEST(RunEndings, ALostDisplayEndsTheRunAsAFailure) {
     removeAll(dir);
 }
 
+// A batch that only waits for its output, which another run writes, when its X server ends:
+// it has written nothing, and its line says no conversion was taken back.
+TEST(RunEndings, ALostDisplayWhileWaitingForAnOutputTakesNothingBack) {
+    if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built";
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+    const auto dir = mirvano_test::temp_dir("display-wait");
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    writeAll(dir / "data.csv", "NAME;CITY;AMOUNT\r\n\"Anna\";\"Rome\";1.50\r\n");
+    writeAll(dir / "job.mcf", settings({{"FileFormatOut", "csv"}}, kCsvIn));
+    writeAll(dir / "out.csv", "old\r\n");
+    const int other = mirvano_test::holdAsARun(dir / "out.csv");
+    ASSERT_GE(other, 0);
+    const auto before = folderBytes(dir);
+    const pid_t pid = startProgram(dir, "data.csv", "out.csv", (dir / "job.mcf").string(),
+                                   "DISPLAY=" + display.name() + " XDG_RUNTIME_DIR='" + (dir / "run").string() + "'");
+    const fs::path log = logOf(dir);
+    const bool waiting = waitFor(pid, [log] { return readAll(log).find("this run waits") != std::string::npos; });
+    display.end();
+    const int status = waitStatus(pid);
+    ::close(other);
+    const std::string text = readAll(log);
+    ASSERT_TRUE(waiting) << text;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status << "\n" << text;
+    const auto errors = errorLines(text);
+    ASSERT_EQ(errors.size(), 1u) << text;
+    EXPECT_NE(errors[0].find("display " + display.name() + " was lost"), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0].find("taken back"), std::string::npos) << errors[0];
+    EXPECT_EQ(difference(before, folderBytes(dir)), "");
+    removeAll(dir);
+}
+
 // The form waiting for its user wakes on a signal too: it ends by the signal with its error
 // line, and writes nothing into the program INI on the way.
 TEST(RunEndings, ASignalEndsTheIdleForm) {
