@@ -40,7 +40,7 @@ void removeWithMemo(const std::string& path) {
 
 std::string RunFiles::make(const std::string& dir, const std::string& prefix, const std::string& suffix,
                            std::string* error) {
-    std::string name = (fs::path(dir.empty() ? "." : dir) / (prefix + win::kRunFileMarker + "XXXXXX" + suffix)).string();
+    std::string name = win::runFileTemplate((fs::path(dir.empty() ? "." : dir) / prefix).string(), suffix);
     const int fd = ::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
     if (fd < 0) {
         if (error) *error = std::strerror(errno);

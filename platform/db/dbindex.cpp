@@ -459,7 +459,7 @@ bool build(const std::string& path, const std::string& keyText, int64_t records,
         ::close(out);
         out = -1;
     } else if (out < 0) {
-        tempName = path + win::kRunFileMarker + "XXXXXX";
+        tempName = win::runFileTemplate(path);
         out = ::mkostemp(tempName.data(), O_CLOEXEC);
         if (out >= 0) win::lockExclusive(out);  // no run clearing away what killed runs left takes it
     }

@@ -441,7 +441,7 @@ struct TempFile {
             }
             return true;
         }
-        name = path + win::kRunFileMarker + "XXXXXX";
+        name = win::runFileTemplate(path);
         fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0) {
             *error = "cannot create " + path + ": " + io::lastError();

@@ -26,6 +26,12 @@ inline constexpr const char* kRunFileMarker = ".~mirvano-";
 // ("notes.~mirvano-mine.txt") is none, and is never cleared away nor left out of a pattern.
 bool isRunFileName(std::string_view name);
 
+// The mkstemp template (six X to be replaced) of a run's file beside `path`, named after its
+// file name, the mark and `suffix`: the name is shortened, at the start of a character, where
+// the whole would pass the 255 bytes a file name may have, so that an output of a long name
+// still gets its run's files.
+std::string runFileTemplate(const std::string& path, const std::string& suffix = {});
+
 enum class Hold {
     Held,    // the lock is ours
     Busy,    // another process holds the file

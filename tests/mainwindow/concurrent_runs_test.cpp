@@ -324,6 +324,36 @@ TEST(ConcurrentRuns, OutputNamesARunMustNotWriteAreRefusedAndAnEmptyTableTakesAn
               "3\n");
 }
 
+// Outputs whose names come near the 255 bytes a file name may have, new and replaced, as a
+// CSV file and as a table with a memo file: the run's own files beside them take shorter
+// names, so the outputs are written as any other (a name of 255 bytes, German letters cut
+// nowhere inside).
+TEST(ConcurrentRuns, OutputsOfLongNamesAreWrittenNewAndReplaced) {
+    if (!batch_test::ready() || std::system("/usr/bin/python3 -c 'import dbf' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the program, dbfread or python-dbf is missing";
+    const fs::path dir = mirvano_test::temp_dir("long-names");
+    ASSERT_EQ(batch_test::command("cd '" + dir.string() + "' && /usr/bin/python3 -c \"import dbf\n"
+                                  "t=dbf.Table('memo.dbf','NAME C(10); NOTE M',dbf_type='db3'); t.open(dbf.READ_WRITE)\n"
+                                  "[t.append(('n%d' % i, 'memo %d' % i)) for i in range(5)]\nt.close()\""),
+              "");
+    writeAll(dir / "in.csv", records("A", 3));
+    writeAll(dir / "csv.mcf", batch_test::settings(batch_test::kCsvIn + kCsvOut));
+    writeAll(dir / "dbf.mcf", batch_test::settings(Keys{{"FileFormatIn", "dbf"}, {"CharacterSetIn", "ansi"}} + batch_test::kDbfOut));
+    std::string umlauts;
+    while (umlauts.size() < 240) umlauts += "\xC3\xBC";  // "ü", two bytes each
+    const std::string csvName = umlauts + std::string(255 - umlauts.size() - 4, 'c') + ".csv";
+    const std::string dbfName = umlauts.substr(0, 200) + std::string(250 - 200 - 4, 'd') + ".dbf";
+    ASSERT_EQ(csvName.size(), 255u);
+    ASSERT_EQ(batch_test::runBatch(dir, "in.csv", "short.csv", (dir / "csv.mcf").string()), 0) << readAll(dir / "log");
+    for (int round = 0; round < 2; ++round) {  // new, then replaced
+        EXPECT_EQ(batch_test::runBatch(dir, "in.csv", csvName, (dir / "csv.mcf").string()), 0) << round << readAll(dir / "log");
+        EXPECT_EQ(readAll(dir / csvName), readAll(dir / "short.csv")) << round;
+        EXPECT_EQ(batch_test::runBatch(dir, "memo.dbf", dbfName, (dir / "dbf.mcf").string()), 0) << round << readAll(dir / "log");
+        EXPECT_NE(batch_test::dbfread(dir / dbfName).find("['n4', 'memo 4']"), std::string::npos) << round;
+    }
+    EXPECT_EQ(markedNames(dir), std::set<std::string>{});
+}
+
 // A wildcard batch started beside a run's temporary tables does not take them as inputs (a
 // sorting run's copy, half written, and a replacement of an output), and a temporary file of a
 // live run named as an input is refused by name.

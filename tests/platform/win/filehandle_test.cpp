@@ -153,6 +153,22 @@ TEST(RunFileNames, OnlyTheShapesARunMakesAreItsOwn) {
         {"mirvano-EEEEEE.dbf", false},
     };
     for (const auto& c : cases) EXPECT_EQ(win::isRunFileName(c.name), c.own) << c.name;
+
+    // A run's file beside an output of a long name takes a shorter one of the same shape,
+    // cut between characters.
+    std::string umlauts;
+    while (umlauts.size() < 250) umlauts += "\xC3\xBC";
+    for (const std::string& suffix : {std::string(), std::string(".dbf")}) {
+        std::string made = win::runFileTemplate("/some/dir/" + umlauts, suffix);
+        ASSERT_EQ(made.rfind("/some/dir/", 0), 0u);
+        made.replace(made.size() - suffix.size() - 6, 6, "a1B2c3");
+        const std::string name = made.substr(10);
+        EXPECT_LE(name.size(), 255u) << suffix;
+        EXPECT_TRUE(win::isRunFileName(name)) << name;
+        EXPECT_EQ(name.find("\xC3\x2E"), std::string::npos) << "a character cut in two";
+        EXPECT_EQ(name.rfind("\xC3\xBC", 0), 0u);
+    }
+    EXPECT_EQ(win::runFileTemplate("out.csv"), std::string("out.csv") + win::kRunFileMarker + "XXXXXX");
 }
 
 }  // namespace
