@@ -9,6 +9,7 @@
 
 #include "engine/numbertext.h"
 #include "engine/options.h"
+#include "platform/db/cpgfile.h"
 #include "platform/db/dbserver.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/strings.h"
@@ -63,8 +64,8 @@ bool createTable(const std::string& path, const FieldStructure& fields, bool oem
         std::filesystem::remove(cpg, ec);
         return !ec;
     }
-    std::filesystem::copy_file(codePage.codePageFile, cpg, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) return false;
+    std::string why;
+    if (!db::CopyCpgFile(codePage.codePageFile, cpg.string(), &why)) return false;
     // The header's byte 29 names no code page (0), so that every reader takes the ".cpg" file's.
     std::FILE* f = std::fopen(path.c_str(), "r+b");
     if (!f) return false;

@@ -1,6 +1,9 @@
 #include "platform/db/cpgfile.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/win/codepage.h"
@@ -71,6 +74,35 @@ std::string CpgFileFor(const std::string& table) {
         if (std::filesystem::is_regular_file(p, ec)) return p.string();
     }
     return {};
+}
+
+bool CopyCpgFile(const std::string& from, const std::string& to, std::string* error) {
+    std::string bytes;
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) {
+        *error = "cannot read " + from + ": " + std::strerror(errno);
+        return false;
+    }
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, n);
+    const bool readOk = !std::ferror(in);
+    std::fclose(in);
+    if (!readOk) {
+        *error = "cannot read " + from;
+        return false;
+    }
+    std::remove(to.c_str());  // a file left under the name keeps its mode otherwise
+    std::FILE* out = std::fopen(to.c_str(), "wb");
+    if (!out) {
+        *error = "cannot create " + to + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (std::fclose(out) != 0 || !written) {
+        *error = "cannot write " + to;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace db

@@ -15,4 +15,9 @@ unsigned CodePageOfCpg(std::string_view text);
 // The ".cpg" (or ".CPG") file beside `table`, "" when there is none.
 std::string CpgFileFor(const std::string& table);
 
+// Copies a ".cpg" file beside a new table as a new file, which takes the mode every new file
+// of the process gets (the umask), as the table beside it does, not the source's. False, with
+// the reason in *error, where it cannot be read or written.
+bool CopyCpgFile(const std::string& from, const std::string& to, std::string* error);
+
 }  // namespace db

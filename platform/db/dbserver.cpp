@@ -2259,11 +2259,9 @@ bool DBSERVER::COPYSTRUCTURE(const std::string& file) {
     if (!copyTableHeader(path, d->headerBytes, d->memo, &error)) return d->fail(error);
     if (!d->cpgFile.empty()) {
         // The code page named beside the table goes with its copy, as a header's byte would.
-        std::error_code ec;
         std::filesystem::path cpg(path);
         cpg.replace_extension(".cpg");
-        std::filesystem::copy_file(d->cpgFile, cpg, std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) return d->fail("cannot create " + cpg.string() + ": " + ec.message());
+        if (!CopyCpgFile(d->cpgFile, cpg.string(), &error)) return d->fail(error);
     }
     return true;
 }

@@ -215,6 +215,9 @@ TEST(DbaseWriters, TheCodePageNamedBesideATableHolds) {
     // A new table made from it, by a conversion or an append of tables, takes its code page
     // with a copy of its ".cpg" file, as GDAL reads it; a stale ".cpg" file of the name goes.
     const std::string cyrillic = "NAME,N\nАбв,\"4\"\nЁж,\"2\"\nМир,\"3\"\nПривет,\"1\"\n";
+    // The copy is a new file: it takes the mode a new file gets, as the table beside it does,
+    // not the writable-for-all mode of its source.
+    fs::permissions(dir / "in.cpg", fs::perms(0666));
     for (const bool replacing : {false, true}) {
         SCOPED_TRACE(replacing ? "replacing" : "new");
         fs::remove(dir / "out.dbf");
@@ -224,6 +227,7 @@ TEST(DbaseWriters, TheCodePageNamedBesideATableHolds) {
         EXPECT_EQ(runBatch(dir, "in.dbf", "out.dbf", (dir / "job.mcf").string()), 0) << readAll(dir / "log");
         EXPECT_EQ(readAll(dir / "log").find("warning"), std::string::npos) << readAll(dir / "log");
         EXPECT_EQ(readAll(dir / "out.cpg").substr(0, 6), "CP1251");
+        EXPECT_EQ(fs::status(dir / "out.cpg").permissions(), fs::status(dir / "out.dbf").permissions());
         EXPECT_EQ(command("ogr2ogr -f CSV /vsistdout/ '" + (dir / "out.dbf").string() + "'"), cyrillic);
     }
     // A table of the program's own code page leaves no ".cpg" file of the name behind.
