@@ -556,9 +556,15 @@ TEST(ConcurrentRuns, ATableShortenedDuringARunGivesNoRecordItNeverHeld) {
             const std::string log = readAll(dir / "log-run");
             EXPECT_NE(status, 0) << what << ": records it held were lost, and the run succeeded\n" << log;
             EXPECT_NE(log.find((dir / "in.dbf").string() + " is gone"), std::string::npos) << what << "\n" << log;
-            // A walk in record order names the first record it lost.
-            if (name == std::string("plain") || name == std::string("filtered")) {
-                EXPECT_NE(log.find("record " + std::to_string(left + 1) + " of "), std::string::npos) << what << "\n" << log;
+            // The record named is one the cut took, found by the walk where it went on: not the
+            // table's last one (the run may have read a few blocks before it was stopped).
+            const std::string tail = " of " + (dir / "in.dbf").string() + " is gone";
+            const size_t at = log.find(tail);
+            if (at != std::string::npos) {
+                const size_t start = log.rfind("record ", at);
+                const long named = start == std::string::npos ? 0 : std::atol(log.c_str() + start + 7);
+                EXPECT_GT(named, left) << what << "\n" << log;
+                EXPECT_LT(named, kRecords) << what << ": the walk read on past the cut\n" << log;
             }
             EXPECT_FALSE(fs::exists(dir / "out.csv")) << what;
         }
