@@ -63,7 +63,11 @@ TEST(PortHolders, AProgramStartedByTheHolderDoesNotKeepThePort) {
         ASSERT_GE(r.size(), 3u);
         ASSERT_EQ(r[0], '1');
         const pid_t helper = pid_t(std::stol(r.substr(2)));
-        const bridged_port::Opened next = openAsOrdinaryUser("COM23");
+        // Until it has started its program (its descriptors closed on the way), the helper is a
+        // copy of the holder and holds what it holds: asked again for a few seconds, the port
+        // must come free while the helper's program runs on (it sleeps for 20 seconds).
+        bridged_port::Opened next;
+        bridged_port::waitForFile([&] { return (next = openAsOrdinaryUser("COM23")).ok; }, 3000);
         kill(helper, SIGKILL);
         EXPECT_TRUE(next.ok) << (closeFirst ? "after CLOSE" : "after the holder ended")
                              << ": the started program keeps the port (" << next.code << " " << next.text << ")";
