@@ -229,6 +229,7 @@ bool holdOutput(DTAMIRVANO& w, const std::string& target) {
         w.enterBusyState();
         busy = true;
     });
+    const int holdError = errno;
     const bool cancelled = busy && context->cancelled();
     // A signal that ended the wait says so itself, once, as the process ends.
     const bool signalled = gui::stopSignal() != 0;
@@ -236,7 +237,15 @@ bool holdOutput(DTAMIRVANO& w, const std::string& target) {
         w.leaveBusyState();
         if (cancelled && !signalled) w.lCancelAsked = true;
     }
-    if (hold != win::Hold::Busy) return true;  // held, or no file a lock holds: the checks after say why
+    std::error_code ec;
+    if (hold == win::Hold::Failed && !fs::exists(fs::symlink_status(target, ec))) {
+        // No file there, and none can be made (a folder that is missing or takes no new file):
+        // the output is named with the system's reason.
+        engine::reportFailure(w.message(w.lOutDBF ? 19 : 24) + " (" + w.cFileOut + ": " + std::strerror(holdError) + ")");
+        w.cCmdFileOut.clear();
+        return false;
+    }
+    if (hold != win::Hold::Busy) return true;  // held, or a file no lock holds: the checks after say why
     if (!signalled) engine::reportFailure(replaceAll(w.message(cancelled ? 133 : 131), "$", w.cFileOut));
     w.cCmdFileOut.clear();
     return false;

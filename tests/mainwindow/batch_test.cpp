@@ -49,6 +49,8 @@ TEST(Batch, OutputIntoADirectoryThatCannotBeWritten) {
     fs::copy_file(examples + "people.csv", dir / "people.csv");
     // a directory that does not exist cannot be written by anyone, root included
     EXPECT_NE(runBatch(dir, "people.csv", (dir / "missing" / "out.dbf").string(), examples + "csv2dbf.mcf"), 0);
-    EXPECT_NE(readAll(dir / "log").find("Error when creating the output dBase file"), std::string::npos)
+    EXPECT_NE(readAll(dir / "log").find("Error when creating the output dBase file (" + (dir / "missing" / "out.dbf").string() +
+                                        ": No such file or directory)"),
+              std::string::npos)
         << readAll(dir / "log");
 }
