@@ -88,14 +88,12 @@ void BlockWriter::loop() {
             std::unique_lock lock(m_);
             cv_.wait(lock, [&] { return stop_ || !queue_.empty(); });
             if (stop_) return;
-            block = queue_.front();  // stays queued while written, so put() counts it
-            writing_ = true;
+            block = queue_.front();  // stays queued while written, so put() and finish() count it
         }
         const bool ok = write_(block);
         {
             std::lock_guard lock(m_);
             queue_.pop_front();
-            writing_ = false;
             if (!ok) {
                 failed_ = true;
                 queue_.clear();
@@ -138,7 +136,7 @@ bool BlockWriter::finish(const std::function<bool()>& wait) {
     bool all;
     {
         std::lock_guard lock(m_);
-        all = !failed_ && queue_.empty() && !writing_;
+        all = !failed_ && queue_.empty();
     }
     stop();
     return all;

@@ -91,8 +91,7 @@ private:
     std::function<bool(size_t)> write_;
     std::mutex m_;
     std::condition_variable cv_;
-    std::deque<size_t> queue_;
-    bool writing_ = false;  // a block is being written
+    std::deque<size_t> queue_;  // the blocks to write, the one being written first
     bool stop_ = false;     // the thread is told to end
     bool failed_ = false;   // a write failed
     std::thread thread_;

@@ -708,6 +708,12 @@ bool takeStretch(const Options& o, Sink<db::DBSERVER>& sink, const Stretch& s, l
     return true;
 }
 
+// Pumps the events while the run's thread waits; whether the run goes on (no Cancel).
+bool pumpAndGoOn(RunContext& context) {
+    context.pump();
+    return !context.cancelled();
+}
+
 // Ends a pass's writer once its blocks are taken: after Cancel at once, the blocks it has not
 // begun left unwritten (so the output holds what the count tells), else once it has written
 // every block handed over, pumping the events meanwhile (Cancel there stops it as well).
@@ -716,10 +722,7 @@ void endWriter(BlockWriter& writer, RunContext& context) {
         writer.stop();
         return;
     }
-    writer.finish([&] {
-        context.pump();
-        return !context.cancelled();
-    });
+    writer.finish([&] { return pumpAndGoOn(context); });
 }
 
 // A worker's output in memory: lines in the output's character set through a writer of its
@@ -823,10 +826,7 @@ bool parallelTextRecords(const LoopJob& job, LineReader& input, Sink<db::DBSERVE
         spares.put(std::exchange(s.bytes, {}));
         return ok;
     });
-    auto pumped = [&] {
-        context.pump();
-        return !context.cancelled();
-    };
+    auto pumped = [&] { return pumpAndGoOn(context); };
     auto take = [&](size_t b) {
         Stretch& s = stretches[b];
         if (done) return true;
@@ -1017,10 +1017,7 @@ bool parallelTableRecords(const LoopJob& job, db::DBSERVER& input, Sink<db::DBSE
         spares.put(std::exchange(s.bytes, {}));
         return ok;
     });
-    auto pumped = [&] {
-        context.pump();
-        return !context.cancelled();
-    };
+    auto pumped = [&] { return pumpAndGoOn(context); };
     uint32_t taken = 0;  // the records of the blocks handed over, for the bar
     auto take = [&](size_t b) {
         Stretch& s = stretches[b];

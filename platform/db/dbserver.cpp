@@ -2193,7 +2193,7 @@ bool DBSERVER::CREATEINDEX(const std::string& file, const std::string& key, bool
         sources.push_back([t = tables[w], &expr = *keys[w], onlyFiltered](int64_t recno, std::string& out,
                                                                           std::string* err) {
             const char* rec = t->fetch(recno);
-            if (!rec && !t->status.empty()) {
+            if (!rec && t->recordsGone) {
                 *err = t->status;
                 return index::KeyMade::Failed;
             }

@@ -335,22 +335,28 @@ bool digestOf(FileHandle h, int64_t end, uint64_t* digest) {
     std::vector<unsigned char> buf(kChunk);
     uint64_t d = 0x243F6A8885A308D3ull ^ static_cast<uint64_t>(end);
     for (int64_t at = 0; at < end;) {
+        // Each chunk read whole, so that the words hashed lie where they lay at the mark,
+        // however the reads came back.
         const size_t want = static_cast<size_t>(std::min<int64_t>(end - at, static_cast<int64_t>(kChunk)));
-        const ssize_t n = ::pread(h, buf.data(), want, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;  // a read error, or the file is shorter now
+        size_t n = 0;
+        while (n < want) {
+            const ssize_t got = ::pread(h, buf.data() + n, want - n, at + static_cast<int64_t>(n));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;  // a read error, or the file is shorter now
+            n += static_cast<size_t>(got);
+        }
         size_t i = 0;
-        for (; i + 8 <= static_cast<size_t>(n); i += 8) {
+        for (; i + 8 <= n; i += 8) {
             uint64_t w;
             std::memcpy(&w, buf.data() + i, 8);
             d = (d ^ w) * 0x9E3779B97F4A7C15ull;
             d ^= d >> 29;
         }
-        for (; i < static_cast<size_t>(n); ++i) {
+        for (; i < n; ++i) {
             d = (d ^ buf[i]) * 0x100000001B3ull;
             d ^= d >> 29;
         }
-        at += n;
+        at += static_cast<int64_t>(n);
     }
     *digest = d;
     return true;

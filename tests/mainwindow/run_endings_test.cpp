@@ -352,6 +352,26 @@ private:
     std::string name_;
 };
 
+// The environment of a program on `display`, with a runtime folder of its own in `dir`.
+std::string onDisplay(const fs::path& dir, const VirtualDisplay& display) {
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    return "DISPLAY=" + display.name() + " XDG_RUNTIME_DIR='" + (dir / "run").string() + "'";
+}
+
+// A process ended by the loss of `display`: a non-zero status and one error line naming it;
+// `nothingTakenBack`: the line says only that the display was lost.
+void expectEndedByLostDisplay(int status, const std::string& log, const VirtualDisplay& display, bool nothingTakenBack) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status << "\n" << log;
+    const auto errors = errorLines(log);
+    ASSERT_EQ(errors.size(), 1u) << log;
+    EXPECT_NE(errors[0].find("display " + display.name()), std::string::npos) << errors[0];
+    if (nothingTakenBack) {
+        EXPECT_NE(errors[0].find("display " + display.name() + " was lost"), std::string::npos) << errors[0];
+        EXPECT_EQ(errors[0].find("taken back"), std::string::npos) << errors[0];
+    }
+}
+
 }  // namespace
 
 // The X server ends while the batch appends to a table on it (a closed remote session, a
@@ -366,11 +386,9 @@ TEST(RunEndings, ALostDisplayEndsTheRunAsAFailure) {
     writeBigCsv(dir / "big.csv", 1'200'000);
     const Scenario& s = scenarios().front();
     prepare(dir, s);
+    const std::string environment = onDisplay(dir, display);
     const auto before = folderBytes(dir);
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all);
-    const pid_t pid = startProgram(dir, "big.csv", s.output, (dir / "job.mcf").string(),
-                                   "DISPLAY=" + display.name() + " XDG_RUNTIME_DIR='" + (dir / "run").string() + "'");
+    const pid_t pid = startProgram(dir, "big.csv", s.output, (dir / "job.mcf").string(), environment);
     const bool caught = waitFor(pid, underWay(dir, s, before.size()));
     // Held while the server ends, so that the run is still under way when it sees that.
     if (caught) ::kill(pid, SIGSTOP);
@@ -379,11 +397,8 @@ TEST(RunEndings, ALostDisplayEndsTheRunAsAFailure) {
     const int status = waitStatus(pid);
     const std::string log = readAll(logOf(dir));
     ASSERT_TRUE(caught) << "the run ended before it could be caught: " << log;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status << "\n" << log;
     EXPECT_EQ(difference(before, folderBytes(dir)), "");
-    const auto errors = errorLines(log);
-    ASSERT_EQ(errors.size(), 1u) << log;
-    EXPECT_NE(errors[0].find("display " + display.name()), std::string::npos) << errors[0];
+    expectEndedByLostDisplay(status, log, display, false);
     removeAll(dir);
 }
 
@@ -394,16 +409,14 @@ TEST(RunEndings, ALostDisplayWhileWaitingForAnOutputTakesNothingBack) {
     VirtualDisplay display;
     if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
     const auto dir = mirvano_test::temp_dir("display-wait");
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all);
+    const std::string environment = onDisplay(dir, display);
     writeAll(dir / "data.csv", "NAME;CITY;AMOUNT\r\n\"Anna\";\"Rome\";1.50\r\n");
     writeAll(dir / "job.mcf", settings({{"FileFormatOut", "csv"}}, kCsvIn));
     writeAll(dir / "out.csv", "old\r\n");
     const int other = mirvano_test::holdAsARun(dir / "out.csv");
     ASSERT_GE(other, 0);
     const auto before = folderBytes(dir);
-    const pid_t pid = startProgram(dir, "data.csv", "out.csv", (dir / "job.mcf").string(),
-                                   "DISPLAY=" + display.name() + " XDG_RUNTIME_DIR='" + (dir / "run").string() + "'");
+    const pid_t pid = startProgram(dir, "data.csv", "out.csv", (dir / "job.mcf").string(), environment);
     const fs::path log = logOf(dir);
     const bool waiting = waitFor(pid, [log] { return readAll(log).find("this run waits") != std::string::npos; });
     display.end();
@@ -411,11 +424,7 @@ TEST(RunEndings, ALostDisplayWhileWaitingForAnOutputTakesNothingBack) {
     ::close(other);
     const std::string text = readAll(log);
     ASSERT_TRUE(waiting) << text;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status << "\n" << text;
-    const auto errors = errorLines(text);
-    ASSERT_EQ(errors.size(), 1u) << text;
-    EXPECT_NE(errors[0].find("display " + display.name() + " was lost"), std::string::npos) << errors[0];
-    EXPECT_EQ(errors[0].find("taken back"), std::string::npos) << errors[0];
+    expectEndedByLostDisplay(status, text, display, true);
     EXPECT_EQ(difference(before, folderBytes(dir)), "");
     removeAll(dir);
 }
@@ -427,13 +436,12 @@ TEST(RunEndings, ASignalEndsTheIdleForm) {
     VirtualDisplay display;
     if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
     const auto dir = mirvano_test::temp_dir("idle-form");
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all);
+    const std::string environment = onDisplay(dir, display);
     const fs::path ini = dir.string() + ".home/.config/mirvano/MIRVANO.INI";
     fs::create_directories(ini.parent_path());
     const std::string remembered = "[Config]\r\nProgIdent=mirvano\r\nLanguage=english\r\nFileFormatIn=csv\r\n";
     writeAll(ini, remembered);
-    const pid_t pid = startProgram(dir, "", "", "", "DISPLAY=" + display.name() + " XDG_RUNTIME_DIR='" + (dir / "run").string() + "'");
+    const pid_t pid = startProgram(dir, "", "", "", environment);
     // The title page, then the form, which waits for its user.
     std::this_thread::sleep_for(std::chrono::seconds(3));
     ::kill(pid, SIGTERM);
@@ -451,18 +459,11 @@ TEST(RunEndings, ALostDisplayEndsTheIdleFormWithoutATakenBackRun) {
     VirtualDisplay display;
     if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
     const auto dir = mirvano_test::temp_dir("idle-form-display");
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all);
-    const pid_t pid = startProgram(dir, "", "", "", "DISPLAY=" + display.name() + " XDG_RUNTIME_DIR='" + (dir / "run").string() + "'");
+    const pid_t pid = startProgram(dir, "", "", "", onDisplay(dir, display));
     std::this_thread::sleep_for(std::chrono::seconds(3));
     display.end();
     const int status = waitStatus(pid);
-    const std::string log = readAll(logOf(dir));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status << "\n" << log;
-    const auto errors = errorLines(log);
-    ASSERT_EQ(errors.size(), 1u) << log;
-    EXPECT_NE(errors[0].find("display " + display.name() + " was lost"), std::string::npos) << errors[0];
-    EXPECT_EQ(errors[0].find("taken back"), std::string::npos) << errors[0];
+    expectEndedByLostDisplay(status, readAll(logOf(dir)), display, true);
     removeAll(dir);
 }
 
