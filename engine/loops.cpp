@@ -879,8 +879,8 @@ bool parallelTextRecords(const LoopJob& job, LineReader& input, Sink<db::DBSERVE
     return true;
 }
 
-// Reads the records of a dBase input from its current record on, up to the record numbered
-// `end` (which is not read), through `sink`.
+// Reads the records of a dBase input from its current record on, up to the position `end` of
+// its order (which is not read), through `sink`.
 template <class Table>
 void readTableStretch(const LoopJob& job, db::DBSERVER& table, Sink<Table>& sink, LossWatch<Table>& losses, int64_t end,
                       const StretchControl& control, Stretch& out) {
@@ -903,7 +903,7 @@ void readTableStretch(const LoopJob& job, db::DBSERVER& table, Sink<Table>& sink
     // A field that cannot be read (a memo block past the end of its file) comes back
     // empty with the reason in the table's status: stop rather than write it empty.
     const std::string statusBefore = table.Status();
-    while (!table.EOF() && table.RECNO() < end) {
+    while (!table.EOF() && (end == INT64_MAX || table.ORDKEYNO() < end)) {
         ++out.count;
         if (rawCsv) {
             sink.buildTableCsv(table, numbers, tableTypes, valueOf);
@@ -959,18 +959,19 @@ struct TableWorker : WorkerOutput<Table> {
     std::unique_ptr<db::DBSERVER> table;
 };
 
-// The record pass of a dBase input in its record order (no index, no filter) over blocks of
-// record numbers on worker threads, written in order on this thread. Returns false, having
-// done nothing, where the pass is better made in sequence.
+// The record pass of a dBase input over blocks of positions of its order (its records, or the
+// entries of its index) on worker threads, written in order on this thread. Returns false,
+// having done nothing, where the pass is better made in sequence.
 template <class Table, class MakeTable>
 bool parallelTableRecords(const LoopJob& job, db::DBSERVER& input, Sink<db::DBSERVER>& sink, const SdfWidths& widths,
                           RunContext& context, MakeTable makeTable, LoopResult& result, bool& failed) {
     const Options& o = job.options;
     const unsigned workers = workerCount();
     const int64_t records = input.LASTREC();
+    const int64_t positions = input.ORDKEYCOUNT();
     int64_t recordBytes = 1;  // the deletion mark
     for (const db::FieldInfo& f : input.fields()) recordBytes += f.length;
-    const size_t blocks = tableBlockCount(records, recordBytes, workers);
+    const size_t blocks = tableBlockCount(positions, recordBytes, workers);
     if (blocks < 2 || input.EOF()) return false;
     std::vector<TableWorker<Table>> pool(workers);
     for (auto& w : pool) {
@@ -982,13 +983,15 @@ bool parallelTableRecords(const LoopJob& job, db::DBSERVER& input, Sink<db::DBSE
             return false;
         // The input's filter, compiled anew for the worker's handle.
         if (!input.filterText().empty() && !w.table->SETFILTER(input.filterText())) return false;
+        // And the input's index: the blocks are stretches of its entries.
+        if (!w.table->SETINDEXOF(input)) return false;
         w.make(job, sink, makeTable, widths);
     }
-    // Blocks of record numbers from the input's current record (its first visible one) on.
-    const int64_t first = input.RECNO();
+    // Blocks of positions from the input's current record (its first visible one) on.
+    const int64_t first = input.ORDKEYNO();
     std::vector<int64_t> starts;
     for (size_t b = 0; b <= blocks; ++b)
-        starts.push_back(first + (records + 1 - first) * static_cast<int64_t>(b) / static_cast<int64_t>(blocks));
+        starts.push_back(first + (positions + 1 - first) * static_cast<int64_t>(b) / static_cast<int64_t>(blocks));
     std::vector<Stretch> stretches(blocks);
     std::atomic<bool> stop{false};
     SpareBuffers spares;
@@ -997,12 +1000,7 @@ bool parallelTableRecords(const LoopJob& job, db::DBSERVER& input, Sink<db::DBSE
         Stretch& s = stretches[b];
         s = Stretch();
         // The first record of the block the table shows (a deleted one may be passed over).
-        if (starts[b] <= 1)
-            w.table->GOTOP();
-        else {
-            w.table->GOTO(starts[b] - 1);
-            w.table->SKIP();
-        }
+        w.table->ORDKEYGOTO(starts[b], starts[b + 1]);
         LossWatch<Table> losses(nullptr, w.table.get(), w.writer.get(), w.builder.get(), w.sink->replacements(), s.lost);
         StretchControl control;
         control.stop = &stop;
@@ -1207,7 +1205,7 @@ LoopResult runConversion(const LoopJob& given, LoopInput& input, LoopOutput& out
         bool parallel = false;
         // In record order (no index), under a filter each worker can evaluate on its own.
         const std::string& tableFilter = input.table->filterText();
-        const bool inOrder = !o.sort && filterRunsOnWorkers(tableFilter) && isInFileLoaded(listToLoad(tableFilter));
+        const bool inOrder = filterRunsOnWorkers(tableFilter) && isInFileLoaded(listToLoad(tableFilter));
         if (inOrder && outF != Format::DBF)
             parallel = parallelTableRecords<db::DBSERVER>(job, *input.table, sink, widths, context,
                                                           [] { return std::unique_ptr<db::DBSERVER>(); }, result, failed);

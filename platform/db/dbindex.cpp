@@ -1,6 +1,7 @@
 #include "platform/db/dbindex.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -327,8 +328,11 @@ bool build(const std::string& path, const std::string& keyText, int64_t records,
     return build(path, keyText, records, std::vector<KeySource>{keyOf}, memoryBudget, error, order);
 }
 
-bool build(const std::string& path, const std::string& keyText, int64_t records, const std::vector<KeySource>& sources,
-           size_t memoryBudget, std::string* error, const collation::Order& collationOrder) {
+namespace {
+
+bool buildFile(const std::string& path, const std::string& keyText, int64_t records,
+               const std::vector<KeySource>& sources, size_t memoryBudget, std::string* error,
+               const collation::Order& collationOrder) {
     const KeyOrder order(collationOrder);
     const size_t workers = std::max<size_t>(1, sources.size());
     // The budget bounds the keys of all workers together.
@@ -354,6 +358,14 @@ bool build(const std::string& path, const std::string& keyText, int64_t records,
         const KeySource& keyOf = sources[w];
         Batch& batch = batches[w];
         std::string key, why;
+        // Counted here and added once: a count all threads add to per record keeps them
+        // waiting on its cache line (and on the failure's beside it).
+        int64_t keptHere = 0;
+        struct AddKept {
+            std::atomic<int64_t>& kept;
+            const int64_t& here;
+            ~AddKept() { kept.fetch_add(here); }
+        } addKept{kept, keptHere};
         for (;;) {
             const int64_t first = nextSlice.fetch_add(slice) + 1;
             const int64_t last = std::min(records, first + slice - 1);
@@ -366,7 +378,7 @@ bool build(const std::string& path, const std::string& keyText, int64_t records,
                     return;
                 }
                 if (made == KeyMade::Skip) continue;
-                kept.fetch_add(1, std::memory_order_relaxed);
+                ++keptHere;
                 if (key.size() > 0xFFFF) {
                     failure.note(recno, "an index key is longer than 65535 bytes");
                     return;
@@ -524,6 +536,17 @@ bool build(const std::string& path, const std::string& keyText, int64_t records,
     if (!ok && !tempName.empty()) ::unlink(tempName.c_str());
     ::close(out);
     return ok;
+}
+
+}  // namespace
+
+bool build(const std::string& path, const std::string& keyText, int64_t records, const std::vector<KeySource>& sources,
+           size_t memoryBudget, std::string* error, const collation::Order& collationOrder) {
+    const bool built = buildFile(path, keyText, records, sources, memoryBudget, error, collationOrder);
+    // The keys were freed on the threads that made them: their heaps would keep the pages for
+    // the walk along the index that follows, which needs memory of its own.
+    ::malloc_trim(0);
+    return built;
 }
 
 IndexFile::~IndexFile() {

@@ -630,6 +630,7 @@ struct DBSERVER::Impl : RecordFormat {
     int64_t aheadHint = -1;  // the order's place the walk stands on
     int aheadRun = 0;        // forward steps in a row
     size_t aheadWindow = 0;
+    int64_t aheadEnd = -1;   // where a walk announced by ORDKEYGOTO ends; -1: not known
 
     std::vector<char> current;
     int64_t recno = 0;
@@ -642,6 +643,7 @@ struct DBSERVER::Impl : RecordFormat {
     std::shared_ptr<rt::Expression> filter;
     std::string filterText;
     std::unique_ptr<index::IndexFile> order;
+    std::string orderPath;
     // An index built with only the records a filter passes, and whether the order in force is
     // that index under that filter still: its records need no test of the filter.
     std::string filteredIndexFile, filteredIndexFilter;
@@ -779,6 +781,7 @@ struct DBSERVER::Impl : RecordFormat {
     void dropAhead() {
         aheadRecnos.clear();
         aheadWindow = 0;
+        aheadEnd = -1;
     }
     void walkTo(int64_t p) {
         if (!order || p >= order->entries()) {
@@ -792,13 +795,17 @@ struct DBSERVER::Impl : RecordFormat {
             aheadRun = 0;
             return;
         }
-        if (++aheadRun < 32) return;
+        // An announced walk reads nothing ahead beyond its end.
+        if (++aheadRun < 32 || (aheadEnd >= 0 && p >= aheadEnd)) return;
         gatherAhead(p);
     }
     void gatherAhead(int64_t p) {
         constexpr size_t kBudget = size_t{16} << 20;
         const size_t most = std::max<size_t>(1, kBudget / recordLength);
-        aheadWindow = std::min(most, std::max<size_t>(256, aheadWindow * 2));
+        // An announced walk is gathered whole at once (it is at most a stretch of the order);
+        // another grows its window as it goes on.
+        aheadWindow = aheadEnd > p ? std::min(most, static_cast<size_t>(aheadEnd - p))
+                                   : std::min(most, std::max<size_t>(256, aheadWindow * 2));
         const int64_t end = std::min<int64_t>(order->entries(), p + static_cast<int64_t>(aheadWindow));
         aheadFirst = p;
         aheadRecnos.clear();
@@ -821,7 +828,7 @@ struct DBSERVER::Impl : RecordFormat {
         reads.clear();
         size_t bytes = 0;
         for (size_t k = 0; k < wanted.size();) {
-            constexpr size_t kBlock = size_t{1} << 20, kGap = size_t{64} << 10;
+            constexpr size_t kBlock = size_t{1} << 20, kGap = size_t{4} << 10;
             size_t last = k;
             while (last + 1 < wanted.size() &&
                    (wanted[last + 1].recno - wanted[k].recno + 1) * size_t{recordLength} <= kBlock &&
@@ -833,7 +840,10 @@ struct DBSERVER::Impl : RecordFormat {
         }
         // The reads of a large window are shared out among threads, each a stretch of them.
         constexpr size_t kBytesPerThread = size_t{4} << 20;
-        const size_t threads = std::clamp<size_t>(bytes / kBytesPerThread, 1, std::min<size_t>(gIndexThreads.load(), reads.size()));
+        // An announced walk is a worker's share of a walk on several threads already.
+        const size_t threads =
+            aheadEnd >= 0 ? 1
+                          : std::clamp<size_t>(bytes / kBytesPerThread, 1, std::min<size_t>(gIndexThreads.load(), reads.size()));
         auto gather = [this, &wanted, &reads](size_t from, size_t to, std::vector<char>& block) {
             for (size_t i = from; i < to; ++i) {
                 const auto [k, last] = reads[i];
@@ -1910,6 +1920,40 @@ bool DBSERVER::GOTO(int64_t recno) {
     return ok;
 }
 
+int64_t DBSERVER::ORDKEYCOUNT() {
+    if (!d->used) return 0;
+    d->refreshCount();
+    return d->sequenceLength();
+}
+
+int64_t DBSERVER::ORDKEYNO() {
+    if (!d->used) return 0;
+    d->ensurePosition();
+    return d->pos + 1;
+}
+
+bool DBSERVER::ORDKEYGOTO(int64_t position, int64_t end) {
+    if (!d->used) return d->notOpen();
+    const bool ok = d->flush();
+    d->refreshCount();
+    if (d->shared) d->dropCache();
+    d->dropAhead();
+    const int64_t p = std::max<int64_t>(0, position - 1);
+    if (end > position && d->order) {
+        // The walk counts as going on already, so that its first step gathers the stretch.
+        d->aheadHint = p - 1;
+        d->aheadRun = 31;
+        d->aheadEnd = end - 1;
+    } else {
+        d->aheadHint = -1;
+        d->aheadRun = 0;
+    }
+    d->bof = false;
+    d->seekForward(p);
+    d->notify(Notify::RecordChanged);
+    return ok;
+}
+
 int64_t DBSERVER::RECNO() const { return d->recno; }
 bool DBSERVER::DELETED() const { return d->used && !d->eof && !d->current.empty() && d->current[0] == '*'; }
 
@@ -2234,6 +2278,7 @@ bool DBSERVER::SETINDEX(const std::string& file) {
     if (!idx->open(plainPath(file), &error)) return d->fail(error);
     d->flush();
     d->order = std::move(idx);
+    d->orderPath = plainPath(file);
     d->orderFiltered = !d->filteredIndexFile.empty() && d->filteredIndexFile == plainPath(file) &&
                        d->filteredIndexFilter == d->filterText;
     d->refreshCount();
@@ -2243,9 +2288,18 @@ bool DBSERVER::SETINDEX(const std::string& file) {
     return true;
 }
 
+bool DBSERVER::SETINDEXOF(const DBSERVER& other) {
+    if (!d->used) return d->notOpen();
+    if (!other.d->order) return CLEARINDEX();
+    if (!SETINDEX(other.d->orderPath)) return false;
+    d->orderFiltered = other.d->orderFiltered && d->filterText == other.d->filterText;
+    return true;
+}
+
 bool DBSERVER::CLEARINDEX(int) {
     if (!d->used) return d->notOpen();
     d->order.reset();
+    d->orderPath.clear();
     d->orderFiltered = false;
     d->posKnown = false;
     d->notify(Notify::OrderChanged);

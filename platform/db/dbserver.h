@@ -198,6 +198,16 @@ public:
     // *count is 0 at EOF. False, with the reason in Status(), where the table's pending writes
     // cannot be made first.
     bool READRECORDS(std::string& out, size_t most, size_t* count);
+    // Positions in the order in force, 1 for its first: the index's entries, then the records
+    // appended since its build; without an index, the record numbers. Hidden records keep
+    // their positions, so a walk can be cut into stretches of positions, each walked alone.
+    int64_t ORDKEYCOUNT();
+    // The current record's position; ORDKEYCOUNT() + 1 at EOF.
+    int64_t ORDKEYNO();
+    // Goes to the first visible record at `position` or after it (EOF where there is none).
+    // With `end` (a position after `position`) the caller walks on to `end` and no further:
+    // the records of the stretch are gathered ahead at once (along an index), none beyond it.
+    bool ORDKEYGOTO(int64_t position, int64_t end = 0);
     // Goes to a record by number whatever the filter; beyond the table gives EOF.
     bool GOTO(int64_t recno);
     int64_t RECNO() const;
@@ -285,6 +295,10 @@ public:
     bool CREATEINDEX(const std::string& file, const std::string& key, bool onlyFiltered = false);
     // Makes an index file the table's order and goes to the first record in it.
     bool SETINDEX(const std::string& file);
+    // Makes the order in force on `other`, a handle of the same table, this handle's order
+    // too: the same index file, whose records this handle's filter need not test again where
+    // `other` needs not and both filters are one text.
+    bool SETINDEXOF(const DBSERVER& other);
     bool CLEARINDEX(int which = 0);
 
     // An empty table of the same header: its version, every field as it stands (of any type),

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -19,6 +20,7 @@
 #include "engine/loops.h"
 #include "engine/runcontext.h"
 #include "engine/sdfstructure.h"
+#include "engine/sort.h"
 #include "platform/db/dbserver.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/settings.h"
@@ -73,7 +75,7 @@ std::vector<db::FieldInfo> infos(const FieldStructure& fields) {
 // Runs one conversion between files; a dBase output is created from the output field list
 // unless it exists.
 LoopResult convert(const LoopJob& job, const std::string& in, const std::string& out, RunContext& context,
-                   LoopHooks* hooks = nullptr) {
+                   LoopHooks* hooks = nullptr, const std::function<void(db::DBSERVER&)>& prepareTableIn = {}) {
     LoopHooks none;
     LoopHooks& h = hooks ? *hooks : none;
     const Options& o = job.options;
@@ -86,6 +88,7 @@ LoopResult convert(const LoopJob& job, const std::string& in, const std::string&
     if (o.inFormat == Format::DBF) {
         tableIn = std::make_unique<db::DBSERVER>(in, true, true);
         EXPECT_TRUE(tableIn->USED()) << in;
+        if (prepareTableIn) prepareTableIn(*tableIn);
         input.table = tableIn.get();
     } else {
         hIn = win::OpenFile(in, 0);
@@ -766,6 +769,49 @@ TEST(Loops, BlocksOnThreadsWriteWhatTheSequentialRunWrites) {
         EXPECT_LT(a.count, 400u);
         EXPECT_EQ(b.count, a.count);
         EXPECT_EQ(tableBytes(blocks), tableBytes(one));
+    }
+
+    // Along an index, with and without a filter (the index then holding only what it passes,
+    // or, where the filter reads the record's number, all records, tested as the walk goes),
+    // deleted records passed over: stretches of the order on the workers write the sequential
+    // walk's bytes.
+    for (const std::string& filter : {std::string(), std::string("AMOUNT > 100"), std::string("RECNO() % 3 == 1")}) {
+        for (Format f : {Format::CSV, Format::DBF}) {
+            LoopJob j;
+            j.options.inFormat = Format::DBF;
+            j.options.outFormat = f;
+            j.structIn = peopleStructure();
+            j.out.fields = j.structIn;
+            j.table = "people";
+            const std::string ext = f == Format::CSV ? ".csv" : ".dbf";
+            const fs::path one = dir / ("s-one" + ext), blocks = dir / ("s-blocks" + ext);
+            fs::remove(one);
+            fs::remove(blocks);
+            int n = 0;
+            auto sorted = [&](db::DBSERVER& t) {
+                if (!filter.empty()) ASSERT_TRUE(t.SETFILTER(filter));
+                const fs::path index = dir / ("order" + std::to_string(++n) + ".ntx");
+                ASSERT_TRUE(createIndex(t, index.string(), "NAME + CITY")) << t.Status();
+                ASSERT_TRUE(t.SETINDEX(index.string()));
+            };
+            CountingRunContext ca, cb;
+            LoopResult a, b;
+            {
+                Threads t("1", nullptr);
+                a = convert(j, (dir / "one.dbf").string(), one.string(), ca, nullptr, sorted);
+            }
+            {
+                Threads t("3", "7");
+                b = convert(j, (dir / "one.dbf").string(), blocks.string(), cb, nullptr, sorted);
+            }
+            SCOPED_TRACE("sorted, filter \"" + filter + "\", to " + ext);
+            EXPECT_EQ(a.end, LoopEnd::Completed);
+            EXPECT_EQ(b.end, LoopEnd::Completed);
+            EXPECT_GT(a.count, 100u);
+            EXPECT_EQ(b.count, a.count);
+            EXPECT_EQ(tableBytes(blocks), tableBytes(one));
+            EXPECT_GT(cb.pumps, 10);
+        }
     }
 
     // A record filter tested on the workers, each with a filter of its own, passes the records

@@ -373,6 +373,30 @@ TEST(TableThreads, WalksAlongAnIndexGatherOnSeveralThreadsAsOnOne) {
     db::SetIndexThreads(4);
     EXPECT_TRUE(bySkip() == alone);
     EXPECT_TRUE(inBlocks() == alone);
+
+    // Cut into stretches of positions, each walked by a handle of its own that takes the
+    // order over: together they visit what the whole walk visits, a stretch that begins on a
+    // hidden record starting at the next one shown.
+    ASSERT_EQ(t.ORDKEYCOUNT(), records);
+    for (const int64_t stretch : {int64_t{1}, int64_t{11}, int64_t{4999}, int64_t{records}}) {
+        std::string out;
+        DBSERVER w(file.string(), true, true);
+        ASSERT_TRUE(w.SETINDEXOF(t)) << w.Status();
+        for (int64_t first = 1; first <= records; first += stretch) {
+            const int64_t end = std::min<int64_t>(records + 1, first + stretch);
+            ASSERT_TRUE(w.ORDKEYGOTO(first, end));
+            for (; !w.EOF() && w.ORDKEYNO() < end; w.SKIP()) {
+                EXPECT_GE(w.ORDKEYNO(), first);
+                out += w.DELETED() ? '*' : ' ';
+                out += w.FIELDBYTES(1);
+                out += w.FIELDBYTES(2);
+            }
+        }
+        EXPECT_TRUE(out == alone) << "stretches of " << stretch;
+        ASSERT_TRUE(w.ORDKEYGOTO(records + 1, records + 2));
+        EXPECT_TRUE(w.EOF());
+        EXPECT_EQ(w.ORDKEYNO(), records + 1);
+    }
     db::SetIndexThreads(threadsBefore);
     rt::SetDeleted(deletedBefore);
 }
