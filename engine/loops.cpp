@@ -971,7 +971,9 @@ bool parallelTableRecords(const LoopJob& job, db::DBSERVER& input, Sink<db::DBSE
     const int64_t positions = input.ORDKEYCOUNT();
     int64_t recordBytes = 1;  // the deletion mark
     for (const db::FieldInfo& f : input.fields()) recordBytes += f.length;
-    const size_t blocks = tableBlockCount(positions, recordBytes, workers);
+    // A worker on a stretch of an index holds the stretch's records, gathered, beside the
+    // block it builds: half as many records a block keep it to a block's memory in record order.
+    const size_t blocks = tableBlockCount(positions, input.INDEXORD() ? 2 * recordBytes : recordBytes, workers);
     if (blocks < 2 || input.EOF()) return false;
     std::vector<TableWorker<Table>> pool(workers);
     for (auto& w : pool) {

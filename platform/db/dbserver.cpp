@@ -2296,6 +2296,8 @@ bool DBSERVER::SETINDEXOF(const DBSERVER& other) {
     return true;
 }
 
+int DBSERVER::INDEXORD() const { return d->order ? 1 : 0; }
+
 bool DBSERVER::CLEARINDEX(int) {
     if (!d->used) return d->notOpen();
     d->order.reset();

@@ -300,6 +300,8 @@ public:
     // `other` needs not and both filters are one text.
     bool SETINDEXOF(const DBSERVER& other);
     bool CLEARINDEX(int which = 0);
+    // 1 where an index is the table's order, 0 where the records are in their own order.
+    int INDEXORD() const;
 
     // An empty table of the same header: its version, every field as it stands (of any type),
     // its language-driver byte; an empty memo file of the same kind and block size; and the
