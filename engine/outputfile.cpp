@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "engine/sort.h"
+#include "platform/win/filehandle.h"
 
 namespace engine {
 
@@ -234,7 +235,7 @@ bool commitReplacement(const std::string& temp, const std::string& path, std::st
     }
     if (isTable(path)) return replaceTable(temp, path, error);
     keepAttributes(path, temp);
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    if (win::RenameOver(temp, path) != 0) {
         if (error) *error = std::strerror(errno);
         return false;
     }

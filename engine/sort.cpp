@@ -17,6 +17,7 @@
 #include "engine/tableundo.h"
 #include "platform/db/dbserver.h"
 #include "platform/runtime/value.h"
+#include "platform/win/filehandle.h"
 
 namespace engine {
 
@@ -36,7 +37,7 @@ RenameFunction& renameFunction() {
 
 bool doRename(const std::string& from, const std::string& to, std::string* error) {
     if (renameFunction()) return renameFunction()(from, to, error);
-    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    if (win::RenameOver(from, to) == 0) return true;
     if (error) *error = std::strerror(errno);
     return false;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -380,6 +381,22 @@ bool ContentKept(FileHandle h, const ContentMark& mark) {
     if (st.st_size == mark.size && changedNs(st) == mark.changedNs) return true;
     uint64_t now = 0;
     return digestOf(h, mark.size, &now) && now == mark.digest;
+}
+
+int RenameOver(const std::string& from, const std::string& to) {
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+        if (::unlink(from.c_str()) == 0) return 0;
+        // The old file cannot go: both names back as they were, and the caller told why.
+        const int why = errno;
+        ::renameat2(AT_FDCWD, to.c_str(), AT_FDCWD, from.c_str(), RENAME_EXCHANGE);
+        errno = why;
+        return -1;
+    }
+    // ENOENT: nothing to replace (or `from` is missing, which rename tells as well).
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOENT && errno != EOPNOTSUPP) return -1;
+#endif
+    return ::rename(from.c_str(), to.c_str());
 }
 
 }  // namespace win

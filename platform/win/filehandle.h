@@ -116,4 +116,11 @@ ContentMark MarkContent(FileHandle h, int64_t end);
 // Reads them again only where the file was changed since; bytes appended behind them keep it.
 bool ContentKept(FileHandle h, const ContentMark& mark);
 
+// Puts the file named `from` in the place of `to`, as rename() does (0, or -1 with errno).
+// Where `to` exists, the two names are swapped and the old file is then removed: a rename over
+// an existing file makes ext4 start writing the whole new file out at once, on the caller's
+// thread (a second for a few gigabytes); swapped, the new file's bytes go out as those of any
+// new file do. Where the file system cannot swap names, a plain rename.
+int RenameOver(const std::string& from, const std::string& to);
+
 }  // namespace win

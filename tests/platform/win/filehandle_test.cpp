@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -131,6 +133,49 @@ namespace {
 
 // The names a run gives its files, and names of other programs' files that merely hold the
 // mark: only the first are cleared away after a killed run or left out of a pattern.
+// A finished output put in its place: it replaces a file, or takes a free name, and leaves
+// nothing beside it; a link to the old file keeps the old bytes; a missing source changes
+// nothing and says so.
+TEST(RawFileHandles, ARenameOverReplacesWholeAndLeavesNothingBehind) {
+    const auto dir = mirvano_test::temp_dir("renameover");
+    auto write = [](const std::filesystem::path& p, const std::string& text) {
+        const win::FileHandle h = win::CreateFile(p.string());
+        size_t n = 0;
+        ASSERT_TRUE(win::WriteFile(h, text.data(), text.size(), &n));
+        win::CloseHandle(h);
+    };
+    auto read = [](const std::filesystem::path& p) {
+        std::string out(64, '\0');
+        const win::FileHandle h = win::OpenFile(p.string(), 0);
+        size_t n = 0;
+        if (h < 0 || !win::ReadFile(h, out.data(), out.size(), &n)) n = 0;
+        win::CloseHandle(h);
+        return out.substr(0, n);
+    };
+    const auto target = dir / "out.csv", other = dir / "link.csv";
+    for (const bool exists : {false, true}) {
+        SCOPED_TRACE(exists ? "replacing a file" : "taking a free name");
+        std::filesystem::remove(target);
+        std::filesystem::remove(other);
+        if (exists) {
+            write(target, "old");
+            std::filesystem::create_hard_link(target, other);
+        }
+        write(dir / "new.tmp", "new");
+        ASSERT_EQ(win::RenameOver((dir / "new.tmp").string(), target.string()), 0) << std::strerror(errno);
+        EXPECT_EQ(read(target), "new");
+        EXPECT_FALSE(std::filesystem::exists(dir / "new.tmp"));
+        if (exists) EXPECT_EQ(read(other), "old");
+        size_t files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
+        EXPECT_EQ(files, exists ? 2u : 1u);
+    }
+    errno = 0;
+    EXPECT_EQ(win::RenameOver((dir / "gone.tmp").string(), target.string()), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(read(target), "new");
+}
+
 TEST(RunFileNames, OnlyTheShapesARunMakesAreItsOwn) {
     const struct {
         const char* name;
