@@ -20,6 +20,9 @@ namespace {
 thread_local int t_lastError = 0;
 
 constexpr size_t kChunk = 256 * 1024;
+// The first read after a seek: a reader that looks for the next line from a place in the file
+// (the start of a block) needs a few kilobytes there, not a chunk.
+constexpr size_t kFirstRead = 16 * 1024;
 
 std::string osName(const std::string& name) {
     std::string out = name;
@@ -112,6 +115,7 @@ bool ReadAhead::refill(size_t want) {
         osPos_ = pos;
         begin_ = end_ = 0;
         active_ = true;
+        readSize_ = kFirstRead;
     }
     // Keep the unread bytes, then fill up with whole chunks.
     if (begin_ > 0) {
@@ -124,7 +128,8 @@ bool ReadAhead::refill(size_t want) {
     while (end_ < want) {
         if (end_ == buf_.size())  // a window wider than a chunk: grow as the bytes come
             buf_.resize(std::min(want, 2 * buf_.size()));
-        size_t room = buf_.size() - end_;
+        size_t room = std::min(buf_.size() - end_, std::max(want - end_, readSize_));
+        readSize_ = std::min(kChunk, 2 * readSize_);
         if (end_of_file_ >= 0)
             room = std::min<size_t>(room, static_cast<size_t>(std::max<int64_t>(0, end_of_file_ - osPos_)));
         if (room == 0)

@@ -84,6 +84,7 @@ private:
     size_t end_ = 0;
     int64_t osPos_ = 0;   // where the descriptor stands: just after the buffered bytes
     bool active_ = false; // osPos_ and the buffer are valid
+    size_t readSize_ = 0; // the next read's size: small after a seek, growing as reading goes on
     int64_t end_of_file_ = -1;  // SetReadEnd's end, -1 for none
 };
 
