@@ -1097,7 +1097,14 @@ void PROGRESSBAR::POSITION(int position) {
     position_ = position;
     oldPosition_ = position;
     ++changes_;
-    if (auto* b = qobject_cast<QProgressBar*>(HANDLE())) b->setValue(shownValue());
+    if (auto* b = qobject_cast<QProgressBar*>(HANDLE())) {
+        // A new value makes the bar paint itself at once, and the whole window's pending
+        // changes with it (a few milliseconds between two passes of a run); the loop that
+        // moves the bar pumps the events, which paint it there.
+        b->setUpdatesEnabled(false);
+        b->setValue(shownValue());
+        b->setUpdatesEnabled(true);
+    }
 }
 
 void PROGRESSBAR::BACKGROUNDCOLOR(const gui::COLOR& color) {
