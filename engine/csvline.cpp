@@ -1,5 +1,7 @@
 #include "engine/csvline.h"
 
+#include <cstring>
+
 #include "engine/numbertext.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/numbers.h"
@@ -59,28 +61,28 @@ void appendFramed(std::string& line, std::string_view v, bool framed, char separ
 template <typename Written>
 void appendTextAs(std::string& line, std::string_view v, const CsvLineOptions& o, Written written) {
     uint64_t replaced = 0;
-    if (o.frame == CsvFrame::None) {
-        size_t start = line.size();
-        line += v;
-        for (size_t i = start; i < line.size(); ++i) {
-            char c = written(line[i]);
+    // The value and the bytes around it are made room for at once: a line is built of many
+    // short values, and a call per byte around each showed in the profile.
+    const bool framed = o.frame != CsvFrame::None;
+    const size_t start = line.size() + (framed ? 1 : 0);
+    line.append(v.size() + (framed ? 3 : 1), '"');
+    char* d = line.data() + start;
+    if (!v.empty()) std::memcpy(d, v.data(), v.size());
+    d[v.size() + (framed ? 1 : 0)] = o.separator;
+    if (!framed) {
+        for (size_t i = 0; i < v.size(); ++i) {
+            char c = written(d[i]);
             if (c == o.separator || c == '\r' || c == '\n') {
-                line[i] = ' ';
+                d[i] = ' ';
                 ++replaced;
             }
         }
-        line += o.separator;
     } else {
-        line += '"';
-        size_t start = line.size();
-        line += v;
-        for (size_t i = start; i < line.size(); ++i)
-            if (written(line[i]) == '"') {
-                line[i] = '\'';
+        for (size_t i = 0; i < v.size(); ++i)
+            if (written(d[i]) == '"') {
+                d[i] = '\'';
                 ++replaced;
             }
-        line += '"';
-        line += o.separator;
     }
     if (replaced && o.replaced) *o.replaced += replaced;
 }

@@ -588,17 +588,22 @@ size_t copyAscii(std::string_view src, size_t i, std::string& out) {
 void utf8ToUtf8(std::string_view src, std::string& out) {
     const auto* p = reinterpret_cast<const unsigned char*>(src.data());
     const size_t n = src.size();
+    // Well-formed text goes over in one piece: a span is appended only where an ill-formed
+    // subsequence ends it.
+    size_t kept = 0;
     for (size_t i = 0; i < n;) {
-        if ((i = copyAscii(src, i, out)) == n) break;
+        if ((i += asciiRun(src.data() + i, n - i)) == n) break;
         char32_t cp;
         bool wellFormed;
         const size_t len = nextUtf8(p + i, n - i, cp, wellFormed);
-        if (wellFormed)
-            out.append(src.data() + i, len);
-        else
+        if (!wellFormed) {
+            out.append(src.data() + kept, i - kept);
             appendUtf8(cp, out);
+            kept = i + len;
+        }
         i += len;
     }
+    out.append(src.data() + kept, n - kept);
 }
 
 void utf8ToTable(const ByteTable& t, std::string_view src, std::string& out, uint64_t* lost) {

@@ -84,6 +84,13 @@ TEST(CodePage, Utf8) {
         {"\xF0\x9F\x98" "x", u"\uFFFDx"},        // four-byte sequence cut short
     };
     for (const auto& [in, expected] : bad) EXPECT_EQ(toUtf16(win::CP_UTF8, in), expected) << in;
+    // From UTF-8 to UTF-8 likewise, the well-formed text around each kept as it stands.
+    for (const auto& [in, expected] : bad) {
+        const std::string text = "\xC3\xA4" "b " + in + " \xF0\x9F\x98\x80" + in;
+        std::string out;
+        ASSERT_TRUE(win::ConvertMultiByte(win::CP_UTF8, win::CP_UTF8, text, out));
+        EXPECT_EQ(out, fromUtf16(win::CP_UTF8, u"\u00e4b " + expected + u" \U0001F600" + expected)) << in;
+    }
 }
 
 TEST(CodePage, OtherCodePagesThroughIconv) {
