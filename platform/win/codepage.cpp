@@ -577,13 +577,6 @@ size_t asciiRun(const char* p, size_t n) {
     return i;
 }
 
-// Appends the run of ASCII at src[i] to `out`; returns where it ends.
-size_t copyAscii(std::string_view src, size_t i, std::string& out) {
-    const size_t run = asciiRun(src.data() + i, src.size() - i);
-    out.append(src.data() + i, run);
-    return i + run;
-}
-
 // UTF-8 to UTF-8: well-formed characters stay, each ill-formed subsequence becomes U+FFFD.
 void utf8ToUtf8(std::string_view src, std::string& out) {
     const auto* p = reinterpret_cast<const unsigned char*>(src.data());
@@ -606,33 +599,54 @@ void utf8ToUtf8(std::string_view src, std::string& out) {
     out.append(src.data() + kept, n - kept);
 }
 
+// Both write into room made at once for the longest result and cut to what was written: a
+// call per character to grow the string cost a tenth of a conversion's time.
 void utf8ToTable(const ByteTable& t, std::string_view src, std::string& out, uint64_t* lost) {
     const auto* p = reinterpret_cast<const unsigned char*>(src.data());
     const size_t n = src.size();
+    const size_t base = out.size();
+    out.resize(base + n);  // a character of one byte or more becomes one byte
+    char* d = out.data() + base;
     for (size_t i = 0; i < n;) {
-        if (t.asciiSame && (i = copyAscii(src, i, out)) == n) break;
+        if (t.asciiSame) {
+            const size_t run = asciiRun(src.data() + i, n - i);
+            std::memcpy(d, src.data() + i, run);
+            d += run;
+            if ((i += run) == n) break;
+        }
         char32_t cp = p[i];
         bool wellFormed;
         const size_t len = cp < 0x80 ? 1 : nextUtf8(p + i, n - i, cp, wellFormed);
         // A character beyond the BMP is a surrogate pair, which no table holds.
         const int16_t b = cp < 0x10000 ? t.toByte[cp] : -1;
         if (b < 0) {
-            out.push_back(kDefaultChar);
+            *d++ = kDefaultChar;
             countLost(lost);
         } else {
-            out.push_back(static_cast<char>(b));
+            *d++ = static_cast<char>(b);
         }
         i += len;
     }
+    out.resize(static_cast<size_t>(d - out.data()));
 }
 
 void tableToUtf8(const ByteTable& t, std::string_view src, std::string& out) {
     const size_t n = src.size();
+    const size_t base = out.size();
+    out.resize(base + 3 * n + 1);  // a byte's character is at most three bytes of UTF-8, copied as four
+    char* d = out.data() + base;
     for (size_t i = 0; i < n;) {
-        if (t.asciiSame && (i = copyAscii(src, i, out)) == n) break;
+        if (t.asciiSame) {
+            const size_t run = asciiRun(src.data() + i, n - i);
+            std::memcpy(d, src.data() + i, run);
+            d += run;
+            if ((i += run) == n) break;
+        }
         const auto b = static_cast<unsigned char>(src[i++]);
-        out.append(t.utf8[b], t.utf8Length[b]);
+        std::memcpy(d, t.utf8[b], 4);
+        d += t.utf8Length[b];
     }
+    out.resize(static_cast<size_t>(d - out.data()));
 }
 
 // Byte for byte from one table to another; the map of the last pair is kept per thread, with
