@@ -3,6 +3,9 @@
 #include "platform/win/cp_tables.h"
 
 #include <iconv.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -599,6 +602,23 @@ void utf8ToUtf8(std::string_view src, std::string& out) {
     out.append(src.data() + kept, n - kept);
 }
 
+// Copies the run of ASCII bytes at the start of [src, src + n) to `d` and returns its length.
+// `d` has room for n bytes: sixteen bytes at a time are stored whole, the bytes after the run
+// to be written over by what follows it.
+inline size_t copyAsciiRun(const char* src, size_t n, char* d) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), bytes);
+        if (const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes)))
+            return i + static_cast<size_t>(__builtin_ctz(high));
+    }
+#endif
+    for (; i < n && static_cast<unsigned char>(src[i]) < 0x80; ++i) d[i] = src[i];
+    return i;
+}
+
 // Both write into room made at once for the longest result and cut to what was written: a
 // call per character to grow the string cost a tenth of a conversion's time.
 void utf8ToTable(const ByteTable& t, std::string_view src, std::string& out, uint64_t* lost) {
@@ -609,8 +629,7 @@ void utf8ToTable(const ByteTable& t, std::string_view src, std::string& out, uin
     char* d = out.data() + base;
     for (size_t i = 0; i < n;) {
         if (t.asciiSame) {
-            const size_t run = asciiRun(src.data() + i, n - i);
-            std::memcpy(d, src.data() + i, run);
+            const size_t run = copyAsciiRun(src.data() + i, n - i, d);
             d += run;
             if ((i += run) == n) break;
         }
@@ -637,8 +656,7 @@ void tableToUtf8(const ByteTable& t, std::string_view src, std::string& out) {
     char* d = out.data() + base;
     for (size_t i = 0; i < n;) {
         if (t.asciiSame) {
-            const size_t run = asciiRun(src.data() + i, n - i);
-            std::memcpy(d, src.data() + i, run);
+            const size_t run = copyAsciiRun(src.data() + i, n - i, d);
             d += run;
             if ((i += run) == n) break;
         }
