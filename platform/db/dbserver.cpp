@@ -135,11 +135,14 @@ void putDateDigits(int y, int m, int day, char* out) {
         std::memcpy(out, buf, 8);
         return;
     }
-    const unsigned v[8] = {static_cast<unsigned>(y) / 1000, static_cast<unsigned>(y) / 100 % 10,
-                           static_cast<unsigned>(y) / 10 % 10, static_cast<unsigned>(y) % 10,
-                           static_cast<unsigned>(m) / 10, static_cast<unsigned>(m) % 10,
-                           static_cast<unsigned>(day) / 10, static_cast<unsigned>(day) % 10};
-    for (int i = 0; i < 8; ++i) out[i] = static_cast<char>('0' + v[i]);
+    // Two digits at a time: a date is written per record and field.
+    static constexpr char kPairs[] =
+        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+        "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+    std::memcpy(out, kPairs + 2 * (y / 100), 2);
+    std::memcpy(out + 2, kPairs + 2 * (y % 100), 2);
+    std::memcpy(out + 4, kPairs + 2 * m, 2);
+    std::memcpy(out + 6, kPairs + 2 * day, 2);
 }
 
 // The eight bytes of a date field: yyyymmdd, blanks for the empty date.
