@@ -2,11 +2,11 @@
 # Peak memory of the `mirvano` batch at the default threads on the benchmark table
 # (bench/table.py, BENCH_ROWS rows, default 1,000,000, about 100 MB) and on an input of about
 # 1 GB (the table's rows repeated BENCH_COPIES times, default 10), each converted CSV to CSV
-# and CSV to dBase, the table also dBase to CSV and sorted and filtered to dBase. Prints
+# and CSV to dBase and that table sorted and filtered to dBase, the table also dBase to CSV. Prints
 # each run's seconds and maximum resident set size (target: under 128 MB for every run, the
 # same at 1 GB as at 100 MB). Not a timed test: the times are for orientation only.
 # The files go to a temporary folder under TMPDIR (at most about 3 GB at once: the 1 GB
-# input and its dBase output, which is removed before the CSV output is written).
+# input, its dBase output and that one sorted, both removed before the CSV output is written).
 # MIRVANO_BUILD_DIR chooses the build directory (default build/); the script builds
 # `mirvano` there when it is missing.
 set -euo pipefail
@@ -49,5 +49,6 @@ run 'table filter+sort -> dbf' sortfilter "$tmp/table.dbf" "$tmp/sorted.dbf"
 run 'table csv -> csv' csv2csv "$tmp/table.csv" "$tmp/out.csv"
 rm -f "$tmp/table.dbf" "$tmp/sorted.dbf" "$tmp/out.csv"
 run '1 GB csv -> dbf' csv2dbf "$tmp/big.csv" "$tmp/big.dbf"
-rm -f "$tmp/big.dbf"
+run '1 GB filter+sort -> dbf' sortfilter "$tmp/big.dbf" "$tmp/sorted.dbf"
+rm -f "$tmp/big.dbf" "$tmp/sorted.dbf"
 run '1 GB csv -> csv' csv2csv "$tmp/big.csv" "$tmp/out.csv"

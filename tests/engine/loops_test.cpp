@@ -181,6 +181,17 @@ FieldStructure dbaseStructure() {
             {"ACTIVE", "L", 1, 0}, {"NOTES", "M", 10, 0}, {"CITY", "C", 8, 0}};
 }
 
+// people.csv's records written to a table, as a dBase input.
+LoopJob peopleTableJob(Format out) {
+    LoopJob job;
+    job.options.inFormat = Format::DBF;
+    job.options.outFormat = out;
+    job.structIn = peopleStructure();
+    job.out.fields = job.structIn;
+    job.table = "people";
+    return job;
+}
+
 LoopJob dbfJob(Format out) {
     LoopJob job;
     job.options.inFormat = Format::DBF;
@@ -745,13 +756,8 @@ TEST(Loops, BlocksOnThreadsWriteWhatTheSequentialRunWrites) {
         mirvano_test::writeAll(dir / "one.dbf", bytes);
     }
     for (Format f : {Format::CSV, Format::SDF, Format::DBF}) {
-        LoopJob j;
-        j.options.inFormat = Format::DBF;
-        j.options.outFormat = f;
+        LoopJob j = peopleTableJob(f);
         j.options.outOptiSDF = true;
-        j.structIn = peopleStructure();
-        j.out.fields = j.structIn;
-        j.table = "people";
         const std::string ext = f == Format::CSV ? ".csv" : f == Format::SDF ? ".sdf" : ".dbf";
         const fs::path one = dir / ("t-one" + ext), blocks = dir / ("t-blocks" + ext);
         LoopResult a, b;
@@ -777,12 +783,7 @@ TEST(Loops, BlocksOnThreadsWriteWhatTheSequentialRunWrites) {
     // walk's bytes.
     for (const std::string& filter : {std::string(), std::string("AMOUNT > 100"), std::string("RECNO() % 3 == 1")}) {
         for (Format f : {Format::CSV, Format::DBF}) {
-            LoopJob j;
-            j.options.inFormat = Format::DBF;
-            j.options.outFormat = f;
-            j.structIn = peopleStructure();
-            j.out.fields = j.structIn;
-            j.table = "people";
+            const LoopJob j = peopleTableJob(f);
             const std::string ext = f == Format::CSV ? ".csv" : ".dbf";
             const fs::path one = dir / ("s-one" + ext), blocks = dir / ("s-blocks" + ext);
             fs::remove(one);
