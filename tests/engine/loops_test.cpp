@@ -181,26 +181,20 @@ FieldStructure dbaseStructure() {
             {"ACTIVE", "L", 1, 0}, {"NOTES", "M", 10, 0}, {"CITY", "C", 8, 0}};
 }
 
-// people.csv's records written to a table, as a dBase input.
-LoopJob peopleTableJob(Format out) {
+// A dBase input of `structure`, every field to the output.
+LoopJob tableJob(Format out, const FieldStructure& structure, const std::string& table) {
     LoopJob job;
     job.options.inFormat = Format::DBF;
     job.options.outFormat = out;
-    job.structIn = peopleStructure();
+    job.structIn = structure;
     job.out.fields = job.structIn;
-    job.table = "people";
+    job.table = table;
     return job;
 }
 
-LoopJob dbfJob(Format out) {
-    LoopJob job;
-    job.options.inFormat = Format::DBF;
-    job.options.outFormat = out;
-    job.structIn = dbaseStructure();
-    job.out.fields = job.structIn;
-    job.table = "dbase";
-    return job;
-}
+LoopJob dbfJob(Format out) { return tableJob(out, dbaseStructure(), "dbase"); }
+// people.csv's records written to a table.
+LoopJob peopleTableJob(Format out) { return tableJob(out, peopleStructure(), "people"); }
 
 }  // namespace
 
