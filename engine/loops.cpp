@@ -977,11 +977,12 @@ bool parallelTableRecords(const LoopJob& job, db::DBSERVER& input, Sink<db::DBSE
     if (blocks < 2 || input.EOF()) return false;
     std::vector<TableWorker<Table>> pool(workers);
     for (auto& w : pool) {
-        w.table = std::make_unique<db::DBSERVER>(input.FULLPATH(), true, true);
+        // The very file the input reads, not whatever its name leads to by now.
+        w.table = input.READCOPY();
         // The blocks end at the input's fixed count: a worker's handle that already sees
         // another run's append behind it does not read that far.
-        if (w.table->USED()) w.table->keepCount(true);
-        if (!w.table->USED() || w.table->LASTREC() < records || !w.table->setTextCodePage(input.textCodePage()))
+        if (w.table) w.table->keepCount(true);
+        if (!w.table || w.table->LASTREC() < records || !w.table->setTextCodePage(input.textCodePage()))
             return false;
         // The input's filter, compiled anew for the worker's handle.
         if (!input.filterText().empty() && !w.table->SETFILTER(input.filterText())) return false;

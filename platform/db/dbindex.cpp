@@ -587,6 +587,19 @@ bool IndexFile::open(const std::string& path, std::string* error) {
     return true;
 }
 
+bool IndexFile::openCopy(const IndexFile& other, std::string* error) {
+    fd_ = other.fd_ < 0 ? -1 : ::fcntl(other.fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0) {
+        *error = "cannot open an index file once more: " + io::lastError();
+        return false;
+    }
+    entries_ = other.entries_;
+    builtFor_ = other.builtFor_;
+    dataStart_ = other.dataStart_;
+    key_ = other.key_;
+    return true;
+}
+
 uint32_t IndexFile::recnoAt(int64_t slot) {
     if (slot < 0 || slot >= entries_) return 0;
     if (slot < cacheFirst_ || slot >= cacheFirst_ + static_cast<int64_t>(cache_.size())) {

@@ -48,6 +48,9 @@ public:
     IndexFile& operator=(const IndexFile&) = delete;
 
     bool open(const std::string& path, std::string* error);
+    // The index `other` reads, through a descriptor of its own (the very file, whatever its
+    // name leads to now).
+    bool openCopy(const IndexFile& other, std::string* error);
     int64_t entries() const { return entries_; }
     int64_t builtFor() const { return builtFor_; }
     const std::string& key() const { return key_; }

@@ -689,6 +689,17 @@ struct DBSERVER::Impl : RecordFormat {
     // the files (duplicate descriptors) as they stand, nothing else shared; its files close
     // with closeFiles(). Null, with the reason in *error, where a file cannot be duplicated.
     std::unique_ptr<Impl> readCopy(std::string* error) const;
+    // Makes an opened index file the order, at its first record.
+    void takeOrder(std::unique_ptr<index::IndexFile> index, std::string path, bool filtered) {
+        flush();
+        order = std::move(index);
+        orderPath = std::move(path);
+        orderFiltered = filtered;
+        refreshCount();
+        bof = false;
+        seekForward(0);
+        notify(Notify::OrderChanged);
+    }
 
     std::shared_ptr<SharedCount> sharedCount;
 
@@ -1750,6 +1761,27 @@ DBSERVER::DBSERVER(const std::string& file, bool shared, bool readOnly, const st
     if (d->open(file, shared, readOnly, memoOptional)) GOTOP();
 }
 
+DBSERVER::DBSERVER(std::unique_ptr<Impl> impl) : d(std::move(impl)) {
+    d->owner = this;
+    GOTOP();
+}
+
+std::unique_ptr<DBSERVER> DBSERVER::READCOPY() {
+    if (!d->used) {
+        d->notOpen();
+        return nullptr;
+    }
+    if (!d->flush()) return nullptr;
+    std::string why;
+    std::unique_ptr<Impl> copy = d->readCopy(&why);
+    if (!copy) {
+        d->fail(why);
+        return nullptr;
+    }
+    copy->recoder.lost = 0;
+    return std::unique_ptr<DBSERVER>(new DBSERVER(std::move(copy)));
+}
+
 DBSERVER::~DBSERVER() {
     if (d->used) CLOSE();
 }
@@ -2279,23 +2311,20 @@ bool DBSERVER::SETINDEX(const std::string& file) {
     auto idx = std::make_unique<index::IndexFile>();
     std::string error;
     if (!idx->open(plainPath(file), &error)) return d->fail(error);
-    d->flush();
-    d->order = std::move(idx);
-    d->orderPath = plainPath(file);
-    d->orderFiltered = !d->filteredIndexFile.empty() && d->filteredIndexFile == plainPath(file) &&
-                       d->filteredIndexFilter == d->filterText;
-    d->refreshCount();
-    d->bof = false;
-    d->seekForward(0);
-    d->notify(Notify::OrderChanged);
+    d->takeOrder(std::move(idx), plainPath(file),
+                 !d->filteredIndexFile.empty() && d->filteredIndexFile == plainPath(file) &&
+                     d->filteredIndexFilter == d->filterText);
     return true;
 }
 
 bool DBSERVER::SETINDEXOF(const DBSERVER& other) {
     if (!d->used) return d->notOpen();
     if (!other.d->order) return CLEARINDEX();
-    if (!SETINDEX(other.d->orderPath)) return false;
-    d->orderFiltered = other.d->orderFiltered && d->filterText == other.d->filterText;
+    auto idx = std::make_unique<index::IndexFile>();
+    std::string error;
+    if (!idx->openCopy(*other.d->order, &error)) return d->fail(error);
+    d->takeOrder(std::move(idx), other.d->orderPath,
+                 other.d->orderFiltered && d->filterText == other.d->filterText);
     return true;
 }
 

@@ -296,8 +296,9 @@ public:
     // Makes an index file the table's order and goes to the first record in it.
     bool SETINDEX(const std::string& file);
     // Makes the order in force on `other`, a handle of the same table, this handle's order
-    // too: the same index file, whose records this handle's filter need not test again where
-    // `other` needs not and both filters are one text.
+    // too: the very index file `other` reads (whatever its name leads to now), whose records
+    // this handle's filter need not test again where `other` needs not and both filters are
+    // one text.
     bool SETINDEXOF(const DBSERVER& other);
     bool CLEARINDEX(int which = 0);
     // 1 where an index is the table's order, 0 where the records are in their own order.
@@ -315,11 +316,18 @@ public:
 
     bool CLOSE();
     std::string FULLPATH() const;
+    // A read-only handle of the very files this one reads (its descriptors duplicated, so a
+    // table another program puts in the place of its name meanwhile is not read), at its
+    // first record, with this handle's text code page and record count (kept where this one
+    // keeps it), and none of its filter or order. Null where the files cannot be opened once
+    // more, the reason in this handle's Status().
+    std::unique_ptr<DBSERVER> READCOPY();
 
     struct Impl;
 
 private:
     friend class RecordBuilder;
+    explicit DBSERVER(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> d;
 };
 

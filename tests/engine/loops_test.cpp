@@ -774,7 +774,17 @@ TEST(Loops, BlocksOnThreadsWriteWhatTheSequentialRunWrites) {
     // Along an index, with and without a filter (the index then holding only what it passes,
     // or, where the filter reads the record's number, all records, tested as the walk goes),
     // deleted records passed over: stretches of the order on the workers write the sequential
-    // walk's bytes.
+    // walk's bytes. Another program puts a table of the same records in reverse order in the
+    // input's place once the run has it open: the run reads the table it opened.
+    const std::string table = readAll(dir / "one.dbf");
+    std::string reversed = table;
+    {
+        const auto u16 = [&](size_t at) { return static_cast<unsigned char>(table[at]) | static_cast<unsigned char>(table[at + 1]) << 8; };
+        const size_t header = u16(8), length = u16(10), records = (table.size() - header) / length;
+        for (size_t k = 0; k < records; ++k)
+            reversed.replace(header + k * length, length, table, header + (records - 1 - k) * length, length);
+    }
+    const fs::path input = dir / "s-in.dbf", other = dir / "s-other.dbf";
     for (const std::string& filter : {std::string(), std::string("AMOUNT > 100"), std::string("RECNO() % 3 == 1")}) {
         for (Format f : {Format::CSV, Format::DBF}) {
             const LoopJob j = peopleTableJob(f);
@@ -788,16 +798,22 @@ TEST(Loops, BlocksOnThreadsWriteWhatTheSequentialRunWrites) {
                 const fs::path index = dir / ("order" + std::to_string(++n) + ".ntx");
                 ASSERT_TRUE(createIndex(t, index.string(), "NAME + CITY")) << t.Status();
                 ASSERT_TRUE(t.SETINDEX(index.string()));
+                fs::rename(other, input);
+            };
+            auto convertSorted = [&](const fs::path& out, CountingRunContext& context) {
+                mirvano_test::writeAll(input, table);
+                mirvano_test::writeAll(other, reversed);
+                return convert(j, input.string(), out.string(), context, nullptr, sorted);
             };
             CountingRunContext ca, cb;
             LoopResult a, b;
             {
                 Threads t("1", nullptr);
-                a = convert(j, (dir / "one.dbf").string(), one.string(), ca, nullptr, sorted);
+                a = convertSorted(one, ca);
             }
             {
                 Threads t("3", "7");
-                b = convert(j, (dir / "one.dbf").string(), blocks.string(), cb, nullptr, sorted);
+                b = convertSorted(blocks, cb);
             }
             SCOPED_TRACE("sorted, filter \"" + filter + "\", to " + ext);
             EXPECT_EQ(a.end, LoopEnd::Completed);
