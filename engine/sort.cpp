@@ -42,6 +42,11 @@ bool doRename(const std::string& from, const std::string& to, std::string* error
     return false;
 }
 
+// Swaps two files' names; false where the file system cannot, or a test replaces the renames.
+bool doSwap(const std::string& a, const std::string& b) {
+    return !renameFunction() && win::SwapNames(a, b) == 0;
+}
+
 bool upperAscii(const std::string& s) {
     bool letter = false;
     for (unsigned char c : s) {
@@ -140,27 +145,43 @@ bool replaceTable(const std::string& temp, const std::string& target, std::strin
     // The new files take the old ones' permissions: a rename would otherwise drop them.
     keepAttributes(target, temp);
     if (!tempMemo.empty()) keepAttributes(oldMemo.empty() ? target : oldMemo, tempMemo);
-    // The old memo file steps aside first, so that the table file and its memo file are
-    // replaced together or not at all.
-    std::string backup;
-    if (!oldMemo.empty()) {
-        backup = oldMemo + ".~old";
-        fs::remove(backup, ec);
-        if (!doRename(oldMemo, backup, error)) return false;
+    // The old memo file is kept until the new table is in place, so that the table file and
+    // its memo file are replaced together or not at all. Where the new memo file takes its
+    // name, the two swap names (the old one then waits under the new one's temporary name,
+    // the run's own, and neither name is ever without its file); where the file system cannot
+    // swap, the old one steps aside under that name with ".~old", and the new one moves in.
+    bool swapped = false;
+    std::string aside;  // where the old memo file waits, when it stepped aside
+    if (!tempMemo.empty() && !oldMemo.empty() && newMemo == oldMemo) {
+        swapped = doSwap(tempMemo, oldMemo);
+        if (!swapped) {
+            aside = tempMemo + ".~old";
+            if (!doRename(oldMemo, aside, error)) return false;
+        }
     }
     auto restoreMemo = [&] {
-        if (!backup.empty()) doRename(backup, oldMemo, nullptr);
+        if (!aside.empty()) doRename(aside, oldMemo, nullptr);
     };
-    if (!tempMemo.empty() && !doRename(tempMemo, newMemo, error)) {
+    if (!swapped && !tempMemo.empty() && !doRename(tempMemo, newMemo, error)) {
         restoreMemo();
         return false;
     }
     if (!doRename(temp, target, error)) {
-        if (!tempMemo.empty()) doRename(newMemo, tempMemo, nullptr);
+        if (swapped)
+            doSwap(tempMemo, oldMemo);
+        else if (!tempMemo.empty())
+            doRename(newMemo, tempMemo, nullptr);
         restoreMemo();
         return false;
     }
-    if (!backup.empty()) fs::remove(backup, ec);
+    // The old memo file goes: from where it waits, or from its own name where the new table
+    // has none or one of another kind.
+    if (swapped)
+        fs::remove(tempMemo, ec);
+    else if (!aside.empty())
+        fs::remove(aside, ec);
+    else if (!oldMemo.empty() && oldMemo != newMemo)
+        fs::remove(oldMemo, ec);
     // The code page named beside a table goes with it: the new table's ".cpg" file, or none
     // where the new table names its code page itself.
     const fs::path tempCpg = fs::path(temp).replace_extension(".cpg"), targetCpg = fs::path(target).replace_extension(".cpg");

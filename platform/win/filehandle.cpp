@@ -388,19 +388,26 @@ bool ContentKept(FileHandle h, const ContentMark& mark) {
     return digestOf(h, mark.size, &now) && now == mark.digest;
 }
 
-int RenameOver(const std::string& from, const std::string& to) {
+int SwapNames(const std::string& a, const std::string& b) {
 #ifdef RENAME_EXCHANGE
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+int RenameOver(const std::string& from, const std::string& to) {
+    if (SwapNames(from, to) == 0) {
         if (::unlink(from.c_str()) == 0) return 0;
         // The old file cannot go: both names back as they were, and the caller told why.
         const int why = errno;
-        ::renameat2(AT_FDCWD, to.c_str(), AT_FDCWD, from.c_str(), RENAME_EXCHANGE);
+        SwapNames(to, from);
         errno = why;
         return -1;
     }
     // ENOENT: nothing to replace (or `from` is missing, which rename tells as well).
     if (errno != EINVAL && errno != ENOSYS && errno != ENOENT && errno != EOPNOTSUPP) return -1;
-#endif
     return ::rename(from.c_str(), to.c_str());
 }
 

@@ -123,5 +123,8 @@ bool ContentKept(FileHandle h, const ContentMark& mark);
 // thread (a second for a few gigabytes); swapped, the new file's bytes go out as those of any
 // new file do. Where the file system cannot swap names, a plain rename.
 int RenameOver(const std::string& from, const std::string& to);
+// Swaps the names of two files at once (0, or -1 with errno; EINVAL, ENOSYS or EOPNOTSUPP
+// where the file system cannot).
+int SwapNames(const std::string& a, const std::string& b);
 
 }  // namespace win

@@ -116,12 +116,30 @@ TEST(SortReplace, AFailedRenameLeavesTableAndMemoAsTheyWere) {
         EXPECT_EQ(readAll(temp), "new table") << failAt;
         EXPECT_EQ(readAll(dir / "$tempout.dbt"), "new memo") << failAt;
     }
+    // Replaced whole, with nothing left beside it, and a file of the user's that merely has a
+    // name a memo file's backup could have is not touched.
+    writeAll(dir / "out.dbt.~old", "the user's");
     std::string why;
     ASSERT_TRUE(engine::replaceTable(temp, target, &why)) << why;
     EXPECT_EQ(readAll(target), "new table");
     EXPECT_EQ(readAll(dir / "out.dbt"), "new memo");
-    EXPECT_FALSE(fs::exists(temp));
-    EXPECT_FALSE(fs::exists(dir / "out.dbt.~old"));
+    EXPECT_EQ(readAll(dir / "out.dbt.~old"), "the user's");
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 3u);
+
+    // The memo files swapped names, and then the table cannot take its place (a folder
+    // stands there): the memo files swap back.
+    fs::remove(target);
+    fs::create_directory(target);
+    writeAll(temp, "new table");
+    writeAll(dir / "$tempout.dbt", "new memo");
+    writeAll(dir / "out.dbt", "old memo");
+    EXPECT_FALSE(engine::replaceTable(temp, target, &why));
+    EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_EQ(readAll(dir / "out.dbt"), "old memo");
+    EXPECT_EQ(readAll(dir / "$tempout.dbt"), "new memo");
+    EXPECT_EQ(readAll(temp), "new table");
 }
 
 TEST(SortReplace, RewriteKeepsMemoTextsWithTheirRecords) {
