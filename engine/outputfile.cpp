@@ -4,6 +4,7 @@
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -224,6 +225,24 @@ void keepAttributes(const std::string& model, const std::string& file) {
         // Neither is the user's to give: the new file stays his own.
     }
     ::chmod(file.c_str(), st.st_mode & 07777);
+    // The rest of its permissions and marks: an access control list is an extended attribute
+    // (set after the mode, whose group bits it sets as its mask), and so are the marks other
+    // programs give a file. One the user may not set (a security label) stays unset.
+    const ssize_t listed = ::listxattr(model.c_str(), nullptr, 0);
+    if (listed <= 0) return;
+    std::string names(static_cast<size_t>(listed), '\0');
+    const ssize_t got = ::listxattr(model.c_str(), names.data(), names.size());
+    if (got <= 0) return;
+    names.resize(static_cast<size_t>(got));
+    std::string value;
+    for (size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
+        const char* name = names.c_str() + at;
+        const ssize_t size = ::getxattr(model.c_str(), name, nullptr, 0);
+        if (size < 0) continue;
+        value.resize(static_cast<size_t>(size));
+        const ssize_t read = ::getxattr(model.c_str(), name, value.data(), value.size());
+        if (read >= 0) ::setxattr(file.c_str(), name, value.data(), static_cast<size_t>(read), 0);
+    }
 }
 
 bool commitReplacement(const std::string& temp, const std::string& path, std::string* error) {

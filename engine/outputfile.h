@@ -90,8 +90,9 @@ enum class ReplaceRefusal {
 ReplaceRefusal prepareReplacement(const std::string& target, RunFiles& files, std::string* temp,
                                   std::string* reason);
 
-// Gives `file` the permissions of `model` (its mode, and its owner and group where the user
-// may give them), so that a file renamed over `model` keeps what the old one had.
+// Gives `file` the permissions of `model` (its mode, its access control list and other
+// extended attributes, and its owner and group where the user may give them), so that a file
+// renamed over `model` keeps what the old one had.
 void keepAttributes(const std::string& model, const std::string& file);
 
 // Renames the replacement over `path` with the old file's permissions (a dBase table's memo

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -98,6 +99,8 @@ TEST(Replacement, WhatCannotBeReplacedInPlaceIsRefusedBeforeAnythingIsWritten) {
     fs::create_directories(dir / "taken.csv");
     mirvano_test::writeAll(dir / "old.csv", "old");
     ::chmod((dir / "old.csv").c_str(), 0640);
+    // A mark another program gave the file (where the file system keeps such marks).
+    const bool marked = ::setxattr((dir / "old.csv").c_str(), "user.origin", "scanner", 7, 0) == 0;
     engine::RunFiles run;
     std::string temp, reason;
     EXPECT_EQ(engine::prepareReplacement((dir / "taken.csv").string(), run, &temp, &reason),
@@ -116,6 +119,11 @@ TEST(Replacement, WhatCannotBeReplacedInPlaceIsRefusedBeforeAnythingIsWritten) {
     struct stat st {};
     ASSERT_EQ(::stat((dir / "old.csv").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (marked) {
+        char value[16] = {};
+        EXPECT_EQ(::getxattr((dir / "old.csv").c_str(), "user.origin", value, sizeof value), 7);
+        EXPECT_STREQ(value, "scanner");
+    }
     EXPECT_EQ(namesIn(dir), (std::set<std::string>{"old.csv", "taken.csv"}));
 }
 
