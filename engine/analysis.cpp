@@ -382,6 +382,8 @@ bool analyseCsvBlocks(LineReader& reader, const Options& o, RunContext& context,
     long stopLine = 1;
     bool done = false;
     uint32_t lineMax = reader.lineMax();
+    std::atomic<double> reached{0};  // the bytes of the blocks merged, for the bar
+    // On the pass's taker: `r` and what the merge keeps are its until the pass has ended.
     auto take = [&](size_t b) {
         AnalysisStretch& s = stretches[b];
         if (done)
@@ -420,10 +422,8 @@ bool analyseCsvBlocks(LineReader& reader, const Options& o, RunContext& context,
         stopLine = s.stopLine;
         if (stopStart < 0)
             done = true;
-        if (context.progressTimeOk())
-            context.progressUpdate(static_cast<double>(starts[b + 1]));
-        context.pump();
-        return !context.cancelled();
+        reached.store(static_cast<double>(starts[b + 1]), std::memory_order_relaxed);
+        return true;
     };
     runBlocks(
         blocks, workers, kBlocksInFlight,
@@ -433,6 +433,8 @@ bool analyseCsvBlocks(LineReader& reader, const Options& o, RunContext& context,
         },
         take,
         [&] {
+            if (context.progressTimeOk())
+                context.progressUpdate(reached.load(std::memory_order_relaxed));
             context.pump();
             return !context.cancelled();
         },

@@ -35,21 +35,26 @@ struct LivePass {
     std::mutex* m;
     bool* stop;
     std::condition_variable* workerCv;
+    std::condition_variable* takerCv;
+    std::thread* taker;
     std::vector<std::thread>* threads;
     const std::function<void()>* stopping;
 };
 std::mutex g_livePassesMutex;
 std::vector<LivePass*> g_livePasses;
-std::vector<BlockWriter*> g_liveWriters;  // under g_livePassesMutex
 
-void stopAndJoin(LivePass& pass) {
+// Ends a pass: the taker first, so the block it takes is finished whole (a block it reads
+// again is not cut short), then the workers, told to cut their blocks short where the pass
+// did not take every block.
+void joinPass(LivePass& pass, bool cutShort) {
     {
         std::lock_guard lock(*pass.m);
-        if (*pass.stop) return;
         *pass.stop = true;
     }
-    if (*pass.stopping) (*pass.stopping)();
+    pass.takerCv->notify_all();
     pass.workerCv->notify_all();
+    if (pass.taker->joinable()) pass.taker->join();
+    if (cutShort && *pass.stopping) (*pass.stopping)();
     for (auto& t : *pass.threads)
         if (t.joinable()) t.join();
 }
@@ -62,95 +67,7 @@ void endWorkersNow() {
         std::lock_guard lock(g_livePassesMutex);
         passes = g_livePasses;
     }
-    for (LivePass* pass : passes) stopAndJoin(*pass);
-    // The writers last: a worker's block is no longer handed to one.
-    std::vector<BlockWriter*> writers;
-    {
-        std::lock_guard lock(g_livePassesMutex);
-        writers = g_liveWriters;
-    }
-    for (BlockWriter* writer : writers) writer->stop();
-}
-
-BlockWriter::BlockWriter(std::function<bool(size_t)> write) : write_(std::move(write)) {
-    thread_ = std::thread([this] { loop(); });
-    std::lock_guard lock(g_livePassesMutex);
-    g_liveWriters.push_back(this);
-}
-
-BlockWriter::~BlockWriter() { stop(); }
-
-void BlockWriter::loop() {
-    t_worker = true;
-    for (;;) {
-        size_t block;
-        {
-            std::unique_lock lock(m_);
-            cv_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-            if (stop_) return;
-            block = queue_.front();  // stays queued while written, so put() and finish() count it
-        }
-        const bool ok = write_(block);
-        {
-            std::lock_guard lock(m_);
-            queue_.pop_front();
-            if (!ok) {
-                failed_ = true;
-                queue_.clear();
-            }
-        }
-        cv_.notify_all();
-        if (!ok) return;
-    }
-}
-
-bool BlockWriter::put(size_t block, const std::function<bool()>& wait) {
-    std::unique_lock lock(m_);
-    for (;;) {
-        if (failed_ || stop_) return false;
-        if (queue_.size() < kBlocksWriting) break;
-        if (cv_.wait_for(lock, std::chrono::milliseconds(10),
-                         [&] { return failed_ || stop_ || queue_.size() < kBlocksWriting; }))
-            continue;
-        // wait() may end the writer (endWorkersNow), which takes the lock.
-        lock.unlock();
-        const bool go = wait();
-        lock.lock();
-        if (!go) return false;
-    }
-    queue_.push_back(block);
-    lock.unlock();
-    cv_.notify_all();
-    return true;
-}
-
-bool BlockWriter::finish(const std::function<bool()>& wait) {
-    for (;;) {
-        {
-            std::unique_lock lock(m_);
-            if (cv_.wait_for(lock, std::chrono::milliseconds(10), [&] { return failed_ || stop_ || queue_.empty(); }))
-                break;
-        }
-        if (!wait()) break;
-    }
-    bool all;
-    {
-        std::lock_guard lock(m_);
-        all = !failed_ && queue_.empty();
-    }
-    stop();
-    return all;
-}
-
-void BlockWriter::stop() {
-    {
-        std::lock_guard lock(m_);
-        stop_ = true;
-    }
-    cv_.notify_all();
-    if (thread_.joinable()) thread_.join();
-    std::lock_guard lock(g_livePassesMutex);
-    std::erase(g_liveWriters, this);
+    for (LivePass* pass : passes) joinPass(*pass, true);
 }
 
 unsigned workerCount() {
@@ -166,11 +83,14 @@ bool runBlocks(size_t blocks, unsigned workers, size_t window, const std::functi
                const std::function<void()>& stopping) {
     window = std::max<size_t>(window, workers);
     std::mutex m;
-    std::condition_variable workerCv, takerCv;
+    std::condition_variable workerCv, takerCv, callerCv;
     std::vector<char> done(blocks, 0);
-    size_t next = 0;     // the next block a worker takes on
-    size_t taken = 0;    // blocks taken up by the run's thread
-    bool stop = false;
+    size_t next = 0;      // the next block a worker takes on
+    size_t taken = 0;     // blocks taken up by the taker
+    size_t seen = 0;      // blocks taken that the calling thread has called wait() after
+    bool stop = false;    // the pass ends: no worker takes on another block, the taker takes none
+    bool takerEnded = false;
+    bool takerAll = false;  // the taker took every block
 
     auto workerLoop = [&](unsigned id) {
         t_worker = true;
@@ -190,50 +110,70 @@ bool runBlocks(size_t blocks, unsigned workers, size_t window, const std::functi
             takerCv.notify_one();
         }
     };
+    auto takerLoop = [&] {
+        t_worker = true;
+        bool all = true;
+        for (size_t b = 0; b < blocks; ++b) {
+            {
+                std::unique_lock lock(m);
+                takerCv.wait(lock, [&] { return stop || (done[b] != 0 && b < seen + kBlocksTakenAhead); });
+                if (stop) {
+                    all = false;
+                    break;
+                }
+            }
+            if (!take(b)) {
+                all = false;
+                break;
+            }
+            {
+                std::lock_guard lock(m);
+                taken = b + 1;
+            }
+            workerCv.notify_one();  // one block more may be worked on
+            callerCv.notify_one();
+        }
+        {
+            std::lock_guard lock(m);
+            takerEnded = true;
+            takerAll = all;
+            if (!all) stop = true;
+        }
+        workerCv.notify_all();
+        callerCv.notify_one();
+    };
     std::vector<std::thread> threads;
     threads.reserve(workers);
     for (unsigned i = 0; i < workers; ++i) threads.emplace_back(workerLoop, i);
-    LivePass live{&m, &stop, &workerCv, &threads, &stopping};
+    std::thread taker(takerLoop);
+    LivePass live{&m, &stop, &workerCv, &takerCv, &taker, &threads, &stopping};
     {
         std::lock_guard lock(g_livePassesMutex);
         g_livePasses.push_back(&live);
     }
 
-    bool all = true;
-    for (size_t b = 0; b < blocks && all; ++b) {
-        for (;;) {
-            {
-                std::unique_lock lock(m);
-                if (takerCv.wait_for(lock, std::chrono::milliseconds(10), [&] { return done[b] != 0; })) break;
-            }
-            if (!wait()) {
-                all = false;
-                break;
-            }
+    bool going = true;
+    for (;;) {
+        bool ended;
+        {
+            std::unique_lock lock(m);
+            callerCv.wait_for(lock, std::chrono::milliseconds(10), [&] { return takerEnded || taken > seen; });
+            ended = takerEnded;
+            seen = taken;
         }
-        if (!all || !take(b)) {
-            all = false;
+        takerCv.notify_one();  // it may wait for this thread to see its blocks
+        if (ended) break;
+        if (!wait()) {
+            going = false;
             break;
         }
-        {
-            std::lock_guard lock(m);
-            taken = b + 1;
-        }
-        workerCv.notify_all();
     }
     {
         std::lock_guard lock(g_livePassesMutex);
         std::erase(g_livePasses, &live);
     }
-    {
-        std::lock_guard lock(m);
-        stop = true;
-    }
-    if (!all && stopping) stopping();
-    workerCv.notify_all();
-    for (auto& t : threads)
-        if (t.joinable()) t.join();
-    return all;
+    joinPass(live, !going || !takerAll);
+    return going && takerAll;
 }
 
 namespace {

@@ -1,21 +1,18 @@
 #pragma once
-// Blocks of one pass worked on by several threads and taken up in order by the run's thread.
+// Blocks of one pass worked on by several threads and taken up in order by one.
 //
-// A pass over a large input is cut into blocks; workers work on them ahead of the run's thread,
-// which takes each block's result in input order, hands its output to the pass's writer thread,
-// pumps the events while it waits and can stop the pass at any block. Workers and the writer
+// A pass over a large input is cut into blocks; workers work on them ahead of the pass's taker,
+// which takes each block's result in input order and writes its output, while the run's thread
+// pumps the events, moves the bar and can stop the pass at any block. Workers and the taker
 // never touch the GUI. Blocks are of one size for every file and at most a fixed number of them
-// are in flight (worked on, waiting, or waiting to be written), so a pass's memory stays
+// are in flight (worked on, or done and waiting to be taken up), so a pass's memory stays
 // bounded by a constant, not by the file.
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/lineio.h"
@@ -27,75 +24,45 @@ namespace engine {
 unsigned workerCount();
 
 // The bytes of a block of a pass (of input text, or of table records), whatever the file's size.
-constexpr int64_t kBlockBytes = int64_t{2} << 20;
+// Small enough that the buffers of the blocks in flight stay few megabytes, which the workers
+// then fill again and again instead of touching new memory block after block.
+constexpr int64_t kBlockBytes = int64_t{512} << 10;
 
-// The blocks a pass has in flight at most (worked on, done or waiting to be taken up): the
+// The blocks a pass has in flight at most (worked on, or done and waiting to be taken up): the
 // window runBlocks is given. Fewer workers than this keep it; more widen it to one a worker.
 constexpr size_t kBlocksInFlight = 16;
 
-// Of those, the blocks taken up and waiting for the writer thread at most (BlockWriter): the
-// workers of a pass that writes through one are given a window of the rest.
-constexpr size_t kBlocksWriting = 4;
+// How many blocks a pass's taker may take up beyond those the run's thread has seen taken: a
+// stall of the run's thread (a window painted whole) holds up neither the taker nor, through
+// it, the workers for that long. Taken blocks hold no memory.
+constexpr size_t kBlocksTakenAhead = 32;
 
-// Whether the calling thread is one of runBlocks' workers or a BlockWriter's thread (which must
-// not pump events).
+// Whether the calling thread is one of runBlocks' workers or its taker (which must not pump
+// events).
 bool onWorkerThread();
 
 // Runs work(block, worker) for the blocks 0 .. blocks-1 on `workers` threads (worker is
-// 0 .. workers-1, so per-worker state can be indexed by it) and take(block) on the calling
-// thread for each block in order, once its work is done. While it waits for a block the
-// calling thread calls wait() about every 10 ms. take() or wait() returning false stops the
-// pass: no block after it is taken, and every worker has ended when this returns (a worker
-// that is inside work() finishes that block; `stopping` tells it to cut the block short). The
-// return value is whether every block was taken.
+// 0 .. workers-1, so per-worker state can be indexed by it), each at most `window` blocks
+// ahead of the blocks taken up, and take(block) for each block in order, once its work is
+// done, on a thread of its own (the pass's taker, which writes a block's output where a pass
+// has one), so the calling thread never waits on a block nor on the disk: it calls wait()
+// whenever blocks were taken, and about every 10 ms, until every block is taken or the pass
+// stops (the bar and the event pump go there). The taker runs at most kBlocksTakenAhead blocks
+// ahead of the blocks wait() was called after. take() or wait() returning false stops the
+// pass: no block after it is taken, and every worker and the taker have ended when this
+// returns (the taker finishes the block it takes; a worker inside work() finishes its block,
+// `stopping`, called once the taker has ended, tells it to cut the block short). What take()
+// changes is the taker's until this returns. The return value is whether every block was taken.
 bool runBlocks(size_t blocks, unsigned workers, size_t window, const std::function<void(size_t, unsigned)>& work,
                const std::function<bool(size_t)>& take, const std::function<bool()>& wait,
                const std::function<void()>& stopping = {});
 
-// Stops every pass of runBlocks under way and joins its workers (a worker inside work()
-// finishes its block, told by `stopping`), and every BlockWriter's thread (which finishes the
-// block it writes), from the thread that runs the passes, inside their wait() or take(). For a
-// process that ends at once (its display lost): a pass so stopped must not go on, as its
-// blocks are no longer worked on, and its output is no longer written.
+// Stops every pass of runBlocks under way and joins its taker, which finishes the block it
+// takes (so an output it writes holds whole blocks), and its workers (a worker inside work()
+// finishes its block, told by `stopping`), from the thread that runs the passes, inside their
+// wait(). For a process that ends at once (its display lost): a pass so stopped must not go
+// on, as its blocks are no longer worked on.
 void endWorkersNow();
-
-// Writes the blocks of a pass on a thread of its own, in the order they are put, so the run's
-// thread, which takes them up, never waits on the disk: it pumps the events instead. At most
-// kBlocksWriting blocks wait to be written. The output the writer writes to, and what
-// write() counts, belong to the writer's thread from the first put() until stop() or finish()
-// has returned (or the writer is destroyed): only then may the run's thread cut back, close
-// or take back the output, or read the count of what was written.
-class BlockWriter {
-public:
-    // write(block) writes one block; false (a write failed, or the block ended the run) stops
-    // the writer, and no block put after it is written.
-    explicit BlockWriter(std::function<bool(size_t)> write);
-    ~BlockWriter();  // stop()
-    BlockWriter(const BlockWriter&) = delete;
-    BlockWriter& operator=(const BlockWriter&) = delete;
-
-    // Hands a block over to be written after the ones put before. While kBlocksWriting blocks
-    // wait, it calls wait() about every 10 ms. False when the writer has stopped (a write
-    // failed, or endWorkersNow) or wait() returned false; the block is then not written.
-    bool put(size_t block, const std::function<bool()>& wait);
-    // Waits until every block put is written, calling wait() about every 10 ms, and ends the
-    // writer's thread. Where wait() returns false it stops as stop() does. True when every
-    // block put was written.
-    bool finish(const std::function<bool()>& wait);
-    // Ends the writer's thread after the block it writes; the blocks still waiting are not
-    // written.
-    void stop();
-
-private:
-    void loop();
-    std::function<bool(size_t)> write_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<size_t> queue_;  // the blocks to write, the one being written first
-    bool stop_ = false;     // the thread is told to end
-    bool failed_ = false;   // a write failed
-    std::thread thread_;
-};
 
 // How many blocks a text input's pass is cut into for `workers` threads: blocks of about
 // kBlockBytes, or of the size MIRVANO_BLOCK_BYTES gives; below 2 (a file of less than two

@@ -668,7 +668,7 @@ void readTextStretch(const TextPlan& plan, LineReader& reader, Sink<Table>& sink
     }
 }
 
-// Takes a worker's stretch into the run on the pass's writer thread: writes its output, counts its
+// Takes a worker's stretch into the run on the pass's taker: writes its output, counts its
 // records and lost characters (in a text input its lines counted on from `lineOffset`) and
 // ends the run where the stretch failed. False when the run ends here; `failed` tells a write
 // that failed.
@@ -708,21 +708,13 @@ bool takeStretch(const Options& o, Sink<db::DBSERVER>& sink, const Stretch& s, l
     return true;
 }
 
-// Pumps the events while the run's thread waits; whether the run goes on (no Cancel).
-bool pumpAndGoOn(RunContext& context) {
+// What the run's thread does while a pass's blocks are worked on and taken up: moves the bar
+// to where the taker has come (`reached`, a byte offset or a record count) and pumps the
+// events; whether the run goes on (no Cancel).
+bool showAndGoOn(RunContext& context, const std::atomic<double>& reached) {
+    if (context.progressTimeOk()) context.progressUpdate(reached.load(std::memory_order_relaxed));
     context.pump();
     return !context.cancelled();
-}
-
-// Ends a pass's writer once its blocks are taken: after Cancel at once, the blocks it has not
-// begun left unwritten (so the output holds what the count tells), else once it has written
-// every block handed over, pumping the events meanwhile (Cancel there stops it as well).
-void endWriter(BlockWriter& writer, RunContext& context) {
-    if (context.cancelled()) {
-        writer.stop();
-        return;
-    }
-    writer.finish([&] { return pumpAndGoOn(context); });
 }
 
 // A worker's output in memory: lines in the output's character set through a writer of its
@@ -813,20 +805,14 @@ bool parallelTextRecords(const LoopJob& job, LineReader& input, Sink<db::DBSERVE
 
     long filterTested = 0, filterErrors = 0;
     long lineOffset = 0;        // lines before the block taken up
-    std::vector<long> offsets(blocks);  // each block's, for the writer
     int64_t stopStart = 0;      // where the block before stopped, and that record's line
     long stopLine = 1;
     bool done = false;          // the file's records are all taken
-    // The writer's thread writes the blocks, counts their records and ends the run at the one
-    // that failed; `result` and `failed` are its until it has ended, but for the line of the
-    // first ambiguous frame, which this thread tells.
-    BlockWriter writer([&](size_t b) {
-        Stretch& s = stretches[b];
-        const bool ok = takeStretch<Table>(o, sink, s, offsets[b], true, result, failed);
-        spares.put(std::exchange(s.bytes, {}));
-        return ok;
-    });
-    auto pumped = [&] { return pumpAndGoOn(context); };
+    std::atomic<double> reached{0};  // the input's bytes taken up, for the bar
+    auto shown = [&] { return showAndGoOn(context, reached); };
+    // The taker reads a block again where the one before went on into it, writes the blocks,
+    // counts their records and ends the run at the one that failed; `result` and `failed` are
+    // its until the pass has ended.
     auto take = [&](size_t b) {
         Stretch& s = stretches[b];
         if (done) return true;
@@ -847,15 +833,14 @@ bool parallelTextRecords(const LoopJob& job, LineReader& input, Sink<db::DBSERVE
             result.ambiguousLine = lineOffset + s.ambiguousLine;
         filterTested += s.filterTested;
         filterErrors += s.filterErrors;
-        offsets[b] = lineOffset;
         stopStart = s.stopStart;
         stopLine = s.stopLine;
         if (stopStart < 0) done = true;
         // A block that failed is written up to its failure, and is the last.
-        const bool last = s.writeFailed || s.readFailed;
-        if (!writer.put(b, pumped) || last) return false;
-        if (context.progressTimeOk()) context.progressUpdate(static_cast<double>(starts[b + 1]));
-        return pumped();
+        const bool ok = takeStretch<Table>(o, sink, s, lineOffset, true, result, failed);
+        spares.put(std::exchange(s.bytes, {}));
+        reached.store(static_cast<double>(starts[b + 1]), std::memory_order_relaxed);
+        return ok;
     };
     // The list a filter searches is loaded by the first record it tests, on this thread as in
     // sequence: the blocks up to that record are read here.
@@ -864,17 +849,16 @@ bool parallelTextRecords(const LoopJob& job, LineReader& input, Sink<db::DBSERVE
     bool going = true;
     for (; first < blocks && going && !isInFileLoaded(list); ++first) {
         readBlock(pool[workers], starts[first], starts[first + 1], first == 0 && o.inHeader, stretches[first]);
-        going = take(first);
+        going = take(first) && shown();
     }
     if (going && first < blocks)
         runBlocks(
-            blocks - first, workers, kBlocksInFlight - kBlocksWriting,
+            blocks - first, workers, kBlocksInFlight,
             [&](size_t k, unsigned w) {
                 const size_t b = first + k;
                 readBlock(pool[w], starts[b], starts[b + 1], b == 0 && o.inHeader, stretches[b]);
             },
-            [&](size_t k) { return take(first + k); }, pumped, [&] { stop = true; });
-    endWriter(writer, context);
+            [&](size_t k) { return take(first + k); }, shown, [&] { stop = true; });
     if (!filter.empty()) hooks.addFilterCounts(filterTested, filterErrors);
     return true;
 }
@@ -971,9 +955,10 @@ bool parallelTableRecords(const LoopJob& job, db::DBSERVER& input, Sink<db::DBSE
     const int64_t positions = input.ORDKEYCOUNT();
     int64_t recordBytes = 1;  // the deletion mark
     for (const db::FieldInfo& f : input.fields()) recordBytes += f.length;
-    // A worker on a stretch of an index holds the stretch's records, gathered, beside the
-    // block it builds: half as many records a block keep it to a block's memory in record order.
-    const size_t blocks = tableBlockCount(positions, input.INDEXORD() ? 2 * recordBytes : recordBytes, workers);
+    // A stretch of an index gathers its records from all over the table, one read each, and
+    // begins with a look-up in the index: twice a block's records keep those costs small
+    // beside the records' own; a worker holds them gathered beside the block it builds.
+    const size_t blocks = tableBlockCount(positions, input.INDEXORD() ? std::max<int64_t>(1, recordBytes / 2) : recordBytes, workers);
     if (blocks < 2 || input.EOF()) return false;
     std::vector<TableWorker<Table>> pool(workers);
     for (auto& w : pool) {
@@ -1011,25 +996,17 @@ bool parallelTableRecords(const LoopJob& job, db::DBSERVER& input, Sink<db::DBSE
         readTableStretch(job, *w.table, *w.sink, losses, starts[b + 1], control, s);
         w.handOver(s, spares);
     };
-    // As for a text input: `result` and `failed` are the writer's until it has ended.
-    BlockWriter writer([&](size_t b) {
+    // As for a text input: `result` and `failed` are the taker's until the pass has ended.
+    std::atomic<double> reached{0};  // the records taken up, for the bar
+    auto take = [&](size_t b) {
         Stretch& s = stretches[b];
         const bool ok = takeStretch<Table>(o, sink, s, 0, false, result, failed);
         spares.put(std::exchange(s.bytes, {}));
+        reached.store(static_cast<double>(result.count), std::memory_order_relaxed);
         return ok;
-    });
-    auto pumped = [&] { return pumpAndGoOn(context); };
-    uint32_t taken = 0;  // the records of the blocks handed over, for the bar
-    auto take = [&](size_t b) {
-        Stretch& s = stretches[b];
-        taken += s.count;
-        const bool last = s.writeFailed || s.readFailed;
-        if (!writer.put(b, pumped) || last) return false;
-        if (context.progressTimeOk()) context.progressUpdate(static_cast<double>(taken));
-        return pumped();
     };
-    runBlocks(blocks, workers, kBlocksInFlight - kBlocksWriting, work, take, pumped, [&] { stop = true; });
-    endWriter(writer, context);
+    runBlocks(blocks, workers, kBlocksInFlight, work, take, [&] { return showAndGoOn(context, reached); },
+              [&] { stop = true; });
     return true;
 }
 

@@ -812,7 +812,7 @@ TEST(Loops, BlocksOnThreadsWriteWhatTheSequentialRunWrites) {
                 a = convertSorted(one, ca);
             }
             {
-                Threads t("3", "7");
+                Threads t("3", "1");
                 b = convertSorted(blocks, cb);
             }
             SCOPED_TRACE("sorted, filter \"" + filter + "\", to " + ext);
@@ -821,7 +821,8 @@ TEST(Loops, BlocksOnThreadsWriteWhatTheSequentialRunWrites) {
             EXPECT_GT(a.count, 100u);
             EXPECT_EQ(b.count, a.count);
             EXPECT_EQ(tableBytes(blocks), tableBytes(one));
-            EXPECT_GT(cb.pumps, 10);
+            // A block a record: the events are pumped at least once for every so many blocks taken.
+            EXPECT_GE(cb.pumps, static_cast<long>(b.count / kBlocksTakenAhead));
         }
     }
 
@@ -1017,11 +1018,11 @@ TEST(Loops, BlocksAreOfOneSizeForEveryFileSize) {
             const int64_t perText = size / static_cast<int64_t>(textBlockCount(text, size, workers));
             const int64_t perTable = size / static_cast<int64_t>(tableBlockCount(size / 200, 200, workers));
             for (int64_t per : {perText, perTable}) {
-                EXPECT_GE(per, MiB);
-                EXPECT_LE(per, 4 * MiB);
+                EXPECT_GE(per, MiB / 4);
+                EXPECT_LE(per, MiB);
             }
         }
-        EXPECT_EQ(textBlockCount(text, 3 * MiB, workers), 1u);  // less than two blocks: in sequence
+        EXPECT_EQ(textBlockCount(text, MiB - 1, workers), 1u);  // less than two blocks: in sequence
     }
 
     const auto dir = mirvano_test::temp_dir("loops-block-size");
