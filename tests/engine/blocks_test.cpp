@@ -1,0 +1,106 @@
+#include "engine/blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+// What a pass's taker did: the blocks it took, in the order taken, and on which threads.
+struct Taken {
+    std::mutex m;
+    std::vector<size_t> blocks;
+    std::vector<std::thread::id> threads;
+    std::atomic<size_t> count{0};
+    void add(size_t b) {
+        std::lock_guard lock(m);
+        blocks.push_back(b);
+        threads.push_back(std::this_thread::get_id());
+        count.store(blocks.size());
+    }
+    // Whether the blocks taken are 0, 1, 2, ... on one thread other than `caller`.
+    bool inOrderOnOneThreadBesides(std::thread::id caller) {
+        std::lock_guard lock(m);
+        for (size_t k = 0; k < blocks.size(); ++k)
+            if (blocks[k] != k || threads[k] != threads[0] || threads[k] == caller) return false;
+        return true;
+    }
+};
+
+}  // namespace
+
+// The run's thread stalls (a window painted whole): the taker goes on taking blocks in order
+// while it stalls, but no further than so many blocks beyond those the run's thread had seen
+// taken, so Cancel still ends a pass within a few blocks of a pump.
+TEST(Blocks, TheTakerGoesOnWhileTheRunsThreadStallsButNoFurtherThanItsLead) {
+    constexpr size_t blocks = 400;
+    Taken taken;
+    std::atomic<size_t> workedOn{0};
+    size_t before = 0, after = 0;
+    long waits = 0;
+    const bool all = runBlocks(
+        blocks, 4, 8, [&](size_t, unsigned) { ++workedOn; }, [&](size_t b) { taken.add(b); return true; },
+        [&] {
+            if (waits++ == 0) {
+                before = taken.count.load();
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                after = taken.count.load();
+            }
+            return true;
+        });
+    EXPECT_TRUE(all);
+    EXPECT_EQ(workedOn.load(), blocks);
+    EXPECT_EQ(taken.count.load(), blocks);
+    EXPECT_TRUE(taken.inOrderOnOneThreadBesides(std::this_thread::get_id()));
+    EXPECT_GE(after, kBlocksTakenAhead);            // it went on during the stall ...
+    EXPECT_LE(after - before, kBlocksTakenAhead);   // ... as far as its lead allows
+    EXPECT_GE(waits, static_cast<long>(blocks / kBlocksTakenAhead));
+}
+
+// A pass ended by the run's thread (Cancel) or by a block that fails to be taken (a write that
+// failed) takes no block after it, tells the workers to cut theirs short, and has ended every
+// thread when it returns.
+TEST(Blocks, APassEndedByCancelOrAFailedTakeEndsWhole) {
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "a take failed");
+        Taken taken;
+        std::atomic<int> stopping{0};
+        std::atomic<bool> workAfterReturn{false};
+        bool returned = false;
+        std::mutex m;
+        long waits = 0;
+        const bool all = runBlocks(
+            1000, 3, 6,
+            [&](size_t, unsigned) {
+                std::lock_guard lock(m);
+                if (returned) workAfterReturn = true;
+            },
+            [&](size_t b) {
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+                taken.add(b);
+                return cancel || b != 20;
+            },
+            [&] { return !cancel || ++waits < 4; }, [&] { ++stopping; });
+        {
+            std::lock_guard lock(m);
+            returned = true;
+        }
+        const size_t count = taken.count.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(all);
+        EXPECT_EQ(taken.count.load(), count);  // nothing is taken once it has returned
+        EXPECT_FALSE(workAfterReturn.load());
+        EXPECT_GE(stopping.load(), 1);
+        EXPECT_TRUE(taken.inOrderOnOneThreadBesides(std::this_thread::get_id()));
+        if (cancel)
+            EXPECT_LT(count, 1000u);
+        else
+            EXPECT_EQ(count, 21u);  // the failed block is the last taken
+    }
+}
