@@ -1,5 +1,6 @@
 #include "platform/db/dbfio.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,25 @@ bool readAt(int fd, void* buffer, size_t count, int64_t offset, size_t* got) {
     }
     *got = done;
     return true;
+}
+
+int openReadCopy(int fd) {
+    if (fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    int copy;
+    do {
+        copy = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (copy < 0 && errno == EINTR);
+    if (copy >= 0) {
+        // Only where it is the same file: /proc may show another process's view.
+        struct stat a {}, b {};
+        if (::fstat(fd, &a) == 0 && ::fstat(copy, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) return copy;
+        ::close(copy);
+    }
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 
 bool writeAt(int fd, const void* data, size_t count, int64_t offset) {

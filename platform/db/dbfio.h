@@ -12,6 +12,11 @@ namespace db::io {
 bool readAt(int fd, void* buffer, size_t count, int64_t offset, size_t* got);
 // Writes all `count` bytes at `offset` or fails.
 bool writeAt(int fd, const void* data, size_t count, int64_t offset);
+// A descriptor of its own for reading the very file `fd` reads (not what its name leads to by
+// now): a new open file description through /proc/self/fd, so threads reading through copies
+// share no file object whose count each read would change; where that cannot be opened (no
+// /proc, the file no longer readable to the user), a duplicate. -1 on failure.
+int openReadCopy(int fd);
 // Size of the open file; -1 on failure.
 int64_t fileSize(int fd);
 // The text of errno for messages.

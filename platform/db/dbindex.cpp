@@ -588,7 +588,7 @@ bool IndexFile::open(const std::string& path, std::string* error) {
 }
 
 bool IndexFile::openCopy(const IndexFile& other, std::string* error) {
-    fd_ = other.fd_ < 0 ? -1 : ::fcntl(other.fd_, F_DUPFD_CLOEXEC, 0);
+    fd_ = other.fd_ < 0 ? -1 : io::openReadCopy(other.fd_);
     if (fd_ < 0) {
         *error = "cannot open an index file once more: " + io::lastError();
         return false;

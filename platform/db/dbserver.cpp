@@ -1687,7 +1687,7 @@ std::unique_ptr<DBSERVER::Impl> DBSERVER::Impl::readCopy(std::string* error) con
     r->textCodePage = textCodePage;
     r->chunkRecords = chunkRecords;
     r->readOnly = true;
-    r->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    r->fd = io::openReadCopy(fd);
     if (r->fd < 0) {
         *error = "cannot open " + path + " once more: " + io::lastError();
         return nullptr;

@@ -90,7 +90,7 @@ bool MemoFile::open(const std::string& path, Kind kind, bool readOnly, std::stri
 
 bool MemoFile::openReadCopy(const MemoFile& other, std::string* error) {
     close();
-    fd_ = ::fcntl(other.fd_, F_DUPFD_CLOEXEC, 0);
+    fd_ = io::openReadCopy(other.fd_);
     if (fd_ < 0) {
         *error = "cannot open the memo file once more: " + io::lastError();
         return false;
