@@ -35,25 +35,20 @@ struct LivePass {
     std::mutex* m;
     bool* stop;
     std::condition_variable* workerCv;
-    std::condition_variable* takerCv;
-    std::thread* taker;
     std::vector<std::thread>* threads;
     const std::function<void()>* stopping;
 };
 std::mutex g_livePassesMutex;
 std::vector<LivePass*> g_livePasses;
 
-// Ends a pass: the taker first, so the block it takes is finished whole (a block it reads
-// again is not cut short), then the workers, told to cut their blocks short where the pass
-// did not take every block.
+// Ends a pass: no block is taken up or worked on any more, a worker taking one up finishes it
+// and one working on one cuts it short where the pass did not take every block.
 void joinPass(LivePass& pass, bool cutShort) {
     {
         std::lock_guard lock(*pass.m);
         *pass.stop = true;
     }
-    pass.takerCv->notify_all();
     pass.workerCv->notify_all();
-    if (pass.taker->joinable()) pass.taker->join();
     if (cutShort && *pass.stopping) (*pass.stopping)();
     for (auto& t : *pass.threads)
         if (t.joinable()) t.join();
@@ -83,70 +78,56 @@ bool runBlocks(size_t blocks, unsigned workers, size_t window, const std::functi
                const std::function<void()>& stopping) {
     window = std::max<size_t>(window, workers);
     std::mutex m;
-    std::condition_variable workerCv, takerCv, callerCv;
+    std::condition_variable workerCv, callerCv;
     std::vector<char> done(blocks, 0);
     size_t next = 0;      // the next block a worker takes on
-    size_t taken = 0;     // blocks taken up by the taker
+    size_t taken = 0;     // blocks taken up
     size_t seen = 0;      // blocks taken that the calling thread has called wait() after
-    bool stop = false;    // the pass ends: no worker takes on another block, the taker takes none
-    bool takerEnded = false;
-    bool takerAll = false;  // the taker took every block
+    bool taking = false;  // a worker takes blocks up
+    bool stop = false;    // the pass ends: no block is worked on or taken up any more
+    bool failed = false;  // a take() returned false
 
+    // Under the lock: the next block can be taken up, or worked on.
+    auto takeable = [&] { return !stop && taken < blocks && done[taken] && taken < seen + kBlocksTakenAhead; };
+    auto workable = [&] { return !stop && next < blocks && next < taken + window; };
     auto workerLoop = [&](unsigned id) {
         t_worker = true;
+        std::unique_lock lock(m);
         for (;;) {
-            size_t block;
-            {
-                std::unique_lock lock(m);
-                workerCv.wait(lock, [&] { return stop || next >= blocks || next < taken + window; });
-                if (stop || next >= blocks) return;
-                block = next++;
+            workerCv.wait(lock, [&] { return stop || taken >= blocks || (!taking && takeable()) || workable(); });
+            if (stop || taken >= blocks) return;
+            if (!taking && takeable()) {
+                // The blocks are taken up in order by whichever worker finds the next one done,
+                // mostly the one that has just made it, whose output is still in its cache.
+                taking = true;
+                do {
+                    const size_t b = taken;
+                    lock.unlock();
+                    const bool ok = take(b);
+                    lock.lock();
+                    if (!ok) {
+                        failed = stop = true;
+                        break;
+                    }
+                    taken = b + 1;
+                    workerCv.notify_one();  // one block more may be worked on
+                } while (takeable());
+                taking = false;
+                if (stop || taken >= blocks) workerCv.notify_all();
+                callerCv.notify_one();
+                continue;
             }
+            const size_t block = next++;
+            lock.unlock();
             work(block, id);
-            {
-                std::lock_guard lock(m);
-                done[block] = 1;
-            }
-            takerCv.notify_one();
+            lock.lock();
+            done[block] = 1;
         }
-    };
-    auto takerLoop = [&] {
-        t_worker = true;
-        bool all = true;
-        for (size_t b = 0; b < blocks; ++b) {
-            {
-                std::unique_lock lock(m);
-                takerCv.wait(lock, [&] { return stop || (done[b] != 0 && b < seen + kBlocksTakenAhead); });
-                if (stop) {
-                    all = false;
-                    break;
-                }
-            }
-            if (!take(b)) {
-                all = false;
-                break;
-            }
-            {
-                std::lock_guard lock(m);
-                taken = b + 1;
-            }
-            workerCv.notify_one();  // one block more may be worked on
-            callerCv.notify_one();
-        }
-        {
-            std::lock_guard lock(m);
-            takerEnded = true;
-            takerAll = all;
-            if (!all) stop = true;
-        }
-        workerCv.notify_all();
-        callerCv.notify_one();
     };
     std::vector<std::thread> threads;
     threads.reserve(workers);
     for (unsigned i = 0; i < workers; ++i) threads.emplace_back(workerLoop, i);
-    std::thread taker(takerLoop);
-    LivePass live{&m, &stop, &workerCv, &takerCv, &taker, &threads, &stopping};
+    LivePass live{&m, &stop, &workerCv, &threads, &stopping};
     {
         std::lock_guard lock(g_livePassesMutex);
         g_livePasses.push_back(&live);
@@ -154,26 +135,36 @@ bool runBlocks(size_t blocks, unsigned workers, size_t window, const std::functi
 
     bool going = true;
     for (;;) {
-        bool ended;
+        bool stopped, ended, fresh;
         {
             std::unique_lock lock(m);
-            callerCv.wait_for(lock, std::chrono::milliseconds(10), [&] { return takerEnded || taken > seen; });
-            ended = takerEnded;
+            callerCv.wait_for(lock, std::chrono::milliseconds(10), [&] { return stop || taken >= blocks || taken > seen; });
+            stopped = stop;
+            ended = stop || taken >= blocks;
+            fresh = taken > seen;
             seen = taken;
         }
-        takerCv.notify_one();  // it may wait for this thread to see its blocks
-        if (ended) break;
+        workerCv.notify_all();  // blocks held back for this thread to see may be taken up now
+        // The last blocks taken are shown and followed by a pump too, so a pass however short
+        // pumps the events at least once.
+        if (stopped || (ended && !fresh)) break;
         if (!wait()) {
             going = false;
             break;
         }
+        if (ended) break;
     }
     {
         std::lock_guard lock(g_livePassesMutex);
         std::erase(g_livePasses, &live);
     }
-    joinPass(live, !going || !takerAll);
-    return going && takerAll;
+    bool all;
+    {
+        std::lock_guard lock(m);
+        all = going && !failed && taken >= blocks;
+    }
+    joinPass(live, !all);
+    return all;
 }
 
 namespace {

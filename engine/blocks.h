@@ -1,10 +1,9 @@
 #pragma once
 // Blocks of one pass worked on by several threads and taken up in order by one.
 //
-// A pass over a large input is cut into blocks; workers work on them ahead of the pass's taker,
-// which takes each block's result in input order and writes its output, while the run's thread
-// pumps the events, moves the bar and can stop the pass at any block. Workers and the taker
-// never touch the GUI. Blocks are of one size for every file and at most a fixed number of them
+// A pass over a large input is cut into blocks; workers work on them and take each block's
+// result up in input order, writing its output, while the run's thread pumps the events, moves
+// the bar and can stop the pass at any block. Workers never touch the GUI. Blocks are of one size for every file and at most a fixed number of them
 // are in flight (worked on, or done and waiting to be taken up), so a pass's memory stays
 // bounded by a constant, not by the file.
 #include <cstddef>
@@ -32,35 +31,35 @@ constexpr int64_t kBlockBytes = int64_t{512} << 10;
 // window runBlocks is given. Fewer workers than this keep it; more widen it to one a worker.
 constexpr size_t kBlocksInFlight = 16;
 
-// How many blocks a pass's taker may take up beyond those the run's thread has seen taken: a
-// stall of the run's thread (a window painted whole) holds up neither the taker nor, through
-// it, the workers for that long. Taken blocks hold no memory.
+// How many blocks a pass may take up beyond those the run's thread has seen taken: a stall of
+// the run's thread (a window painted whole) holds the workers up for that long only once they
+// have come so far. Taken blocks hold no memory.
 constexpr size_t kBlocksTakenAhead = 32;
 
-// Whether the calling thread is one of runBlocks' workers or its taker (which must not pump
-// events).
+// Whether the calling thread is one of runBlocks' workers, which take blocks up too (and must
+// not pump events).
 bool onWorkerThread();
 
 // Runs work(block, worker) for the blocks 0 .. blocks-1 on `workers` threads (worker is
 // 0 .. workers-1, so per-worker state can be indexed by it), each at most `window` blocks
-// ahead of the blocks taken up, and take(block) for each block in order, once its work is
-// done, on a thread of its own (the pass's taker, which writes a block's output where a pass
-// has one), so the calling thread never waits on a block nor on the disk: it calls wait()
-// whenever blocks were taken, and about every 10 ms, until every block is taken or the pass
-// stops (the bar and the event pump go there). The taker runs at most kBlocksTakenAhead blocks
-// ahead of the blocks wait() was called after. take() or wait() returning false stops the
-// pass: no block after it is taken, and every worker and the taker have ended when this
-// returns (the taker finishes the block it takes; a worker inside work() finishes its block,
-// `stopping`, called once the taker has ended, tells it to cut the block short). What take()
-// changes is the taker's until this returns. The return value is whether every block was taken.
+// ahead of the blocks taken up, and take(block) for each block in order once its work is
+// done, on whichever worker finds it next and done (mostly the one that made it, whose output
+// is still in its cache), one take() at a time (the pass's taker: it writes a block's output
+// where a pass has one). So the calling thread never waits on a block nor on the disk: it
+// calls wait() whenever blocks were taken, and about every 10 ms, until every block is taken
+// or the pass stops (the bar and the event pump go there). Blocks are taken at most
+// kBlocksTakenAhead beyond the blocks wait() was called after. take() or wait() returning
+// false stops the pass: no block after it is taken, and every worker has ended when this
+// returns (a take() under way is finished; a worker inside work() finishes its block,
+// `stopping` tells it to cut the block short). What take() changes is the taker's until this
+// returns. The return value is whether every block was taken.
 bool runBlocks(size_t blocks, unsigned workers, size_t window, const std::function<void(size_t, unsigned)>& work,
                const std::function<bool(size_t)>& take, const std::function<bool()>& wait,
                const std::function<void()>& stopping = {});
 
-// Stops every pass of runBlocks under way and joins its taker, which finishes the block it
-// takes (so an output it writes holds whole blocks), and its workers (a worker inside work()
-// finishes its block, told by `stopping`), from the thread that runs the passes, inside their
-// wait(). For a process that ends at once (its display lost): a pass so stopped must not go
+// Stops every pass of runBlocks under way and joins its workers (a take() under way is
+// finished, so an output it writes holds whole blocks; a worker inside work() finishes its
+// block, told by `stopping`), from the thread that runs the passes, inside their wait(). For a process that ends at once (its display lost): a pass so stopped must not go
 // on, as its blocks are no longer worked on.
 void endWorkersNow();
 

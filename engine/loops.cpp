@@ -783,7 +783,9 @@ bool parallelTextRecords(const LoopJob& job, LineReader& input, Sink<db::DBSERVE
     std::atomic<bool> stop{false};
     SpareBuffers spares;
 
-    auto readBlock = [&](TextWorker<Table>& w, int64_t from, int64_t end, bool header, Stretch& s) {
+    // A block read again while it is taken up is read whole, as it is written once read: only a
+    // worker's first reading is cut short when the pass ends.
+    auto readBlock = [&](TextWorker<Table>& w, int64_t from, int64_t end, bool header, Stretch& s, bool again = false) {
         s = Stretch();
         if (!w.reader->seek(from)) {
             s.readFailed = true;
@@ -792,7 +794,7 @@ bool parallelTextRecords(const LoopJob& job, LineReader& input, Sink<db::DBSERVE
         }
         LossWatch<Table> losses(w.reader.get(), nullptr, w.writer.get(), w.builder.get(), w.sink->replacements(), s.lost);
         StretchControl control;
-        control.stop = &stop;
+        control.stop = again ? nullptr : &stop;
         control.filter = &filter;
         control.recordFilter = &w.filter;
         w.begin();
@@ -824,7 +826,7 @@ bool parallelTextRecords(const LoopJob& job, LineReader& input, Sink<db::DBSERVE
                     done = true;
                     return true;
                 }
-                readBlock(pool[workers], stopStart, starts[b + 1], false, s);
+                readBlock(pool[workers], stopStart, starts[b + 1], false, s, true);
                 entryLine = 1;
             }
             lineOffset += stopLine - entryLine;

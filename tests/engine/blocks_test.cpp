@@ -12,33 +12,41 @@ using namespace engine;
 
 namespace {
 
-// What a pass's taker did: the blocks it took, in the order taken, and on which threads.
+// What a pass's taker did: the blocks it took, in the order taken, on which threads, and
+// whether two takes ever overlapped.
 struct Taken {
     std::mutex m;
     std::vector<size_t> blocks;
     std::vector<std::thread::id> threads;
     std::atomic<size_t> count{0};
+    std::atomic<int> active{0};
+    std::atomic<bool> overlapped{false};
     void add(size_t b) {
-        std::lock_guard lock(m);
-        blocks.push_back(b);
-        threads.push_back(std::this_thread::get_id());
-        count.store(blocks.size());
+        if (active.fetch_add(1) != 0) overlapped = true;
+        {
+            std::lock_guard lock(m);
+            blocks.push_back(b);
+            threads.push_back(std::this_thread::get_id());
+            count.store(blocks.size());
+        }
+        std::this_thread::yield();  // room for another take to overlap, were it let
+        active.fetch_sub(1);
     }
-    // Whether the blocks taken are 0, 1, 2, ... on one thread other than `caller`.
-    bool inOrderOnOneThreadBesides(std::thread::id caller) {
+    // Whether the blocks taken are 0, 1, 2, ..., one at a time, none on `caller`'s thread.
+    bool inOrderOneAtATimeBesides(std::thread::id caller) {
         std::lock_guard lock(m);
         for (size_t k = 0; k < blocks.size(); ++k)
-            if (blocks[k] != k || threads[k] != threads[0] || threads[k] == caller) return false;
-        return true;
+            if (blocks[k] != k || threads[k] == caller) return false;
+        return !overlapped;
     }
 };
 
 }  // namespace
 
-// The run's thread stalls (a window painted whole): the taker goes on taking blocks in order
-// while it stalls, but no further than so many blocks beyond those the run's thread had seen
+// The run's thread stalls (a window painted whole): the workers go on taking blocks up in
+// order, one at a time, while it stalls, but no further than so many blocks beyond those the run's thread had seen
 // taken, so Cancel still ends a pass within a few blocks of a pump.
-TEST(Blocks, TheTakerGoesOnWhileTheRunsThreadStallsButNoFurtherThanItsLead) {
+TEST(Blocks, BlocksAreTakenUpWhileTheRunsThreadStallsButNoFurtherThanTheirLead) {
     constexpr size_t blocks = 400;
     Taken taken;
     std::atomic<size_t> workedOn{0};
@@ -57,10 +65,19 @@ TEST(Blocks, TheTakerGoesOnWhileTheRunsThreadStallsButNoFurtherThanItsLead) {
     EXPECT_TRUE(all);
     EXPECT_EQ(workedOn.load(), blocks);
     EXPECT_EQ(taken.count.load(), blocks);
-    EXPECT_TRUE(taken.inOrderOnOneThreadBesides(std::this_thread::get_id()));
+    EXPECT_TRUE(taken.inOrderOneAtATimeBesides(std::this_thread::get_id()));
     EXPECT_GE(after, kBlocksTakenAhead);            // it went on during the stall ...
     EXPECT_LE(after - before, kBlocksTakenAhead);   // ... as far as its lead allows
     EXPECT_GE(waits, static_cast<long>(blocks / kBlocksTakenAhead));
+
+    // A pass of a few quick blocks pumps the events too, after its last block at the latest,
+    // so what a user did meanwhile (Cancel) is seen before the run goes on.
+    for (int k = 0; k < 20; ++k) {
+        long pumps = 0;
+        EXPECT_TRUE(runBlocks(
+            3, 4, 8, [](size_t, unsigned) {}, [](size_t) { return true; }, [&] { return ++pumps > 0; }));
+        EXPECT_GE(pumps, 1);
+    }
 }
 
 // A pass ended by the run's thread (Cancel) or by a block that fails to be taken (a write that
@@ -97,7 +114,7 @@ TEST(Blocks, APassEndedByCancelOrAFailedTakeEndsWhole) {
         EXPECT_EQ(taken.count.load(), count);  // nothing is taken once it has returned
         EXPECT_FALSE(workAfterReturn.load());
         EXPECT_GE(stopping.load(), 1);
-        EXPECT_TRUE(taken.inOrderOnOneThreadBesides(std::this_thread::get_id()));
+        EXPECT_TRUE(taken.inOrderOneAtATimeBesides(std::this_thread::get_id()));
         if (cancel)
             EXPECT_LT(count, 1000u);
         else
