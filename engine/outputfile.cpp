@@ -224,6 +224,11 @@ void keepAttributes(const std::string& model, const std::string& file) {
     if (::chown(file.c_str(), st.st_uid, st.st_gid) != 0 && ::chown(file.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {
         // Neither is the user's to give: the new file stays his own.
     }
+    // A new file takes the folder's default access control list, which may let in users the
+    // old file kept out: where the old file has none, the new one has none either. Dropped
+    // before the mode is set, as the list's mask stands in the mode's group bits.
+    if (::getxattr(model.c_str(), "system.posix_acl_access", nullptr, 0) < 0 && errno == ENODATA)
+        ::removexattr(file.c_str(), "system.posix_acl_access");
     ::chmod(file.c_str(), st.st_mode & 07777);
     // The rest of its permissions and marks: an access control list is an extended attribute
     // (set after the mode, whose group bits it sets as its mask), and so are the marks other

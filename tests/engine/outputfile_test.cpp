@@ -8,8 +8,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
+#include <string>
 
 #include "engine/outputfile.h"
 #include "engine/runcontext.h"
@@ -125,6 +127,82 @@ TEST(Replacement, WhatCannotBeReplacedInPlaceIsRefusedBeforeAnythingIsWritten) {
         EXPECT_STREQ(value, "scanner");
     }
     EXPECT_EQ(namesIn(dir), (std::set<std::string>{"old.csv", "taken.csv"}));
+}
+
+namespace {
+
+// An access control list as the kernel keeps it in its extended attribute: the owner, one
+// named user, the owning group, the mask and the others, with their permissions.
+std::string aclValue(uint16_t owner, uint32_t user, uint16_t userPerm, uint16_t group, uint16_t mask, uint16_t other) {
+    std::string v;
+    auto put32 = [&v](uint32_t x) { v.append(reinterpret_cast<const char*>(&x), 4); };
+    auto entry = [&](uint16_t tag, uint16_t perm, uint32_t id) {
+        v.append(reinterpret_cast<const char*>(&tag), 2);
+        v.append(reinterpret_cast<const char*>(&perm), 2);
+        put32(id);
+    };
+    put32(2);  // the format's version
+    entry(0x01, owner, 0xFFFFFFFF);
+    entry(0x02, userPerm, user);
+    entry(0x04, group, 0xFFFFFFFF);
+    entry(0x10, mask, 0xFFFFFFFF);
+    entry(0x20, other, 0xFFFFFFFF);
+    return v;
+}
+
+std::string attribute(const fs::path& file, const char* name) {
+    char value[256];
+    const ssize_t n = ::getxattr(file.c_str(), name, value, sizeof value);
+    return n < 0 ? std::string() : std::string(value, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+// A replaced output in a folder whose default access control list lets another user in keeps
+// the old file's access: none of the folder's list where the old file had no list (its memo
+// file alike), its own list where it had one.
+TEST(Replacement, AReplacedFileKeepsItsOwnAccessNotTheFoldersDefault) {
+    const fs::path dir = mirvano_test::temp_dir("replacement-acl");
+    const std::string folderDefault = aclValue(6, 65534, 7, 4, 7, 0);
+    if (::setxattr(dir.c_str(), "system.posix_acl_default", folderDefault.data(), folderDefault.size(), 0) != 0)
+        GTEST_SKIP() << "the file system keeps no access control lists";
+    const std::string ownList = aclValue(6, 65533, 4, 4, 4, 0);
+    struct Case {
+        const char* output;
+        const char* checked;  // the file whose access is looked at: the output or its memo file
+        bool ownList;
+    } cases[] = {
+        {"plain.csv", "plain.csv", false},
+        {"listed.csv", "listed.csv", true},
+        {"table.dbf", "table.dbf", false},
+        {"table.dbf", "table.dbt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.output) + " / " + c.checked);
+        const fs::path output = dir / c.output, checked = dir / c.checked;
+        const bool memo = std::string(c.output) != c.checked;
+        mirvano_test::writeAll(output, "old");
+        if (memo) mirvano_test::writeAll(checked, "old memo");
+        for (const fs::path& f : {output, checked}) {
+            ::removexattr(f.c_str(), "system.posix_acl_access");
+            ::chmod(f.c_str(), 0640);
+        }
+        if (c.ownList) {
+            ASSERT_EQ(::setxattr(checked.c_str(), "system.posix_acl_access", ownList.data(), ownList.size(), 0), 0);
+        }
+        engine::RunFiles run;
+        std::string temp, reason, error;
+        ASSERT_EQ(engine::prepareReplacement(output.string(), run, &temp, &reason), engine::ReplaceRefusal::None) << reason;
+        mirvano_test::writeAll(temp, "new");
+        if (memo) mirvano_test::writeAll(fs::path(temp).replace_extension(".dbt"), "new memo");
+        ASSERT_TRUE(engine::commitReplacement(temp, output.string(), &error)) << error;
+        run.handOver(temp);
+        EXPECT_EQ(mirvano_test::readAll(checked), memo ? "new memo" : "new");
+        EXPECT_EQ(attribute(checked, "system.posix_acl_access"), c.ownList ? ownList : std::string());
+        struct stat st {};
+        ASSERT_EQ(::stat(checked.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
 }
 
 // A run holds its output against every other open file description of it, this process's
