@@ -68,7 +68,16 @@ void endWorkersNow() {
 unsigned workerCount() {
     if (const int64_t n = positiveEnvironment("MIRVANO_THREADS")) return static_cast<unsigned>(std::min<int64_t>(n, 256));
     const unsigned n = std::thread::hardware_concurrency();
-    return n ? n : 1;
+    return std::clamp(n, 1u, kDefaultWorkersMost);
+}
+
+unsigned recordWorkerCount(uint32_t lineMax) {
+    const unsigned n = workerCount();
+    // What one worker holds of its longest line, as measured on lines of a megabyte.
+    constexpr int64_t kCopiesOfALine = 8;
+    if (n < 2 || lineMax == 0) return n;
+    const int64_t fit = kLineBytesOfWorkers / (kCopiesOfALine * static_cast<int64_t>(lineMax));
+    return static_cast<unsigned>(std::clamp<int64_t>(fit, 2, n));
 }
 
 bool onWorkerThread() { return t_worker; }

@@ -19,8 +19,20 @@
 namespace engine {
 
 // The threads a pass may use: the environment variable MIRVANO_THREADS where it holds a
-// number from 1 on, else the machine's cores. 1 keeps every pass on the run's thread.
+// number from 1 on, else the machine's cores up to kDefaultWorkersMost. 1 keeps every pass on
+// the run's thread.
 unsigned workerCount();
+// Each worker holds memory of its own (its lines, its share of an index build), and the blocks
+// in flight are one a worker beyond sixteen: at most eight by default keep a run's memory the
+// same on a machine of many cores as on one of eight.
+constexpr unsigned kDefaultWorkersMost = 8;
+
+// The workers of a text input's record pass whose longest line has `lineMax` bytes (0 where
+// it is not known): as many as workerCount() gives, fewer where each would hold so many
+// copies of such a line (the line, its record, its output, recoded) that together they pass
+// kLineBytesOfWorkers; two at least.
+unsigned recordWorkerCount(uint32_t lineMax);
+constexpr int64_t kLineBytesOfWorkers = int64_t{32} << 20;
 
 // The bytes of a block of a pass (of input text, or of table records), whatever the file's size.
 // Small enough that the buffers of the blocks in flight stay few megabytes, which the workers

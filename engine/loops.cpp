@@ -758,14 +758,14 @@ struct TextWorker : ReaderShare, WorkerOutput<Table> {
 // The record pass of a text input over blocks on worker threads, written in input order on
 // this thread. A block's records are read from the first line that begins in it; a block
 // whose first record is not the one the block before stopped at (that record went on over
-// the block's start) is read again from there on this thread. Returns false, having done
+// the block's start) is read again from there as it is taken up. Returns false, having done
 // nothing, where the pass is better made in sequence.
 template <class Table, class MakeTable>
 bool parallelTextRecords(const LoopJob& job, LineReader& input, Sink<db::DBSERVER>& sink, const SdfWidths& widths,
                          const std::string& filter, RunContext& context, LoopHooks& hooks, MakeTable makeTable,
                          LoopResult& result, bool& failed) {
     const Options& o = job.options;
-    const unsigned workers = workerCount();
+    const unsigned workers = recordWorkerCount(input.lineMax());
     const int64_t size = input.size();
     const size_t blocks = textBlockCount(input, size, workers);
     if (blocks < 2) return false;
