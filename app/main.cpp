@@ -30,6 +30,7 @@ void filterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
 }  // namespace
 
 int main(int argc, char** argv) {
+    gui::holdStopSignals();
     app::chooseQtPlatform();
     gQtDefault = qInstallMessageHandler(filterQtMessages);
     QApplication qt(argc, argv);

@@ -66,6 +66,11 @@ bool setQtLanguage(const std::string& language);
 // pump after a signal came; a step that runs sees the signal through stopSignal() at its next
 // record or block and ends as a failed step does.
 void catchStopSignals(std::function<void(int)> onStop);
+// Holds the signals catchStopSignals() catches back on the calling thread (and the threads it
+// starts) until catchStopSignals() is called there: a signal that comes while the program
+// starts, before its handler is in place, is then noted as any other rather than ending the
+// process without a word. For the start of main().
+void holdStopSignals();
 // The signal that asked the program to end, 0 while none came.
 int stopSignal();
 // Forgets a signal that came (tests).
