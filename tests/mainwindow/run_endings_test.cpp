@@ -111,6 +111,29 @@ pid_t startProgram(const fs::path& dir, const std::string& in, const std::string
     return pid;
 }
 
+// Starts the program as startProgram does with `signal` already come and held back, as a signal
+// that comes while the process starts, before it can have a handler, is left for it to find.
+pid_t startProgramWithSignalComing(const fs::path& dir, const std::string& in, const std::string& out,
+                                   const std::string& job, int signal) {
+    fs::create_directories(dir.string() + ".home");
+    const std::string cmd = "cd '" + dir.string() + "' && exec env -u XDG_RUNTIME_DIR -u DISPLAY -u WAYLAND_DISPLAY "
+                            "QT_QPA_PLATFORM=offscreen HOME='" + dir.string() + ".home' '" +
+                            batch_test::program().string() + "' '" + in + "' '" + out + "' '" + job + "' >'" +
+                            logOf(dir).string() + "' 2>&1";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (int s : {SIGTERM, SIGINT, SIGHUP}) ::signal(s, SIG_DFL);
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, signal);
+        ::sigprocmask(SIG_BLOCK, &held, nullptr);
+        ::raise(signal);  // pending, and so it stays through exec
+        ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
 // Waits until `caught()` holds (the run is under way), polling often; false when the program
 // ended first or `limit` passed.
 bool waitFor(pid_t pid, const std::function<bool()>& caught, std::chrono::seconds limit = std::chrono::seconds(60)) {
@@ -210,6 +233,22 @@ std::function<bool()> underWay(const fs::path& dir, const Scenario& s, size_t fi
 }
 
 }  // namespace
+
+// A signal that comes while the program starts is told as any other: it ends the batch with
+// its error line, and writes nothing.
+TEST(RunEndings, ASignalWhileTheProgramStartsIsTold) {
+    if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built";
+    const auto dir = mirvano_test::temp_dir("signal-start");
+    writeBigCsv(dir / "big.csv", 1000);
+    const Scenario s = {"new table", "out.dbf", {{"FileFormatOut", "dbf"}, {"CharacterSetOut", "ansi"}}, false, false};
+    prepare(dir, s);
+    const auto before = folderBytes(dir);
+    const pid_t pid = startProgramWithSignalComing(dir, "big.csv", s.output, (dir / "job.mcf").string(), SIGTERM);
+    const int status = waitStatus(pid);
+    expectEndedBy(status, readAll(logOf(dir)), SIGTERM, "SIGTERM");
+    EXPECT_EQ(difference(before, folderBytes(dir)), "");
+    removeAll(dir);
+}
 
 // Each signal that asks a program to end, sent while the batch appends to a table or a text
 // file, sorts a new table or writes the replacement of an output: the output is as it was
