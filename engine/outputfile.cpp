@@ -30,6 +30,13 @@ bool isTable(const std::string& path) {
     return ext == ".dbf";
 }
 
+// The file `path` names: its device and inode, or {0, 0}.
+std::pair<uint64_t, uint64_t> identity(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {0, 0};
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 // Removes a file of the run; a table's memo file, of whichever kind, goes with it.
 void removeWithMemo(const std::string& path) {
     std::error_code ec;
@@ -73,6 +80,33 @@ void RunFiles::eraseAll() {
     files_.clear();
 }
 
+TableSwapNote::TableSwapNote(const std::string& tempTable, const std::string& tempMemo, const std::string& target,
+                             const std::string& targetMemo) {
+    const std::string path = fs::path(tempTable).replace_extension(".swap").string();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    win::lockExclusive(fd);
+    lock_.adopt(fd, path);
+    path_ = path;
+    const auto [tableDev, tableIno] = identity(tempTable);
+    const auto [memoDev, memoIno] = identity(tempMemo);
+    const std::string text = fs::path(target).filename().string() + "\n" + fs::path(targetMemo).filename().string() +
+                             "\n" + fs::path(tempMemo).filename().string() + "\n" + std::to_string(tableDev) + " " +
+                             std::to_string(tableIno) + "\n" + std::to_string(memoDev) + " " + std::to_string(memoIno) +
+                             "\n";
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+}
+
+TableSwapNote::~TableSwapNote() {
+    // Removed while still locked, so no clean-up takes it for a killed run's.
+    if (!path_.empty()) ::unlink(path_.c_str());
+}
+
 struct timespec runStartTime() {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
@@ -91,7 +125,33 @@ bool isCompanion(const std::string& ext) {
     return e == ".dbt" || e == ".fpt" || e == ".cpg";
 }
 
+// Reads a stale table swap note held locked through `fd` and puts the old memo file back
+// where the run that wrote it was killed between putting the memo file and the table in place.
+void rollBackTableSwap(int fd, const fs::path& note) {
+    char buffer[4096];
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
+    if (n <= 0) return;
+    buffer[n] = '\0';
+    char target[1024], targetMemo[1024], tempMemo[1024];
+    unsigned long long tableDev, tableIno, memoDev, memoIno;
+    if (std::sscanf(buffer, "%1023[^\n]\n%1023[^\n]\n%1023[^\n]\n%llu %llu\n%llu %llu", target, targetMemo, tempMemo,
+                    &tableDev, &tableIno, &memoDev, &memoIno) != 7)
+        return;
+    // The names are the run's own, in the note's folder: nothing that leads elsewhere.
+    for (const char* name : {target, targetMemo, tempMemo})
+        if (std::strchr(name, '/') || !std::strcmp(name, ".") || !std::strcmp(name, "..")) return;
+    const fs::path dir = note.parent_path();
+    if (!win::isRunFileName(tempMemo)) return;
+    const std::pair<uint64_t, uint64_t> newTable{tableDev, tableIno}, newMemo{memoDev, memoIno};
+    if (identity(dir / targetMemo) == newMemo && identity(dir / target) != newTable && identity(dir / tempMemo).second &&
+        win::SwapNames((dir / tempMemo).string(), (dir / targetMemo).string()) == 0) {
+        // The dead run's memo file, back under its name, goes now: the swap made it look new.
+        ::unlink((dir / tempMemo).c_str());
+    }
+}
+
 // Removes `path` where every condition of a stale temporary file holds; true when it went.
+// A table swap note is read and acted on first.
 bool removeIfStale(const fs::path& path, const struct timespec& started) {
     // Opened for writing, as the lock a run takes needs; a file the user may not write is
     // not his to clear away.
@@ -101,8 +161,10 @@ bool removeIfStale(const fs::path& path, const struct timespec& started) {
     struct stat held {}, named {};
     if (win::lockExclusive(fd) && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
         ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
-        before(held.st_mtim, started) && before(held.st_ctim, started))
+        before(held.st_mtim, started) && before(held.st_ctim, started)) {
+        if (path.extension() == ".swap") rollBackTableSwap(fd, path);
         removed = ::unlink(path.c_str()) == 0;
+    }
     ::close(fd);
     return removed;
 }
@@ -111,13 +173,15 @@ bool removeIfStale(const fs::path& path, const struct timespec& started) {
 
 void sweepStaleRunFiles(const std::string& dir, const struct timespec& started) {
     std::error_code ec;
-    std::vector<fs::path> tables, companions;
+    std::vector<fs::path> notes, tables, companions;
     for (fs::directory_iterator it(dir.empty() ? fs::path(".") : fs::path(dir), ec), end; !ec && it != end;
          it.increment(ec)) {
         const fs::path& p = it->path();
         if (!win::isRunFileName(p.filename().string())) continue;
-        (isCompanion(p.extension().string()) ? companions : tables).push_back(p);
+        (p.extension() == ".swap" ? notes : isCompanion(p.extension().string()) ? companions : tables).push_back(p);
     }
+    // A half-done replacement of a table is put back before its files are cleared away.
+    for (const fs::path& p : notes) removeIfStale(p, started);
     for (const fs::path& p : tables) removeIfStale(p, started);
     for (const fs::path& p : companions) {
         // A memo or code-page file goes only where its table is gone: a live run's table

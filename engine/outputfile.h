@@ -54,6 +54,24 @@ private:
 // stamps with). A table's memo and code-page files go only with their table. Nothing else is
 // touched.
 void sweepStaleRunFiles(const std::string& dir, const struct timespec& started);
+// A table and its memo file take their places one after the other: a run killed between the
+// two (SIGKILL, a power cut) would leave the old table beside the new memo file. Before the
+// first, the run notes beside `tempTable` (in a run file of its name with ".swap", locked)
+// which files the new table and memo file are and where they go; sweepStaleRunFiles() then
+// puts the old memo file back where such a note shows the memo file in place and the table
+// not. The note goes when the object does, once both are in place or both are back.
+class TableSwapNote {
+public:
+    TableSwapNote(const std::string& tempTable, const std::string& tempMemo, const std::string& target,
+                  const std::string& targetMemo);
+    ~TableSwapNote();
+    TableSwapNote(const TableSwapNote&) = delete;
+    TableSwapNote& operator=(const TableSwapNote&) = delete;
+
+private:
+    std::string path_;
+    win::ExclusiveFile lock_;
+};
 // The coarse real-time clock, to compare with the file system's time stamps.
 struct timespec runStartTime();
 

@@ -152,7 +152,9 @@ bool replaceTable(const std::string& temp, const std::string& target, std::strin
     // swap, the old one steps aside under that name with ".~old", and the new one moves in.
     bool swapped = false;
     std::string aside;  // where the old memo file waits, when it stepped aside
+    std::unique_ptr<TableSwapNote> note;  // for the clean-up after a run killed in between
     if (!tempMemo.empty() && !oldMemo.empty() && newMemo == oldMemo) {
+        note = std::make_unique<TableSwapNote>(temp, tempMemo, target, oldMemo);
         swapped = doSwap(tempMemo, oldMemo);
         if (!swapped) {
             aside = tempMemo + ".~old";

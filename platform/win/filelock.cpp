@@ -195,7 +195,7 @@ bool isRunFileName(std::string_view name) {
     if (rest.empty()) return true;
     std::string ending(rest);
     for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* known : {".dbf", ".dbt", ".fpt", ".cpg", ".ntx", ".tail", ".tmp"})
+    for (const char* known : {".dbf", ".dbt", ".fpt", ".cpg", ".ntx", ".tail", ".tmp", ".swap"})
         if (ending == known) return true;
     return false;
 }

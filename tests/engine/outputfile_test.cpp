@@ -5,16 +5,20 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "engine/outputfile.h"
 #include "engine/runcontext.h"
+#include "platform/win/filehandle.h"
 #include "platform/win/filelock.h"
 #include "test_env.h"
 
@@ -256,4 +260,41 @@ TEST(HoldTarget, AHeldFileIsWaitedForThroughTheRunContextOrTakenWhenFree) {
     EXPECT_TRUE(lock.created());
     EXPECT_EQ(fs::file_size(fresh), 0u);
     EXPECT_TRUE(lock.stillNamed(fresh));
+}
+
+// A run killed while its table and memo file took their places one after the other (SIGKILL
+// before either, between the two, after both) leaves a pair that the next run's clean-up makes
+// whole: the old table with its old memo file, or the new table with its new one, never the
+// old table beside the new memo file; and none of the run's files stays.
+TEST(Replacement, ATableAndMemoReplacedByAKilledRunAreLeftAPair) {
+    const fs::path dir = mirvano_test::temp_dir("replacement-swap");
+    const fs::path table = dir / "out.dbf", memo = dir / "out.dbt";
+    const fs::path tempTable = dir / "out.~mirvano-abc123.dbf", tempMemo = dir / "out.~mirvano-abc123.dbt";
+    enum class KilledAt { BeforeEither, BetweenThem, AfterBoth };
+    for (const KilledAt at : {KilledAt::BeforeEither, KilledAt::BetweenThem, KilledAt::AfterBoth}) {
+        SCOPED_TRACE(static_cast<int>(at));
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+        mirvano_test::writeAll(table, "old table");
+        mirvano_test::writeAll(memo, "old memo");
+        mirvano_test::writeAll(tempTable, "new table");
+        mirvano_test::writeAll(tempMemo, "new memo");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // The run, killed: no destructor runs.
+            engine::TableSwapNote note(tempTable.string(), tempMemo.string(), table.string(), memo.string());
+            if (at != KilledAt::BeforeEither) win::SwapNames(tempMemo.string(), memo.string());
+            if (at == KilledAt::AfterBoth) win::SwapNames(tempTable.string(), table.string());
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(fs::exists(dir / "out.~mirvano-abc123.swap"));
+        // The next run starts after the killed one's files were last changed.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        engine::sweepStaleRunFiles(dir.string(), engine::runStartTime());
+        const bool replaced = at == KilledAt::AfterBoth;
+        EXPECT_EQ(mirvano_test::readAll(table), replaced ? "new table" : "old table");
+        EXPECT_EQ(mirvano_test::readAll(memo), replaced ? "new memo" : "old memo");
+        EXPECT_EQ(namesIn(dir), (std::set<std::string>{"out.dbf", "out.dbt"}));
+    }
 }
