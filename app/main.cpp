@@ -31,6 +31,7 @@ void filterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
 
 int main(int argc, char** argv) {
     gui::holdStopSignals();
+    gui::surviveBrokenPipes();
     app::chooseQtPlatform();
     gQtDefault = qInstallMessageHandler(filterQtMessages);
     QApplication qt(argc, argv);

@@ -45,7 +45,10 @@ inputs() {
   printf 'NAME;CITY;AMOUNT\r\n"Name %d";"City 976";99999.99\r\n' "$(($1 - 1))" >"$work/small.csv"
 }
 mkdir -m 700 "$work/run" "$work/home"
-environment=(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$work/home" XDG_RUNTIME_DIR="$work/run")
+# Blocks of 64 KiB: the table grows from the first of many, so the run is well under way when
+# the display goes (of blocks of the default size the first is written late under valgrind).
+environment=(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
+  MIRVANO_BLOCK_BYTES=65536)
 
 # Runs the batch under "$@" (a wrapper and the program) on a display of its own and ends the
 # display once the table grows; checks what the run left.

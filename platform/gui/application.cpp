@@ -232,6 +232,18 @@ void catchStopSignals(std::function<void(int)> onStop) {
     ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
 }
 
+namespace {
+void onBrokenPipe(int) {}
+}  // namespace
+
+void surviveBrokenPipes() {
+    struct sigaction action {};
+    action.sa_handler = onBrokenPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
 void holdStopSignals() {
     sigset_t held;
     sigemptyset(&held);

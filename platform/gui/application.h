@@ -71,6 +71,11 @@ void catchStopSignals(std::function<void(int)> onStop);
 // starts, before its handler is in place, is then noted as any other rather than ending the
 // process without a word. For the start of main().
 void holdStopSignals();
+// A write to a connection whose other end is gone (the X server's, when the display goes)
+// fails with EPIPE instead of ending the process by SIGPIPE, so the toolkit reports the broken
+// connection and the program takes back the run under way. A handler, not SIG_IGN, so the
+// programs it starts get the default action back. For the start of main().
+void surviveBrokenPipes();
 // The signal that asked the program to end, 0 while none came.
 int stopSignal();
 // Forgets a signal that came (tests).
