@@ -100,6 +100,8 @@ TableSwapNote::TableSwapNote(const std::string& tempTable, const std::string& te
         if (n <= 0) break;
         written += static_cast<size_t>(n);
     }
+    // On the disk before the first name moves, so a power cut cannot leave it empty.
+    ::fsync(fd);
 }
 
 TableSwapNote::~TableSwapNote() {
@@ -127,27 +129,29 @@ bool isCompanion(const std::string& ext) {
 
 // Reads a stale table swap note held locked through `fd` and puts the old memo file back
 // where the run that wrote it was killed between putting the memo file and the table in place.
-void rollBackTableSwap(int fd, const fs::path& note) {
+// False where the note cannot be read: which memo file is the old one is not known then.
+bool rollBackTableSwap(int fd, const fs::path& note) {
     char buffer[4096];
     const ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     buffer[n] = '\0';
     char target[1024], targetMemo[1024], tempMemo[1024];
     unsigned long long tableDev, tableIno, memoDev, memoIno;
     if (std::sscanf(buffer, "%1023[^\n]\n%1023[^\n]\n%1023[^\n]\n%llu %llu\n%llu %llu", target, targetMemo, tempMemo,
                     &tableDev, &tableIno, &memoDev, &memoIno) != 7)
-        return;
+        return false;
     // The names are the run's own, in the note's folder: nothing that leads elsewhere.
     for (const char* name : {target, targetMemo, tempMemo})
-        if (std::strchr(name, '/') || !std::strcmp(name, ".") || !std::strcmp(name, "..")) return;
+        if (std::strchr(name, '/') || !std::strcmp(name, ".") || !std::strcmp(name, "..")) return false;
     const fs::path dir = note.parent_path();
-    if (!win::isRunFileName(tempMemo)) return;
+    if (!win::isRunFileName(tempMemo)) return false;
     const std::pair<uint64_t, uint64_t> newTable{tableDev, tableIno}, newMemo{memoDev, memoIno};
     if (identity(dir / targetMemo) == newMemo && identity(dir / target) != newTable && identity(dir / tempMemo).second &&
         win::SwapNames((dir / tempMemo).string(), (dir / targetMemo).string()) == 0) {
         // The dead run's memo file, back under its name, goes now: the swap made it look new.
         ::unlink((dir / tempMemo).c_str());
     }
+    return true;
 }
 
 // Removes `path` where every condition of a stale temporary file holds; true when it went.
@@ -162,8 +166,9 @@ bool removeIfStale(const fs::path& path, const struct timespec& started) {
     if (win::lockExclusive(fd) && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
         ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
         before(held.st_mtim, started) && before(held.st_ctim, started)) {
-        if (path.extension() == ".swap") rollBackTableSwap(fd, path);
-        removed = ::unlink(path.c_str()) == 0;
+        // A note that cannot be read stays, and with it the files of its run (below): one of
+        // them may be the old memo file.
+        if (path.extension() != ".swap" || rollBackTableSwap(fd, path)) removed = ::unlink(path.c_str()) == 0;
     }
     ::close(fd);
     return removed;
@@ -180,8 +185,16 @@ void sweepStaleRunFiles(const std::string& dir, const struct timespec& started) 
         if (!win::isRunFileName(p.filename().string())) continue;
         (p.extension() == ".swap" ? notes : isCompanion(p.extension().string()) ? companions : tables).push_back(p);
     }
-    // A half-done replacement of a table is put back before its files are cleared away.
-    for (const fs::path& p : notes) removeIfStale(p, started);
+    // A half-done replacement of a table is put back before its files are cleared away; the
+    // files of a run whose note stays (its run alive, or the note unreadable) are left alone.
+    std::vector<fs::path> kept;
+    for (const fs::path& p : notes)
+        if (!removeIfStale(p, started)) kept.push_back(fs::path(p).replace_extension());
+    auto keptRun = [&kept](const fs::path& p) {
+        return std::find(kept.begin(), kept.end(), fs::path(p).replace_extension()) != kept.end();
+    };
+    std::erase_if(tables, keptRun);
+    std::erase_if(companions, keptRun);
     for (const fs::path& p : tables) removeIfStale(p, started);
     for (const fs::path& p : companions) {
         // A memo or code-page file goes only where its table is gone: a live run's table

@@ -297,4 +297,17 @@ TEST(Replacement, ATableAndMemoReplacedByAKilledRunAreLeftAPair) {
         EXPECT_EQ(mirvano_test::readAll(memo), replaced ? "new memo" : "old memo");
         EXPECT_EQ(namesIn(dir), (std::set<std::string>{"out.dbf", "out.dbt"}));
     }
+
+    // A note that cannot be read (a power cut, a hand) does not say which memo file is the old
+    // one: the clean-up then keeps the run's files, so the old memo file is not lost.
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+    mirvano_test::writeAll(table, "old table");
+    mirvano_test::writeAll(memo, "new memo");
+    mirvano_test::writeAll(tempTable, "new table");
+    mirvano_test::writeAll(tempMemo, "old memo");
+    mirvano_test::writeAll(dir / "out.~mirvano-abc123.swap", "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    engine::sweepStaleRunFiles(dir.string(), engine::runStartTime());
+    EXPECT_EQ(mirvano_test::readAll(tempMemo), "old memo");
+    EXPECT_EQ(namesIn(dir).size(), 5u);
 }
