@@ -431,14 +431,7 @@ bool analyseCsvBlocks(LineReader& reader, const Options& o, RunContext& context,
             foldBlock(shares[w], starts[b], starts[b + 1], stretches[b]);
             // The block's folds stay; nothing else of it is needed once it is merged.
         },
-        take,
-        [&] {
-            if (context.progressTimeOk())
-                context.progressUpdate(reached.load(std::memory_order_relaxed));
-            context.pump();
-            return !context.cancelled();
-        },
-        [&] { stop = true; });
+        take, [&] { return showAndGoOn(context, reached); }, [&] { stop = true; });
     reader.setLineMax(lineMax);
     cancelled = context.cancelled() && r.status != AnalysisStatus::Failed;
     return true;

@@ -82,6 +82,12 @@ unsigned recordWorkerCount(uint32_t lineMax) {
 
 bool onWorkerThread() { return t_worker; }
 
+bool showAndGoOn(RunContext& context, const std::atomic<double>& reached) {
+    if (context.progressTimeOk()) context.progressUpdate(reached.load(std::memory_order_relaxed));
+    context.pump();
+    return !context.cancelled();
+}
+
 bool runBlocks(size_t blocks, unsigned workers, size_t window, const std::function<void(size_t, unsigned)>& work,
                const std::function<bool(size_t)>& take, const std::function<bool()>& wait,
                const std::function<void()>& stopping) {

@@ -3,9 +3,10 @@
 //
 // A pass over a large input is cut into blocks; workers work on them and take each block's
 // result up in input order, writing its output, while the run's thread pumps the events, moves
-// the bar and can stop the pass at any block. Workers never touch the GUI. Blocks are of one size for every file and at most a fixed number of them
-// are in flight (worked on, or done and waiting to be taken up), so a pass's memory stays
-// bounded by a constant, not by the file.
+// the bar and can stop the pass at any block. Workers never touch the GUI. Blocks are of one
+// size for every file and at most a fixed number of them are in flight (worked on, or done and
+// waiting to be taken up), so a pass's memory stays bounded by a constant, not by the file.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/lineio.h"
+#include "engine/runcontext.h"
 
 namespace engine {
 
@@ -69,10 +71,16 @@ bool runBlocks(size_t blocks, unsigned workers, size_t window, const std::functi
                const std::function<bool(size_t)>& take, const std::function<bool()>& wait,
                const std::function<void()>& stopping = {});
 
+// The wait() of a pass on the run's thread: moves the bar to where the taking has come
+// (`reached`, a byte offset or a record count, stored by take()) and pumps the events; whether
+// the run goes on (no Cancel).
+bool showAndGoOn(RunContext& context, const std::atomic<double>& reached);
+
 // Stops every pass of runBlocks under way and joins its workers (a take() under way is
 // finished, so an output it writes holds whole blocks; a worker inside work() finishes its
-// block, told by `stopping`), from the thread that runs the passes, inside their wait(). For a process that ends at once (its display lost): a pass so stopped must not go
-// on, as its blocks are no longer worked on.
+// block, told by `stopping`), from the thread that runs the passes, inside their wait(). For
+// a process that ends at once (its display lost): a pass so stopped must not go on, as its
+// blocks are no longer worked on.
 void endWorkersNow();
 
 // How many blocks a text input's pass is cut into for `workers` threads: blocks of about

@@ -708,15 +708,6 @@ bool takeStretch(const Options& o, Sink<db::DBSERVER>& sink, const Stretch& s, l
     return true;
 }
 
-// What the run's thread does while a pass's blocks are worked on and taken up: moves the bar
-// to where the taker has come (`reached`, a byte offset or a record count) and pumps the
-// events; whether the run goes on (no Cancel).
-bool showAndGoOn(RunContext& context, const std::atomic<double>& reached) {
-    if (context.progressTimeOk()) context.progressUpdate(reached.load(std::memory_order_relaxed));
-    context.pump();
-    return !context.cancelled();
-}
-
 // A worker's output in memory: lines in the output's character set through a writer of its
 // own, or records built for the output table.
 template <class Table>
@@ -755,8 +746,8 @@ struct TextWorker : ReaderShare, WorkerOutput<Table> {
     RecordFilter filter;
 };
 
-// The record pass of a text input over blocks on worker threads, written in input order on
-// this thread. A block's records are read from the first line that begins in it; a block
+// The record pass of a text input over blocks on worker threads, written in input order as
+// the blocks are taken up. A block's records are read from the first line that begins in it; a block
 // whose first record is not the one the block before stopped at (that record went on over
 // the block's start) is read again from there as it is taken up. Returns false, having done
 // nothing, where the pass is better made in sequence.
@@ -946,7 +937,7 @@ struct TableWorker : WorkerOutput<Table> {
 };
 
 // The record pass of a dBase input over blocks of positions of its order (its records, or the
-// entries of its index) on worker threads, written in order on this thread. Returns false,
+// entries of its index) on worker threads, written in order as the blocks are taken up. Returns false,
 // having done nothing, where the pass is better made in sequence.
 template <class Table, class MakeTable>
 bool parallelTableRecords(const LoopJob& job, db::DBSERVER& input, Sink<db::DBSERVER>& sink, const SdfWidths& widths,

@@ -95,11 +95,8 @@ TableSwapNote::TableSwapNote(const std::string& tempTable, const std::string& te
                              std::to_string(tableIno) + "\n" + std::to_string(memoDev) + " " + std::to_string(memoIno) +
                              "\n";
     size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
-    }
+    win::FileForget(fd);  // a new descriptor: nothing read ahead under its number counts
+    win::WriteFile(fd, text.data(), text.size(), &written);
     // On the disk before the first name moves, so a power cut cannot leave it empty.
     ::fsync(fd);
 }

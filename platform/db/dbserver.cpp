@@ -686,8 +686,9 @@ struct DBSERVER::Impl : RecordFormat {
     bool checkMemoPointers();
     void closeFiles();
     // A read-only reader of this table's records for another thread: the layout, the count and
-    // the files (duplicate descriptors) as they stand, nothing else shared; its files close
-    // with closeFiles(). Null, with the reason in *error, where a file cannot be duplicated.
+    // the files (opened anew through their descriptors, io::openReadCopy) as they stand,
+    // nothing else shared; its files close with closeFiles(). Null, with the reason in *error,
+    // where a file cannot be opened once more.
     std::unique_ptr<Impl> readCopy(std::string* error) const;
     // Makes an opened index file the order, at its first record.
     void takeOrder(std::unique_ptr<index::IndexFile> index, std::string path, bool filtered) {

@@ -316,8 +316,9 @@ public:
 
     bool CLOSE();
     std::string FULLPATH() const;
-    // A read-only handle of the very files this one reads (its descriptors duplicated, so a
-    // table another program puts in the place of its name meanwhile is not read), at its
+    // A read-only handle of the very files this one reads (opened anew through their
+    // descriptors, so a table another program puts in the place of its name meanwhile is not
+    // read), at its
     // first record, with this handle's text code page and record count (kept where this one
     // keeps it), and none of its filter or order. Null where the files cannot be opened once
     // more, the reason in this handle's Status().

@@ -200,6 +200,16 @@ void onStopSignal(int signal) {
 }
 }  // namespace
 
+namespace {
+// The signals that ask the program to end, as a set.
+sigset_t stopSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, signal);
+    return set;
+}
+}  // namespace
+
 void catchStopSignals(std::function<void(int)> onStop) {
     stopCallback() = std::move(onStop);
     if (g_stopPipe[0] < 0 && ::pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) g_stopPipe[0] = g_stopPipe[1] = -1;
@@ -226,9 +236,7 @@ void catchStopSignals(std::function<void(int)> onStop) {
         ::sigaction(signal, &action, nullptr);
     }
     // One held back while the program started comes now, to the handler.
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&held, signal);
+    const sigset_t held = stopSignalSet();
     ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
 }
 
@@ -245,9 +253,7 @@ void surviveBrokenPipes() {
 }
 
 void holdStopSignals() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&held, signal);
+    const sigset_t held = stopSignalSet();
     ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
 }
 

@@ -94,9 +94,11 @@ fs::path logOf(const fs::path& dir) { return dir.string() + ".log"; }
 
 // Starts `mirvano in out job` in `dir` with its own home and `environment` (NAME=value
 // words), standard output and error into logOf(dir); the signals the test sends have their
-// default action, whatever the test's caller set. Returns the program's process id.
+// default action, whatever the test's caller set. With `pending`, that signal has already come
+// and is held back, as one that comes while the process starts, before it can have a handler,
+// is left for it to find. Returns the program's process id.
 pid_t startProgram(const fs::path& dir, const std::string& in, const std::string& out, const std::string& job,
-                   const std::string& environment, const std::string& wrapper = {}) {
+                   const std::string& environment, const std::string& wrapper = {}, int pending = 0) {
     fs::create_directories(dir.string() + ".home");
     const std::string cmd = "cd '" + dir.string() + "' && exec env -u XDG_RUNTIME_DIR -u DISPLAY -u WAYLAND_DISPLAY "
 "-u QT_QPA_PLATFORM HOME='" + dir.string() + ".home' " + environment + " " + wrapper +
@@ -105,29 +107,13 @@ pid_t startProgram(const fs::path& dir, const std::string& in, const std::string
     const pid_t pid = ::fork();
     if (pid == 0) {
         for (int s : {SIGTERM, SIGINT, SIGHUP}) ::signal(s, SIG_DFL);
-        ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    return pid;
-}
-
-// Starts the program as startProgram does with `signal` already come and held back, as a signal
-// that comes while the process starts, before it can have a handler, is left for it to find.
-pid_t startProgramWithSignalComing(const fs::path& dir, const std::string& in, const std::string& out,
-                                   const std::string& job, int signal) {
-    fs::create_directories(dir.string() + ".home");
-    const std::string cmd = "cd '" + dir.string() + "' && exec env -u XDG_RUNTIME_DIR -u DISPLAY -u WAYLAND_DISPLAY "
-                            "QT_QPA_PLATFORM=offscreen HOME='" + dir.string() + ".home' '" +
-                            batch_test::program().string() + "' '" + in + "' '" + out + "' '" + job + "' >'" +
-                            logOf(dir).string() + "' 2>&1";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        for (int s : {SIGTERM, SIGINT, SIGHUP}) ::signal(s, SIG_DFL);
-        sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, signal);
-        ::sigprocmask(SIG_BLOCK, &held, nullptr);
-        ::raise(signal);  // pending, and so it stays through exec
+        if (pending) {
+            sigset_t held;
+            sigemptyset(&held);
+            sigaddset(&held, pending);
+            ::sigprocmask(SIG_BLOCK, &held, nullptr);
+            ::raise(pending);  // pending, and so it stays through exec
+        }
         ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -243,7 +229,8 @@ TEST(RunEndings, ASignalWhileTheProgramStartsIsTold) {
     const Scenario s = {"new table", "out.dbf", {{"FileFormatOut", "dbf"}, {"CharacterSetOut", "ansi"}}, false, false};
     prepare(dir, s);
     const auto before = folderBytes(dir);
-    const pid_t pid = startProgramWithSignalComing(dir, "big.csv", s.output, (dir / "job.mcf").string(), SIGTERM);
+    const pid_t pid =
+        startProgram(dir, "big.csv", s.output, (dir / "job.mcf").string(), "QT_QPA_PLATFORM=offscreen", {}, SIGTERM);
     const int status = waitStatus(pid);
     expectEndedBy(status, readAll(logOf(dir)), SIGTERM, "SIGTERM");
     EXPECT_EQ(difference(before, folderBytes(dir)), "");
