@@ -17,6 +17,7 @@
 #include "engine/report.h"
 #include "form_fixture.h"
 #include "mainwindow/dtamirvano.h"
+#include "platform/gui/application.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/window.h"
 #include "platform/runtime/settings.h"
@@ -100,6 +101,9 @@ TEST_F(WriteFailures, EveryUnwritableOutputIsAnErrorWithoutTheSuccessMessage) {
         c.prepare();
         engine::ReportRecorder rec;
         QTimer::singleShot(0, [&c] { c.during(); });
+        // A run on every core may end within the pump's 10 ms of quiet since the analysis
+        // pumped: forget that, so the run's first pump is the one that acts.
+        gui::resetPumpThrottle();
         form->cCmdFileOut = c.output.string();
         form->BUTDATEISPEICHERN();
         QCoreApplication::processEvents();  // the timer has fired by now in any case
@@ -147,6 +151,7 @@ TEST_F(WriteFailures, AnOutputLostDuringTheRunIsToldInTheFormsLanguage) {
         fs::create_directories(gone);
         engine::ReportRecorder rec;
         QTimer::singleShot(0, [&gone] { fs::remove_all(gone); });
+        gui::resetPumpThrottle();
         form->cCmdFileOut = output.string();
         form->BUTDATEISPEICHERN();
         QCoreApplication::processEvents();
