@@ -195,8 +195,27 @@ private:
         return names.size() > 1 ? QString() : names.isEmpty() ? text : names.front();
     }
 
+    // The files selected in the folder's list where `text` is what the dialog writes into the
+    // name box for that selection (the names, each framed in double quotes where there are
+    // several): the files the user selected, whatever their names hold, which the text cannot
+    // tell apart ("a.dbf" "b.dbf" "c.dbf" for a.dbf and a file named b.dbf" "c.dbf). None
+    // where the box holds other text, which the user typed or pasted.
+    QStringList filesSelectedInTheList(const QString& text) const {
+        if (!model_ || text.isEmpty()) return {};
+        QStringList names, files;
+        for (const QModelIndex& row : list_->selectionModel()->selectedRows()) {
+            if (model_->isDir(row)) continue;
+            names << row.data().toString();
+            files << model_->filePath(row);
+        }
+        if (names.size() > 1)
+            for (QString& name : names) name = QLatin1Char('"') + name + QLatin1Char('"');
+        return names.join(QLatin1Char(' ')) == text ? files : QStringList();
+    }
+
     void acceptToOpen(const QString& text) {
-        const QStringList files = filesToOpen(text);
+        const QStringList selected = filesSelectedInTheList(text);
+        const QStringList files = selected.isEmpty() ? filesToOpen(text) : selected;
         if (files.isEmpty()) {
             if (const QFileInfo folder(pathOf(text)); folder.isDir()) {
                 setDirectory(folder.absoluteFilePath());
@@ -222,7 +241,8 @@ private:
     }
 
     void acceptToSave(const QString& text) {
-        const QString name = nameToSave(text);
+        const QStringList selected = filesSelectedInTheList(text);
+        const QString name = selected.size() == 1 ? selected.front() : nameToSave(text);
         if (name.isEmpty()) {
             refuse(nameCannotBeUsed(text));
             return;
@@ -302,7 +322,8 @@ private:
     // folder that is there, which Qt's accept then opens or enters, though the list may not
     // show it.
     void nameBoxChanged(const QString& text) {
-        if (model_) selectNamedFiles(text);
+        // The text the dialog wrote for the list's selection names no other files.
+        if (model_ && filesSelectedInTheList(text).isEmpty()) selectNamedFiles(text);
         if (!text.contains(QLatin1Char('"')) && !(acceptMode() == AcceptOpen && namesSomethingThere(text))) return;
         auto* box = findChild<QDialogButtonBox*>();
         if (QPushButton* button =

@@ -67,6 +67,12 @@ void showAsTheUserSeesIt(QDialog* d) {
     QCoreApplication::processEvents();
 }
 
+// Clicks `at` in `w` through its window, as the window system delivers a user's click (the
+// click also moves the focus, as a user's does).
+void clickAsTheUser(QWidget* w, const QPoint& at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, modifiers, w->mapTo(w->window(), at));
+}
+
 void typeNames(QFileDialog* d, const QString& text) {
     auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(edit, nullptr);
@@ -449,7 +455,7 @@ TEST(FontDialog, AChangedPartIsTakenAndTheOthersKept) {
 
 TEST(OpenSaveDialog, ASelectionOfNamesHoldingQuotesIsConfirmedAsSelected) {
     const auto dir = mirvano_test::temp_dir("osdquote");
-    const std::string names[] = {"a.dbf", "say \"hi\".dbf", "\"quoted\".dbf", "b.dbf"};
+    const std::string names[] = {"a.dbf", "say \"hi\".dbf", "\"quoted\".dbf", "b.dbf", "b.dbf\" \"c.dbf", "c.dbf"};
     for (const std::string& n : names) touch(dir / n);
     struct Case {
         std::vector<std::string> picked;
@@ -459,6 +465,9 @@ TEST(OpenSaveDialog, ASelectionOfNamesHoldingQuotesIsConfirmedAsSelected) {
         {{"a.dbf", "say \"hi\".dbf"}, false},
         {{"\"quoted\".dbf", "b.dbf", "say \"hi\".dbf"}, false},
         {{"say \"hi\".dbf"}, false},
+        // The dialog writes "a.dbf" "b.dbf" "c.dbf" for this selection, as for the next.
+        {{"a.dbf", "b.dbf\" \"c.dbf"}, false},
+        {{"a.dbf", "b.dbf", "c.dbf"}, true},
         {{"a.dbf", "say \"hi\".dbf"}, true},
         {{"\"quoted\".dbf", "b.dbf"}, true},
     };
@@ -472,7 +481,8 @@ TEST(OpenSaveDialog, ASelectionOfNamesHoldingQuotesIsConfirmedAsSelected) {
             auto* view = d->findChild<QListView*>(QStringLiteral("listView"));
             EXPECT_NE(view, nullptr);
             if (!view) return QDialog::Rejected;
-            // The user clicks the files with Ctrl held, once the folder is listed.
+            // The user clicks the files with Ctrl held, once the folder is listed: the dialog
+            // writes their names into the name box.
             QElapsedTimer waited;
             waited.start();
             while (view->model()->rowCount(view->rootIndex()) < int(std::size(names)) && waited.elapsed() < 10000)
@@ -484,15 +494,19 @@ TEST(OpenSaveDialog, ASelectionOfNamesHoldingQuotesIsConfirmedAsSelected) {
                 edit->setFocus();
                 QTest::keyClicks(edit, quoted.join(QLatin1Char(' ')));
             }
+            // The view of the folder the dialog shows, the list or the details (one selection).
+            QAbstractItemView* shown = view->isVisible() ? static_cast<QAbstractItemView*>(view)
+                                                         : d->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+            EXPECT_TRUE(shown && shown->isVisible());
+            if (!shown) return QDialog::Rejected;
             for (const std::string& name : c.typed ? std::vector<std::string>{} : c.picked) {
-                const QModelIndexList found = view->model()->match(view->model()->index(0, 0, view->rootIndex()),
-                                                                   Qt::DisplayRole, QString::fromStdString(name), 1,
-                                                                   Qt::MatchExactly);
+                const QModelIndexList found = shown->model()->match(shown->model()->index(0, 0, shown->rootIndex()),
+                                                                    Qt::DisplayRole, QString::fromStdString(name), 1,
+                                                                    Qt::MatchExactly);
                 EXPECT_EQ(found.size(), 1) << name;
                 if (found.isEmpty()) return QDialog::Rejected;
-                view->scrollTo(found.front());
-                QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                                  view->visualRect(found.front()).center());
+                shown->scrollTo(found.front());
+                clickAsTheUser(shown->viewport(), shown->visualRect(found.front()).center(), Qt::ControlModifier);
             }
             auto* open = d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
             openEnabled = open && open->isEnabled();
