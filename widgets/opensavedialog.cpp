@@ -270,7 +270,8 @@ private:
             gui::ModalRequest ask;
             ask.caption = windowTitle().toStdString();
             ask.text = QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(info.fileName()).toStdString();
-            ask.style = gui::BOXYESNO | gui::BOXICONEXCLAMATION;
+            // No is the default, as in the question Qt asks about a name typed plainly.
+            ask.style = gui::BOXYESNO | gui::BOXICONEXCLAMATION | gui::BOXDEFBUTTON2;
             if (gui::runModal(ask) != gui::BOXREPLYYES) return;
         }
         chosen_ = {path};

@@ -794,3 +794,105 @@ TEST(OpenSaveDialog, PastedNamesAreSelectedAtOnceAndEachComesBackOnce) {
     ASSERT_EQ(v.len(), size_t(kFiles));
     for (int i = 0; i < kFiles; ++i) EXPECT_EQ(v.at(size_t(i) + 1).str(), (dir / names.at(i).toStdString()).string());
 }
+
+namespace {
+
+// Runs `script` on the dialog inside its SHOW, shown as the program shows it: no modal runner,
+// so the boxes the dialog asks and tells with are Qt's own, on the screen.
+bool showAsTheProgramDoes(OPENSAVEDIALOG& dlg, const std::function<void(QFileDialog*)>& script) {
+    QTimer::singleShot(0, [&] {
+        showAsTheUserSeesIt(dlg.qtDialog());
+        script(dlg.qtDialog());
+    });
+    return dlg.SHOW();
+}
+
+// What a message box showed, and where.
+struct Box {
+    QString text;
+    QRect frame, screen;
+};
+
+// Once a message box comes up over `dialog` and is active, notes it in `seen` and answers it
+// with `answer`, as the user does.
+void answerTheNextBox(QDialog* dialog, std::vector<Box>& seen, const std::function<void(QMessageBox*)>& answer) {
+    auto* poll = new QTimer(dialog);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        poll->stop();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+        seen.push_back({box->text(), box->frameGeometry(), box->screen()->geometry()});
+        answer(box);
+        poll->deleteLater();
+    });
+    poll->start(10);
+}
+
+QPushButton* confirmButton(QDialog* d) {
+    auto* box = d->findChild<QDialogButtonBox*>();
+    QPushButton* save = box ? box->button(QDialogButtonBox::Save) : nullptr;
+    return save ? save : box ? box->button(QDialogButtonBox::Open) : nullptr;
+}
+
+}  // namespace
+
+// The question whether to replace a file: Return answers No, whether the name was typed plainly
+// (Qt asks), framed in quotes or selected in the list (the dialog asks); Yes replaces the file
+// the question named.
+TEST(OpenSaveDialog, ReturnInTheReplaceQuestionAnswersNo) {
+    const auto dir = mirvano_test::temp_dir("osdreplace");
+    for (const char* existing : {"old.mcf", "\"x.mcf\""}) touch(dir / existing);
+    struct Case {
+        const char* typed;     // none: the file is clicked in the list
+        const char* file;      // in the folder
+    };
+    const Case cases[] = {{"old.mcf", "old.mcf"}, {"\"old.mcf\"", "old.mcf"}, {nullptr, "\"x.mcf\""}};
+    for (const Case& c : cases) {
+        const std::string what = c.typed ? c.typed : std::string("selected ") + c.file;
+        OPENSAVEDIALOG dlg(nullptr, "", rt::Value(false));
+        dlg.INITIALDIRECTORY(dir.string());
+        dlg.DEFEXT("mcf");
+        dlg.SETSTYLE(OFN_OVERWRITEPROMPT);
+        std::vector<Box> boxes;
+        bool openAfterReturn = false;
+        const bool chosen = showAsTheProgramDoes(dlg, [&](QFileDialog* d) {
+            if (c.typed) {
+                auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                edit->setFocus();
+                QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+            } else {
+                QAbstractItemView* shown = nullptr;
+                for (QAbstractItemView* v : d->findChildren<QAbstractItemView*>())
+                    if (v->isVisible() && (v->objectName() == QLatin1String("listView") || v->objectName() == QLatin1String("treeView")))
+                        shown = v;
+                ASSERT_NE(shown, nullptr);
+                QModelIndexList found;
+                QElapsedTimer waited;
+                waited.start();
+                while (found.isEmpty() && waited.elapsed() < 10000) {
+                    QCoreApplication::processEvents();
+                    found = shown->model()->match(shown->model()->index(0, 0, shown->rootIndex()), Qt::DisplayRole,
+                                                  QString::fromUtf8(c.file), 1, Qt::MatchExactly);
+                }
+                ASSERT_EQ(found.size(), 1);
+                clickAsTheUser(shown->viewport(), shown->visualRect(found.front()).center());
+            }
+            answerTheNextBox(d, boxes, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+            QTest::mouseClick(confirmButton(d), Qt::LeftButton);
+            openAfterReturn = d->isVisible();
+            if (!openAfterReturn) return;
+            answerTheNextBox(d, boxes, [](QMessageBox* box) { QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton); });
+            QTest::mouseClick(confirmButton(d), Qt::LeftButton);
+            if (d->isVisible()) d->reject();
+        });
+        EXPECT_TRUE(openAfterReturn) << what;
+        ASSERT_EQ(boxes.size(), 2u) << what;
+        for (const Box& box : boxes)
+            EXPECT_TRUE(box.text.startsWith(QString::fromUtf8(c.file) + QStringLiteral(" already exists")))
+                << what << ": " << box.text.toStdString();
+        EXPECT_TRUE(chosen) << what;
+        EXPECT_EQ(dlg.FILENAME().str(), (dir / c.file).string()) << what;
+    }
+}
