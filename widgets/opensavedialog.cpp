@@ -51,6 +51,16 @@ bool possibleName(const QString& name) {
     return true;
 }
 
+// A text a message quotes, cut after its first 200 characters with an ellipsis: a pasted list
+// of thousands of names would make a box far taller than the screen.
+QString shortened(const QString& text) {
+    constexpr int kMostShown = 200;
+    qsizetype end = 0;
+    for (int shown = 0; shown < kMostShown && end < text.size(); ++shown)
+        end += text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate() ? 2 : 1;
+    return end == text.size() ? text : text.left(end) + QChar(0x2026);
+}
+
 // The names of the list form, in which the dialog writes a selection of several files: every
 // name between double quotes, the names one or more blanks apart ("a.dbf" "b.dbf"). A name may
 // hold double quotes itself (Linux allows them), so a quote closes a name only before a blank
@@ -229,7 +239,8 @@ private:
                     missing = name;
                     break;
                 }
-            refuse(QFileDialog::tr("%1\nFile not found.\nPlease verify the correct file name was given.").arg(missing));
+            refuse(QFileDialog::tr("%1\nFile not found.\nPlease verify the correct file name was given.")
+                       .arg(shortened(missing)));
             return;
         }
         if (files.size() > 1 && fileMode() != ExistingFiles) {
@@ -269,7 +280,8 @@ private:
         if (info.exists() && !testOption(DontConfirmOverwrite)) {
             gui::ModalRequest ask;
             ask.caption = windowTitle().toStdString();
-            ask.text = QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(info.fileName()).toStdString();
+            ask.text =
+                QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(shortened(info.fileName())).toStdString();
             // No is the default, as in the question Qt asks about a name typed plainly.
             ask.style = gui::BOXYESNO | gui::BOXICONEXCLAMATION | gui::BOXDEFBUTTON2;
             if (gui::runModal(ask) != gui::BOXREPLYYES) return;
@@ -286,14 +298,15 @@ private:
         return file.dir().exists() ? QString() : file.path();
     }
     static QString folderNotFound(const QString& folder) {
-        return QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.").arg(folder);
+        return QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.")
+            .arg(shortened(folder));
     }
     // Qt's own words (so its translations serve) for a name the dialog cannot take.
     static QString nameCannotBeUsed(const QString& text) {
         return QCoreApplication::translate("QFileSystemModel",
                                            "<b>The name \"%1\" cannot be used.</b><p>Try using another name, with fewer "
                                            "characters or no punctuation marks.")
-            .arg(text.toHtmlEscaped());
+            .arg(shortened(text).toHtmlEscaped());
     }
     // Tells the user why the text was not taken; the dialog stays open.
     void refuse(const QString& text) const {

@@ -896,3 +896,46 @@ TEST(OpenSaveDialog, ReturnInTheReplaceQuestionAnswersNo) {
         EXPECT_EQ(dlg.FILENAME().str(), (dir / c.file).string()) << what;
     }
 }
+
+// A text refused with a message is quoted by its first 200 characters and an ellipsis, so the
+// box, answered with Return, lies within the screen: a pasted list of 2,000 names whose last
+// quote is missing, for opening and for saving, and one name of 600 letters.
+TEST(OpenSaveDialog, ARefusedLongTextIsQuotedByItsStartInABoxOnTheScreen) {
+    const auto dir = mirvano_test::temp_dir("osdlong");
+    QStringList names;
+    for (int i = 0; i < 2000; ++i) names << QStringLiteral("\"name%1.dbf\"").arg(10000 + i);
+    QString list = names.join(QLatin1Char(' '));
+    list.chop(1);
+    const QString word = QLatin1Char('"') + QString(600, QLatin1Char('n'));
+    struct Case {
+        bool save;
+        QString pasted;
+    };
+    const Case cases[] = {{false, list}, {true, list}, {true, word}};
+    for (const Case& c : cases) {
+        OPENSAVEDIALOG dlg(nullptr, "", rt::Value(!c.save));
+        if (!c.save) dlg.SETSTYLE(OFN_ALLOWMULTISELECT);
+        dlg.INITIALDIRECTORY(dir.string());
+        std::vector<Box> boxes;
+        bool stillOpen = false;
+        EXPECT_FALSE(showAsTheProgramDoes(dlg, [&](QFileDialog* d) {
+            QGuiApplication::clipboard()->setText(c.pasted);
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            answerTheNextBox(d, boxes, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+            QTest::mouseClick(confirmButton(d), Qt::LeftButton);
+            stillOpen = d->isVisible();
+            d->reject();
+        }));
+        const std::string what = std::string(c.save ? "save " : "open ") + c.pasted.left(20).toStdString();
+        EXPECT_TRUE(stillOpen) << what;
+        ASSERT_EQ(boxes.size(), 1u) << what;
+        const Box& box = boxes.front();
+        const QString start = c.pasted.left(200) + QChar(0x2026);
+        EXPECT_TRUE(box.text.contains(start) || box.text.contains(start.toHtmlEscaped())) << what;
+        EXPECT_LT(box.text.size(), 500) << what;
+        EXPECT_TRUE(box.screen.contains(box.frame)) << what << ": a box at " << box.frame.x() << "," << box.frame.y()
+                                                     << " of " << box.frame.width() << " x " << box.frame.height();
+    }
+}
