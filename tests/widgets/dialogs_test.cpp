@@ -23,6 +23,7 @@
 #include <functional>
 #include <string>
 
+#include "as_the_user.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/window.h"
 #include "test_env.h"
@@ -55,23 +56,6 @@ struct Script {
 };
 
 void touch(const std::filesystem::path& p) { std::ofstream(p) << "x"; }
-
-// Shows the dialog and waits until the window system has placed, exposed and activated it,
-// as a user sees it before typing or clicking: on a real display that happens after show()
-// returns, and a click or a key before it lands elsewhere.
-void showAsTheUserSeesIt(QDialog* d) {
-    d->show();
-    d->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
-    EXPECT_TRUE(QTest::qWaitForWindowActive(d));
-    QCoreApplication::processEvents();
-}
-
-// Clicks `at` in `w` through its window, as the window system delivers a user's click (the
-// click also moves the focus, as a user's does).
-void clickAsTheUser(QWidget* w, const QPoint& at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, modifiers, w->mapTo(w->window(), at));
-}
 
 void typeNames(QFileDialog* d, const QString& text) {
     auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "as_the_user.h"
 #include "platform/gui/window.h"
 #include "test_env.h"
 #include "widgets/menuextra.h"
@@ -345,15 +346,6 @@ struct MenuOwner : gui::TOPAPPWINDOW {
     std::unique_ptr<MENUEXTRA> menu;
 };
 
-// Shown, exposed and active, as the user sees the window before pressing a key or clicking.
-void showAsTheUserSeesIt(QWidget* w) {
-    w->show();
-    w->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-    QCoreApplication::processEvents();
-}
-
 // Nothing of a menu shows in the window or answers there: no menu bar, tool bar or popup on
 // the screen, no accelerator on, none of them the window's.
 bool noMenuInTheWindow(const gui::WINDOW* w) {
@@ -376,13 +368,13 @@ void chooseQuit(MenuOwner* owner, Way way) {
     case Way::Mouse: {
         QMenuBar* bar = frame->findChild<QMenuBar*>();
         QAction* file = menu.action(24501);
-        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(file).center());
+        clickAsTheUser(bar, bar->actionGeometry(file).center());
         auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(popup, nullptr);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(popup));
         const QPoint at = popup->actionGeometry(quit).center();
-        QTest::mouseMove(popup, at);
-        QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseMove(popup->windowHandle(), at);
+        clickAsTheUser(popup, at);
         break;
     }
     case Way::Mnemonic: {
@@ -396,7 +388,8 @@ void chooseQuit(MenuOwner* owner, Way way) {
     case Way::Accelerator: QTest::keyClick(frame, Qt::Key_Q, Qt::ControlModifier); break;
     case Way::ToolButton: {
         QToolBar* bar = menu.toolBar()->qtoolbar();
-        QTest::mouseClick(bar->widgetForAction(menu.toolBar()->items().back().action), Qt::LeftButton);
+        QWidget* button = bar->widgetForAction(menu.toolBar()->items().back().action);
+        clickAsTheUser(button, button->rect().center());
         break;
     }
     }
