@@ -3,8 +3,10 @@
 # made of memory that nothing wrote (a cut file's missing rows). The normal build makes the
 # BMP, picture-chain and metafile fuzz targets as plain programs (fuzz/replay_main.cpp); each
 # runs its seed corpus once, showing every pixel it loads to the kernel, and any memcheck
-# error fails the step. Then a batch whose X display ends mid-run (scripts/display_loss.sh).
-# About a minute on two cores.
+# error fails the step. Then menus released by the methods of their own items on an X display
+# (the toolkit's popup, bar, shortcut and button handlers, which the sanitizers do not see
+# into, must touch no freed memory), and a batch whose X display ends mid-run
+# (scripts/display_loss.sh). About a minute on two cores.
 #
 #   scripts/memcheck.sh      (after scripts/build.sh or scripts/test.sh)
 #
@@ -23,4 +25,8 @@ for target in bmp pictures emf; do
     "$build/fuzz/replay_$target" "$root/fuzz/corpus/$target"
 done
 echo "memcheck: the picture readers' corpora ran clean in $((SECONDS - start)) s"
+start=$SECONDS
+bash "$root/tests/widgets/on_x_display.sh" valgrind --tool=memcheck --error-exitcode=99 --leak-check=no --quiet \
+  --suppressions="$root/scripts/x11.supp" "$build/tests/widgets/tests_widgets" --gtest_filter='MenuReleasedByItsItem.*'
+echo "memcheck: menus released by their own items ran clean in $((SECONDS - start)) s"
 bash "$root/scripts/display_loss.sh" memcheck

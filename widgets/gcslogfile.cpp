@@ -40,16 +40,10 @@ GCSLOGFILE::GCSLOGFILE(const rt::Value& fileName, const rt::Value& crlf, const r
         nLineLimit = static_cast<uint32_t>(lineLimit.num());
     nLastError = static_cast<uint32_t>(rt::FError());
 
-    // Whether the file exists is asked of the runtime's own open, so a name it reads in
-    // another form (a "\" taken as "/") never makes an existing log look absent and
-    // emptied. Only a missing file is created; any other refusal is reported.
-    hFile = -1;
-    if (lAppend) {
-        hFile = rt::FOpen(cFileName, rt::FO_READWRITE | 0x40);
-        if (hFile < 0 && rt::FError() == ENOENT) hFile = rt::FCreate(cFileName);
-    } else {
-        hFile = rt::FCreate(cFileName);
-    }
+    // One open that creates a missing log and empties an existing one only where asked: a log
+    // another program appends to is never emptied by a second opener. Every write goes to the
+    // end of the file as it is then, so the lines of several writers stay whole.
+    hFile = rt::FAppendOpen(cFileName, !lAppend);
     if (hFile < 0) {
         nLastError = static_cast<uint32_t>(rt::FError());
         lOpen = false;
@@ -70,7 +64,7 @@ bool GCSLOGFILE::WRITE(const rt::Value& text) {
         nLastError = kNotOpen;
         return false;
     }
-    rt::FSeek(hFile, 0, 2);
+    // The whole line in one write, at the end of the file.
     const size_t written = rt::FWrite(hFile, cPending);
     if (written == cPending.size()) {
         cPending.clear();
@@ -88,7 +82,6 @@ bool GCSLOGFILE::WRITELINE(const rt::Value& text) {
         nLastError = kNotOpen;
         return false;
     }
-    rt::FSeek(hFile, 0, 2);
     const size_t written = rt::FWrite(hFile, s + "\r\n");
     if (written == s.size() + 2) return true;
     nLastError = static_cast<uint32_t>(rt::FError());
@@ -155,7 +148,6 @@ bool GCSLOGFILE::CLOSE() {
     bool ok = true;
     if (hFile >= 0) {
         if (!cPending.empty()) {
-            rt::FSeek(hFile, 0, 2);
             const size_t written = rt::FWrite(hFile, cPending);
             if (written == cPending.size()) {
                 cPending.clear();

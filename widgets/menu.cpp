@@ -92,7 +92,51 @@ QVBoxLayout* topArea(gui::WINDOW* window) {
 const char* kMenuProp = "mirvanoMenu";
 const char* kToolProp = "mirvanoToolBar";
 
+// The handlers of popups, menu bars, accelerators and tool-bar buttons that are running (an
+// item chosen, its method called), and the toolkit objects let go of meanwhile.
+int g_handlersRunning = 0;
+std::vector<QPointer<QObject>>& letGoMeanwhile() {
+    static std::vector<QPointer<QObject>> objects;
+    return objects;
+}
+
+// Held while a handler of the toolkit calls the program; the objects let go of meanwhile are
+// freed once control is back in the event loop, past the outermost handler.
+class InHandler {
+public:
+    InHandler() { ++g_handlersRunning; }
+    ~InHandler() {
+        if (--g_handlersRunning > 0) return;
+        for (const QPointer<QObject>& o : letGoMeanwhile())
+            if (o) o->deleteLater();
+        letGoMeanwhile().clear();
+    }
+    InHandler(const InHandler&) = delete;
+    InHandler& operator=(const InHandler&) = delete;
+};
+
+// Frees a toolkit object of a menu or tool bar, or, while a handler runs that may still be
+// inside it, takes it off the screen and its keys off and frees it once the handler is left.
+void letGo(QObject* o) {
+    if (!o) return;
+    if (g_handlersRunning == 0) {
+        delete o;
+        return;
+    }
+    if (auto* w = qobject_cast<QWidget*>(o)) {
+        w->hide();
+        w->setEnabled(false);
+    } else if (auto* s = qobject_cast<QShortcut*>(o)) {
+        s->setEnabled(false);
+    }
+    letGoMeanwhile().emplace_back(o);
+}
+
 }  // namespace
+
+bool windowThere(const gui::WINDOW* window, const QPointer<QWidget>& widget) {
+    return window && widget && gui::GUIOBJECT::fromHandle(widget.data()) == window;
+}
 
 uintptr_t CreateAcceleratorTable(const std::vector<ACCEL>& entries) {
     if (entries.empty()) return 0;
@@ -119,11 +163,11 @@ std::string acceleratorKeyText(uint16_t vk, uint8_t flags) {
 MENU::MENU() : menu_(new QMenu()) {}
 
 MENU::~MENU() {
-    for (auto& s : shortcuts_) delete s.data();
+    for (auto& s : shortcuts_) letGo(s.data());
     shortcuts_.clear();
     popups_.clear();
-    delete bar_.data();
-    delete menu_;
+    letGo(bar_.data());
+    letGo(menu_);
 }
 
 void MENU::APPENDITEM(int id, const gui::HYPERLABEL& label) {
@@ -137,6 +181,7 @@ void MENU::APPENDITEM(int id, const gui::HYPERLABEL& label) {
     labels_[id] = label;
     // A click toggles a checkable action; the program owns the check marks, so undo it.
     QObject::connect(a, &QAction::triggered, a, [this, id, a] {
+        const InHandler running;
         if (a->isCheckable()) a->setChecked(!a->isChecked());
         choose(id);
     });
@@ -249,13 +294,15 @@ bool MENU::choose(int id) {
     return w->callMethod(HYPERLABEL(id).NAMESYM());
 }
 
+gui::WINDOW* MENU::window() const { return windowThere(owner_, ownerWidget_) ? owner_ : nullptr; }
+
 void MENU::ACCELERATOR(widgets::ACCELERATOR* acc) {
     accel_ = acc;
     if (owner_) installShortcuts();
 }
 
 void MENU::installShortcuts() {
-    for (auto& s : shortcuts_) delete s.data();
+    for (auto& s : shortcuts_) letGo(s.data());
     shortcuts_.clear();
     QWidget* frame = window() ? owner_->HANDLE() : nullptr;
     if (!frame || !accel_) return;
@@ -271,8 +318,14 @@ void MENU::installShortcuts() {
         auto* s = new QShortcut(seq, frame);
         s->setContext(Qt::WindowShortcut);
         const int cmd = e.cmd;
-        QObject::connect(s, &QShortcut::activated, s, [this, cmd] { choose(cmd); });
-        QObject::connect(s, &QShortcut::activatedAmbiguously, s, [this, cmd] { choose(cmd); });
+        QObject::connect(s, &QShortcut::activated, s, [this, cmd] {
+            const InHandler running;
+            choose(cmd);
+        });
+        QObject::connect(s, &QShortcut::activatedAmbiguously, s, [this, cmd] {
+            const InHandler running;
+            choose(cmd);
+        });
         shortcuts_.push_back(s);
     }
 }
@@ -280,7 +333,8 @@ void MENU::installShortcuts() {
 void MENU::attach(gui::WINDOW* owner) {
     owner_ = owner;
     ownerWidget_ = owner ? owner->HANDLE() : nullptr;
-    delete bar_.data();
+    letGo(bar_.data());
+    bar_ = nullptr;
     QVBoxLayout* area = topArea(owner);
     auto* bar = new QMenuBar();
     bar->setNativeMenuBar(false);
@@ -296,11 +350,14 @@ void MENU::attach(gui::WINDOW* owner) {
 }
 
 void MENU::DESTROY() {
-    for (auto& s : shortcuts_) delete s.data();
+    for (auto& s : shortcuts_) letGo(s.data());
     shortcuts_.clear();
-    delete bar_.data();
-    menu_->clear();
+    letGo(bar_.data());
+    bar_ = nullptr;
     popups_.clear();
+    // The items go with the menu that holds them; an empty menu takes its place.
+    letGo(menu_);
+    menu_ = new QMenu();
     actions_.clear();
     labels_.clear();
     accel_ = nullptr;
@@ -329,7 +386,7 @@ private:
 
 TOOLBAR::TOOLBAR() : bar_(new QToolBar()) {}
 
-TOOLBAR::~TOOLBAR() { delete bar_.data(); }
+TOOLBAR::~TOOLBAR() { letGo(bar_.data()); }
 
 void TOOLBAR::APPENDITEM(int buttonNumber, int menuId, const QPixmap* bitmap, int imagePos) {
     ++calls_;
@@ -353,6 +410,7 @@ void TOOLBAR::APPENDITEM(int buttonNumber, int menuId, const QPixmap* bitmap, in
     b.action = a;
     setButtonTexts(b);
     QObject::connect(a, &QAction::triggered, a, [this, menuId, a] {
+        const InHandler running;
         if (a->isCheckable()) a->setChecked(!a->isChecked());
         press(menuId);
     });
@@ -361,7 +419,7 @@ void TOOLBAR::APPENDITEM(int buttonNumber, int menuId, const QPixmap* bitmap, in
 
 // A button's text and tip are those of its menu item in the menu's current language.
 void TOOLBAR::setButtonTexts(const Button& b) {
-    if (!b.action || b.number == 0 || !ownerWidget_) return;
+    if (!b.action || b.number == 0 || !windowThere(owner_, ownerWidget_)) return;
     MENU* m = windowMenu(owner_);
     if (!m) return;
     const gui::HYPERLABEL l = m->HYPERLABEL(b.menuId);
@@ -398,7 +456,7 @@ bool TOOLBAR::press(int menuId) {
     for (const Button& b : items_) {
         if (b.menuId != menuId || !b.action || b.number == 0) continue;
         if (!b.action->isEnabled()) return false;
-        if (!ownerWidget_) return false;
+        if (!windowThere(owner_, ownerWidget_)) return false;
         MENU* m = windowMenu(owner_);
         if (!m) return false;
         return owner_->callMethod(m->HYPERLABEL(menuId).NAMESYM());
@@ -438,8 +496,9 @@ void TOOLBAR::DISABLEITEM(int menuId) {
 void setWindowMenu(gui::WINDOW* window, MENU* menu) {
     if (!window || !window->HANDLE()) return;
     if (MENU* old = windowMenu(window); old && old != menu) {
-        delete old->bar_.data();
-        for (auto& s : old->shortcuts_) delete s.data();
+        letGo(old->bar_.data());
+        old->bar_ = nullptr;
+        for (auto& s : old->shortcuts_) letGo(s.data());
         old->shortcuts_.clear();
         old->owner_ = nullptr;
     }

@@ -6,6 +6,12 @@
 // window it is attached to shows it as its menu bar; choosing an item calls the window's
 // method named by the item's hyper-label (window.h), as a push button does. A disabled
 // item is never chosen, neither by the mouse nor by its accelerator.
+//
+// The method an item, accelerator or tool-bar button calls may release the menu or tool bar,
+// delete it or end its window while the toolkit is still inside the popup's, bar's, shortcut's
+// or button's handler: the toolkit objects a menu or tool bar lets go of then leave the window
+// at once (hidden, their keys off) and are freed once the toolkit has returned from that
+// handler; at any other time they are freed at once.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -100,7 +106,7 @@ public:
     QAction* action(int id) const;  // searched in the popups too
     // Number of platform calls made on the items (check, enable states), for tests.
     int stateCalls() const { return stateCalls_; }
-    gui::WINDOW* window() const { return ownerWidget_ ? owner_ : nullptr; }
+    gui::WINDOW* window() const;  // null once the window is ended or gone
 
 private:
     friend void setWindowMenu(gui::WINDOW*, MENU*);
@@ -172,6 +178,11 @@ private:
     QPointer<QWidget> ownerWidget_;
     int calls_ = 0;
 };
+
+// Whether a menu's or tool bar's window is still there and not ended: `widget`, the window's
+// widget when it was given, still belongs to it (a window deleted from its own code leaves its
+// widget behind for a while, no longer its own).
+bool windowThere(const gui::WINDOW* window, const QPointer<QWidget>& widget);
 
 // The menu and tool-bar properties of a window (the window does not own them). Assigning a
 // menu shows it as the window's menu bar and makes its accelerators work in that window.

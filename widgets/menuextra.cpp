@@ -129,16 +129,22 @@ MENUEXTRA::MENUEXTRA(gui::WINDOW* owner, const rt::Value& definition, const rt::
     if (autoUpdate.isNumber()) SETAUTOUPDATE(static_cast<int>(autoUpdate.num()));
     if (lang > 0)
         SPRACHE(rt::Value(lang));
-    else if (ownerWidget_)
+    else if (windowThere(oOwner, ownerWidget_))
         setWindowMenu(oOwner, this);
     if (anyButton) buildToolBar(anyNegative, haveBitmap ? bitmapName.str() : std::string());
 }
 
 MENUEXTRA::~MENUEXTRA() {
-    if (!ownerWidget_) oOwner = nullptr;
-    if (oOwner && windowMenu(oOwner) == this) setWindowMenu(oOwner, nullptr);
-    if (oOwner && toolBar_ && windowToolBar(oOwner) == toolBar_.get()) setWindowToolBar(oOwner, nullptr);
+    leaveTheWindow();
     if (hAccel) DestroyAcceleratorTable(hAccel);
+}
+
+void MENUEXTRA::leaveTheWindow() {
+    if (windowThere(oOwner, ownerWidget_)) {
+        if (windowMenu(oOwner) == this) setWindowMenu(oOwner, nullptr);
+        if (toolBar_ && windowToolBar(oOwner) == toolBar_.get()) setWindowToolBar(oOwner, nullptr);
+    }
+    toolBar_.reset();
 }
 
 void MENUEXTRA::buildAccelerators() {
@@ -188,8 +194,7 @@ void MENUEXTRA::buildToolBar(bool anyNegative, const std::string& bitmapName) {
 
 void MENUEXTRA::DESTROY() {
     MENU::DESTROY();
-    if (!ownerWidget_) oOwner = nullptr;
-    if (oOwner && windowMenu(oOwner) == this) setWindowMenu(oOwner, nullptr);
+    leaveTheWindow();
     DestroyAcceleratorTable(hAccel);
     hAccel = 0;
     accel_.reset();
@@ -217,7 +222,7 @@ void MENUEXTRA::setState(const rt::Value& key, int element, bool from, bool to) 
     rt::Array& e = *row(r).arr();
     if (e[element - 1].log() != from) return;
     e[element - 1] = rt::Value(to);
-    TOOLBAR* tb = oOwner && ownerWidget_ ? windowToolBar(oOwner) : nullptr;
+    TOOLBAR* tb = windowThere(oOwner, ownerWidget_) ? windowToolBar(oOwner) : nullptr;
     const bool button = !e[8].isNil() && tb;
     if (element == 4) {
         to ? MENU::CHECKITEM(id) : MENU::UNCHECKITEM(id);
@@ -244,7 +249,7 @@ bool MENUEXTRA::ISDISABLED(const rt::Value& key) const {
 }
 
 void MENUEXTRA::setAll(bool disabled) {
-    TOOLBAR* tb = oOwner && ownerWidget_ ? windowToolBar(oOwner) : nullptr;
+    TOOLBAR* tb = windowThere(oOwner, ownerWidget_) ? windowToolBar(oOwner) : nullptr;
     for (size_t r = 0; r < aMenuDef.len(); ++r) {
         rt::Array& e = *row(r).arr();
         if (e.size() < 9 || e[4].log() == disabled) continue;
@@ -353,7 +358,7 @@ MENUEXTRA& MENUEXTRA::SPRACHE(const rt::Value& language) {
         if (rw.at(4).log()) MENU::CHECKITEM(id);
         if (rw.at(5).log()) MENU::DISABLEITEM(id);
     }
-    if (ownerWidget_) setWindowMenu(oOwner, this);
+    if (windowThere(oOwner, ownerWidget_)) setWindowMenu(oOwner, this);
     if (toolBar_) toolBar_->UPDATETEXTS();
     return *this;
 }

@@ -58,6 +58,8 @@ public:
               const rt::Value& bitmapName = rt::Value(), const rt::Value& shortcutMode = rt::Value());
     ~MENUEXTRA() override;
 
+    // Releases the menu, the accelerator table and the tool bar: as it returns, none of them is
+    // in the window any more. A second DESTROY does nothing.
     void DESTROY() override;
 
     int SUCHEITEM(const rt::Value& key) const;
@@ -87,12 +89,14 @@ private:
     void setAll(bool disabled);
     void buildAccelerators();
     void buildToolBar(bool anyNegative, const std::string& bitmapName);
+    // The menu and tool bar leave the window; the tool bar is released.
+    void leaveTheWindow();
 
     rt::Value aMenuDef;
     std::vector<int> aItemIds;
     std::vector<rt::Value> aLangTables;
     gui::WINDOW* oOwner = nullptr;
-    QPointer<QWidget> ownerWidget_;  // null once the owner window is gone
+    QPointer<QWidget> ownerWidget_;  // the owner's widget as given (windowThere)
     uintptr_t hAccel = 0;
     uint16_t wShortcutMode = 1;
     std::unique_ptr<MENUEXACC> accel_;

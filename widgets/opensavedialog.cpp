@@ -51,6 +51,16 @@ bool possibleName(const QString& name) {
     return true;
 }
 
+// A text a message quotes, cut after its first 200 characters with an ellipsis: a pasted list
+// of thousands of names would make a box far taller than the screen.
+QString shortened(const QString& text) {
+    constexpr int kMostShown = 200;
+    qsizetype end = 0;
+    for (int shown = 0; shown < kMostShown && end < text.size(); ++shown)
+        end += text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate() ? 2 : 1;
+    return end == text.size() ? text : text.left(end) + QChar(0x2026);
+}
+
 // The names of the list form, in which the dialog writes a selection of several files: every
 // name between double quotes, the names one or more blanks apart ("a.dbf" "b.dbf"). A name may
 // hold double quotes itself (Linux allows them), so a quote closes a name only before a blank
@@ -195,8 +205,27 @@ private:
         return names.size() > 1 ? QString() : names.isEmpty() ? text : names.front();
     }
 
+    // The files selected in the folder's list where `text` is what the dialog writes into the
+    // name box for that selection (the names, each framed in double quotes where there are
+    // several): the files the user selected, whatever their names hold, which the text cannot
+    // tell apart ("a.dbf" "b.dbf" "c.dbf" for a.dbf and a file named b.dbf" "c.dbf). None
+    // where the box holds other text, which the user typed or pasted.
+    QStringList filesSelectedInTheList(const QString& text) const {
+        if (!model_ || text.isEmpty()) return {};
+        QStringList names, files;
+        for (const QModelIndex& row : list_->selectionModel()->selectedRows()) {
+            if (model_->isDir(row)) continue;
+            names << row.data().toString();
+            files << model_->filePath(row);
+        }
+        if (names.size() > 1)
+            for (QString& name : names) name = QLatin1Char('"') + name + QLatin1Char('"');
+        return names.join(QLatin1Char(' ')) == text ? files : QStringList();
+    }
+
     void acceptToOpen(const QString& text) {
-        const QStringList files = filesToOpen(text);
+        const QStringList selected = filesSelectedInTheList(text);
+        const QStringList files = selected.isEmpty() ? filesToOpen(text) : selected;
         if (files.isEmpty()) {
             if (const QFileInfo folder(pathOf(text)); folder.isDir()) {
                 setDirectory(folder.absoluteFilePath());
@@ -210,7 +239,8 @@ private:
                     missing = name;
                     break;
                 }
-            refuse(QFileDialog::tr("%1\nFile not found.\nPlease verify the correct file name was given.").arg(missing));
+            refuse(QFileDialog::tr("%1\nFile not found.\nPlease verify the correct file name was given.")
+                       .arg(shortened(missing)));
             return;
         }
         if (files.size() > 1 && fileMode() != ExistingFiles) {
@@ -222,7 +252,8 @@ private:
     }
 
     void acceptToSave(const QString& text) {
-        const QString name = nameToSave(text);
+        const QStringList selected = filesSelectedInTheList(text);
+        const QString name = selected.size() == 1 ? selected.front() : nameToSave(text);
         if (name.isEmpty()) {
             refuse(nameCannotBeUsed(text));
             return;
@@ -249,8 +280,10 @@ private:
         if (info.exists() && !testOption(DontConfirmOverwrite)) {
             gui::ModalRequest ask;
             ask.caption = windowTitle().toStdString();
-            ask.text = QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(info.fileName()).toStdString();
-            ask.style = gui::BOXYESNO | gui::BOXICONEXCLAMATION;
+            ask.text =
+                QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(shortened(info.fileName())).toStdString();
+            // No is the default, as in the question Qt asks about a name typed plainly.
+            ask.style = gui::BOXYESNO | gui::BOXICONEXCLAMATION | gui::BOXDEFBUTTON2;
             if (gui::runModal(ask) != gui::BOXREPLYYES) return;
         }
         chosen_ = {path};
@@ -265,14 +298,15 @@ private:
         return file.dir().exists() ? QString() : file.path();
     }
     static QString folderNotFound(const QString& folder) {
-        return QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.").arg(folder);
+        return QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.")
+            .arg(shortened(folder));
     }
     // Qt's own words (so its translations serve) for a name the dialog cannot take.
     static QString nameCannotBeUsed(const QString& text) {
         return QCoreApplication::translate("QFileSystemModel",
                                            "<b>The name \"%1\" cannot be used.</b><p>Try using another name, with fewer "
                                            "characters or no punctuation marks.")
-            .arg(text.toHtmlEscaped());
+            .arg(shortened(text).toHtmlEscaped());
     }
     // Tells the user why the text was not taken; the dialog stays open.
     void refuse(const QString& text) const {
@@ -302,7 +336,8 @@ private:
     // folder that is there, which Qt's accept then opens or enters, though the list may not
     // show it.
     void nameBoxChanged(const QString& text) {
-        if (model_) selectNamedFiles(text);
+        // The text the dialog wrote for the list's selection names no other files.
+        if (model_ && filesSelectedInTheList(text).isEmpty()) selectNamedFiles(text);
         if (!text.contains(QLatin1Char('"')) && !(acceptMode() == AcceptOpen && namesSomethingThere(text))) return;
         auto* box = findChild<QDialogButtonBox*>();
         if (QPushButton* button =

@@ -6,14 +6,17 @@
 // Use: construct, set up (SETSTYLE, CAPTION, SETFILTER, INITIALDIRECTORY, DEFEXT), SHOW,
 // read FILENAME: a string (one file; "" after a cancel) or an array of full paths when the
 // multi-selection style is on and more than one file was chosen. Name filters match
-// regardless of letter case ("DATA.DBF" is listed under "*.dbf"). Text in the name box is a
+// regardless of letter case ("DATA.DBF" is listed under "*.dbf"). Files selected in the
+// folder's list are given back as selected, whatever their names hold; text typed or pasted
+// into the name box (any other than the dialog writes there for the list's selection) is a
 // list of names only in the list form ("a.dbf" "b.dbf", every name framed in double quotes);
 // other text is the one file it names, quotes and all; a leading "~" is the home folder in
 // either. An open dialog opens a file typed by its name (or enters a folder) that is there
 // though its list does not show it: a hidden one, or one its filters leave out. A name the
 // dialog cannot give back (a missing file to open, a folder that does not exist to save in,
 // several names where one is asked for) is refused with a message through the modal runner,
-// as is the question whether to replace a file such a name gives.
+// quoting at most its first 200 characters, as is the question whether to replace a file
+// such a name gives, whose default answer is No.
 #include <cstdint>
 #include <functional>
 #include <string>

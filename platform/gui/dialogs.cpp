@@ -40,12 +40,23 @@ intptr_t defaultRunner(const ModalRequest& req) {
     case BOXICONASTERISK: box.setIcon(QMessageBox::Information); break;
     default: break;
     }
+    QMessageBox::StandardButton second = QMessageBox::NoButton;
     switch (req.style & 0x0F) {
-    case BOXOKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case BOXYESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
-    case BOXYESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case BOXOKCANCEL:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        second = QMessageBox::Cancel;
+        break;
+    case BOXYESNOCANCEL:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        second = QMessageBox::No;
+        break;
+    case BOXYESNO:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        second = QMessageBox::No;
+        break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
     }
+    if ((req.style & BOXDEFBUTTON2) && second != QMessageBox::NoButton) box.setDefaultButton(second);
     switch (box.exec()) {
     case QMessageBox::Ok: return BOXREPLYOK;
     case QMessageBox::Yes: return BOXREPLYYES;

@@ -21,6 +21,8 @@ inline constexpr int BOXICONHAND = 0x10;
 inline constexpr int BOXICONQUESTIONMARK = 0x20;
 inline constexpr int BOXICONEXCLAMATION = 0x30;
 inline constexpr int BOXICONASTERISK = 0x40;
+// The second button is the default one, which Return presses (No of Yes and No).
+inline constexpr int BOXDEFBUTTON2 = 0x100;
 // Answers (Win32 ID*).
 inline constexpr int BOXREPLYOK = 1;
 inline constexpr int BOXREPLYCANCEL = 2;

@@ -110,6 +110,10 @@ int FOpen(const std::string& name, int mode) {
 
 int FCreate(const std::string& name) { return openFile(name, O_RDWR | O_CREAT | O_TRUNC); }
 
+int FAppendOpen(const std::string& name, bool empty) {
+    return openFile(name, O_RDWR | O_CREAT | O_APPEND | (empty ? O_TRUNC : 0));
+}
+
 int64_t FSeek(int handle, int64_t offset, int origin) {
     int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
     win::FileSync(handle);  // the line readers' read-ahead: seek from the observable position

@@ -23,6 +23,7 @@
 #include <functional>
 #include <string>
 
+#include "as_the_user.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/window.h"
 #include "test_env.h"
@@ -55,17 +56,6 @@ struct Script {
 };
 
 void touch(const std::filesystem::path& p) { std::ofstream(p) << "x"; }
-
-// Shows the dialog and waits until the window system has placed, exposed and activated it,
-// as a user sees it before typing or clicking: on a real display that happens after show()
-// returns, and a click or a key before it lands elsewhere.
-void showAsTheUserSeesIt(QDialog* d) {
-    d->show();
-    d->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
-    EXPECT_TRUE(QTest::qWaitForWindowActive(d));
-    QCoreApplication::processEvents();
-}
 
 void typeNames(QFileDialog* d, const QString& text) {
     auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -449,7 +439,7 @@ TEST(FontDialog, AChangedPartIsTakenAndTheOthersKept) {
 
 TEST(OpenSaveDialog, ASelectionOfNamesHoldingQuotesIsConfirmedAsSelected) {
     const auto dir = mirvano_test::temp_dir("osdquote");
-    const std::string names[] = {"a.dbf", "say \"hi\".dbf", "\"quoted\".dbf", "b.dbf"};
+    const std::string names[] = {"a.dbf", "say \"hi\".dbf", "\"quoted\".dbf", "b.dbf", "b.dbf\" \"c.dbf", "c.dbf"};
     for (const std::string& n : names) touch(dir / n);
     struct Case {
         std::vector<std::string> picked;
@@ -459,6 +449,9 @@ TEST(OpenSaveDialog, ASelectionOfNamesHoldingQuotesIsConfirmedAsSelected) {
         {{"a.dbf", "say \"hi\".dbf"}, false},
         {{"\"quoted\".dbf", "b.dbf", "say \"hi\".dbf"}, false},
         {{"say \"hi\".dbf"}, false},
+        // The dialog writes "a.dbf" "b.dbf" "c.dbf" for this selection, as for the next.
+        {{"a.dbf", "b.dbf\" \"c.dbf"}, false},
+        {{"a.dbf", "b.dbf", "c.dbf"}, true},
         {{"a.dbf", "say \"hi\".dbf"}, true},
         {{"\"quoted\".dbf", "b.dbf"}, true},
     };
@@ -472,7 +465,8 @@ TEST(OpenSaveDialog, ASelectionOfNamesHoldingQuotesIsConfirmedAsSelected) {
             auto* view = d->findChild<QListView*>(QStringLiteral("listView"));
             EXPECT_NE(view, nullptr);
             if (!view) return QDialog::Rejected;
-            // The user clicks the files with Ctrl held, once the folder is listed.
+            // The user clicks the files with Ctrl held, once the folder is listed: the dialog
+            // writes their names into the name box.
             QElapsedTimer waited;
             waited.start();
             while (view->model()->rowCount(view->rootIndex()) < int(std::size(names)) && waited.elapsed() < 10000)
@@ -484,15 +478,19 @@ TEST(OpenSaveDialog, ASelectionOfNamesHoldingQuotesIsConfirmedAsSelected) {
                 edit->setFocus();
                 QTest::keyClicks(edit, quoted.join(QLatin1Char(' ')));
             }
+            // The view of the folder the dialog shows, the list or the details (one selection).
+            QAbstractItemView* shown = view->isVisible() ? static_cast<QAbstractItemView*>(view)
+                                                         : d->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+            EXPECT_TRUE(shown && shown->isVisible());
+            if (!shown) return QDialog::Rejected;
             for (const std::string& name : c.typed ? std::vector<std::string>{} : c.picked) {
-                const QModelIndexList found = view->model()->match(view->model()->index(0, 0, view->rootIndex()),
-                                                                   Qt::DisplayRole, QString::fromStdString(name), 1,
-                                                                   Qt::MatchExactly);
+                const QModelIndexList found = shown->model()->match(shown->model()->index(0, 0, shown->rootIndex()),
+                                                                    Qt::DisplayRole, QString::fromStdString(name), 1,
+                                                                    Qt::MatchExactly);
                 EXPECT_EQ(found.size(), 1) << name;
                 if (found.isEmpty()) return QDialog::Rejected;
-                view->scrollTo(found.front());
-                QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                                  view->visualRect(found.front()).center());
+                shown->scrollTo(found.front());
+                clickAsTheUser(shown->viewport(), shown->visualRect(found.front()).center(), Qt::ControlModifier);
             }
             auto* open = d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
             openEnabled = open && open->isEnabled();
@@ -779,4 +777,149 @@ TEST(OpenSaveDialog, PastedNamesAreSelectedAtOnceAndEachComesBackOnce) {
     ASSERT_TRUE(v.isArray());
     ASSERT_EQ(v.len(), size_t(kFiles));
     for (int i = 0; i < kFiles; ++i) EXPECT_EQ(v.at(size_t(i) + 1).str(), (dir / names.at(i).toStdString()).string());
+}
+
+namespace {
+
+// Runs `script` on the dialog inside its SHOW, shown as the program shows it: no modal runner,
+// so the boxes the dialog asks and tells with are Qt's own, on the screen.
+bool showAsTheProgramDoes(OPENSAVEDIALOG& dlg, const std::function<void(QFileDialog*)>& script) {
+    QTimer::singleShot(0, [&] {
+        showAsTheUserSeesIt(dlg.qtDialog());
+        script(dlg.qtDialog());
+    });
+    return dlg.SHOW();
+}
+
+// What a message box showed, and where.
+struct Box {
+    QString text;
+    QRect frame, screen;
+};
+
+// Once a message box comes up over `dialog` and is active, notes it in `seen` and answers it
+// with `answer`, as the user does.
+void answerTheNextBox(QDialog* dialog, std::vector<Box>& seen, const std::function<void(QMessageBox*)>& answer) {
+    auto* poll = new QTimer(dialog);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        poll->stop();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+        seen.push_back({box->text(), box->frameGeometry(), box->screen()->geometry()});
+        answer(box);
+        poll->deleteLater();
+    });
+    poll->start(10);
+}
+
+QPushButton* confirmButton(QDialog* d) {
+    auto* box = d->findChild<QDialogButtonBox*>();
+    QPushButton* save = box ? box->button(QDialogButtonBox::Save) : nullptr;
+    return save ? save : box ? box->button(QDialogButtonBox::Open) : nullptr;
+}
+
+}  // namespace
+
+// The question whether to replace a file: Return answers No, whether the name was typed plainly
+// (Qt asks), framed in quotes or selected in the list (the dialog asks); Yes replaces the file
+// the question named.
+TEST(OpenSaveDialog, ReturnInTheReplaceQuestionAnswersNo) {
+    const auto dir = mirvano_test::temp_dir("osdreplace");
+    for (const char* existing : {"old.mcf", "\"x.mcf\""}) touch(dir / existing);
+    struct Case {
+        const char* typed;     // none: the file is clicked in the list
+        const char* file;      // in the folder
+    };
+    const Case cases[] = {{"old.mcf", "old.mcf"}, {"\"old.mcf\"", "old.mcf"}, {nullptr, "\"x.mcf\""}};
+    for (const Case& c : cases) {
+        const std::string what = c.typed ? c.typed : std::string("selected ") + c.file;
+        OPENSAVEDIALOG dlg(nullptr, "", rt::Value(false));
+        dlg.INITIALDIRECTORY(dir.string());
+        dlg.DEFEXT("mcf");
+        dlg.SETSTYLE(OFN_OVERWRITEPROMPT);
+        std::vector<Box> boxes;
+        bool openAfterReturn = false;
+        const bool chosen = showAsTheProgramDoes(dlg, [&](QFileDialog* d) {
+            if (c.typed) {
+                auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                edit->setFocus();
+                QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+            } else {
+                QAbstractItemView* shown = nullptr;
+                for (QAbstractItemView* v : d->findChildren<QAbstractItemView*>())
+                    if (v->isVisible() && (v->objectName() == QLatin1String("listView") || v->objectName() == QLatin1String("treeView")))
+                        shown = v;
+                ASSERT_NE(shown, nullptr);
+                QModelIndexList found;
+                QElapsedTimer waited;
+                waited.start();
+                while (found.isEmpty() && waited.elapsed() < 10000) {
+                    QCoreApplication::processEvents();
+                    found = shown->model()->match(shown->model()->index(0, 0, shown->rootIndex()), Qt::DisplayRole,
+                                                  QString::fromUtf8(c.file), 1, Qt::MatchExactly);
+                }
+                ASSERT_EQ(found.size(), 1);
+                clickAsTheUser(shown->viewport(), shown->visualRect(found.front()).center());
+            }
+            answerTheNextBox(d, boxes, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+            QTest::mouseClick(confirmButton(d), Qt::LeftButton);
+            openAfterReturn = d->isVisible();
+            if (!openAfterReturn) return;
+            answerTheNextBox(d, boxes, [](QMessageBox* box) { QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton); });
+            QTest::mouseClick(confirmButton(d), Qt::LeftButton);
+            if (d->isVisible()) d->reject();
+        });
+        EXPECT_TRUE(openAfterReturn) << what;
+        ASSERT_EQ(boxes.size(), 2u) << what;
+        for (const Box& box : boxes)
+            EXPECT_TRUE(box.text.startsWith(QString::fromUtf8(c.file) + QStringLiteral(" already exists")))
+                << what << ": " << box.text.toStdString();
+        EXPECT_TRUE(chosen) << what;
+        EXPECT_EQ(dlg.FILENAME().str(), (dir / c.file).string()) << what;
+    }
+}
+
+// A text refused with a message is quoted by its first 200 characters and an ellipsis, so the
+// box, answered with Return, lies within the screen: a pasted list of 2,000 names whose last
+// quote is missing, for opening and for saving, and one name of 600 letters.
+TEST(OpenSaveDialog, ARefusedLongTextIsQuotedByItsStartInABoxOnTheScreen) {
+    const auto dir = mirvano_test::temp_dir("osdlong");
+    QStringList names;
+    for (int i = 0; i < 2000; ++i) names << QStringLiteral("\"name%1.dbf\"").arg(10000 + i);
+    QString list = names.join(QLatin1Char(' '));
+    list.chop(1);
+    const QString word = QLatin1Char('"') + QString(600, QLatin1Char('n'));
+    struct Case {
+        bool save;
+        QString pasted;
+    };
+    const Case cases[] = {{false, list}, {true, list}, {true, word}};
+    for (const Case& c : cases) {
+        OPENSAVEDIALOG dlg(nullptr, "", rt::Value(!c.save));
+        if (!c.save) dlg.SETSTYLE(OFN_ALLOWMULTISELECT);
+        dlg.INITIALDIRECTORY(dir.string());
+        std::vector<Box> boxes;
+        bool stillOpen = false;
+        EXPECT_FALSE(showAsTheProgramDoes(dlg, [&](QFileDialog* d) {
+            QGuiApplication::clipboard()->setText(c.pasted);
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            answerTheNextBox(d, boxes, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+            QTest::mouseClick(confirmButton(d), Qt::LeftButton);
+            stillOpen = d->isVisible();
+            d->reject();
+        }));
+        const std::string what = std::string(c.save ? "save " : "open ") + c.pasted.left(20).toStdString();
+        EXPECT_TRUE(stillOpen) << what;
+        ASSERT_EQ(boxes.size(), 1u) << what;
+        const Box& box = boxes.front();
+        const QString start = c.pasted.left(200) + QChar(0x2026);
+        EXPECT_TRUE(box.text.contains(start) || box.text.contains(start.toHtmlEscaped())) << what;
+        EXPECT_LT(box.text.size(), 500) << what;
+        EXPECT_TRUE(box.screen.contains(box.frame)) << what << ": a box at " << box.frame.x() << "," << box.frame.y()
+                                                     << " of " << box.frame.width() << " x " << box.frame.height();
+    }
 }

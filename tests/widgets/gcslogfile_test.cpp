@@ -1,11 +1,19 @@
 // The text log file: line format, appending, reading back, and failures reported.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "test_env.h"
 #include "widgets/gcslogfile.h"
@@ -166,4 +174,106 @@ TEST(GcsLogFile, FailuresAreReportedAndNothingIsLost) {
     EXPECT_FALSE(full.WRITELINE(rt::Value("three")));
     EXPECT_FALSE(full.CLOSE());  // the pending lines could not be written
     EXPECT_FALSE(full.ISOPEN());
+
+    // A write cut short by the file size limit: told as a failure, the unwritten rest pending.
+    const fs::path limited = mirvano_test::temp_dir("logshort") / "short.log";
+    put(limited, "old\r\n");
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{8, 8};  // three bytes beyond the old line
+        GCSLOGFILE log(rt::Value(limited.string()));
+        const bool told = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && !log.WRITE(rt::Value("abcdef")) &&
+                          log.LASTERROR() == uint32_t(EFBIG) && log.BUFFER() == "def\r\n";
+        ::_exit(told ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the short write was not told";
+    EXPECT_EQ(slurp(limited), "old\r\nabc");
+}
+
+namespace {
+
+constexpr int kLinesEach = 10000;
+const std::string kFiller(60, '.');
+
+// A writer's lines, stamped with the date and the time: "<writer><number> <filler>".
+bool writeLines(const fs::path& p, char writer) {
+    GCSLOGFILE log(rt::Value(p.string()), T, T, T);
+    bool all = log.ISOPEN();
+    for (int i = 0; i < kLinesEach; ++i) all = log.WRITE(rt::Value(writer + std::to_string(i) + " " + kFiller)) && all;
+    return log.CLOSE() && all;
+}
+
+// Every line of writers a and b is in the file once and whole, and nothing else is.
+void expectEveryLineOnceAndWhole(const fs::path& p) {
+    const std::string bytes = slurp(p);
+    std::set<std::string> seen;
+    size_t garbled = 0, twice = 0, at = 0;
+    while (at < bytes.size()) {
+        size_t end = bytes.find("\r\n", at);
+        if (end == std::string::npos) end = bytes.size();
+        const std::string line = bytes.substr(at, end - at);
+        at = end + 2;
+        static const std::regex whole("\\d{8} \\d\\d:\\d\\d:\\d\\d ([ab]\\d+) \\.{60}");
+        std::smatch m;
+        if (!std::regex_match(line, m, whole)) {
+            ++garbled;
+            continue;
+        }
+        if (!seen.insert(m[1]).second) ++twice;
+    }
+    EXPECT_EQ(garbled, 0u);
+    EXPECT_EQ(twice, 0u);
+    EXPECT_EQ(seen.size(), size_t(2 * kLinesEach));
+}
+
+}  // namespace
+
+// Two programs, and two objects of one program, append to one log at once, each starting
+// before the file is there: every WRITE succeeds and every line is in the file once and whole.
+TEST(GcsLogFile, WritersAppendingAtOnceKeepEveryLineOnceAndWhole) {
+    const fs::path dir = mirvano_test::temp_dir("logwriters");
+    {
+        const fs::path p = dir / "processes.log";
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        pid_t writers[2];
+        for (int k = 0; k < 2; ++k) {
+            writers[k] = ::fork();
+            ASSERT_GE(writers[k], 0);
+            if (writers[k] == 0) {
+                ::close(go[1]);
+                char c;
+                while (::read(go[0], &c, 1) < 0) {
+                }
+                ::_exit(writeLines(p, k == 0 ? 'a' : 'b') ? 0 : 1);
+            }
+        }
+        ::close(go[0]);
+        ::close(go[1]);  // both start now
+        for (const pid_t writer : writers) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a WRITE failed";
+        }
+        expectEveryLineOnceAndWhole(p);
+    }
+    {
+        const fs::path p = dir / "objects.log";
+        std::atomic<bool> go{false};
+        bool ok[2] = {false, false};
+        auto run = [&](int k) {
+            while (!go) std::this_thread::yield();
+            ok[k] = writeLines(p, k == 0 ? 'a' : 'b');
+        };
+        std::thread a(run, 0), b(run, 1);
+        go = true;
+        a.join();
+        b.join();
+        EXPECT_TRUE(ok[0] && ok[1]) << "a WRITE failed";
+        expectEveryLineOnceAndWhole(p);
+    }
 }

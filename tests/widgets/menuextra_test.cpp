@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "as_the_user.h"
 #include "platform/gui/window.h"
 #include "test_env.h"
 #include "widgets/menuextra.h"
@@ -333,4 +334,137 @@ TEST(MenuExtra, ToolBarButtonsWithSeparatorsAndImages) {
     MENUEXTRA n(&plain, arr({row(1, "FILE", V(0))}), V(1), arr({arr({entry("File")})}));
     EXPECT_EQ(n.toolBar(), nullptr);
     EXPECT_EQ(windowToolBar(&plain), nullptr);
+}
+
+namespace {
+
+// How the user chooses an item, and what the item's method then ends.
+enum class Way { Mouse, Mnemonic, Accelerator, ToolButton };
+enum class Ending { Menu, Window, Both, WindowObject };
+
+struct MenuOwner : gui::TOPAPPWINDOW {
+    std::unique_ptr<MENUEXTRA> menu;
+};
+
+// Nothing of a menu shows in the window or answers there: no menu bar, tool bar or popup on
+// the screen, no accelerator on, none of them the window's.
+bool noMenuInTheWindow(const gui::WINDOW* w) {
+    QWidget* frame = w->HANDLE();
+    for (QMenuBar* b : frame->findChildren<QMenuBar*>())
+        if (b->isVisible()) return false;
+    for (QToolBar* t : frame->findChildren<QToolBar*>())
+        if (t->isVisible()) return false;
+    for (QShortcut* s : frame->findChildren<QShortcut*>())
+        if (s->isEnabled()) return false;
+    return !QApplication::activePopupWidget() && !windowMenu(w) && !windowToolBar(w);
+}
+
+// Chooses the item "&Quit" of the popup "&File" (Ctrl+Q, a tool-bar button) as the user does.
+void chooseQuit(MenuOwner* owner, Way way) {
+    QWidget* frame = owner->HANDLE();
+    MENUEXTRA& menu = *owner->menu;
+    QAction* quit = menu.action(24503);
+    switch (way) {
+    case Way::Mouse: {
+        QMenuBar* bar = frame->findChild<QMenuBar*>();
+        QAction* file = menu.action(24501);
+        clickAsTheUser(bar, bar->actionGeometry(file).center());
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(popup));
+        const QPoint at = popup->actionGeometry(quit).center();
+        QTest::mouseMove(popup->windowHandle(), at);
+        clickAsTheUser(popup, at);
+        break;
+    }
+    case Way::Mnemonic: {
+        QTest::keyClick(frame, Qt::Key_F, Qt::AltModifier);
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(popup));
+        QTest::keyClick(popup, Qt::Key_Q);
+        break;
+    }
+    case Way::Accelerator: QTest::keyClick(frame, Qt::Key_Q, Qt::ControlModifier); break;
+    case Way::ToolButton: {
+        QToolBar* bar = menu.toolBar()->qtoolbar();
+        QWidget* button = bar->widgetForAction(menu.toolBar()->items().back().action);
+        clickAsTheUser(button, button->rect().center());
+        break;
+    }
+    }
+}
+
+}  // namespace
+
+// An item's method that releases the menu, ends its window or deletes the window object that
+// holds the menu, chosen every way the user chooses it: what the toolkit is still inside lives
+// until it returns, the menu is gone from the window as DESTROY returns, and the program goes
+// on. Run on an X display under valgrind (scripts/memcheck.sh), where a popup freed inside
+// its own key or mouse handler shows.
+TEST(MenuReleasedByItsItem, EveryWayOfChoosingEveryEnding) {
+    const Way ways[] = {Way::Mouse, Way::Mnemonic, Way::Accelerator, Way::ToolButton};
+    const Ending endings[] = {Ending::Menu, Ending::Window, Ending::Both, Ending::WindowObject};
+    for (const Way way : ways) {
+        for (const Ending ending : endings) {
+            const std::string what = "way " + std::to_string(int(way)) + ", ending " + std::to_string(int(ending));
+            auto* owner = new MenuOwner;
+            int calls = 0, opens = 0;
+            bool goneAsDestroyReturns = false;
+            owner->registerMethod("OPEN", [&] { ++opens; });
+            owner->registerMethod("QUIT", [&, owner, ending] {
+                ++calls;
+                switch (ending) {
+                case Ending::Menu:
+                case Ending::Both:
+                    owner->menu->DESTROY();
+                    goneAsDestroyReturns = noMenuInTheWindow(owner);
+                    owner->menu->DESTROY();  // a second one does nothing
+                    if (ending == Ending::Both) owner->ENDWINDOW();
+                    break;
+                case Ending::Window: owner->ENDWINDOW(); break;
+                case Ending::WindowObject: delete owner; break;
+                }
+            });
+            // File: Open, Quit (Ctrl+Q and a tool-bar button).
+            V def = arr({row(1, "FILE", V(0)), row(2, "OPEN", NIL, {NIL, NIL, V(0x4F), V(FCONTROL)}),
+                         row(3, "QUIT", NIL, {NIL, NIL, V(0x51), V(FCONTROL), NIL, V(1)})});
+            owner->menu = std::make_unique<MENUEXTRA>(owner, def, V(1),
+                                                      arr({arr({entry("&File"), entry("&Open"), entry("&Quit")})}));
+            const QPointer<QWidget> frame = owner->HANDLE();
+            frame->resize(400, 300);
+            showAsTheUserSeesIt(frame);
+            // The toolkit's objects of the menu, which must all go in the end.
+            std::vector<QPointer<QObject>> parts;
+            for (QObject* o : frame->findChildren<QMenuBar*>()) parts.emplace_back(o);
+            for (QObject* o : frame->findChildren<QToolBar*>()) parts.emplace_back(o);
+            for (QObject* o : frame->findChildren<QShortcut*>()) parts.emplace_back(o);
+            parts.emplace_back(owner->menu->action(24503)->parent());  // the popup
+            ASSERT_EQ(parts.size(), 5u) << what;
+
+            chooseQuit(owner, way);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(calls, 1) << what;
+            if (ending == Ending::Menu || ending == Ending::Both) {
+                EXPECT_TRUE(goneAsDestroyReturns) << what;
+            }
+            if (ending == Ending::Menu) {
+                // The window goes on without its menu: its keys choose nothing.
+                ASSERT_TRUE(frame && frame->isVisible()) << what;
+                QTest::keyClick(frame, Qt::Key_Q, Qt::ControlModifier);
+                QTest::keyClick(frame, Qt::Key_O, Qt::ControlModifier);
+                QTest::keyClick(frame, Qt::Key_F, Qt::AltModifier);
+                EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << what;
+                EXPECT_EQ(calls + opens, 1) << what;
+                EXPECT_TRUE(noMenuInTheWindow(owner)) << what;
+            } else {
+                EXPECT_FALSE(frame && frame->isVisible()) << what;
+            }
+            if (ending != Ending::WindowObject) delete owner;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            for (const QPointer<QObject>& part : parts) EXPECT_TRUE(part.isNull()) << what;
+            EXPECT_TRUE(frame.isNull()) << what;
+        }
+    }
 }
