@@ -703,15 +703,16 @@ DTAMIRVANO& DTAMIRVANO::BUTSAVECMDINIPAR(const std::string& file) {
     }
     if (name.empty()) return *this;
 
-    const std::vector<std::pair<std::string, std::string>> entries = settingsEntries();
-    for (const auto& [key, v] : entries) {
-        if (!WRITEINISTRING("Config", key, v, name)) {
-            // The settings did not reach the file: say so rather than lose them silently.
-            std::string text = message(36);
-            const size_t at = text.find('$');
-            if (at != std::string::npos) text.replace(at, 1, name);
-            engine::reportFailure(text);
-            break;
+    // The whole record in one write: a copy of the program saving at the same moment leaves
+    // the file with the one's settings or the other's, never a mixture.
+    if (!WRITEINISTRINGS("Config", settingsEntries(), name)) {
+        // The settings did not reach the file: say so rather than lose them silently. The
+        // program INI is written as the program ends, when nobody reads the status bar.
+        if (file.empty()) {
+            engine::reportFailure(rt::StrTran(message(36), "$", name));
+        } else {
+            std::fprintf(stderr, "warning: %s\n", rt::StrTran(message(146), "$", name).c_str());
+            std::fflush(stderr);
         }
     }
     return *this;
