@@ -310,6 +310,10 @@ private:
     ViewFace viewFace_;
     // The face of the view shown: every control held but the view and what it leaves usable.
     void holdViewFace();
+    // Lays a view over the settings above the bottom row of buttons: over the whole width, or,
+    // while a step runs, left of the right-hand column, so that "Stop converting" stays in
+    // sight and within reach whatever the view shows.
+    void placeView(gui::CONTROL* view);
     // What a settings load sets after the language and the identification check, read
     // from `file` ("" gives every setting its default). A value of a keyword key that holds
     // none of its keywords takes the default and is reported; returns how many there were.
