@@ -211,9 +211,9 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
             gui::APPLICATIONEXEC(1);
         });
         lost = r.lost;
-        // Stopped by a signal, the append ends as a failed one: the target as it was, though
-        // the last record may have been copied.
-        const bool stopped = gui::stopSignal() != 0 &&
+        // Stopped by a signal or the window's close, the append ends as a failed one: the
+        // target as it was, though the last record may have been copied.
+        const bool stopped = stoppedFromOutside() &&
                              (r.end == engine::AppendEnd::Completed || r.end == engine::AppendEnd::Cancelled);
         switch (r.end) {
         case engine::AppendEnd::Completed: context->progressFinish(); break;
@@ -237,7 +237,7 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
         }
         }
         if (stopped) {
-            lSignalTookBack = true;
+            lStopTookBack = true;
             if (existing) {
                 std::string undo;
                 before.restore(&undo);

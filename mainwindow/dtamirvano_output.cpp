@@ -226,8 +226,8 @@ bool holdOutput(DTAMIRVANO& w, const std::string& target) {
     });
     const int holdError = errno;
     const bool cancelled = busy && context->cancelled();
-    // A signal that ended the wait says so itself, once, as the process ends.
-    const bool signalled = gui::stopSignal() != 0;
+    // A signal or a close that ended the wait says so itself, once, as the process ends.
+    const bool signalled = w.stoppedFromOutside();
     if (busy) {
         w.leaveBusyState();
         if (cancelled && !signalled) w.lCancelAsked = true;
@@ -531,9 +531,10 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
         else count = CONVERTCSV2CSV(table);
         leaveBusyState();
 
-        // A signal ends the run as a failure does: the output goes back to what it was.
-        const bool signalled = gui::stopSignal() != 0;
-        if (signalled) lSignalTookBack = true;
+        // A signal or the window's close ends the run as a failure does: the output goes back
+        // to what it was.
+        const bool signalled = stoppedFromOutside();
+        if (signalled) lStopTookBack = true;
         if (signalled && lOutOpen) CLOSEOUTPUT();
         const bool failed = signalled || oRun->lastLoop.end == engine::LoopEnd::WriteFailed ||
                             oRun->lastLoop.end == engine::LoopEnd::ReadFailed;

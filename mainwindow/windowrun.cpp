@@ -36,10 +36,10 @@ public:
             w_.ODCPROGRESSBAR->FINISH();
     }
     void pump() override { gui::APPLICATIONEXEC(1); }
-    // A signal that asks the program to end stops the run as Cancel does; the step then
-    // takes back what the run wrote.
+    // A signal that asks the program to end, or the window's close, stops the run as Cancel
+    // does; the step then takes back what the run wrote.
     bool cancelled() const override {
-        if (gui::stopSignal()) w_.lCancel = true;
+        if (w_.stoppedFromOutside()) w_.lCancel = true;
         return w_.lCancel;
     }
 
