@@ -56,7 +56,6 @@ struct Line {
     std::string value;
 };
 
-
 // Reads the whole file; false when it exists but cannot be read. A missing file is empty.
 bool readFile(const std::string& fileName, std::string& content, bool& exists) {
     content.clear();
@@ -177,21 +176,28 @@ bool replaceContent(int fd, const std::string& target, const std::string& conten
 // A file the user may not write is not written (false, its bytes kept), though the folder
 // would let a new file be renamed over it. A missing file is made, empty, to be locked.
 bool updateFile(const std::string& fileName, const std::function<void(std::string&)>& edit) {
-    std::string target = osName(fileName);
-    // Replace the file a symbolic link points to, not the link.
-    if (char* real = ::realpath(target.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
     for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string target = osName(fileName);
+        // Replace the file a symbolic link points to, not the link.
+        if (char* real = ::realpath(target.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
         bool created = false;
         int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT) {
-            // Made here, so taken away again where nothing could be written into it; a link
-            // that leads nowhere yet gets its file made where it leads.
             struct stat link;
-            const bool dangling = ::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-            fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (dangling ? 0 : O_EXCL), 0666);
+            if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+                // A link that leads nowhere yet: its file is made where it leads, and then
+                // taken as any other.
+                const int made = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+                if (made < 0)
+                    return false;
+                ::close(made);
+                continue;
+            }
+            // Made here, so taken away again where nothing could be written into it.
+            fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             created = fd >= 0;
             if (fd < 0 && errno == EEXIST)
                 continue;

@@ -92,6 +92,11 @@ TEST_F(IniTest, WritesThroughASymbolicLink) {
     ASSERT_TRUE(WRITEINISTRING("Config", "A", "2", path("link.ini")));
     EXPECT_TRUE(fs::is_symlink(path("link.ini")));
     EXPECT_EQ(bytes(), "[Config]\r\nA=2\r\n");
+    // A link whose file is not there yet: the file is made where it leads.
+    fs::create_symlink(path("new.ini"), path("ahead.ini"));
+    ASSERT_TRUE(WRITEINISTRING("Config", "B", "3", path("ahead.ini")));
+    EXPECT_TRUE(fs::is_symlink(path("ahead.ini")));
+    EXPECT_EQ(GETINISTRING("Config", "B", path("new.ini")), "3");
 }
 
 TEST_F(IniTest, RefusesWhatALineCannotHold) {

@@ -639,8 +639,29 @@ bool startForm(pid_t& pid, const fs::path& dir, const fs::path& home, const std:
     return true;
 }
 
+// Closes the form of process `pid` with its close box; where it shows none, ends the process
+// (a form nobody can close would keep the test waiting) and gives false.
+bool closeOrKill(mirvano_test::WindowCloser& closer, pid_t pid) {
+    if (const xcb_window_t window = closer.windowOf(pid, kFormTitle)) return closer.close({window});
+    ::kill(pid, SIGKILL);
+    return false;
+}
+
 // The program INI of the program whose home is `home`.
 fs::path iniIn(const fs::path& home) { return home / ".config/mirvano/MIRVANO.INI"; }
+
+// The program `pid`, its window closed mid-run (where the run was `caught` under way), took the
+// run back: status 2, one error line that says so, the folder's bytes as `before`.
+void expectTakenBackByTheClose(pid_t pid, bool caught, const fs::path& dir, const std::map<std::string, std::string>& before) {
+    const int status = waitStatus(pid);
+    const std::string log = readAll(logOf(dir));
+    ASSERT_TRUE(caught) << "the run ended before it could be caught: " << log;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status << "\n" << log;
+    const auto errors = errorLines(log);
+    ASSERT_EQ(errors.size(), 1u) << log;
+    EXPECT_EQ(errors[0], "error: The window was closed: a conversion under way was taken back, its output file is as it was");
+    EXPECT_EQ(difference(before, folderBytes(dir)), "");
+}
 
 }  // namespace
 
@@ -673,7 +694,7 @@ TEST(RunEndings, EveryWayOutOfTheIdleFormSavesWhatItsCloseSaves) {
             writeAll(iniIn(home), remembered);
             pid_t pid = -1;
             const bool up = startForm(pid, dir, home, start.args, display, closer);
-            if (up && end == Close) closer.close({closer.windowOf(pid, kFormTitle)});
+            if (up && end == Close) EXPECT_TRUE(closeOrKill(closer, pid));
             if (up && end == Signal) ::kill(pid, SIGTERM);
             if (!up || end == LostDisplay) display.end();
             const int status = waitStatus(pid);
@@ -710,15 +731,8 @@ TEST(RunEndings, ClosingTheWindowTakesTheBatchsRunBack) {
         const auto before = folderBytes(dir);
         const pid_t pid = startProgram(dir, "big.csv", s.output, (dir / "job.mcf").string(), onDisplay(dir, display));
         const bool caught = waitFor(pid, underWay(dir, s, before.size()));
-        if (caught) closer.close({closer.windowOf(pid, kFormTitle)});
-        const int status = waitStatus(pid);
-        const std::string log = readAll(logOf(dir));
-        ASSERT_TRUE(caught) << "the run ended before it could be caught: " << log;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status << "\n" << log;
-        const auto errors = errorLines(log);
-        ASSERT_EQ(errors.size(), 1u) << log;
-        EXPECT_EQ(errors[0], "error: The window was closed: a conversion under way was taken back, its output file is as it was");
-        EXPECT_EQ(difference(before, folderBytes(dir)), "");
+        if (caught) EXPECT_TRUE(closeOrKill(closer, pid));
+        expectTakenBackByTheClose(pid, caught, dir, before);
     }
     removeAll(dir);
 }
@@ -797,15 +811,10 @@ TEST(RunEndings, ClosingTheFormTakesItsRunBackAndEndsAsItsCloseDoes) {
             }
             return false;
         });
-        if (caught) closer.close({closer.windowOf(pid, kFormTitle)});
-        const int status = waitStatus(pid);
-        const std::string log = readAll(logOf(dir));
-        ASSERT_TRUE(caught) << "the run ended before it could be caught: " << log;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status << "\n" << log;
-        const auto errors = errorLines(log);
-        ASSERT_EQ(errors.size(), 1u) << log;
-        EXPECT_EQ(errors[0], "error: The window was closed: a conversion under way was taken back, its output file is as it was");
-        EXPECT_EQ(difference(before, folderBytes(dir)), "");
+        // A form whose step never came waits for nobody.
+        if (!caught) ::kill(pid, SIGKILL);
+        if (caught) EXPECT_TRUE(closeOrKill(closer, pid));
+        expectTakenBackByTheClose(pid, caught, dir, before);
         // Saved as the close saves: the settings of the session, the window's place with them.
         const auto saved = apptest::iniEntries(iniIn(home));
         EXPECT_EQ(saved.size(), 36u) << readAll(iniIn(home));
@@ -907,7 +916,10 @@ TEST(RunEndings, TwoFormsClosedAtOnceLeaveOneCopysSettingsWhole) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         closer.close(windows);
-        for (const pid_t pid : pids) waitStatus(pid);
+        for (size_t i = 0; i < pids.size(); ++i) {
+            if (!windows[i]) ::kill(pids[i], SIGKILL);  // a form that never came up waits for nobody
+            waitStatus(pids[i]);
+        }
         return up;
     };
     // Without Fenster, the window's place, which is the same for both.
