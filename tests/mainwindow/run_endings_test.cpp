@@ -628,8 +628,9 @@ namespace {
 // What the shell's title says once the form is up (message 1, in either language).
 const char* const kFormTitle = "MIRVANO 7.00";
 
-// Starts the program on `display` with `in`, `out` and `job`, its home that of `home`'s folder
-// (its log and working folder `dir`), and waits until its form is up: true when it came.
+// Starts the program on `display` with `args` (input, output, settings file) in `dir`, its
+// working folder and log, with `home` as its home, and waits until its form is up: true when
+// it came.
 bool startForm(pid_t& pid, const fs::path& dir, const fs::path& home, const std::vector<std::string>& args,
                const VirtualDisplay& display, mirvano_test::WindowCloser& closer) {
     pid = startProgram(dir, args[0], args[1], args[2], onDisplay(dir, display) + " HOME='" + home.string() + "'");
