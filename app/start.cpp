@@ -202,6 +202,9 @@ void endForLostDisplay() {
     ui::DTAMIRVANO* window = ui::goDtaMirvano;
     // The line says a conversion was taken back only where one was.
     const int message = window && window->abandonRun() ? 137 : 140;
+    // The form keeps what its close would have kept; the settings are read from the widgets'
+    // own state, not from the display.
+    if (window) window->saveAsTheCloseDoes();
     const char* german = ui::messageText(message, 1);
     const char* english = ui::messageText(message, 2);
     writeError(rt::StrTran(ui::gbSprache == 1 ? german : english, "$", display));
@@ -283,6 +286,9 @@ void APP::START() {
     if (quitRequested()) return;
     main_->SHOW();
     EXEC();
+    // The window was closed while a step ran, and the step took its output back: the user did
+    // not get what he started, as after a failed batch.
+    if (main_->lWindowClosed && main_->lStopTookBack) exitStatus_ = 2;
 }
 
 }  // namespace app

@@ -71,8 +71,8 @@ public:
     APP();
     ~APP() override;
     void START() override;
-    // The process's exit status: 0 unless the data directory could not be made or a batch
-    // step failed.
+    // The process's exit status: 0 unless the data directory could not be made, a batch step
+    // failed or the form was closed while a step ran and the step was taken back.
     int exitStatus() const { return exitStatus_; }
     // The pause between the title page and the main window (one second in the program),
     // taken only where someone can see the title page, and the wait that takes it.

@@ -17,3 +17,8 @@ bool WRITEINISTRING(const std::string& cSection, const std::string& cKey, const 
                     const std::string& cIniFile) {
     return win::WritePrivateProfileString(cSection, cKey, cValue, cIniFile);
 }
+
+bool WRITEINISTRINGS(const std::string& cSection, const std::vector<std::pair<std::string, std::string>>& aValues,
+                     const std::string& cIniFile) {
+    return win::WritePrivateProfileStrings(cSection, aValues, cIniFile);
+}

@@ -1,7 +1,9 @@
 #pragma once
-// Reading and writing single values of INI-format files (settings files, the program INI).
+// Reading and writing values of INI-format files (settings files, the program INI).
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The value of `cKey` in section `cSection` of `cIniFile`, with blanks removed at both ends;
 // "" when the file, the section or the key is missing. The value is returned whole, however
@@ -10,6 +12,12 @@ std::string GETINISTRING(const std::string& cSection, const std::string& cKey, c
                          size_t nSize = 256);
 
 // Writes one value, creating the file, section or key as needed; a new section starts after an
-// empty line when the file has sections already. TRUE when the value was written.
+// empty line when the file has sections already. TRUE when the value was written; FALSE, the
+// file as it was, where it could not be (a file the user may not write among the reasons).
 bool WRITEINISTRING(const std::string& cSection, const std::string& cKey, const std::string& cValue,
                     const std::string& cIniFile);
+// Writes several values of one section as WRITEINISTRING writes one, in one replacement of the
+// file: a program saving its settings while another does the same leaves the file with all of
+// the one's values or all of the other's, and every other key as it was.
+bool WRITEINISTRINGS(const std::string& cSection, const std::vector<std::pair<std::string, std::string>>& aValues,
+                     const std::string& cIniFile);

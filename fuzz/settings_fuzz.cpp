@@ -1,10 +1,12 @@
 // A settings file as the program loads and saves it, on any file: every key of section
 // "Config" read in the loader's order (trimmed values; the font strings and the field-name
-// lists taken apart as the loader does), then every value written back as the saver does,
+// lists taken apart as the loader does), then every value written back at once as the saver does,
 // after which each key reads back what was loaded. The loader's window cannot run without
 // the form, so the target drives the layer it reads and writes through.
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "functions/ini.h"
 #include "functions/tokenarrays.h"
@@ -34,9 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)GETINISTRING("Config", "Fenster", path);
 
-    for (const std::string& key : ui::settingsKeys())
-        if (!WRITEINISTRING("Config", key, loaded[key], path))
-            return 0;
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const std::string& key : ui::settingsKeys()) entries.emplace_back(key, loaded[key]);
+    if (!WRITEINISTRINGS("Config", entries, path))
+        return 0;
     for (const std::string& key : ui::settingsKeys())
         FUZZ_CHECK(GETINISTRING("Config", key, path) == loaded[key]);
     return 0;

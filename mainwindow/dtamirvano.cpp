@@ -5,6 +5,7 @@
 
 #include "engine/report.h"
 #include "engine/runstate.h"
+#include "platform/gui/application.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/statusbar.h"
 #include "ui/globals.h"
@@ -67,7 +68,13 @@ void DTAMIRVANO::shellResized() { GROESSENEU(); }
 
 bool DTAMIRVANO::conversionRunning() const { return lRunning; }
 
-void DTAMIRVANO::cancelConversion() { BUTABBRECHEN(); }
+void DTAMIRVANO::stopForClose() {
+    if (!lRunning) return;
+    lCancel = lCancelAsked = true;
+    lWindowClosed = true;
+}
+
+bool DTAMIRVANO::stoppedFromOutside() const { return gui::stopSignal() != 0 || lWindowClosed; }
 
 bool DTAMIRVANO::keepsProgramIni() const { return lNoUser || programIniKept(); }
 

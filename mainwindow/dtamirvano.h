@@ -47,7 +47,7 @@ public:
     // --- what the shell asks of the window it carries ---
     void shellResized() override;
     bool conversionRunning() const override;
-    void cancelConversion() override;
+    void stopForClose() override;
     void shellClosing() override;
     bool keepsProgramIni() const override;
 
@@ -139,9 +139,19 @@ public:
     // no step runs, and not inside a batch, which ends itself after its step,
     // endOnStopSignal ends the program.
     void stopSignalCame(int signal);
-    // Closes the form's files, erases the run's own, writes one error line naming the signal
-    // and ends the process by it; the program INI is not written.
+    // Saves what the form's close saves (saveAsTheCloseDoes), closes the form's files, erases
+    // the run's own, writes one error line naming the signal and ends the process by it.
     [[noreturn]] void endOnStopSignal(int signal);
+    // The window was closed while a step ran: the step stopped as on a stop signal and took
+    // back what it wrote; the program then ends as its close does, with one error line and a
+    // non-zero status where a step was taken back.
+    bool lWindowClosed = false;
+    // A stop signal came or the window was closed: the step under way ends as a failed one.
+    bool stoppedFromOutside() const;
+    // What the close of the form saves, saved now for the ends that leave no close to run (a
+    // stop signal, a lost display): the window's place and the settings in the program INI,
+    // each where the close would write it; nothing in a batch. Reads no display.
+    void saveAsTheCloseDoes();
     // A step (open and analyse, write, append) runs from its construction to its end.
     class StepScope {
     public:
@@ -222,10 +232,10 @@ public:
     // shown); false after an error, a cancel or when nothing was written. A batch turns it
     // into its exit status.
     bool lLastWriteOk = false;
-    // A signal stopped a step that was under way and the step took its output back. A signal
-    // that comes between steps, or once an output is in place, finds nothing to take back,
-    // and the process's last line must not say it took something back.
-    bool lSignalTookBack = false;
+    // A signal or the window's close stopped a step that was under way and the step took its
+    // output back. One that comes between steps, or once an output is in place, finds nothing
+    // to take back, and the process's last line must not say it took something back.
+    bool lStopTookBack = false;
 
     // The highlight step of the activity icons: 0 or 1 the left icon is next, 2 the middle,
     // 3 the right one. Kept for the life of the process.
@@ -310,6 +320,10 @@ private:
     ViewFace viewFace_;
     // The face of the view shown: every control held but the view and what it leaves usable.
     void holdViewFace();
+    // Lays a view over the settings above the bottom row of buttons: over the whole width, or,
+    // while a step runs, left of the right-hand column, so that "Stop converting" stays in
+    // sight and within reach whatever the view shows.
+    void placeView(gui::CONTROL* view);
     // What a settings load sets after the language and the identification check, read
     // from `file` ("" gives every setting its default). A value of a keyword key that holds
     // none of its keywords takes the default and is reported; returns how many there were.

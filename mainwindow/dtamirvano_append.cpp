@@ -35,6 +35,7 @@ std::string startDirectory(const std::string& remembered) {
 
 void DTAMIRVANO::BUTDATEIVERBINDEN() {
     const StepScope step(*this);
+    const struct timespec started = engine::runStartTime();
     bool go = true;
     const bool appendMode = OCCRADIOAUSGERGAENZEN && OCCRADIOAUSGERGAENZEN->PRESSED();
 
@@ -138,25 +139,39 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
         engine::reportFailure(rt::StrTran(message(131), "$", target));
         go = false;
     }
-    const bool existing = go && appendMode && fs::exists(file, ec) && !held.created();
+    if (go) engine::sweepStaleRunFiles(fs::path(file).parent_path().string(), started);
+    const bool there = go && fs::exists(fs::symlink_status(file, ec)) && !held.created();
+    // An empty file under a table's name (what a run killed while it made a new table leaves)
+    // is no table to append to: a new one takes its place.
+    const bool emptyTable = there && fs::file_size(file, ec) == 0 && !ec;
+    const bool existing = appendMode && there && !emptyTable;
     // What an append to an existing target changes, to take it back if the append fails
     // (through a link, the table and the memo file where it leads).
     engine::TableUndo& before = oRun->tableBefore;
     before.clear();
-    if (existing) {
+    if (go && existing) {
         std::string why;
         if (!before.capture(file, runFiles, &why)) {
             engine::reportFailure(rt::StrTran(message(78), "$", target) + " (" + why + ")");
             go = false;
         }
     }
+    // The table the records go into. A new target, and one the merge replaces, is made under
+    // a name of the run's own beside the file the name leads to and takes its place only once
+    // whole (or, cancelled, with the records so far): a run killed outright (SIGKILL, a power
+    // cut) leaves the empty file the hold made, or the old table, never part of the merge.
+    std::string table = file;
+    if (go && !existing) {
+        table = oRun->replacement = makeReplacement(*this, file, target);
+        if (table.empty()) go = false;
+    }
     if (go) {
         oRun->target = file;
-        oRun->createdNew = !existing;
+        oRun->createdNew = held.created();
     }
     if (go && !existing) {
         // Tables of one alphabet make a target of their code page, so their letters keep.
-        if (!engine::createTable(file, merged, lOutOEM, engine::sharedCodePage(codePages, lOutOEM))) {
+        if (!engine::createTable(table, merged, lOutOEM, engine::sharedCodePage(codePages, lOutOEM))) {
             engine::reportFailure(rt::StrTran(message(36), "$", target) + refusalText(*this, merged));
             go = false;
         }
@@ -164,7 +179,7 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
 
     // 10-11. the target open, and in append mode its fields and character set tested
     if (go) {
-        db::DBSERVER out(file, true, false, "DBFNTX");
+        db::DBSERVER out(table, true, false, "DBFNTX");
         if (!out.USED()) {
             engine::reportFailure(rt::StrTran(message(35), "$", target));
             go = false;
@@ -191,26 +206,18 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
         auto context = makeWindowRunContext(*this);
         context->progressStart();
         context->progressSetMax(records);
-        const engine::AppendResult r = engine::appendTables(sources, file, *context, [this](const std::string& path) {
+        const engine::AppendResult r = engine::appendTables(sources, table, *context, [this](const std::string& path) {
             engine::reportTransient(rt::StrTran(message(37), "$", path));
             gui::APPLICATIONEXEC(1);
         });
         lost = r.lost;
+        // Stopped by a signal or the window's close, the append ends as a failed one: the
+        // target as it was, though the last record may have been copied.
+        const bool stopped = stoppedFromOutside() &&
+                             (r.end == engine::AppendEnd::Completed || r.end == engine::AppendEnd::Cancelled);
         switch (r.end) {
         case engine::AppendEnd::Completed: context->progressFinish(); break;
-        case engine::AppendEnd::Cancelled:
-            cancelled = true;
-            // Stopped by a signal, the append ends as a failed one: the target as it was.
-            if (gui::stopSignal()) {
-                lSignalTookBack = true;
-                std::string undo;
-                if (!existing)
-                    engine::discardReplacement(file);
-                else
-                    before.restore(&undo);
-                go = false;
-            }
-            break;
+        case engine::AppendEnd::Cancelled: cancelled = true; break;
         case engine::AppendEnd::SourceFailed:
         case engine::AppendEnd::SourceHeld:
             engine::reportFailure(rt::StrTran(message(r.end == engine::AppendEnd::SourceHeld ? 131 : 35), "$", r.failed));
@@ -218,18 +225,35 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
             break;
         case engine::AppendEnd::WriteFailed:
         case engine::AppendEnd::SourceReadFailed: {
-            // The target goes back to what it was: as before the append, or not there at all.
+            // The target goes back to what it was: as before the append, or not there at all
+            // (the new table is the run's own file, erased with the others).
             std::string why = r.failed;
-            if (!existing)
-                engine::discardReplacement(file);
-            else if (std::string undo; !before.restore(&undo))
-                why += (why.empty() ? "" : "; ") + undo;
+            if (std::string undo; existing && !before.restore(&undo)) why += (why.empty() ? "" : "; ") + undo;
             const bool read = r.end == engine::AppendEnd::SourceReadFailed;
             engine::reportFailure(rt::StrTran(message(read ? 79 : 78), "$", read ? r.source : target) +
                                   (why.empty() ? "" : " (" + why + ")"));
             go = false;
             break;
         }
+        }
+        if (stopped) {
+            lStopTookBack = true;
+            if (existing) {
+                std::string undo;
+                before.restore(&undo);
+            }
+            go = false;
+        }
+        // The new table, whole or cancelled with the records so far, takes the target's place.
+        if (go && !existing) {
+            std::string why;
+            if (engine::commitReplacement(table, file, &why)) {
+                // Renamed into its place: the run holds it in the stead of the file it replaced.
+                held = runFiles.handOver(table);
+            } else {
+                engine::reportFailure(rt::StrTran(message(78), "$", target) + " (" + why + ")");
+                go = false;
+            }
         }
         leaveBusyState();
         lCancel = false;
@@ -248,10 +272,12 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
     if (go)
         for (const std::string& text : damaged) engine::reportWarning(text);
 
-    // 14. always; a file the hold made stays only as a new table that went through
-    if (held.created() && !go) engine::discardReplacement(file);
+    // 14. always; a file the hold made stays only as a new table that went through (the run's
+    // own files, a new table that did not, go with the others)
+    if (held.created() && !go) fs::remove(file, ec);
     before.clear();
     oRun->target.clear();
+    oRun->replacement.clear();
     oRun->createdNew = false;
     runFiles.eraseAll();
     held.release();

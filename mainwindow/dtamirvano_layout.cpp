@@ -29,15 +29,21 @@ DTAMIRVANO& DTAMIRVANO::GROESSENEU() {
     }
     for (gui::PUSHBUTTON* b : {OCCBUTEINGABEZEIGEN, OCCBUTNORMALANSICHT, OCCBUTAUSGABEZEIGEN, OCCBUTHILFE, OCCBUTBEENDEN})
         b->ORIGIN(gui::POINT(b->ORIGIN().X(), 3));
-    const int top = OCCBUTNORMALANSICHT->ORIGIN().Y() + OCCBUTNORMALANSICHT->SIZE().HEIGHT() + 3;
     for (gui::CONTROL* view : std::initializer_list<gui::CONTROL*>{ODCINPUTBROWSER, ODCOUTPUTBROWSER, ODCINPUTMLE, ODCOUTPUTMLE}) {
         if (!view->ISVISIBLE()) continue;
-        const gui::BOUNDINGBOX own = CANVASAREA();
-        view->SIZE(gui::DIMENSION(own.WIDTH() - 4, own.HEIGHT() - top + 1 - 4));
-        view->ORIGIN(gui::POINT(0, top));
+        placeView(view);
         break;
     }
     return *this;
+}
+
+void DTAMIRVANO::placeView(gui::CONTROL* view) {
+    const int top = OCCBUTNORMALANSICHT->ORIGIN().Y() + OCCBUTNORMALANSICHT->SIZE().HEIGHT() + 3;
+    const gui::BOUNDINGBOX own = CANVASAREA();
+    const int width = lRunning ? OCCBUTABBRECHEN->ORIGIN().X() - 4 : own.WIDTH() - 4;
+    // Size first: a resize keeps the top edge, the origin then sets the bottom one.
+    view->SIZE(gui::DIMENSION(width, own.HEIGHT() - top + 1 - 4));
+    view->ORIGIN(gui::POINT(0, top));
 }
 
 DTAMIRVANO& DTAMIRVANO::BUTNORMALANSICHT() {
@@ -61,6 +67,7 @@ void DTAMIRVANO::enterBusyState() {
     for (gui::PUSHBUTTON* b : {OCCBUTABBRECHEN, OCCBUTHILFE, OCCBUTHOMEPAGE})
         if (b) b->ENABLE();
     lRunning = true;
+    if (viewFace_.shown) placeView(viewFace_.shown);
 }
 
 void DTAMIRVANO::leaveBusyState() {
@@ -68,8 +75,10 @@ void DTAMIRVANO::leaveBusyState() {
     EINAUSBLENDEN();
     if (OCCBUTNORMALANSICHT) OCCBUTNORMALANSICHT->DISABLE();
     lRunning = false;
-    // The help the user opened during the step stays, with the way back to the settings.
+    // The help the user opened during the step stays, with the way back to the settings, and
+    // takes the whole width again.
     holdViewFace();
+    if (viewFace_.shown) placeView(viewFace_.shown);
 }
 
 intptr_t DTAMIRVANO::DISPATCH(gui::Event& event) {

@@ -211,11 +211,6 @@ std::string unconvertedFields(const FieldStructure& fields) {
     return out;
 }
 
-// Message 132 for an output in a sticky folder that the user may not replace.
-std::string stickyText(const DTAMIRVANO& w, const std::string& folder) {
-    return replaceAll(replaceAll(w.message(132), "$1", w.cFileOut), "$2", folder);
-}
-
 // Holds the output's file for the run (`oRun->targetLock`). Where another run writes it, a
 // batch says once which file it waits for and waits, pumping events so that Cancel ends the
 // wait (the run context's pump and cancel test, each poll); the form refuses it by name.
@@ -231,8 +226,8 @@ bool holdOutput(DTAMIRVANO& w, const std::string& target) {
     });
     const int holdError = errno;
     const bool cancelled = busy && context->cancelled();
-    // A signal that ended the wait says so itself, once, as the process ends.
-    const bool signalled = gui::stopSignal() != 0;
+    // A signal or a close that ended the wait says so itself, once, as the process ends.
+    const bool signalled = w.stoppedFromOutside();
     if (busy) {
         w.leaveBusyState();
         if (cancelled && !signalled) w.lCancelAsked = true;
@@ -445,7 +440,7 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
         if (go && !create && lOutDBF && ODCCHECKSORT && ODCCHECKSORT->CHECKED()) {
             // A sorted append puts a sorted copy in the table's place.
             if (const std::string folder = engine::stickyFolderRefusal(oRun->target); !folder.empty()) {
-                engine::reportFailure(stickyText(*this, folder));
+                engine::reportFailure(stickyText(*this, cFileOut, folder));
                 cCmdFileOut.clear();
                 go = false;
             }
@@ -455,27 +450,11 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
         // cut) leaves that empty file, never a table that looks whole but is half written or
         // unsorted.
         if (go && create && (exists || oRun->createdNew)) {
-            std::string why;
-            switch (engine::prepareReplacement(oRun->target, oRun->files, &target, &why)) {
-            case engine::ReplaceRefusal::None: oRun->replacement = target; break;
-            case engine::ReplaceRefusal::NotPlain:
-                engine::reportFailure(replaceAll(message(78), "$", cFileOut) + " (" + why + ")");
+            target = oRun->replacement = makeReplacement(*this, oRun->target, cFileOut);
+            if (target.empty()) {
+                cCmdFileOut.clear();
                 go = false;
-                break;
-            case engine::ReplaceRefusal::WriteProtected:
-                engine::reportFailure(replaceAll(message(121), "$", cFileOut));
-                go = false;
-                break;
-            case engine::ReplaceRefusal::NoTempFile:
-                engine::reportFailure(replaceAll(message(122), "$", oRun->tempDir) + " (" + why + ")");
-                go = false;
-                break;
-            case engine::ReplaceRefusal::StickyFolder:
-                engine::reportFailure(stickyText(*this, why));
-                go = false;
-                break;
             }
-            if (!go) cCmdFileOut.clear();
         }
         if (go && lOutDBF) {
             bool created = true;
@@ -552,9 +531,10 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
         else count = CONVERTCSV2CSV(table);
         leaveBusyState();
 
-        // A signal ends the run as a failure does: the output goes back to what it was.
-        const bool signalled = gui::stopSignal() != 0;
-        if (signalled) lSignalTookBack = true;
+        // A signal or the window's close ends the run as a failure does: the output goes back
+        // to what it was.
+        const bool signalled = stoppedFromOutside();
+        if (signalled) lStopTookBack = true;
         if (signalled && lOutOpen) CLOSEOUTPUT();
         const bool failed = signalled || oRun->lastLoop.end == engine::LoopEnd::WriteFailed ||
                             oRun->lastLoop.end == engine::LoopEnd::ReadFailed;

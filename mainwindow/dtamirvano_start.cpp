@@ -342,11 +342,16 @@ DTAMIRVANO& DTAMIRVANO::INIT(const std::vector<std::string>& arguments) {
                     BUTDATEISPEICHERN();
                     ok = ok && lLastWriteOk;
                 }
-                if (lCancelAsked) {
+                // A step the window's close took back says so once, after the batch.
+                if (lCancelAsked && !lStopTookBack) {
                     engine::reportFailure(rt::StrTran(message(74), "$", inputs[i]));
                     ok = false;
                 }
                 if (!ok || reports.failures != before) lBatchOk = false;
+            }
+            if (lWindowClosed && lStopTookBack) {
+                engine::reportFailure(message(145));
+                lBatchOk = false;
             }
         }
         lBatchRan = true;
@@ -386,13 +391,23 @@ void DTAMIRVANO::stopSignalCame(int signal) {
 }
 
 void DTAMIRVANO::endOnStopSignal(int signal) {
+    saveAsTheCloseDoes();
     if (lInOpen) CLOSEINPUT();
     if (lOutOpen) CLOSEOUTPUT();
     oRun->files.eraseAll();
     std::fprintf(stderr, "error: %s\n",
-                 rt::StrTran(message(lSignalTookBack ? 136 : 138), "$", gui::signalName(signal)).c_str());
+                 rt::StrTran(message(lStopTookBack ? 136 : 138), "$", gui::signalName(signal)).c_str());
     std::fflush(stderr);
     gui::endBySignal(signal);
+}
+
+void DTAMIRVANO::saveAsTheCloseDoes() {
+    // Only the form: a batch leaves the program INI as it was on these ends.
+    if (lCmdMode) return;
+    // In the order the close writes them: the window's place makes the program INI on the first
+    // exit, the settings go only into an INI that is there.
+    if (auto* shell = dynamic_cast<WINSHELL*>(goShell)) shell->saveGeometry();
+    if (!programIniKept()) SAVEINIPAR();
 }
 
 std::vector<std::string> DTAMIRVANO::PARSEINPUT(const std::string& argument) const {
@@ -441,6 +456,11 @@ bool DTAMIRVANO::programIniKept() const { return lKeepProgramIni && settingsEntr
 
 void DTAMIRVANO::DESTROY() {
     if (!lCmdMode && !programIniKept()) SAVEINIPAR();
+    // The form closed during a step: the step took back what it wrote, and the user learns so.
+    if (!lCmdMode && lWindowClosed && lStopTookBack) {
+        std::fprintf(stderr, "error: %s\n", message(145).c_str());
+        std::fflush(stderr);
+    }
     if (lInOpen) CLOSEINPUT();
     if (lOutOpen) CLOSEOUTPUT();
     DTAMIRVANO_VO::DESTROY();
@@ -703,15 +723,16 @@ DTAMIRVANO& DTAMIRVANO::BUTSAVECMDINIPAR(const std::string& file) {
     }
     if (name.empty()) return *this;
 
-    const std::vector<std::pair<std::string, std::string>> entries = settingsEntries();
-    for (const auto& [key, v] : entries) {
-        if (!WRITEINISTRING("Config", key, v, name)) {
-            // The settings did not reach the file: say so rather than lose them silently.
-            std::string text = message(36);
-            const size_t at = text.find('$');
-            if (at != std::string::npos) text.replace(at, 1, name);
-            engine::reportFailure(text);
-            break;
+    // The whole record in one write: a copy of the program saving at the same moment leaves
+    // the file with the one's settings or the other's, never a mixture.
+    if (!WRITEINISTRINGS("Config", settingsEntries(), name)) {
+        // The settings did not reach the file: say so rather than lose them silently. The
+        // program INI is written as the program ends, when nobody reads the status bar.
+        if (file.empty()) {
+            engine::reportFailure(rt::StrTran(message(36), "$", name));
+        } else {
+            std::fprintf(stderr, "warning: %s\n", rt::StrTran(message(146), "$", name).c_str());
+            std::fflush(stderr);
         }
     }
     return *this;

@@ -162,11 +162,7 @@ void DTAMIRVANO::raiseView(gui::CONTROL* shown, gui::PUSHBUTTON* pressed, std::v
     } else {
         holdViewFace();
     }
-    const int top = OCCBUTNORMALANSICHT->ORIGIN().Y() + OCCBUTNORMALANSICHT->SIZE().HEIGHT() + 3;
-    const gui::BOUNDINGBOX own = CANVASAREA();
-    // Size first: a resize keeps the top edge, the origin then sets the bottom one.
-    shown->SIZE(gui::DIMENSION(own.WIDTH() - 4, own.HEIGHT() - top + 1 - 4));
-    shown->ORIGIN(gui::POINT(0, top));
+    placeView(shown);
 }
 
 void DTAMIRVANO::holdViewFace() {

@@ -1,5 +1,10 @@
 #include "mainwindow/windowrun.h"
 
+#include <filesystem>
+
+#include "engine/outputfile.h"
+#include "engine/report.h"
+#include "engine/runstate.h"
 #include "engine/tablefields.h"
 #include "mainwindow/dtamirvano.h"
 #include "platform/db/dbserver.h"
@@ -31,10 +36,10 @@ public:
             w_.ODCPROGRESSBAR->FINISH();
     }
     void pump() override { gui::APPLICATIONEXEC(1); }
-    // A signal that asks the program to end stops the run as Cancel does; the step then
-    // takes back what the run wrote.
+    // A signal that asks the program to end, or the window's close, stops the run as Cancel
+    // does; the step then takes back what the run wrote.
     bool cancelled() const override {
-        if (gui::stopSignal()) w_.lCancel = true;
+        if (w_.stoppedFromOutside()) w_.lCancel = true;
         return w_.lCancel;
     }
 
@@ -115,6 +120,29 @@ std::string refusalText(const DTAMIRVANO& window, const engine::FieldStructure& 
     const engine::StructureRefusal r = engine::dbfStructureRefusal(fields);
     if (r.message == 0) return {};
     return ": " + rt::StrTran(rt::StrTran(window.message(r.message), "$1", r.first), "$2", r.second);
+}
+
+std::string stickyText(const DTAMIRVANO& window, const std::string& shown, const std::string& folder) {
+    return rt::StrTran(rt::StrTran(window.message(132), "$1", shown), "$2", folder);
+}
+
+std::string makeReplacement(DTAMIRVANO& window, const std::string& target, const std::string& shown) {
+    std::string temp, why;
+    switch (engine::prepareReplacement(target, window.oRun->files, &temp, &why)) {
+    case engine::ReplaceRefusal::None: return temp;
+    case engine::ReplaceRefusal::NotPlain:
+        engine::reportFailure(rt::StrTran(window.message(78), "$", shown) + " (" + why + ")");
+        break;
+    case engine::ReplaceRefusal::WriteProtected:
+        engine::reportFailure(rt::StrTran(window.message(121), "$", shown));
+        break;
+    case engine::ReplaceRefusal::NoTempFile:
+        engine::reportFailure(rt::StrTran(window.message(122), "$", std::filesystem::path(target).parent_path().string()) +
+                              " (" + why + ")");
+        break;
+    case engine::ReplaceRefusal::StickyFolder: engine::reportFailure(stickyText(window, shown, why)); break;
+    }
+    return {};
 }
 
 std::string damagedTableText(const DTAMIRVANO& window, db::DBSERVER& table) {

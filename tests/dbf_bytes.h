@@ -31,7 +31,8 @@ inline std::string table(unsigned char version, unsigned char ldid, const std::v
     };
     s[0] = static_cast<char>(version);
     s[1] = 124, s[2] = 1, s[3] = 1;
-    s[4] = static_cast<char>(records.size());
+    put16(4, records.size() & 0xFFFF);
+    put16(6, records.size() >> 16);
     put16(8, header);
     put16(10, recordLength);
     s[29] = static_cast<char>(ldid);

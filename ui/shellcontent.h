@@ -11,8 +11,9 @@ public:
     virtual void shellResized() = 0;
     // Whether a conversion runs; a close of the shell waits until it has returned.
     virtual bool conversionRunning() const = 0;
-    // A close of the shell asks the running conversion to stop.
-    virtual void cancelConversion() = 0;
+    // A close of the shell while a conversion runs: the conversion stops and takes back what
+    // it wrote, as on a signal that asks the program to end.
+    virtual void stopForClose() = 0;
     // The shell closes: the window ends with it and is no longer the program's main window.
     virtual void shellClosing() = 0;
     // The program INI stays as it is at exit, the window's place and size included: nobody

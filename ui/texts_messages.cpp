@@ -294,6 +294,10 @@ constexpr MessageText kMessages[] = {
     {140, "Die Verbindung zum Bildschirm $ ist abgebrochen", "The connection to the display $ was lost"},
     {141, "Der Name der Ausgabedatei $ hat die Form der temporären Dateien des Programms: sie wird nicht geschrieben",
      "The name of the output file $ has the shape of the program's temporary files: it is not written"},
+    {145, "Das Fenster wurde geschlossen: eine laufende Konvertierung wurde zurückgenommen, ihre Ausgabedatei ist wie "
+          "vorher",
+     "The window was closed: a conversion under way was taken back, its output file is as it was"},
+    {146, "Die Einstellungen konnten nicht in $ gesichert werden", "The settings could not be saved in $"},
 };
 
 }  // namespace

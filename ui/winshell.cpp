@@ -181,9 +181,9 @@ void WINSHELL::PAINT() {
 bool WINSHELL::QUERYCLOSE(gui::Event& event) {
     if (!gfx::GTOPAPPWINDOW::QUERYCLOSE(event)) return false;
     if (!closeHeld_ && (!goShellContent || !goShellContent->conversionRunning())) return true;
-    // Tearing the windows down now would pull them from under the running loop: cancel the
+    // Tearing the windows down now would pull them from under the running loop: stop the
     // run and close once it has returned to the event loop.
-    if (goShellContent) goShellContent->cancelConversion();
+    if (goShellContent) goShellContent->stopForClose();
     closePending_ = true;
     if (!closeWatch_) {
         closeWatch_ = new QTimer(HANDLE());
@@ -206,16 +206,18 @@ void WINSHELL::finishPendingClose() {
     ENDWINDOW(true);
 }
 
+void WINSHELL::saveGeometry() {
+    if (ISICONIC() || (goShellContent && goShellContent->keepsProgramIni())) return;
+    const gui::POINT origin = ORIGIN();
+    const gui::DIMENSION size = SIZE();
+    WRITEINISTRING("Config", "Fenster", formatGeometry(origin.X(), origin.Y(), size.WIDTH(), size.HEIGHT()), iniPath());
+}
+
 void WINSHELL::CLOSE(gui::Event& event) {
     gfx::GTOPAPPWINDOW::CLOSE(event);
     if (closeWatch_) closeWatch_->stop();
     closePending_ = false;
-    if (!ISICONIC() && !(goShellContent && goShellContent->keepsProgramIni())) {
-        const gui::POINT origin = ORIGIN();
-        const gui::DIMENSION size = SIZE();
-        WRITEINISTRING("Config", "Fenster", formatGeometry(origin.X(), origin.Y(), size.WIDTH(), size.HEIGHT()),
-                       iniPath());
-    }
+    saveGeometry();
     if (goShellContent) {
         goShellContent->shellClosing();
         goShellContent = nullptr;

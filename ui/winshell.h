@@ -30,8 +30,8 @@ public:
     void PAINT() override;
     void EXPOSE(gui::ExposeEvent& event) override;
     using gfx::GTOPAPPWINDOW::EXPOSE;
-    // While a conversion runs the close is held back: the run is cancelled and the window
-    // closes as soon as the running loop has returned.
+    // While a conversion runs the close is held back: the run is stopped and taken back, and
+    // the window closes as soon as the running loop has returned.
     bool QUERYCLOSE(gui::Event& event) override;
     WINSHELL& FENMINMAX();
     WINSHELL& FENORGDIM();
@@ -46,6 +46,9 @@ public:
     bool closePending() const { return closePending_; }
     // Holds a close back (a batch between its steps); the held close follows on release.
     void holdClose(bool on);
+    // Writes the window's place and size into the program INI as the close does: not while
+    // the window is minimised, nor where the program INI is to stay as it is.
+    void saveGeometry();
 
 private:
     void finishPendingClose();

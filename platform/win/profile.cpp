@@ -1,6 +1,7 @@
 #include "platform/win/profile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string_view>
 
 namespace win {
@@ -54,13 +56,6 @@ struct Line {
     std::string value;
 };
 
-Line makeLine(std::string text) {
-    Line line;
-    line.text = std::move(text);
-    line.end = "\r\n";
-    return line;
-}
-
 // Reads the whole file; false when it exists but cannot be read. A missing file is empty.
 bool readFile(const std::string& fileName, std::string& content, bool& exists) {
     content.clear();
@@ -95,6 +90,16 @@ void classify(Line& line) {
     line.kind = Line::Key;
     line.name = trim(t.substr(0, eq));
     line.value = trim(t.substr(eq + 1));
+}
+
+// A line the writer makes, read as a line of the file would be.
+Line makeLine(std::string text, std::string end = "\r\n", std::string lead = {}) {
+    Line line;
+    line.lead = std::move(lead);
+    line.text = std::move(text);
+    line.end = std::move(end);
+    classify(line);
+    return line;
 }
 
 std::vector<Line> splitLines(const std::string& content) {
@@ -132,27 +137,18 @@ size_t findSection(const std::vector<Line>& lines, std::string_view section) {
     return lines.size();
 }
 
-bool writeFileReplacing(const std::string& fileName, const std::string& content) {
-    std::string target = osName(fileName);
-    // Replace the file a symbolic link points to, not the link.
-    if (char* real = ::realpath(target.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
+// Puts `content` in place of the file `fd` holds (named `target`): written beside it under a
+// name of its own with the file's mode, then renamed over it. The caller holds the file's lock.
+bool replaceContent(int fd, const std::string& target, const std::string& content) {
     std::string tmp = target + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
+    const int out = ::mkstemp(tmp.data());
+    if (out < 0)
         return false;
     struct stat sb;
-    const mode_t mode = ::stat(target.c_str(), &sb) == 0 ? (sb.st_mode & 07777) : [] {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        return static_cast<mode_t>(0666 & ~mask);
-    }();
-    bool ok = ::fchmod(fd, mode) == 0;
+    bool ok = ::fstat(fd, &sb) == 0 && ::fchmod(out, sb.st_mode & 07777) == 0;
     size_t done = 0;
     while (ok && done < content.size()) {
-        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        ssize_t n = ::write(out, content.data() + done, content.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -160,13 +156,123 @@ bool writeFileReplacing(const std::string& fileName, const std::string& content)
         else
             done += static_cast<size_t>(n);
     }
-    if (::close(fd) != 0)
+    // On the disk before the name moves: a power cut leaves the old settings or the new ones.
+    if (ok && ::fdatasync(out) != 0)
+        ok = false;
+    if (::close(out) != 0)
         ok = false;
     if (ok && ::rename(tmp.c_str(), target.c_str()) != 0)
         ok = false;
     if (!ok)
         ::unlink(tmp.c_str());
     return ok;
+}
+
+// Reads the file, lets `edit` change its text and puts the result in its place, all under an
+// advisory lock (flock) of the file, so that two processes saving at once never mix their
+// writes and each keeps what the other wrote before it: the lock is taken before the file is
+// read and held until the new file is in place. A saver that waited for the lock finds the
+// name leading to the file the other saver put in place, and takes that file's lock in turn.
+// A file the user may not write is not written (false, its bytes kept), though the folder
+// would let a new file be renamed over it. A missing file is made, empty, to be locked.
+bool updateFile(const std::string& fileName, const std::function<void(std::string&)>& edit) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string target = osName(fileName);
+        // Replace the file a symbolic link points to, not the link.
+        if (char* real = ::realpath(target.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+        bool created = false;
+        int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            struct stat link;
+            if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+                // A link that leads nowhere yet: its file is made where it leads, and then
+                // taken as any other.
+                const int made = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+                if (made < 0)
+                    return false;
+                ::close(made);
+                continue;
+            }
+            // Made here, so taken away again where nothing could be written into it.
+            fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            created = fd >= 0;
+            if (fd < 0 && errno == EEXIST)
+                continue;
+        }
+        if (fd < 0)
+            return false;
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        struct stat held, named;
+        if (locked != 0 || ::fstat(fd, &held) != 0) {
+            ::close(fd);
+            return false;
+        }
+        if (::stat(target.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+            // Another saver put its file in place while this one waited: that file is the one to
+            // update.
+            ::close(fd);
+            continue;
+        }
+        std::string content;
+        bool ok = true;
+        char buf[65536];
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                ok = false;
+            if (n <= 0)
+                break;
+            content.append(buf, static_cast<size_t>(n));
+            at += n;
+        }
+        if (ok) {
+            edit(content);
+            ok = replaceContent(fd, target, content);
+        }
+        if (!ok && created)
+            ::unlink(target.c_str());
+        ::close(fd);
+        return ok;
+    }
+    return false;
+}
+
+// Sets `key` of `section` to `value` in the lines of a file: in place where the key is there,
+// else after the section's last key, else in a new section at the end (after an empty line
+// where the file holds a section already).
+void setKey(std::vector<Line>& lines, std::string_view s, std::string_view k, const std::string& value) {
+    const std::string keyLine = std::string(k) + "=" + value;
+    const size_t header = findSection(lines, s);
+    if (header < lines.size()) {
+        size_t insertAfter = header;
+        for (size_t i = header + 1; i < lines.size() && lines[i].kind != Line::Section; ++i) {
+            if (lines[i].kind != Line::Key)
+                continue;
+            if (sameName(lines[i].name, k)) {
+                lines[i] = makeLine(keyLine, lines[i].end, lines[i].lead);
+                return;
+            }
+            insertAfter = i;
+        }
+        if (lines[insertAfter].end.empty())
+            lines[insertAfter].end = "\r\n";
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAfter) + 1, makeLine(keyLine));
+        return;
+    }
+    const bool hasSection = std::any_of(lines.begin(), lines.end(), [](const Line& l) { return l.kind == Line::Section; });
+    if (!lines.empty() && lines.back().end.empty())
+        lines.back().end = "\r\n";
+    if (hasSection && !trim(lines.back().text).empty())
+        lines.push_back(makeLine(""));
+    lines.push_back(makeLine("[" + std::string(s) + "]"));
+    lines.push_back(makeLine(keyLine));
 }
 
 bool storable(std::string_view section, std::string_view key, std::string_view value) {
@@ -215,51 +321,23 @@ std::vector<std::string> GetPrivateProfileSectionNames(const std::string& fileNa
 
 bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                const std::string& fileName) {
-    if (!storable(section, key, value))
-        return false;
-    std::string content;
-    bool exists;
-    if (!readFile(fileName, content, exists))
-        return false;
-    std::vector<Line> lines = splitLines(content);
-    const std::string s(trim(section)), k(trim(key));
-    const std::string keyLine = k + "=" + value;
+    return WritePrivateProfileStrings(section, {{key, value}}, fileName);
+}
 
-    const size_t header = findSection(lines, s);
-    if (header < lines.size()) {
-        size_t insertAfter = header;
-        bool replaced = false;
-        for (size_t i = header + 1; i < lines.size() && lines[i].kind != Line::Section; ++i) {
-            if (lines[i].kind != Line::Key)
-                continue;
-            if (sameName(lines[i].name, k)) {
-                lines[i].text = keyLine;
-                replaced = true;
-                break;
-            }
-            insertAfter = i;
-        }
-        if (!replaced) {
-            if (lines[insertAfter].end.empty())
-                lines[insertAfter].end = "\r\n";
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAfter) + 1, makeLine(keyLine));
-        }
-    } else {
-        const bool hasSection =
-            std::any_of(lines.begin(), lines.end(), [](const Line& l) { return l.kind == Line::Section; });
-        if (!lines.empty() && lines.back().end.empty())
-            lines.back().end = "\r\n";
-        if (hasSection && !trim(lines.back().text).empty())
-            lines.push_back(makeLine(""));
-        lines.push_back(makeLine("[" + s + "]"));
-        lines.push_back(makeLine(keyLine));
-    }
-
-    std::string out;
-    out.reserve(content.size() + keyLine.size() + s.size() + 8);
-    for (const Line& line : lines)
-        out += line.lead + line.text + line.end;
-    return writeFileReplacing(fileName, out);
+bool WritePrivateProfileStrings(const std::string& section,
+                                const std::vector<std::pair<std::string, std::string>>& entries,
+                                const std::string& fileName) {
+    for (const auto& [key, value] : entries)
+        if (!storable(section, key, value))
+            return false;
+    return updateFile(fileName, [&](std::string& content) {
+        std::vector<Line> lines = splitLines(content);
+        for (const auto& [key, value] : entries)
+            setKey(lines, trim(section), trim(key), value);
+        content.clear();
+        for (const Line& line : lines)
+            content += line.lead + line.text + line.end;
+    });
 }
 
 }  // namespace win

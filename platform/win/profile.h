@@ -8,6 +8,7 @@
 // Values are read whole, with blanks and TABs removed at both ends, quotes kept.
 // File names are UTF-8 paths; "\" is taken as "/".
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace win {
@@ -22,11 +23,19 @@ std::vector<std::string> GetPrivateProfileSectionNames(const std::string& fileNa
 
 // Sets `key` of `section` to `value`, creating the file, the section or the key as needed: a
 // new key goes after the section's last key, a new section at the end of the file, after an
-// empty line when the file holds a section already. The file is replaced only once the new
-// text is written completely. False when the file cannot be read or written, or when a name
-// or the value cannot be stored in a line (a line end anywhere, "]" in the section, "=" in
-// the key, an empty section or key).
+// empty line when the file holds a section already; every other line keeps its bytes. The
+// file is replaced only once the new text is written completely, and under an advisory lock
+// (flock) of the file taken before it is read, so that writers in several processes never
+// lose each other's keys. False when the file cannot be read, or the user may not write it
+// (its bytes kept), or the new file cannot be made, or when a name or the value cannot be
+// stored in a line (a line end anywhere, "]" in the section, "=" in the key, an empty section
+// or key).
 bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                const std::string& fileName);
+// Sets every key of `entries` in `section` as WritePrivateProfileString sets one, the file
+// read and replaced once, so that a reader sees all of them or none; nothing is written when
+// one of them cannot be stored.
+bool WritePrivateProfileStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries,
+                                const std::string& fileName);
 
 }  // namespace win

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "functions/ini.h"
 #include "test_env.h"
@@ -87,6 +92,11 @@ TEST_F(IniTest, WritesThroughASymbolicLink) {
     ASSERT_TRUE(WRITEINISTRING("Config", "A", "2", path("link.ini")));
     EXPECT_TRUE(fs::is_symlink(path("link.ini")));
     EXPECT_EQ(bytes(), "[Config]\r\nA=2\r\n");
+    // A link whose file is not there yet: the file is made where it leads.
+    fs::create_symlink(path("new.ini"), path("ahead.ini"));
+    ASSERT_TRUE(WRITEINISTRING("Config", "B", "3", path("ahead.ini")));
+    EXPECT_TRUE(fs::is_symlink(path("ahead.ini")));
+    EXPECT_EQ(GETINISTRING("Config", "B", path("new.ini")), "3");
 }
 
 TEST_F(IniTest, RefusesWhatALineCannotHold) {
@@ -98,6 +108,93 @@ TEST_F(IniTest, RefusesWhatALineCannotHold) {
     EXPECT_FALSE(WRITEINISTRING("Config", "", "x", path()));
     EXPECT_EQ(bytes(), "[Config]\r\nA=1\r\n");
     EXPECT_FALSE(WRITEINISTRING("Config", "A", "x", (dir_ / "no" / "such.ini").string()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "no temporary file left";
+}
+
+// Several values of one section written at once land where single writes would put them, the
+// file's other lines keep their bytes, and one value that no line can hold writes none.
+TEST_F(IniTest, SeveralValuesAreWrittenAtOnce) {
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        std::string before;  // "-" for no file
+        const char* section;
+        Entries entries;
+        bool written;
+        std::string after;
+    } cases[] = {
+        {"-", "Config", {{"A", "1"}, {"B", "2"}}, true, "[Config]\r\nA=1\r\nB=2\r\n"},
+        {"[Config]\r\nA=1\r\n; note\r\n\r\n[Other]\nK=v\n", "config", {{"B", "2"}, {"a", "9"}, {"C", ""}}, true,
+         "[Config]\r\na=9\r\nB=2\r\nC=\r\n; note\r\n\r\n[Other]\nK=v\n"},
+        {"[Config]\r\nA=1\r\n", "New", {{"X", "1"}, {"Y", "2"}}, true, "[Config]\r\nA=1\r\n\r\n[New]\r\nX=1\r\nY=2\r\n"},
+        {"[Config]\r\nA=1\r\n", "Config", {{"B", "2"}, {"C", "two\r\nlines"}}, false, "[Config]\r\nA=1\r\n"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(path());
+        if (c.before != "-") put(c.before);
+        EXPECT_EQ(WRITEINISTRINGS(c.section, c.entries, path()), c.written) << c.before;
+        EXPECT_EQ(bytes(), c.after) << "before: " << c.before;
+    }
+}
+
+// Processes that save into one file at the same moment, each its own keys again and again,
+// lose none of each other's: every key is there at the end with the value of its last save.
+TEST_F(IniTest, SavesOfSeveralProcessesAtOnceLoseNoKey) {
+    put("[Config]\r\nKept=1\r\n\r\n[Other]\r\nK=v\r\n");
+    const int writers = 4, rounds = 40, keys = 9;
+    std::vector<pid_t> pids;
+    for (int w = 0; w < writers; ++w) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            bool ok = true;
+            for (int r = 1; r <= rounds; ++r) {
+                std::vector<std::pair<std::string, std::string>> entries;
+                for (int k = 0; k < keys; ++k)
+                    entries.emplace_back("W" + std::to_string(w) + "K" + std::to_string(k), std::to_string(r));
+                ok = WRITEINISTRINGS("Config", entries, path()) && ok;
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        pids.push_back(pid);
+    }
+    for (const pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int w = 0; w < writers; ++w)
+        for (int k = 0; k < keys; ++k)
+            EXPECT_EQ(GETINISTRING("Config", "W" + std::to_string(w) + "K" + std::to_string(k), path()),
+                      std::to_string(rounds));
+    EXPECT_EQ(GETINISTRING("Config", "Kept", path()), "1");
+    EXPECT_EQ(GETINISTRING("Other", "K", path()), "v");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "no temporary file left";
+}
+
+// A settings file the user may not write (mode 0444, a way to freeze settings) is not written,
+// though its folder would take a new file renamed over it: the write gives FALSE and the file
+// keeps its bytes. Run as an unprivileged user (a child that drops the superuser's ids), as the
+// mode does not bind the superuser.
+TEST_F(IniTest, AFileTheUserMayNotWriteIsNotWritten) {
+    const std::string frozen = "[Config]\r\nA=1\r\n";
+    put(frozen);
+    const uid_t nobody = 65534;
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir_.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(::chown(path().c_str(), nobody, nobody), 0);
+    }
+    fs::permissions(path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(3);
+        const bool one = WRITEINISTRING("Config", "A", "2", path());
+        const bool several = WRITEINISTRINGS("Config", {{"A", "2"}, {"B", "3"}}, path());
+        ::_exit((one ? 1 : 0) | (several ? 2 : 0));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a single value written, 2: several written, 3: no unprivileged user";
+    EXPECT_EQ(bytes(), frozen);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "no temporary file left";
 }
 

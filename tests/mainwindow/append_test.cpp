@@ -4,7 +4,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -419,4 +425,93 @@ TEST_F(AppendWindowTest, ASourceAnotherRunWritesIsRefusedBeforeAnyRecord) {
         if (append) EXPECT_EQ(mirvano_test::readAll(dir / "t.dbf"), before);
     }
     ::close(other);
+}
+
+// The append the test below starts in a process of its own, into the folder it names.
+TEST_F(AppendWindowTest, DISABLED_AppendsTheTablesItIsGiven) {
+    const char* given = std::getenv("MIRVANO_APPEND_DIR");
+    if (!given) GTEST_SKIP() << "runs only in the processes AppendKilled.ANewTargetIsNoFileAnEmptyOneOrTheWholeTable starts";
+    sources = {(fs::path(given) / "one.dbf").string(), (fs::path(given) / "two.dbf").string()};
+    target = (fs::path(given) / "all.dbf").string();
+    form->BUTDATEIVERBINDEN();
+}
+
+// "Concatenate files" into a new table, killed outright (SIGKILL, as an out-of-memory kill or
+// a power cut ends it) as the target's name is taken, halfway through the records and once the
+// table is whole: the name leads to no file, an empty one or the whole table as dbfread reads
+// it, never to part of the merge. The next append in the folder clears away what the killed
+// run left and makes the table whole.
+TEST(AppendKilled, ANewTargetIsNoFileAnEmptyOneOrTheWholeTable) {
+    if (!batch_test::haveDbfread()) GTEST_SKIP() << "python3-dbfread is missing";
+    const fs::path dir = mirvano_test::temp_dir("append-killed");
+    const int each = 150'000;
+    std::vector<std::string> records;
+    for (int i = 0; i < each; ++i) {
+        char r[32];
+        std::snprintf(r, sizeof r, " %-12s%8d", ("Name " + std::to_string(i)).c_str(), i);
+        records.emplace_back(r);
+    }
+    const std::string source = dbf_bytes::table(0x03, 0x03, {{"NAME", 'C', 12, 0}, {"NUM", 'N', 8, 0}}, records);
+    mirvano_test::writeAll(dir / "one.dbf", source);
+    mirvano_test::writeAll(dir / "two.dbf", source);
+    const fs::path all = dir / "all.dbf";
+    auto size = [](const fs::path& p) {
+        std::error_code ec;
+        const uintmax_t n = fs::file_size(p, ec);
+        return ec ? uintmax_t(0) : n;
+    };
+    // Appends in a process of its own; killed at the first moment `at` holds, if one does.
+    auto append = [&](const std::function<bool()>& at) {
+        const std::string self = fs::read_symlink("/proc/self/exe").string();
+        const pid_t pid = batch_test::start("exec env QT_QPA_PLATFORM=offscreen MIRVANO_APPEND_DIR='" + dir.string() + "' '" +
+                                            self + "' --gtest_also_run_disabled_tests "
+                                            "--gtest_filter=AppendWindowTest.DISABLED_AppendsTheTablesItIsGiven >/dev/null 2>&1");
+        bool killed = false;
+        while (at && !killed && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            if (at())
+                killed = ::kill(pid, SIGKILL) == 0;
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        ::waitpid(pid, nullptr, 0);
+        return killed;
+    };
+    // The records dbfread reads in the target; -1 where no file is there, -2 for an empty one.
+    auto read = [&]() -> long {
+        if (!fs::exists(all)) return -1;
+        if (size(all) == 0) return -2;
+        const std::string n = batch_test::command("/usr/bin/python3 -c \"import dbfread,sys\n"
+                                                  "print(len(dbfread.DBF(sys.argv[1],encoding='cp1252')))\" '" +
+                                                  all.string() + "'");
+        return std::atol(n.c_str());
+    };
+    ASSERT_FALSE(append(nullptr));
+    ASSERT_EQ(read(), 2 * each);
+    const uintmax_t whole = size(all);
+    const struct {
+        const char* what;
+        std::function<bool()> at;
+        std::vector<long> left;  // what dbfread may find under the name
+    } moments[] = {
+        {"the name taken", [&] { return fs::exists(all); }, {-1, -2}},
+        {"halfway", [&] {
+             for (const auto& e : fs::directory_iterator(dir))
+                 if (e.path().extension() == ".dbf" && e.path().stem() != "one" && e.path().stem() != "two" &&
+                     size(e.path()) > whole / 2)
+                     return true;
+             return false;
+         }, {-1, -2}},
+        {"whole", [&] { return size(all) == whole; }, {2 * each}},
+    };
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.what);
+        fs::remove(all);
+        ASSERT_TRUE(append(m.at)) << "the append ended before it could be killed";
+        const long left = read();
+        EXPECT_NE(std::find(m.left.begin(), m.left.end(), left), m.left.end()) << left << " records";
+    }
+    ASSERT_FALSE(append(nullptr));
+    EXPECT_EQ(read(), 2 * each);
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".~mirvano-"), std::string::npos) << e.path();
 }

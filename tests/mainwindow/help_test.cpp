@@ -301,6 +301,72 @@ TEST(HelpFile, OpenedDuringARunItLeavesTheRunsFilesAndTheHeldFormAlone) {
     EXPECT_TRUE(w.OCCRADIOSDFIN->HANDLE()->isEnabled());
 }
 
+// Where no desktop program shows the help, the help a user opens while a long conversion runs
+// lies over the settings, but "Stop converting" stays in sight and within reach: the control
+// under the middle of the button is the button, a click there stops the run as Cancel does, and
+// every other control stays held as the busy state has it. Once the run has ended the help
+// takes the whole width again.
+TEST(HelpFile, ShownDuringARunItLeavesStopConvertingInSightAndWithinReach) {
+    auto tick = std::make_shared<std::chrono::steady_clock::time_point>();
+    gui::setPumpClock([tick] { return *tick += std::chrono::milliseconds(50); });
+    apptest::Program p("help-stop");
+    apptest::writeFile(p.ini(), "[Config]\nProgIdent=mirvano\nLanguage=english\nFileFormatIn=csv\nCsvSeparatorIn=semi\n"
+                                "HeaderLineIn=yes\nFileFormatOut=csv\nCsvSeparatorOut=comma\nCsvFieldFrameOut=no\n");
+    const int records = 5000;
+    std::string input = "NAME;AGE\n";
+    for (int i = 0; i < records; ++i) input += "Name" + std::to_string(i) + ";" + std::to_string(i % 90) + "\n";
+    apptest::writeFile(p.dir / "big.csv", input);
+    p.start();
+    p.form->SHOW();
+    QApplication::processEvents();
+    Opened opened;
+    opened.answer = false;  // no desktop opener: the program shows the help itself
+    ui::DTAMIRVANO& w = *p.form;
+    w.cCmdFileIn = (p.dir / "big.csv").string();
+    QTest::mouseClick(w.OCCBUTDATEIOEFFNEN->HANDLE(), Qt::LeftButton);
+    ASSERT_TRUE(w.lInOpen);
+
+    QWidget* form = w.HANDLE();
+    QWidget* stop = w.OCCBUTABBRECHEN->HANDLE();
+    QWidget* view = w.ODCINPUTMLE->HANDLE();
+    bool helpShown = false;
+    QWidget* under = nullptr;  // what lies under the middle of the Stop button
+    std::vector<std::string> enabledMidRun;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (helpShown || !w.lRunning || !w.lOutOpen) return;
+        QTest::mouseClick(w.OCCBUTHILFE->HANDLE(), Qt::LeftButton);
+        helpShown = view->isVisible();
+        for (gui::CONTROL* c : w.aAllCtrl)
+            if (c->HANDLE()->isEnabled() && c->HANDLE()->isVisible()) enabledMidRun.push_back(c->NAMESYM());
+        // The user clicks where he sees the button.
+        const QPoint middle = stop->mapTo(form, stop->rect().center());
+        under = form->childAt(middle);
+        if (under) QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(form, middle));
+    });
+    user.start(0);
+    w.cCmdFileOut = (p.dir / "out.csv").string();
+    QTest::mouseClick(w.OCCBUTDATEISPEICHERN->HANDLE(), Qt::LeftButton);
+    user.stop();
+    gui::setPumpClock({});
+
+    ASSERT_TRUE(helpShown);
+    EXPECT_EQ(under, stop) << (under ? under->metaObject()->className() : "nothing") << " lies over the Stop button";
+    std::sort(enabledMidRun.begin(), enabledMidRun.end());
+    EXPECT_EQ(enabledMidRun, (std::vector<std::string>{"BUTABBRECHEN", "BUTHILFE", "BUTHOMEPAGE", "INPUTMLE"}));
+    // Stopped as Cancel stops it: the records written so far stay, the success is not told.
+    const std::string written = mirvano_test::readAll(p.dir / "out.csv");
+    const long lines = std::count(written.begin(), written.end(), '\n');
+    EXPECT_LT(lines, records + 1);
+    EXPECT_EQ(p.shell->STATUSBAR()->TRANSIENT().find("data records converted"), std::string::npos);
+    EXPECT_FALSE(w.lRunning);
+    EXPECT_FALSE(w.lCancel);
+    // The help stays, over the whole width again, with the way back to the settings.
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(view->geometry().intersects(stop->geometry()));
+    EXPECT_TRUE(w.OCCBUTNORMALANSICHT->HANDLE()->isEnabled());
+}
+
 TEST(HelpFile, AWriteThatFailsLeavesNoFileAndIsReported) {
     MainWindow w(2);
     DataDir data;

@@ -18,18 +18,26 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <QApplication>
+#include <QTimer>
 
+#include "app/start.h"
+#include "app_support.h"
 #include "batch_util.h"
+#include "dbf_bytes.h"
 #include "form_fixture.h"
 #include "mainwindow/dtamirvano.h"
+#include "mainwindow/filedialogs.h"
 #include "platform/gui/application.h"
+#include "platform/gui/dialogs.h"
 #include "test_env.h"
+#include "x_display.h"
 
 namespace fs = std::filesystem;
 using batch_test::Keys;
@@ -338,45 +346,7 @@ TEST(RunEndings, TheProgramIniIsNeverAnOutput) {
 
 namespace {
 
-// A virtual X server of the test's own on a free display; none where Xvfb is not installed.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return;
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    ~VirtualDisplay() { end(); }
-    const std::string& name() const { return name_; }
-    // Ends the server: every connection to it breaks.
-    void end() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
+using mirvano_test::VirtualDisplay;
 
 // The environment of a program on `display`, with a runtime folder of its own in `dir`.
 std::string onDisplay(const fs::path& dir, const VirtualDisplay& display) {
@@ -456,7 +426,8 @@ TEST(RunEndings, ALostDisplayWhileWaitingForAnOutputTakesNothingBack) {
 }
 
 // The form waiting for its user wakes on a signal too: it ends by the signal with its error
-// line, and writes nothing into the program INI on the way.
+// line, and saves on the way what its close would save, the session's change among it (here the
+// input chosen on the command line, whose format the form took over).
 TEST(RunEndings, ASignalEndsTheIdleForm) {
     if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built";
     VirtualDisplay display;
@@ -467,14 +438,17 @@ TEST(RunEndings, ASignalEndsTheIdleForm) {
     fs::create_directories(ini.parent_path());
     const std::string remembered = "[Config]\r\nProgIdent=mirvano\r\nLanguage=english\r\nFileFormatIn=csv\r\n";
     writeAll(ini, remembered);
-    const pid_t pid = startProgram(dir, "", "", "", environment);
+    writeAll(dir / "data.sdf", "NAME  CITY\r\nAnna  Rome\r\n");
+    const pid_t pid = startProgram(dir, "data.sdf", "", "", environment);
     // The title page, then the form, which waits for its user.
     std::this_thread::sleep_for(std::chrono::seconds(3));
     ::kill(pid, SIGTERM);
     const int status = waitStatus(pid);
     const std::string log = readAll(logOf(dir));
     expectEndedBy(status, log, SIGTERM, "SIGTERM");
-    EXPECT_EQ(readAll(ini), remembered);
+    const auto saved = apptest::iniEntries(ini);
+    EXPECT_EQ(apptest::entry(saved, "FileFormatIn"), "sdf") << readAll(ini);
+    EXPECT_EQ(apptest::entry(saved, "InputFile"), (dir / "data.sdf").string());
     removeAll(dir);
 }
 
@@ -646,5 +620,339 @@ TEST(RunEndings, ASignalAfterTheOutputIsInPlaceDoesNotSayItWasTakenBack) {
         }
     }
     EXPECT_TRUE(caught) << "no run could be caught once its output was in place";
+    removeAll(dir);
+}
+
+namespace {
+
+// What the shell's title says once the form is up (message 1, in either language).
+const char* const kFormTitle = "MIRVANO 7.00";
+
+// Starts the program on `display` with `args` (input, output, settings file) in `dir`, its
+// working folder and log, with `home` as its home, and waits until its form is up: true when
+// it came.
+bool startForm(pid_t& pid, const fs::path& dir, const fs::path& home, const std::vector<std::string>& args,
+               const VirtualDisplay& display, mirvano_test::WindowCloser& closer) {
+    pid = startProgram(dir, args[0], args[1], args[2], onDisplay(dir, display) + " HOME='" + home.string() + "'");
+    if (!closer.waitForWindow(pid, kFormTitle)) return false;
+    // The title comes with the settings, a few steps before the form waits for its user.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return true;
+}
+
+// Closes the form of process `pid` with its close box; where it shows none, ends the process
+// (a form nobody can close would keep the test waiting) and gives false.
+bool closeOrKill(mirvano_test::WindowCloser& closer, pid_t pid) {
+    if (const xcb_window_t window = closer.windowOf(pid, kFormTitle)) return closer.close({window});
+    ::kill(pid, SIGKILL);
+    return false;
+}
+
+// The program INI of the program whose home is `home`.
+fs::path iniIn(const fs::path& home) { return home / ".config/mirvano/MIRVANO.INI"; }
+
+// The program `pid`, its window closed mid-run (where the run was `caught` under way), took the
+// run back: status 2, one error line that says so, the folder's bytes as `before`.
+void expectTakenBackByTheClose(pid_t pid, bool caught, const fs::path& dir, const std::map<std::string, std::string>& before) {
+    const int status = waitStatus(pid);
+    const std::string log = readAll(logOf(dir));
+    ASSERT_TRUE(caught) << "the run ended before it could be caught: " << log;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status << "\n" << log;
+    const auto errors = errorLines(log);
+    ASSERT_EQ(errors.size(), 1u) << log;
+    EXPECT_EQ(errors[0], "error: The window was closed: a conversion under way was taken back, its output file is as it was");
+    EXPECT_EQ(difference(before, folderBytes(dir)), "");
+}
+
+}  // namespace
+
+// Every way out of the form that is not its close (a stop signal, a lost display) saves what
+// the close saves at that moment, byte for byte: the session's settings and the window's place,
+// or, where the start refused the settings file named and nothing changed since, nothing.
+TEST(RunEndings, EveryWayOutOfTheIdleFormSavesWhatItsCloseSaves) {
+    if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built";
+    if (VirtualDisplay probe; probe.name().empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+    const auto dir = mirvano_test::temp_dir("ways-out");
+    const fs::path home = dir.string() + ".home";
+    writeAll(dir / "data.sdf", "NAME  CITY\r\nAnna  Rome\r\n");
+    const std::string remembered = "[Config]\r\nProgIdent=mirvano\r\nLanguage=english\r\nFileFormatIn=csv\r\n";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        bool saves;
+    } starts[] = {
+        {"an input chosen on the command line", {"data.sdf", "", ""}, true},
+        {"a refused settings file, nothing changed", {"", "", (dir / "typo.mcf").string()}, false},
+    };
+    enum End { Close, Signal, LostDisplay };
+    for (const auto& start : starts) {
+        std::map<int, std::string> saved;
+        for (const End end : {Close, Signal, LostDisplay}) {
+            SCOPED_TRACE(std::string(start.what) + (end == Close ? ", closed" : end == Signal ? ", SIGTERM" : ", display lost"));
+            VirtualDisplay display;
+            mirvano_test::WindowCloser closer(display.name());
+            fs::create_directories(iniIn(home).parent_path());
+            writeAll(iniIn(home), remembered);
+            pid_t pid = -1;
+            const bool up = startForm(pid, dir, home, start.args, display, closer);
+            if (up && end == Close) EXPECT_TRUE(closeOrKill(closer, pid));
+            if (up && end == Signal) ::kill(pid, SIGTERM);
+            if (!up || end == LostDisplay) display.end();
+            const int status = waitStatus(pid);
+            ASSERT_TRUE(up) << readAll(logOf(dir));
+            if (end == Close) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readAll(logOf(dir));
+            saved[end] = readAll(iniIn(home));
+        }
+        if (start.saves) {
+            EXPECT_EQ(apptest::entry(apptest::iniEntries(iniIn(home)), "FileFormatIn"), "sdf");
+            EXPECT_EQ(apptest::iniEntries(iniIn(home)).size(), 36u);
+        } else {
+            EXPECT_EQ(saved[Close], remembered);
+        }
+        EXPECT_EQ(saved[Signal], saved[Close]);
+        EXPECT_EQ(saved[LostDisplay], saved[Close]);
+    }
+    removeAll(dir);
+}
+
+// The close box of the window (what a window manager sends) while a batch appends to a table
+// or a text file, sorts a new table or writes the replacement of an output: the step is taken
+// back as on a stop signal (the folder's bytes as before, no file of the run left), one error
+// line says so, and the process exits with status 2.
+TEST(RunEndings, ClosingTheWindowTakesTheBatchsRunBack) {
+    if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built";
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+    mirvano_test::WindowCloser closer(display.name());
+    const auto dir = mirvano_test::temp_dir("batch-closed");
+    writeBigCsv(dir / "big.csv", 1'200'000);
+    for (const Scenario& s : scenarios()) {
+        SCOPED_TRACE(s.what);
+        prepare(dir, s);
+        const auto before = folderBytes(dir);
+        const pid_t pid = startProgram(dir, "big.csv", s.output, (dir / "job.mcf").string(), onDisplay(dir, display));
+        const bool caught = waitFor(pid, underWay(dir, s, before.size()));
+        if (caught) EXPECT_TRUE(closeOrKill(closer, pid));
+        expectTakenBackByTheClose(pid, caught, dir, before);
+    }
+    removeAll(dir);
+}
+
+// The same from the form: its close box while its write step appends to a table or a text
+// file or makes a new table, or while "Concatenate files" appends tables to a table or makes a
+// new one. The step is taken back as on a stop signal, then the program ends as its close
+// does: the settings saved, one error line, exit status 2. The form runs in a process of its
+// own on the virtual display (this test binary again, running the disabled test below, which
+// acts only there), the program's start-up and shut-down whole.
+TEST(RunEndings, ClosingTheFormTakesItsRunBackAndEndsAsItsCloseDoes) {
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+    mirvano_test::WindowCloser closer(display.name());
+    const auto dir = mirvano_test::temp_dir("form-closed");
+    const fs::path home = dir.string() + ".home";
+    writeBigCsv(dir / "big.csv", 1'200'000);
+    // The sources of the concatenation: tables of many records, so that it is caught mid-way.
+    std::vector<std::string> records;
+    for (int i = 0; i < 150'000; ++i) {
+        char r[32];
+        std::snprintf(r, sizeof r, " %-12s%8d", ("Name " + std::to_string(i)).c_str(), i);
+        records.emplace_back(r);
+    }
+    const std::string source = dbf_bytes::table(0x03, 0x03, {{"NAME", 'C', 12, 0}, {"NUM", 'N', 8, 0}}, records);
+    const struct {
+        const char* what;
+        const char* output;
+        bool append;
+        bool concatenate;
+    } cases[] = {
+        {"table appended to", "out.dbf", true, false},
+        {"text file appended to", "out.csv", true, false},
+        {"new table", "new.dbf", false, false},
+        {"tables concatenated into a table", "all.dbf", true, true},
+        {"tables concatenated into a new table", "new.dbf", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename() != "big.csv") fs::remove_all(e.path());
+        fs::remove_all(home);
+        const std::string phrase = "NAME = 'Anna'";
+        const Keys out = {{"FileFormatOut", fs::path(c.output).extension() == ".csv" ? "csv" : "dbf"},
+                          {"CharacterSetOut", "ansi"}, {"RecordFilterPhrase", phrase}};
+        std::string job = settings(out, kCsvIn);
+        if (c.append) job.replace(job.find("FileHandling=overwrite"), 22, "FileHandling=append");
+        writeAll(dir / "job.mcf", job);
+        if (c.concatenate) {
+            writeAll(dir / "one.dbf", source);
+            writeAll(dir / "two.dbf", source);
+            if (c.append) writeAll(dir / c.output, dbf_bytes::table(0x03, 0x03, {{"NAME", 'C', 12, 0}, {"NUM", 'N', 8, 0}},
+                                                                    {" Old         " + std::string("       1")}));
+        } else if (c.append) {
+            writeAll(dir / "small.csv", "NAME;CITY;AMOUNT\r\n\"Name 1199999\";\"City 976\";99999.99\r\n\"Old\";\"Town\";1.50\r\n");
+            writeAll(dir / "first.mcf", settings(out, kCsvIn));
+            ASSERT_EQ(batch_test::runBatch(dir, "small.csv", c.output, (dir / "first.mcf").string()), 0) << readAll(dir / "log");
+            for (const char* name : {"small.csv", "first.mcf", "log"}) fs::remove(dir / name);
+        }
+        const auto before = folderBytes(dir);
+        const std::string self = fs::read_symlink("/proc/self/exe").string();
+        const std::string cmd = "cd '" + dir.string() + "' && exec env -u XDG_RUNTIME_DIR -u WAYLAND_DISPLAY " +
+                                onDisplay(home, display) + " QT_QPA_PLATFORM=xcb HOME='" + home.string() +
+                                "' MIRVANO_FORM_CLOSE='" + dir.string() + "|" + c.output + "|" + (c.concatenate ? "c" : "w") +
+                                "' '" + self + "' --gtest_also_run_disabled_tests --gtest_filter=FormClosed.DISABLED_RunsUntilItsWindowIsClosed >'" +
+                                logOf(dir).string() + "' 2>&1";
+        const pid_t pid = batch_test::start(cmd);
+        // Caught when a table or the text file has grown, or a file of the run has.
+        const uintmax_t was = c.append ? sizeOf(dir / c.output) : 0;
+        const bool caught = waitFor(pid, [&] {
+            for (const auto& e : fs::directory_iterator(dir)) {
+                const std::string name = e.path().filename().string();
+                if ((name == c.output && sizeOf(e.path()) > was + 4096) ||
+                    (name.find(".~mirvano-") != std::string::npos && sizeOf(e.path()) > 4096))
+                    return true;
+            }
+            return false;
+        });
+        // A form whose step never came waits for nobody.
+        if (!caught) ::kill(pid, SIGKILL);
+        if (caught) EXPECT_TRUE(closeOrKill(closer, pid));
+        expectTakenBackByTheClose(pid, caught, dir, before);
+        // Saved as the close saves: the settings of the session, the window's place with them.
+        const auto saved = apptest::iniEntries(iniIn(home));
+        EXPECT_EQ(saved.size(), 36u) << readAll(iniIn(home));
+        EXPECT_EQ(apptest::entry(saved, "RecordFilterPhrase"), phrase);
+    }
+    removeAll(dir);
+}
+
+TEST(FormClosed, DISABLED_RunsUntilItsWindowIsClosed) {
+    const char* given = std::getenv("MIRVANO_FORM_CLOSE");
+    if (!given) GTEST_SKIP() << "runs only in the process RunEndings.ClosingTheFormTakesItsRunBackAndEndsAsItsCloseDoes starts";
+    // The folder, the output and the step: "w" the write step, "c" the concatenation.
+    std::vector<std::string> parts;
+    for (std::string rest = given;;) {
+        const size_t bar = rest.find('|');
+        parts.push_back(rest.substr(0, bar));
+        if (bar == std::string::npos) break;
+        rest = rest.substr(bar + 1);
+    }
+    ASSERT_EQ(parts.size(), 3u);
+    const fs::path dir = parts[0];
+    const std::string output = (dir / parts[1]).string();
+    // The user's answers to the concatenation's dialogs and question.
+    ui::setMultiOpenDialogChooser([dir](const ui::MultiOpenDialogRequest&) {
+        return std::vector<std::string>{(dir / "one.dbf").string(), (dir / "two.dbf").string()};
+    });
+    ui::setSaveDialogChooser([output](const ui::SaveDialogRequest&) { return output; });
+    gui::setModalRunner([](const gui::ModalRequest&) -> intptr_t { return gui::BOXREPLYYES; });
+    app::APP application;
+    application.titlePause = 0;
+    application.arguments = std::vector<std::string>{"", "", (dir / "job.mcf").string()};
+    // Once the form waits for its user, the step runs as its buttons start it.
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        // Shown: the start-up is over and the event loop runs.
+        ui::DTAMIRVANO* w = ui::goDtaMirvano;
+        if (!w || !w->HANDLE() || !w->HANDLE()->isVisible()) return;
+        user.stop();
+        if (parts[2] == "c") {
+            w->BUTDATEIVERBINDEN();
+            return;
+        }
+        w->cCmdFileIn = (dir / "big.csv").string();
+        w->BUTDATEIOEFFNEN();
+        w->cCmdFileOut = output;
+        w->BUTDATEISPEICHERN();
+    });
+    user.start(20);
+    application.START();
+    std::fflush(stderr);
+    std::_Exit(application.exitStatus());
+}
+
+// Two copies of the form closed at the same moment, over one program INI: the INI holds the
+// settings of one copy whole, as that copy saves them alone, with every key and the window's
+// place, never a mixture of both nor a key lost. Twenty rounds, four pairs at a time.
+TEST(RunEndings, TwoFormsClosedAtOnceLeaveOneCopysSettingsWhole) {
+    if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built";
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+    mirvano_test::WindowCloser closer(display.name());
+    const auto dir = mirvano_test::temp_dir("two-forms");
+    // Two settings files that differ in every key they can.
+    writeAll(dir / "a.mcf", settings({{"InputFile", "/data/a.csv"}, {"OutputFile", "/data/a.dbf"}, {"MultiFile", "/a/m.dbf"},
+                                      {"ConcatFile", "/a/c.dbf"}, {"ConfigFile", "/a/a.mcf"}, {"ToolTip", "yes"},
+                                      {"FileFormatIn", "csv"}, {"CharacterSetIn", "ansi"}, {"DecimalSeparatorIn", "dot"},
+                                      {"CsvSeparatorIn", "semi"}, {"CsvFieldFrameIn", "string"}, {"HeaderLineIn", "yes"},
+                                      {"FieldLengthsIn", "no"}, {"FieldLenStrIn", "10 20"}, {"FileFormatOut", "csv"},
+                                      {"CharacterSetOut", "utf8"}, {"DecimalSeparatorOut", "comma"}, {"CsvSeparatorOut", "tab"},
+                                      {"CsvFieldFrameOut", "all"}, {"HeaderLineOut", "yes"}, {"SqlScriptOut", "yes"},
+                                      {"SortConditionUse", "yes"}, {"SortConditionGroup", "CITY;NAME"}, {"FieldFilterUse", "yes"},
+                                      {"FieldFilterGroup", "NAME"}, {"RecordFilterUse", "yes"}, {"RecordFilterPhrase", "AGE > 40"}}));
+    writeAll(dir / "b.mcf", settings({{"InputFile", "/data/b.sdf"}, {"OutputFile", "/data/b.csv"}, {"MultiFile", "/b/m.dbf"},
+                                      {"ConcatFile", "/b/c.dbf"}, {"ConfigFile", "/b/b.mcf"}, {"ToolTip", "no"},
+                                      {"FileFormatIn", "sdf"}, {"CharacterSetIn", "ascii"}, {"DecimalSeparatorIn", "comma"},
+                                      {"CsvSeparatorIn", "tab"}, {"CsvFieldFrameIn", "no"}, {"HeaderLineIn", "no"},
+                                      {"FieldLengthsIn", "yes"}, {"FieldLenStrIn", "3 4 5"}, {"FileFormatOut", "sdf"},
+                                      {"CharacterSetOut", "ascii"}, {"DecimalSeparatorOut", "dot"}, {"CsvSeparatorOut", "comma"},
+                                      {"CsvFieldFrameOut", "no"}, {"HeaderLineOut", "no"}, {"SqlScriptOut", "no"},
+                                      {"SdfOptOut", "yes"}, {"SdfBlankOut", "yes"}, {"FileHandling", "append"},
+                                      {"SortConditionUse", "no"}, {"SortConditionGroup", "ZIP"}, {"FieldFilterUse", "no"},
+                                      {"FieldFilterGroup", "CITY;ZIP"}, {"RecordFilterUse", "no"}, {"RecordFilterPhrase", "ZIP = 1"}}));
+    const std::vector<std::string> copies = {"a.mcf", "b.mcf"};
+    // Starts the copies, each named by its settings file and its home, waits until all are up
+    // and closes them all at once; false where one did not come up.
+    auto closeAtOnce = [&](const std::vector<std::pair<std::string, fs::path>>& forms) {
+        std::vector<pid_t> pids;
+        std::vector<xcb_window_t> windows;
+        bool up = true;
+        for (size_t i = 0; i < forms.size(); ++i) {
+            const fs::path own = dir / ("p" + std::to_string(i));
+            fs::create_directories(own);
+            pids.push_back(startProgram(own, "", "", (dir / forms[i].first).string(),
+                                        onDisplay(own, display) + " HOME='" + forms[i].second.string() + "'"));
+        }
+        for (const pid_t pid : pids) {
+            windows.push_back(closer.waitForWindow(pid, kFormTitle));
+            up = up && windows.back() != 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        closer.close(windows);
+        for (size_t i = 0; i < pids.size(); ++i) {
+            if (!windows[i]) ::kill(pids[i], SIGKILL);  // a form that never came up waits for nobody
+            waitStatus(pids[i]);
+        }
+        return up;
+    };
+    // Without Fenster, the window's place, which is the same for both.
+    auto settingsOf = [](const fs::path& home) {
+        auto entries = apptest::iniEntries(iniIn(home));
+        entries.erase(std::remove_if(entries.begin(), entries.end(), [](const auto& e) { return e.first == "Fenster"; }),
+                      entries.end());
+        return entries;
+    };
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> alone;
+    for (const std::string& copy : copies) {
+        const fs::path home = dir / ("home-" + copy);
+        ASSERT_TRUE(closeAtOnce({{copy, home}}));
+        alone[copy] = settingsOf(home);
+        ASSERT_EQ(alone[copy].size(), 35u) << readAll(iniIn(home));
+    }
+    ASSERT_NE(alone["a.mcf"], alone["b.mcf"]);
+    for (int wave = 0; wave < 5; ++wave) {
+        std::vector<std::pair<std::string, fs::path>> forms;
+        for (int pair = 0; pair < 4; ++pair) {
+            const fs::path home = dir / ("home-" + std::to_string(pair));
+            fs::remove_all(home);
+            for (const std::string& copy : copies) forms.emplace_back(copy, home);
+        }
+        ASSERT_TRUE(closeAtOnce(forms));
+        for (int pair = 0; pair < 4; ++pair) {
+            SCOPED_TRACE("round " + std::to_string(wave * 4 + pair + 1));
+            const fs::path home = dir / ("home-" + std::to_string(pair));
+            const auto saved = settingsOf(home);
+            EXPECT_TRUE(saved == alone["a.mcf"] || saved == alone["b.mcf"]) << readAll(iniIn(home));
+            EXPECT_EQ(apptest::iniEntries(iniIn(home)).size(), 36u) << readAll(iniIn(home));
+        }
+    }
     removeAll(dir);
 }

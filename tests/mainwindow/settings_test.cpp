@@ -1,9 +1,13 @@
 // The settings record in the program INI and in settings files: what the first exit
 // writes, how values are recognised, what a rejected file does, and what survives a save.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QTest>
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <regex>
 
@@ -11,6 +15,7 @@
 #include "engine/report.h"
 #include "mainwindow/settings.h"
 #include "platform/gui/controls.h"
+#include "platform/gui/statusbar.h"
 
 namespace {
 
@@ -485,6 +490,49 @@ TEST(Settings, AValueThatHoldsNoneOfItsKeywordsIsTold) {
     p.form->LOADINIPAR();
     EXPECT_EQ(recorder.lastError(), "The value $3$1 of the setting FileFormatIn in " + p.ini() +
                                         " contains none of the keywords dbf, csv, sdf");
+}
+
+// Settings frozen by their mode (0444, files the user may not write) are not written, though
+// their folder would take a new file renamed over them: a settings file saved from the form
+// keeps its bytes and the status bar says it could not be written (message 36), and the
+// program INI keeps its bytes at exit and a warning on standard error says the settings were
+// not saved. The mode does not bind the superuser: ctest runs this once more as an unprivileged
+// user (SettingsAsAnOrdinaryUser).
+TEST(Settings, AWriteProtectedSettingsFileOrIniIsNotWrittenAndTheUserIsTold) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes a write-protected file; SettingsAsAnOrdinaryUser runs this";
+    Program p("frozen");
+    const std::string frozen = "[Config]\r\nProgIdent=mirvano\r\nLanguage=english\r\nFileFormatIn=csv\r\n";
+    const auto readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                          std::filesystem::perms::others_read;
+    writeFile(p.ini(), frozen);
+    writeFile(p.dir / "frozen.mcf", frozen);
+    std::filesystem::permissions(p.ini(), readOnly);
+    std::filesystem::permissions(p.dir / "frozen.mcf", readOnly);
+    p.start();
+    showForm(p);
+
+    auto previous = ui::setSettingsDialogChooser([&](const ui::SettingsDialogRequest&) { return (p.dir / "frozen.mcf").string(); });
+    click(p.form->OCCBUTSAVECMDINIPAR);
+    ui::setSettingsDialogChooser(previous);
+    EXPECT_EQ(p.shell->STATUSBAR()->ERRORTEXT(), "Error when creating the file " + (p.dir / "frozen.mcf").string());
+    EXPECT_EQ(apptest::readFile(p.dir / "frozen.mcf"), frozen);
+
+    // The exit, its standard error caught.
+    const std::filesystem::path caught = p.dir / "stderr";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int file = ::open(caught.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(file, 2);
+    p.shell->ENDWINDOW(true);
+    QApplication::processEvents();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(file);
+    EXPECT_EQ(apptest::readFile(p.ini()), frozen);
+    EXPECT_EQ(apptest::readFile(caught), "warning: The settings could not be saved in " + p.ini() + "\n");
+    for (const auto& e : std::filesystem::directory_iterator(p.dir))
+        EXPECT_EQ(e.path().filename().string().find("MIRVANO.INI."), std::string::npos) << e.path();
 }
 
 }  // namespace
