@@ -662,11 +662,10 @@ BOOL arcFigure(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int 
     auto dc = dcOf(hdc);
     if (!dc) return FALSE;
     // We draw an arc's direction as seen on the device, as the platform's compatible mode does,
-    // whichever way the mapping turns the axes; a record names the radials as given, and the
-    // players draw it the same way.
+    // whichever way the mapping turns the axes; the record turns so in every player.
     if (dc->emf)
-        dc->emf->arc(kind == ArcKind::Arc ? EMR_ARC : kind == ArcKind::Chord ? EMR_CHORD : EMR_PIE, l, t, r, b, xs, ys, xe,
-                     ye);
+        dc->emf->arc(*dc, kind == ArcKind::Arc ? EMR_ARC : kind == ArcKind::Chord ? EMR_CHORD : EMR_PIE, l, t, r, b, xs,
+                     ys, xe, ye);
     const QRect box = figureBox(*dc, l, t, r, b);
     if (box.width() <= 0 || box.height() <= 0) return TRUE;
     const PenInfo pi = penInfo(*dc);
