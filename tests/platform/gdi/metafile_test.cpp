@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "curve_straying.h"
 #include "gdi_support.h"
 #include "office_picture.h"
 #include "test_env.h"
@@ -430,6 +431,47 @@ TEST(Metafiles, BezierRecordsOfManyCurvesAreDrawnAsCurves) {
     EXPECT_FALSE(inkAround(60, 47)) << "the line between the control points";
     EXPECT_FALSE(inkAround(60, 60)) << "the line between the ends";
     EXPECT_FALSE(inkAround(50, 49)) << "the line from an end to its control point";
+}
+
+// Every curve of a Bezier record is drawn where it runs, however many the record holds: a
+// record of 40,000 arches across a 400 x 220 picture and back, each from (10, 200) to (390,
+// 200) with its control points 240 rows up, recorded by our metafile context and played back,
+// lies where the arch computed exactly lies, as a record of one arch does.
+TEST(Metafiles, BezierRecordsOfManyCurvesRunWhereTheCurvesRun) {
+    constexpr int kSide = 400, kHigh = 220;
+    const POINT a{10, 200}, b{10, -40}, c{390, -40}, d{390, 200};
+    std::vector<QPointF> arch;
+    for (int i = 0; i <= 20000; ++i)
+        arch.push_back(mirvano_test::bezierAt(QPointF(a.x, a.y), QPointF(b.x, b.y), QPointF(c.x, c.y), QPointF(d.x, d.y),
+                                              i / 20000.0));
+    const auto dir = mirvano_test::temp_dir("emf-long-arches");
+    for (int curves : {1, 40000}) {
+        std::vector<POINT> points{a};
+        for (int k = 0; k < curves; ++k) {
+            const bool back = k % 2;
+            for (const POINT& p : back ? std::vector<POINT>{c, b, a} : std::vector<POINT>{b, c, d}) points.push_back(p);
+        }
+        const std::string file = (dir / "arches.emf").string();
+        {
+            Surface ref(kSide, kHigh);
+            const RECT frame{0, 0, kSide * 2540 / 96, kHigh * 2540 / 96};
+            HDC dc = CreateEnhMetaFileA(ref.dc, file.c_str(), &frame, nullptr);
+            ASSERT_TRUE(PolyBezier(dc, points.data(), DWORD(points.size())));
+            DeleteEnhMetaFile(CloseEnhMetaFile(dc));
+        }
+        Surface onto(kSide, kHigh);
+        HENHMETAFILE mf = GetEnhMetaFileA(file.c_str());
+        const RECT all{0, 0, kSide, kHigh};
+        ASSERT_TRUE(PlayEnhMetaFile(onto.dc, mf, &all));
+        DeleteEnhMetaFile(mf);
+        std::vector<QPointF> ink;
+        for (int y = 0; y < kHigh; ++y)
+            for (int x = 0; x < kSide; ++x)
+                if (onto.at(x, y) != kWhite) ink.emplace_back(x, y);
+        const mirvano_test::Straying s = mirvano_test::straying(ink, arch, QRectF(0, 0, kSide - 1, kHigh - 1));
+        EXPECT_LE(s.inkFromCurve, 1.25) << curves << " curves: a pixel drawn off the arch";
+        EXPECT_LE(s.curveFromInk, 1.25) << curves << " curves: the arch where nothing is drawn";
+    }
 }
 
 namespace {
