@@ -511,12 +511,17 @@ QPointF dev(const DC& dc, const POINT& p) {
     return QPointF(d.x, d.y);
 }
 
-// Where a curve can show on a context: its surface, with the selected pen's reach around it.
+// Where a curve can show on a context: its surface, with the selected pen's reach around it. A
+// pen wider than the surface's diagonal reaches as far as one that wide: a curve nearer than
+// that covers the surface with it, and the edge of the stroke of one farther off is drawn from
+// a few chords, so that a pen a file makes billions of pixels wide does not ask for every
+// curve within its reach to be drawn as finely as one across the surface.
 QRectF curveReach(DC& dc) {
     const QImage* surface = dc.surface();
     if (!surface) return {};
     const double pen = dc.s.pen ? dc.s.pen->width * dc.scaleX() : 1;
-    const double margin = std::min(1e9, 4.2 * std::max(1.0, pen) + 4);
+    const double diagonal = std::hypot(surface->width(), surface->height());
+    const double margin = 4.2 * std::clamp(pen, 1.0, diagonal) + 4;
     return QRectF(surface->rect()).adjusted(-margin, -margin, margin, margin);
 }
 
