@@ -720,7 +720,7 @@ BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous) {
 }
 
 namespace {
-BOOL polyline(DC& dc, const std::vector<QPointF>& pts, bool continueDash) {
+BOOL polyline(DC& dc, std::vector<QPointF> pts, bool continueDash) {
     if (dc.inPath) {
         for (std::size_t i = 0; i < pts.size(); ++i) {
             if (i == 0 && !continueDash) pathMoveTo(dc, pts[0]);
@@ -729,7 +729,7 @@ BOOL polyline(DC& dc, const std::vector<QPointF>& pts, bool continueDash) {
         return TRUE;
     }
     Figure f;
-    f.strokes.push_back(pts);
+    f.strokes.push_back(std::move(pts));
     f.closed.push_back(false);
     f.continueDash = continueDash;
     return render(dc, f, false) ? TRUE : FALSE;
@@ -793,7 +793,7 @@ BOOL PolyBezier(HDC hdc, const POINT* points, DWORD count) {
     if (dc->emf) dc->emf->points(EMR_POLYBEZIER, points, count);
     std::vector<QPointF> pts{dev(*dc, points[0])};
     bezierPoints(*dc, pts, points + 1, count - 1);
-    return polyline(*dc, pts, false);
+    return polyline(*dc, std::move(pts), false);
 }
 
 BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count) {
@@ -803,7 +803,7 @@ BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count) {
     if (dc->emf) dc->emf->points(EMR_POLYBEZIERTO, points, count);
     std::vector<QPointF> pts{dev(*dc, dc->s.current)};
     bezierPoints(*dc, pts, points, count);
-    BOOL ok = polyline(*dc, pts, true);
+    BOOL ok = polyline(*dc, std::move(pts), true);
     dc->s.current = points[count - 1];
     return ok;
 }
