@@ -487,6 +487,20 @@ std::vector<WidePoint> flatChain(const std::vector<WidePoint>& chain, const Cont
     return out;
 }
 
+// Draws an open line through wide points, cut to the device range: each run of it within the
+// range as one line, so that a wide pen joins its corners and a dashed pen runs on along it.
+void widePolyline(gdi::HDC dc, const std::vector<WidePoint>& points) {
+    std::vector<gdi::POINT> cut;
+    std::vector<int32_t> counts;
+    appendClippedPolyline(points.data(), points.size(), cut, counts);
+    size_t at = 0;
+    for (int32_t n : counts) {
+        gdi::MoveToEx(dc, cut[at].x, cut[at].y, nullptr);
+        gdi::PolylineTo(dc, cut.data() + at + 1, n - 1);
+        at += size_t(n);
+    }
+}
+
 }  // namespace
 
 OBJECTBEZIER::OBJECTBEZIER(GRAPHICS* canvas, const NumberRows& points, std::optional<bool> smoothJoins, Opt fill)
@@ -532,13 +546,8 @@ OBJECTSHAPE& OBJECTBEZIER::DRAW() {
         FigurePass pass(g, dc, fill);
         if (held) {
             std::vector<WidePoint> flat = flatChain(device_, penReach(g, dc));
-            if (fill_ == 1) {
-                wideRing(dc, std::move(flat));
-            } else {
-                ClippedStrokes strokes(dc);
-                strokes.moveTo(flat.front());
-                for (size_t i = 1; i < flat.size(); ++i) strokes.lineTo(flat[i]);
-            }
+            if (fill_ == 1) wideRing(dc, std::move(flat));
+            else widePolyline(dc, flat);
         } else if (fill_ == 1) {
             gdi::BeginPath(dc);
             gdi::PolyBezier(dc, points.data(), static_cast<gdi::DWORD>(n));

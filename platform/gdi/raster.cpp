@@ -512,10 +512,10 @@ QPointF dev(const DC& dc, const POINT& p) {
 }
 
 // Where a curve can show on a context: its surface, with the selected pen's reach around it. A
-// pen wider than the surface's diagonal reaches as far as one that wide: a curve nearer than
-// that covers the surface with it, and the edge of the stroke of one farther off is drawn from
-// a few chords, so that a pen a file makes billions of pixels wide does not ask for every
-// curve within its reach to be drawn as finely as one across the surface.
+// pen wider than the surface's diagonal counts as one that wide: a curve farther off is drawn
+// from its chords, though the edge of a wider pen's stroke may still cross the surface, so that
+// a pen a file makes billions of pixels wide does not ask for every curve within its reach to
+// be drawn as finely as one across the surface.
 QRectF curveReach(DC& dc) {
     const QImage* surface = dc.surface();
     if (!surface) return {};
@@ -671,9 +671,9 @@ void flattenPiece(const QPointF& p0, const QPointF& p1, const QPointF& p2, const
     const bool inside = x0 >= reach.left() && x1 <= reach.right() && y0 >= reach.top() && y1 <= reach.bottom();
     int n;
     if (outside) {
-        // It cannot show: a few points keep its course and about its length (a dashed pen's
-        // steps beyond it).
-        n = int(std::clamp(len / 64.0, 1.0, 32.0));
+        // It cannot show, and the region between it and its chord lies outside too (the curve
+        // and its chord lie within its control points): the chord stands for it.
+        n = 1;
     } else if (!inside && len > 128 && depth < 64 && cuts < kMaxCurveCuts) {
         ++cuts;
         const QPointF a = (p0 + p1) / 2, b = (p1 + p2) / 2, c = (p2 + p3) / 2;
@@ -702,7 +702,6 @@ void FlattenBezier(const QPointF& p0, const QPointF& p1, const QPointF& p2, cons
     int cuts = 0;
     flattenPiece(p0, p1, p2, p3, reach, out, cuts, 0);
 }
-
 
 // ---------------------------------------------------------------------------------------------
 // Lines.
