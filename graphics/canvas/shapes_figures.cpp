@@ -7,6 +7,7 @@
 
 #include "graphics/canvas/clipping.h"
 #include "graphics/canvas/objects.h"
+#include "platform/gdi/flatten.h"
 
 namespace gfx {
 
@@ -133,27 +134,6 @@ OBJECTSHAPE& OBJECTRECTANGLE::DRAW() {
     return *this;
 }
 
-OBJECTRECTANGLEROUNDED::OBJECTRECTANGLEROUNDED(GRAPHICS* canvas, double x, double y, double width,
-                                               double height, double cornerWidth, double cornerHeight, Opt fill,
-                                               Opt anchor)
-    : OBJECTSHAPE(canvas), x_(x), y_(y), width_(width), height_(height), cornerWidth_(cornerWidth),
-      cornerHeight_(cornerHeight), fill_(word(fill, 0)), anchor_(word(anchor, 0)) {}
-
-OBJECTSHAPE& OBJECTRECTANGLEROUNDED::DRAW() {
-    GRAPHICS& g = *oCanvas_;
-    const DeviceBox box = g.placeBox(g.wideX(x_), g.wideY(y_), g.wideW(width_), g.wideH(height_), anchor_);
-    const int32_t cw = g.devW(cornerWidth_), ch = g.devH(cornerHeight_);
-    const FillChoice fill = fillChoice(g, fill_);
-    if (fill_ == 1 && !fill.filled) fill_ = 0;
-    for (int n = 1; n <= 2; ++n) {
-        gdi::HDC dc = SELECTDRAWDC(n);
-        if (!dc) break;
-        FigurePass pass(g, dc, fill);
-        gdi::RoundRect(dc, box.left, box.bottom - 1, box.right + 1, box.top, cw, ch);
-    }
-    return *this;
-}
-
 // ---- ellipses -----------------------------------------------------------------------------------
 
 namespace {
@@ -246,7 +226,53 @@ void wideRing(gdi::HDC dc, std::vector<WidePoint> ring) {
     if (appendClippedRing(ring.data(), ring.size(), cut) > 0) gdi::Polygon(dc, cut.data(), int(cut.size()));
 }
 
+// The outline of a rounded rectangle whose box reaches beyond the device range, as the platform
+// draws it through the pixels of its box, corners included: its four corner arcs, each a quarter
+// of the ellipse of the corner sizes (at most the box's), counterclockwise from the lower right.
+std::vector<WidePoint> roundedOutline(const WidePoint& corner, int64_t w, int64_t h, int64_t cw, int64_t ch,
+                                      const ContextReach& reach) {
+    const double x0 = double(std::min(corner.x, corner.x + w)), x1 = double(std::max(corner.x, corner.x + w));
+    const double y0 = double(std::min(corner.y, corner.y + h)), y1 = double(std::max(corner.y, corner.y + h));
+    const double rx = std::min(std::abs(double(cw)), x1 - x0) / 2.0, ry = std::min(std::abs(double(ch)), y1 - y0) / 2.0;
+    const WideEllipse corners[] = {{x1 - rx, y0 + ry, rx, ry}, {x1 - rx, y1 - ry, rx, ry}, {x0 + rx, y1 - ry, rx, ry},
+                                   {x0 + rx, y0 + ry, rx, ry}};
+    std::vector<WidePoint> ring;
+    for (int k = 0; k < 4; ++k) {
+        const std::vector<WidePoint> arc = rim(corners[k], (k - 1) * kPi / 2.0, kPi / 2.0, reach);
+        ring.insert(ring.end(), arc.begin(), arc.end());
+    }
+    return ring;
+}
+
 }  // namespace
+
+// ---- rounded rectangles -------------------------------------------------------------------------
+
+OBJECTRECTANGLEROUNDED::OBJECTRECTANGLEROUNDED(GRAPHICS* canvas, double x, double y, double width,
+                                               double height, double cornerWidth, double cornerHeight, Opt fill,
+                                               Opt anchor)
+    : OBJECTSHAPE(canvas), x_(x), y_(y), width_(width), height_(height), cornerWidth_(cornerWidth),
+      cornerHeight_(cornerHeight), fill_(word(fill, 0)), anchor_(word(anchor, 0)) {}
+
+OBJECTSHAPE& OBJECTRECTANGLEROUNDED::DRAW() {
+    GRAPHICS& g = *oCanvas_;
+    const int64_t w = g.wideW(width_), h = g.wideH(height_);
+    const WidePoint corner = g.placePoint(g.wideX(x_), g.wideY(y_), w, h, anchor_);
+    const DeviceBox box = g.placeBox(g.wideX(x_), g.wideY(y_), w, h, anchor_);
+    const int32_t cw = g.devW(cornerWidth_), ch = g.devH(cornerHeight_);
+    const FillChoice fill = fillChoice(g, fill_);
+    if (fill_ == 1 && !fill.filled) fill_ = 0;
+    const bool held = !fitsDeviceRange(corner, w, h);
+    for (int n = 1; n <= 2; ++n) {
+        gdi::HDC dc = SELECTDRAWDC(n);
+        if (!dc) break;
+        FigurePass pass(g, dc, fill);
+        if (held) wideRing(dc, roundedOutline(corner, w, h, g.wideW(cornerWidth_), g.wideH(cornerHeight_),
+                                              penReach(g, dc)));
+        else gdi::RoundRect(dc, box.left, box.bottom - 1, box.right + 1, box.top, cw, ch);
+    }
+    return *this;
+}
 
 OBJECTELLIPSE::OBJECTELLIPSE(GRAPHICS* canvas, double x, double y, double xRadius, double yRadius, Opt fill,
                              Opt anchor)
@@ -441,6 +467,42 @@ OBJECTSHAPE& OBJECTFILLING::DRAW() {
 
 // ---- Bezier chains ------------------------------------------------------------------------------
 
+namespace {
+
+// The points a chain of curves (three control points a curve after the first) is drawn
+// through where it can reach `reach`: chords within a quarter pixel of each curve there, a few
+// elsewhere.
+std::vector<WidePoint> flatChain(const std::vector<WidePoint>& chain, const ContextReach& reach) {
+    const auto at = [](const WidePoint& p) { return QPointF(double(p.x), double(p.y)); };
+    // A context where nothing shows: every curve lies off a reach of no size far away.
+    const QRectF box = reach.any ? QRectF(QPointF(double(reach.left), double(reach.low)),
+                                          QPointF(double(reach.right), double(reach.high)))
+                                 : QRectF(QPointF(-1e300, -1e300), QSizeF(0, 0));
+    std::vector<QPointF> flat{at(chain[0])};
+    for (size_t i = 0; i + 3 < chain.size(); i += 3)
+        gdi::FlattenBezier(at(chain[i]), at(chain[i + 1]), at(chain[i + 2]), at(chain[i + 3]), box, flat);
+    std::vector<WidePoint> out;
+    out.reserve(flat.size());
+    for (const QPointF& p : flat) out.push_back({std::llround(p.x()), std::llround(p.y())});
+    return out;
+}
+
+// Draws an open line through wide points, cut to the device range: each run of it within the
+// range as one line, so that a wide pen joins its corners and a dashed pen runs on along it.
+void widePolyline(gdi::HDC dc, const std::vector<WidePoint>& points) {
+    std::vector<gdi::POINT> cut;
+    std::vector<int32_t> counts;
+    appendClippedPolyline(points.data(), points.size(), cut, counts);
+    size_t at = 0;
+    for (int32_t n : counts) {
+        gdi::MoveToEx(dc, cut[at].x, cut[at].y, nullptr);
+        gdi::PolylineTo(dc, cut.data() + at + 1, n - 1);
+        at += size_t(n);
+    }
+}
+
+}  // namespace
+
 OBJECTBEZIER::OBJECTBEZIER(GRAPHICS* canvas, const NumberRows& points, std::optional<bool> smoothJoins, Opt fill)
     : OBJECTSHAPE(canvas), points_(&points), smooth_(smoothJoins.value_or(false)), fill_(word(fill, 0)) {}
 
@@ -454,33 +516,45 @@ OBJECTSHAPE& OBJECTBEZIER::DRAW() {
     device_.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const auto& r = (*points_)[i];
-        device_[i] = {g.devX(val(r, 0)), g.devY(val(r, 1))};
+        device_[i] = g.widePoint(val(r, 0), val(r, 1));
     }
     if (smooth_) {
         // 1-based: for every joint i (a multiple of 3), point i+2 mirrors point i through i+1.
         for (size_t i = 3; i + 3 <= n; i += 3) {
-            const gdi::POINT& a = device_[i - 1];
-            const gdi::POINT& j = device_[i];
+            const WidePoint& a = device_[i - 1];
+            const WidePoint& j = device_[i];
             device_[i + 1] = {2 * j.x - a.x, 2 * j.y - a.y};
         }
         if (device_[n - 1].x == device_[0].x && device_[n - 1].y == device_[0].y) {
-            const gdi::POINT& a = device_[n - 2];
+            const WidePoint& a = device_[n - 2];
             device_[1] = {2 * device_[0].x - a.x, 2 * device_[0].y - a.y};
         }
     }
     const FillChoice fill = fillChoice(g, fill_);
     if (fill_ == 1 && !fill.filled) fill_ = 0;
+    // Control points beyond the device range: the curves are flattened here, in doubles, and
+    // drawn cut to the range as lines and polygons are, so each keeps its course.
+    const bool held = std::any_of(device_.begin(), device_.end(), [](const WidePoint& p) {
+        return p.x < -kDeviceLimit || p.x > kDeviceLimit || p.y < -kDeviceLimit || p.y > kDeviceLimit;
+    });
+    std::vector<gdi::POINT> points;
+    if (!held)
+        for (const WidePoint& p : device_) points.push_back({int32_t(p.x), int32_t(p.y)});
     for (int k = 1; k <= 2; ++k) {
         gdi::HDC dc = SELECTDRAWDC(k);
         if (!dc) break;
         FigurePass pass(g, dc, fill);
-        if (fill_ == 1) {
+        if (held) {
+            std::vector<WidePoint> flat = flatChain(device_, penReach(g, dc));
+            if (fill_ == 1) wideRing(dc, std::move(flat));
+            else widePolyline(dc, flat);
+        } else if (fill_ == 1) {
             gdi::BeginPath(dc);
-            gdi::PolyBezier(dc, device_.data(), static_cast<gdi::DWORD>(n));
+            gdi::PolyBezier(dc, points.data(), static_cast<gdi::DWORD>(n));
             gdi::EndPath(dc);
             gdi::StrokeAndFillPath(dc);
         } else {
-            gdi::PolyBezier(dc, device_.data(), static_cast<gdi::DWORD>(n));
+            gdi::PolyBezier(dc, points.data(), static_cast<gdi::DWORD>(n));
         }
     }
     return *this;

@@ -169,13 +169,13 @@ public:
     OBJECTSHAPE& DRAW() override;
     OBJECTSHAPE& DESTROY() override;
     // The device points of the last DRAW, after smoothing.
-    const std::vector<gdi::POINT>& devicePoints() const { return device_; }
+    const std::vector<WidePoint>& devicePoints() const { return device_; }
 
 private:
     const NumberRows* points_;
     bool smooth_;
     uint16_t fill_;
-    std::vector<gdi::POINT> device_;
+    std::vector<WidePoint> device_;
 };
 
 }  // namespace gfx

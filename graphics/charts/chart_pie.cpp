@@ -19,6 +19,10 @@ std::string replaceAll(std::string text, char what, const std::string& with) {
     return out;
 }
 
+// A share rounded half away from zero and kept a double: shares of values of opposite signs
+// pass any integer's range. No negative zero.
+double wholeShare(double v) { return std::round(v) + 0.0; }
+
 std::string valueText(double v) {
     const bool whole = v == std::trunc(v);
     return rt::LTrim(whole ? rt::Str(v, 10) : rt::Str(v, 13, 2));
@@ -63,21 +67,21 @@ GRAPHICS& PAINTCHARTPIE(GRAPHICS& g, double nX, double nY, double nRadius, const
         std::vector<std::pair<double, double>> bounds;
         double a = 0.0;
         for (double v : values) {
-            const double end = a + rt::toInt32(v / sum * 360.0);
+            const double end = a + wholeShare(v / sum * 360.0);
             bounds.emplace_back(a, end);
             a = end;
         }
         bounds.back().second = 360.0;
-        std::vector<int> percent(values.size(), 0);
+        std::vector<double> percent(values.size(), 0.0);
         if (mode == kPercent) {
-            int others = 0;
-            for (size_t i = 0; i + 1 < values.size(); ++i) others += percent[i] = rt::toInt32(values[i] / sum * 100.0);
-            percent.back() = 100 - others;
+            double others = 0.0;
+            for (size_t i = 0; i + 1 < values.size(); ++i) others += percent[i] = wholeShare(values[i] / sum * 100.0);
+            percent.back() = 100.0 - others;
         }
         const double b = GATAN2(g._ODIM.WIDTH(), g._ODIM.HEIGHT());
         for (size_t i = 0; i < rows.size(); ++i) {
             const auto [start, end] = bounds[i];
-            if (start >= end) continue;
+            if (!(start < end)) continue;  // also bounds that are no numbers
             rt::Array& row = *rows[i];
             const std::string label = row[1].str();
             const bool exploded = row[3].log();
@@ -108,7 +112,7 @@ GRAPHICS& PAINTCHARTPIE(GRAPHICS& g, double nX, double nY, double nRadius, const
             }
             std::string text = label;
             if (mode == kPercent && label.find('%') != std::string::npos)
-                text = replaceAll(label, '%', rt::LTrim(rt::Str(percent[i], 3)) + "%");
+                text = replaceAll(label, '%', rt::LTrim(rt::Str(percent[i])) + "%");
             else if (mode == kValue && label.find('#') != std::string::npos)
                 text = replaceAll(label, '#', valueText(values[i]));
             if (xTextColour.isObject()) g._NTEXTCOLOR = g.CHANGECOLOR2RGB(chartColorArg(xTextColour));

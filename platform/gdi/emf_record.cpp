@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 
 namespace gdi::detail {
@@ -119,8 +120,21 @@ void EmfRecorder::box(DWORD type, int left, int top, int right, int bottom) {
     fields(type, {left, top, right, bottom});
 }
 
-void EmfRecorder::arc(DWORD type, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
-    fields(type, {l, t, r, b, xs, ys, xe, ye});
+void EmfRecorder::arc(const DC& dc, DWORD type, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    const SIZE we = dc.s.windowExt, ve = dc.effectiveViewportExt();
+    const bool mirrored = (double(we.cx) * ve.cx < 0) != (double(we.cy) * ve.cy < 0);
+    if (!mirrored) {
+        fields(type, {l, t, r, b, xs, ys, xe, ye});
+        return;
+    }
+    const auto flip = [](int v) { return v == INT32_MIN ? INT32_MAX : -v; };
+    fields(EMR_SAVEDC, {});
+    fields(EMR_SETMAPMODE, {MM_ANISOTROPIC});
+    fields(EMR_SETWINDOWEXTEX, {we.cx, flip(we.cy)});
+    fields(EMR_SETVIEWPORTEXTEX, {ve.cx, ve.cy});
+    fields(EMR_SETWINDOWORGEX, {dc.s.windowOrg.x, flip(dc.s.windowOrg.y)});
+    fields(type, {l, flip(t), r, flip(b), xs, flip(ys), xe, flip(ye)});
+    fields(EMR_RESTOREDC, {-1});
 }
 
 std::uint32_t EmfRecorder::indexFor(const std::shared_ptr<Object>& object) {

@@ -56,7 +56,12 @@ public:
     void points(DWORD type, const POINT* points, DWORD count);
     void polyPoly(DWORD type, const POINT* points, const DWORD* counts, DWORD polys);
     void box(DWORD type, int left, int top, int right, int bottom);
-    void arc(DWORD type, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
+    // An arc, chord or pie. Players turn an arc differently under a mapping that mirrors one
+    // axis (ours and the platform's as seen on the device, LibreOffice in the file's own units),
+    // so one drawn under such a mapping is recorded under one that mirrors nothing: the state
+    // saved, the y axis turned back together with the figure's y values, the state restored.
+    // Every player then turns it alike, as it was drawn.
+    void arc(const DC& dc, DWORD type, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
     void select(const std::shared_ptr<Object>& object);
     // A brush fill of a logical rectangle that leaves the context's state as it was.
     void fill(const DC& dc, const RECT& logical, const std::shared_ptr<Brush>& brush);

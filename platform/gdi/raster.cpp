@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "platform/gdi/emf_record.h"
+#include "platform/gdi/flatten.h"
 #include "platform/gdi/gdi_internal.h"
 
 namespace gdi {
@@ -510,121 +511,17 @@ QPointF dev(const DC& dc, const POINT& p) {
     return QPointF(d.x, d.y);
 }
 
-// Halving stops after this many halvings a call, however many curves reach in and out.
-constexpr std::size_t kMaxBezierCuts = 8192;
-// A piece of a curve asks for at most this many points.
-constexpr double kMaxPiecePoints = 2000;
-
-// A cubic Bezier (device pixel-index space) and the number of points it asks to be flattened into.
-struct BezierPiece {
-    QPointF p0, p1, p2, p3;
-    int points = 1;
-};
-
-// Cuts a cubic Bezier into pieces to flatten: as many points as keep it within a quarter pixel,
-// up to 2000 (a curve too small to show, or straight, asks for one or two). A part whose control
-// points all lie outside `reach` (the surface with the pen's reach around it) cannot show, as the
-// curve lies within them: a few points keep its course and length. A curve reaching in and out is halved until its
-// parts are one or the other, so that the work follows what can reach the surface: a file can
-// make a curve billions of pixels long.
-void cutBezier(std::vector<BezierPiece>& out, std::size_t& cuts, const QPointF& p0, const QPointF& p1,
-               const QPointF& p2, const QPointF& p3, const QRectF& reach, int depth = 0) {
-    const double len = std::hypot(p1.x() - p0.x(), p1.y() - p0.y()) + std::hypot(p2.x() - p1.x(), p2.y() - p1.y()) +
-                       std::hypot(p3.x() - p2.x(), p3.y() - p2.y());
-    const double x0 = std::min({p0.x(), p1.x(), p2.x(), p3.x()}), x1 = std::max({p0.x(), p1.x(), p2.x(), p3.x()});
-    const double y0 = std::min({p0.y(), p1.y(), p2.y(), p3.y()}), y1 = std::max({p0.y(), p1.y(), p2.y(), p3.y()});
-    const bool outside = x1 < reach.left() || x0 > reach.right() || y1 < reach.top() || y0 > reach.bottom();
-    const bool inside = x0 >= reach.left() && x1 <= reach.right() && y0 >= reach.top() && y1 <= reach.bottom();
-    if (outside) {
-        out.push_back({p0, p1, p2, p3, int(std::clamp(len / 64.0, 4.0, 32.0))});
-    } else if (!inside && len > 128 && depth < 48 && cuts < kMaxBezierCuts) {
-        ++cuts;
-        const QPointF a = (p0 + p1) / 2, b = (p1 + p2) / 2, c = (p2 + p3) / 2;
-        const QPointF ab = (a + b) / 2, bc = (b + c) / 2, mid = (ab + bc) / 2;
-        cutBezier(out, cuts, p0, a, ab, mid, reach, depth + 1);
-        cutBezier(out, cuts, mid, bc, c, p3, reach, depth + 1);
-    } else {
-        // As many points as keep the chords within a quarter pixel of the curve: the chords of n
-        // even steps stray at most 3/4 of the larger second difference of the control points
-        // over n squared.
-        const double bend = std::max(std::hypot(p0.x() - 2 * p1.x() + p2.x(), p0.y() - 2 * p1.y() + p2.y()),
-                                     std::hypot(p1.x() - 2 * p2.x() + p3.x(), p1.y() - 2 * p2.y() + p3.y()));
-        out.push_back({p0, p1, p2, p3, int(std::clamp(std::ceil(std::sqrt(3 * bend)), 1.0, kMaxPiecePoints))});
-    }
-}
-
-// How many points each piece of a chain is flattened into. Every piece keeps at least three
-// (or what it asks for, when that is less), so that every curve stays a curve however many the
-// chain holds; a chain takes at most 131,072 points, or, where those three a piece leave less
-// than 32,768 of that, the three and 32,768 more, so its work stays bounded by its size under
-// any mapping a file gives it. Where the pieces ask for more, every piece gets the same share of
-// what it asks: as the chords of n points stray by the square of asked / n, the same share is
-// the same straying from each curve's course, so a large curve keeps its shape among any number
-// of small ones (the 32,768 points beyond their three are always there to share), and a curve
-// too small to show, which asks for few, takes few.
-std::vector<int> bezierShares(const std::vector<BezierPiece>& pieces) {
-    constexpr int kAsks = int(kMaxPiecePoints);
-    std::vector<long long> count(kAsks + 1, 0);
-    long long asked = 0, least = 0;
-    for (const BezierPiece& b : pieces) {
-        ++count[b.points];
-        asked += b.points;
-        least += std::min(b.points, 3);
-    }
-    const long long budget = std::max<long long>(1 << 17, least + (1 << 15));
-    std::vector<int> out;
-    out.reserve(pieces.size());
-    if (asked <= budget) {
-        for (const BezierPiece& b : pieces) out.push_back(b.points);
-        return out;
-    }
-    auto share = [](double r, int points) { return std::max(std::min(points, 3), int(std::ceil(r * points))); };
-    auto total = [&](double r) {
-        long long sum = 0;
-        for (int a = 1; a <= kAsks; ++a)
-            if (count[a]) sum += count[a] * share(r, a);
-        return sum;
-    };
-    // The largest share that fits: the total grows with it, `lo` always fits and `hi` never.
-    double lo = 0, hi = 1;
-    for (int i = 0; i < 48; ++i) {
-        const double mid = (lo + hi) / 2;
-        (total(mid) <= budget ? lo : hi) = mid;
-    }
-    // What the rounding leaves over lets the pieces that ask most have all they ask, all those
-    // of one ask or none of them, so that like curves stay alike.
-    long long left = budget - total(lo);
-    int whole = kAsks + 1;
-    for (int a = kAsks; a >= 1; --a) {
-        const long long more = count[a] * (a - share(lo, a));
-        if (more > left) break;
-        left -= more;
-        whole = a;
-    }
-    for (const BezierPiece& b : pieces) out.push_back(b.points >= whole ? b.points : share(lo, b.points));
-    return out;
-}
-
-// The points of a chain of Bezier pieces after its first point.
-void flattenBeziers(std::vector<QPointF>& out, const std::vector<BezierPiece>& pieces) {
-    const std::vector<int> shares = bezierShares(pieces);
-    for (std::size_t k = 0; k < pieces.size(); ++k) {
-        const BezierPiece& b = pieces[k];
-        const int n = shares[k];
-        for (int i = 1; i <= n; ++i) {
-            const double t = double(i) / n, u = 1 - t;
-            out.emplace_back(u * u * u * b.p0.x() + 3 * u * u * t * b.p1.x() + 3 * u * t * t * b.p2.x() + t * t * t * b.p3.x(),
-                             u * u * u * b.p0.y() + 3 * u * u * t * b.p1.y() + 3 * u * t * t * b.p2.y() + t * t * t * b.p3.y());
-        }
-    }
-}
-
-// Where a curve can show on a context: its surface, with the selected pen's reach around it.
+// Where a curve can show on a context: its surface, with the selected pen's reach around it. A
+// pen wider than the surface's diagonal counts as one that wide: a curve farther off is drawn
+// from its chords, though the edge of a wider pen's stroke may still cross the surface, so that
+// a pen a file makes billions of pixels wide does not ask for every curve within its reach to
+// be drawn as finely as one across the surface.
 QRectF curveReach(DC& dc) {
     const QImage* surface = dc.surface();
     if (!surface) return {};
     const double pen = dc.s.pen ? dc.s.pen->width * dc.scaleX() : 1;
-    const double margin = std::min(1e9, 4.2 * std::max(1.0, pen) + 4);
+    const double diagonal = std::hypot(surface->width(), surface->height());
+    const double margin = 4.2 * std::clamp(pen, 1.0, diagonal) + 4;
     return QRectF(surface->rect()).adjusted(-margin, -margin, margin, margin);
 }
 
@@ -632,15 +529,12 @@ QRectF curveReach(DC& dc) {
 // where the first curve starts.
 void bezierPoints(DC& dc, std::vector<QPointF>& pts, const POINT* control, DWORD count) {
     const QRectF reach = curveReach(dc);
-    std::vector<BezierPiece> pieces;
-    std::size_t cuts = 0;
     QPointF from = pts.back();
     for (DWORD i = 0; i + 2 < count; i += 3) {
         const QPointF to = dev(dc, control[i + 2]);
-        cutBezier(pieces, cuts, from, dev(dc, control[i]), dev(dc, control[i + 1]), to, reach);
+        FlattenBezier(from, dev(dc, control[i]), dev(dc, control[i + 1]), to, reach, pts);
         from = to;
     }
-    flattenBeziers(pts, pieces);
 }
 
 // Path building.
@@ -662,11 +556,10 @@ BOOL arcFigure(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int 
     auto dc = dcOf(hdc);
     if (!dc) return FALSE;
     // We draw an arc's direction as seen on the device, as the platform's compatible mode does,
-    // whichever way the mapping turns the axes; a record names the radials as given, and the
-    // players draw it the same way.
+    // whichever way the mapping turns the axes; the record turns so in every player.
     if (dc->emf)
-        dc->emf->arc(kind == ArcKind::Arc ? EMR_ARC : kind == ArcKind::Chord ? EMR_CHORD : EMR_PIE, l, t, r, b, xs, ys, xe,
-                     ye);
+        dc->emf->arc(*dc, kind == ArcKind::Arc ? EMR_ARC : kind == ArcKind::Chord ? EMR_CHORD : EMR_PIE, l, t, r, b, xs,
+                     ys, xe, ye);
     const QRect box = figureBox(*dc, l, t, r, b);
     if (box.width() <= 0 || box.height() <= 0) return TRUE;
     const PenInfo pi = penInfo(*dc);
@@ -758,6 +651,59 @@ QRegion polygonRegion(const std::vector<std::vector<QPointF>>& polys, int fillMo
 using namespace detail;
 
 // ---------------------------------------------------------------------------------------------
+// Curves.
+
+namespace {
+
+// A piece of a curve asks for at most this many points, more than any piece within the reach
+// of the largest surface asks for.
+constexpr double kMaxPiecePoints = 2000;
+// A curve is halved at most this many times, however often it reaches in and out.
+constexpr int kMaxCurveCuts = 1024;
+
+void flattenPiece(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3, const QRectF& reach,
+                  std::vector<QPointF>& out, int& cuts, int depth) {
+    const double len = std::hypot(p1.x() - p0.x(), p1.y() - p0.y()) + std::hypot(p2.x() - p1.x(), p2.y() - p1.y()) +
+                       std::hypot(p3.x() - p2.x(), p3.y() - p2.y());
+    const double x0 = std::min({p0.x(), p1.x(), p2.x(), p3.x()}), x1 = std::max({p0.x(), p1.x(), p2.x(), p3.x()});
+    const double y0 = std::min({p0.y(), p1.y(), p2.y(), p3.y()}), y1 = std::max({p0.y(), p1.y(), p2.y(), p3.y()});
+    const bool outside = x1 < reach.left() || x0 > reach.right() || y1 < reach.top() || y0 > reach.bottom();
+    const bool inside = x0 >= reach.left() && x1 <= reach.right() && y0 >= reach.top() && y1 <= reach.bottom();
+    int n;
+    if (outside) {
+        // It cannot show, and the region between it and its chord lies outside too (the curve
+        // and its chord lie within its control points): the chord stands for it.
+        n = 1;
+    } else if (!inside && len > 128 && depth < 64 && cuts < kMaxCurveCuts) {
+        ++cuts;
+        const QPointF a = (p0 + p1) / 2, b = (p1 + p2) / 2, c = (p2 + p3) / 2;
+        const QPointF ab = (a + b) / 2, bc = (b + c) / 2, mid = (ab + bc) / 2;
+        flattenPiece(p0, a, ab, mid, reach, out, cuts, depth + 1);
+        flattenPiece(mid, bc, c, p3, reach, out, cuts, depth + 1);
+        return;
+    } else {
+        // The chords of n even steps stray at most 3/4 of the larger second difference of the
+        // control points over n squared: a quarter pixel at most with n as below.
+        const double bend = std::max(std::hypot(p0.x() - 2 * p1.x() + p2.x(), p0.y() - 2 * p1.y() + p2.y()),
+                                     std::hypot(p1.x() - 2 * p2.x() + p3.x(), p1.y() - 2 * p2.y() + p3.y()));
+        n = int(std::clamp(std::ceil(std::sqrt(3 * bend)), 1.0, kMaxPiecePoints));
+    }
+    for (int i = 1; i <= n; ++i) {
+        const double t = double(i) / n, u = 1 - t;
+        out.emplace_back(u * u * u * p0.x() + 3 * u * u * t * p1.x() + 3 * u * t * t * p2.x() + t * t * t * p3.x(),
+                         u * u * u * p0.y() + 3 * u * u * t * p1.y() + 3 * u * t * t * p2.y() + t * t * t * p3.y());
+    }
+}
+
+}  // namespace
+
+void FlattenBezier(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3, const QRectF& reach,
+                   std::vector<QPointF>& out) {
+    int cuts = 0;
+    flattenPiece(p0, p1, p2, p3, reach, out, cuts, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Lines.
 
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous) {
@@ -773,7 +719,7 @@ BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous) {
 }
 
 namespace {
-BOOL polyline(DC& dc, const std::vector<QPointF>& pts, bool continueDash) {
+BOOL polyline(DC& dc, std::vector<QPointF> pts, bool continueDash) {
     if (dc.inPath) {
         for (std::size_t i = 0; i < pts.size(); ++i) {
             if (i == 0 && !continueDash) pathMoveTo(dc, pts[0]);
@@ -782,7 +728,7 @@ BOOL polyline(DC& dc, const std::vector<QPointF>& pts, bool continueDash) {
         return TRUE;
     }
     Figure f;
-    f.strokes.push_back(pts);
+    f.strokes.push_back(std::move(pts));
     f.closed.push_back(false);
     f.continueDash = continueDash;
     return render(dc, f, false) ? TRUE : FALSE;
@@ -846,7 +792,7 @@ BOOL PolyBezier(HDC hdc, const POINT* points, DWORD count) {
     if (dc->emf) dc->emf->points(EMR_POLYBEZIER, points, count);
     std::vector<QPointF> pts{dev(*dc, points[0])};
     bezierPoints(*dc, pts, points + 1, count - 1);
-    return polyline(*dc, pts, false);
+    return polyline(*dc, std::move(pts), false);
 }
 
 BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count) {
@@ -856,7 +802,7 @@ BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count) {
     if (dc->emf) dc->emf->points(EMR_POLYBEZIERTO, points, count);
     std::vector<QPointF> pts{dev(*dc, dc->s.current)};
     bezierPoints(*dc, pts, points, count);
-    BOOL ok = polyline(*dc, pts, true);
+    BOOL ok = polyline(*dc, std::move(pts), true);
     dc->s.current = points[count - 1];
     return ok;
 }

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numbers>
 
 #include "canvas_devices.h"
+#include "curve_straying.h"
 #include "graphics/canvas/shapes_figures.h"
 #include "shapes_helpers.h"
 
@@ -264,4 +266,110 @@ TEST(DeviceRange, SplineToFarOrNonFinitePoints) {
             EXPECT_EQ(countColour(k.device.image(), kRed), last < 0 ? 0 : last - 10 + 1) << c.name;
         }
     }
+}
+
+namespace {
+
+// The centres of the pixels that are not white (y up).
+std::vector<QPointF> inkOf(const Canvas& k) {
+    std::vector<QPointF> out;
+    const QImage& image = k.device.image();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (k.at(x, y) != kWhite) out.emplace_back(x, y);
+    return out;
+}
+
+// Points of the curve y = f(x), every fiftieth of a column from 10 columns left of the canvas
+// to 10 right of it.
+std::vector<QPointF> graphOf(const std::function<double(double)>& f, int width) {
+    std::vector<QPointF> out;
+    for (int i = -500; i <= 50 * (width + 10); ++i) out.emplace_back(i / 50.0, f(i / 50.0));
+    return out;
+}
+
+}  // namespace
+
+// Curves whose control points lie millions of pixels off the canvas run where the curves run,
+// as lines to far points do: a straight curve through (100, 75) with slope 1/2 whose far
+// points lie 5e6 and 2e7 columns away, drawn where PAINTLINE draws the same path, and a
+// parabola through (100, 25) whose control points lie 5e6 columns and 1.25e11 rows away, as a
+// curve and filled (the closing line lies far above, so the inside is above the curve).
+TEST(DeviceRange, CurvesWithFarControlPointsRunWhereTheCurvesRun) {
+    constexpr int kW = 200, kH = 150;
+    const auto line = [](double x) { return 75 + (x - 100) / 2; };
+    const auto parabola = [](double x) { return 25 + (x - 100) * (x - 100) / 200; };
+    struct Case {
+        const char* name;
+        double far;
+        bool bowed, filled;
+    };
+    const Case cases[] = {{"straight, far points at 5e6", 5e6, false, false},
+                          {"straight, far points at 2e7", 2e7, false, false},
+                          {"parabola", 5e6, true, false},
+                          {"parabola filled", 5e6, true, true}};
+    for (const Case& c : cases) {
+        const double X = c.far;
+        // A straight curve with its control points evenly along the line, and the parabola
+        // y = 25 + H (x - 100)^2 / X^2 as a cubic (its quadratic's middle point at (100, 25 - H)).
+        const double H = X * X / 200;
+        const NumberRows rows = c.bowed ? NumberRows{{100 - X, 25 + H}, {100 - X / 3, 25 - H / 3},
+                                                     {100 + X / 3, 25 - H / 3}, {100 + X, 25 + H}}
+                                        : NumberRows{{100 - X, line(100 - X)}, {100 - X / 3, line(100 - X / 3)},
+                                                     {100 + X / 3, line(100 + X / 3)}, {100 + X, line(100 + X)}};
+        const std::function<double(double)> f = c.bowed ? std::function<double(double)>(parabola) : line;
+        Canvas k(kW, kH);
+        k.g.PAINTBEZIER(rows, {}, c.filled ? 1.0 : 0.0);
+        if (c.filled) {
+            for (int x : {20, 60, 100, 140, 180}) {
+                EXPECT_EQ(k.at(x, int(f(x)) + 3), kRed) << c.name << ": above the curve at column " << x;
+                EXPECT_EQ(k.at(x, int(f(x)) - 3), kWhite) << c.name << ": below the curve at column " << x;
+            }
+            continue;
+        }
+        const mirvano_test::Straying s = mirvano_test::straying(inkOf(k), graphOf(f, kW), QRectF(0, 0, kW - 1, kH - 1));
+        EXPECT_LE(s.inkFromCurve, 1.25) << c.name << ": a pixel drawn off the curve";
+        EXPECT_LE(s.curveFromInk, 1.25) << c.name << ": the curve where nothing is drawn";
+        if (c.bowed) continue;
+        Canvas lined(kW, kH);
+        lined.g.PAINTLINE(100 - X, line(100 - X), 100 + X, line(100 + X));
+        EXPECT_LE(mirvano_test::farthestFrom(inkOf(k), inkOf(lined), 8), 1.0) << c.name << ": the curve against the line";
+        EXPECT_LE(mirvano_test::farthestFrom(inkOf(lined), inkOf(k), 8), 1.0) << c.name << ": the line against the curve";
+    }
+}
+
+// A rounded rectangle whose box reaches millions of pixels off the canvas keeps its outline,
+// here a circle of radius 3e6 through (100, 75) at 45 degrees (slope -1 there): the rounded
+// rectangle that is that circle fills the canvas below and left of it, as the same circle drawn
+// as an ellipse does, and the upper right corner of a rounded rectangle ten million pixels wide
+// and high whose corners are that circle's quarters draws the circle's rim.
+TEST(DeviceRange, RoundedRectanglesReachingFarKeepTheirOutline) {
+    constexpr int kW = 200, kH = 150;
+    const double R = 3e6;
+    const QPointF centre(100 - R / std::sqrt(2.0), 75 - R / std::sqrt(2.0));
+    Canvas rounded(kW, kH), ellipse(kW, kH);
+    rounded.g.PAINTRECTANGLEROUNDED(centre.x() - R, centre.y() - R, 2 * R, 2 * R, 2 * R, 2 * R, 1.0);
+    ellipse.g.PAINTELLIPSE(centre.x(), centre.y(), R, R, 1.0);
+    for (const Canvas* k : {&rounded, &ellipse}) {
+        const char* what = k == &rounded ? "rounded rectangle" : "ellipse";
+        for (int x : {0, 40, 100, 160, kW - 1}) {
+            const int rim = 175 - x;  // the rim's row in this column, within a pixel
+            if (rim - 3 >= 0 && rim - 3 < kH) EXPECT_EQ(k->at(x, rim - 3), kRed) << what << ": inside, column " << x;
+            if (rim + 3 >= 0 && rim + 3 < kH) EXPECT_EQ(k->at(x, rim + 3), kWhite) << what << ": outside, column " << x;
+        }
+    }
+    EXPECT_LE(mirvano_test::farthestFrom(inkOf(rounded), inkOf(ellipse), 8), 1.0) << "rounded rectangle against ellipse";
+    EXPECT_LE(mirvano_test::farthestFrom(inkOf(ellipse), inkOf(rounded), 8), 1.0) << "ellipse against rounded rectangle";
+
+    Canvas corner(kW, kH);
+    const double right = centre.x() + R, top = centre.y() + R;
+    corner.g.PAINTRECTANGLEROUNDED(right - 1e7, top - 1e7, 1e7, 1e7, 2 * R, 2 * R);
+    std::vector<QPointF> circle;
+    for (int i = -20000; i <= 20000; ++i) {
+        const double a = std::numbers::pi / 4 + i * 1e-8;
+        circle.emplace_back(centre.x() + R * std::cos(a), centre.y() + R * std::sin(a));
+    }
+    const mirvano_test::Straying s = mirvano_test::straying(inkOf(corner), circle, QRectF(0, 0, kW - 1, kH - 1));
+    EXPECT_LE(s.inkFromCurve, 1.25) << "a pixel drawn off the corner's circle";
+    EXPECT_LE(s.curveFromInk, 1.25) << "the corner's circle where nothing is drawn";
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "canvas_devices.h"
+#include "curve_straying.h"
 #include "graphics/canvas/shapes_figures.h"
 #include "shapes_helpers.h"
 
@@ -434,6 +435,32 @@ TEST(Bezier, SegmentsSmoothJoinsFillAndShortLists) {
     few.g.PAINTBEZIER({{1, 1}, {5, 5}, {9, 1}});
     few.g.PAINTBEZIER({});
     EXPECT_TRUE(inkBox(few.image()).empty());
+}
+
+// Every curve of a chain is drawn where it runs, however many the chain holds: 50,000 arches
+// across the canvas and back, each from (10, 20) to (390, 20) with its control points 240 rows
+// up, lie where the arch computed exactly lies, as a single arch does.
+TEST(Bezier, EveryCurveOfALongChainRunsWhereTheCurveRuns) {
+    const QPointF a(10, 20), b(10, 260), c(390, 260), d(390, 20);
+    std::vector<QPointF> arch;
+    for (int i = 0; i <= 20000; ++i) arch.push_back(mirvano_test::bezierAt(a, b, c, d, i / 20000.0));
+    for (int curves : {1, 50000}) {
+        NumberRows rows{{a.x(), a.y()}};
+        for (int k = 0; k < curves; ++k) {
+            const bool back = k % 2;
+            for (const QPointF& p : back ? std::vector<QPointF>{c, b, a} : std::vector<QPointF>{b, c, d})
+                rows.push_back({p.x(), p.y()});
+        }
+        Canvas k(400, 220);
+        k.g.PAINTBEZIER(rows);
+        std::vector<QPointF> ink;
+        for (int y = 0; y < 220; ++y)
+            for (int x = 0; x < 400; ++x)
+                if (k.at(x, y) != kWhite) ink.emplace_back(x, y);
+        const mirvano_test::Straying s = mirvano_test::straying(ink, arch, QRectF(0, 0, 399, 219));
+        EXPECT_LE(s.inkFromCurve, 1.25) << curves << " curves: a pixel drawn off the arch";
+        EXPECT_LE(s.curveFromInk, 1.25) << curves << " curves: the arch where nothing is drawn";
+    }
 }
 
 TEST(Protocol, EveryFigureLeavesTheContextAsItFoundIt) {

@@ -53,6 +53,11 @@ TEST(ChartPie, SliceBoundsPercentagesAndLabels) {
          {}},
         {"first mode wins", rows({{1.0, "Sales %"}, {1.0, "Costs #"}}), {{0, 180}, {180, 360}}, {"Sales 50%", "Costs #"}},
         {"value mode", rows({{12.0, "Total: #"}, {12.0}}), {{0, 180}, {180, 360}}, {"Total: 12"}},
+        // Shares beyond any integer: 5e9 percent, 1.8e10 degrees; the last share's slice
+        // runs backwards and is left out.
+        {"shares beyond an int", rows({{1e8, "%"}, {1.0, "%"}, {-1e8 + 1, "%"}}), {{0, 1.8e10}, {1.8e10, 1.8e10 + 180}},
+         {"5000000000%", "50%"}},
+        {"half a percent away from zero", rows({{1.0, "%"}, {199.0, "%"}}), {{0, 2}, {2, 360}}, {"1%", "99%"}},
         {"no total", rows({{0.0, "a"}, {0.0}}), {}, {}},
         {"empty", rt::Value::array(), {}, {}},
     };

@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "graphics/files/bmpobject.h"
 #include "graphics/windows/devices.h"
+#include "../canvas/canvas_devices.h"
 #include "../files/picture_fixtures.h"
 #include "metafile_playback.h"
+#include "office_picture.h"
 #include "test_env.h"
 
 using namespace gfx;
@@ -383,17 +386,6 @@ QString run(const QString& program, const QStringList& arguments, int seconds) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// The box around everything that is not white.
-QRect inkBox(const QImage& image) {
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb c = image.pixel(x, y);
-            if (qRed(c) < 240 || qGreen(c) < 240 || qBlue(c) < 240) box |= QRect(x, y, 1, 1);
-        }
-    return box;
-}
-
 }  // namespace
 
 TEST(Metafile, OtherProgramsReadTheFileAsTheDrawingOnABitmap) {
@@ -417,18 +409,11 @@ TEST(Metafile, OtherProgramsReadTheFileAsTheDrawingOnABitmap) {
         EXPECT_TRUE(run(file, {"-b", QString::fromStdString(emf)}, 30).contains("Enhanced Metafile"));
     }
 
-    const QString office = QStandardPaths::findExecutable("soffice");
-    if (office.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
-    const QString out = QString::fromStdString(dir.string());
-    run(office,
-        {"--headless", "-env:UserInstallation=file://" + out + "/profile", "--convert-to", "png", "--outdir", out,
-         QString::fromStdString(emf)},
-        180);
-    QImage converted(out + "/picture.png");
+    if (!mirvano_test::officeInstalled()) GTEST_SKIP() << "LibreOffice is not installed";
+    const QImage converted = mirvano_test::officePicture(emf);
     ASSERT_FALSE(converted.isNull()) << "LibreOffice made no picture";
     // LibreOffice puts the picture on a page: the boxes around the drawing match them up.
-    converted = converted.convertToFormat(QImage::Format_RGB32);
-    const QRect ours = inkBox(bitmap), theirs = inkBox(converted);
+    const QRect ours = mirvano_test::inkBox(bitmap), theirs = mirvano_test::inkBox(converted);
     ASSERT_FALSE(ours.isEmpty());
     EXPECT_NEAR(theirs.width(), ours.width(), ours.width() / 50);
     EXPECT_NEAR(theirs.height(), ours.height(), ours.height() / 50);
@@ -450,4 +435,85 @@ TEST(Metafile, OtherProgramsReadTheFileAsTheDrawingOnABitmap) {
         }
     EXPECT_GT(solid, 10000);
     EXPECT_GE(same, solid * 99 / 100) << "of " << solid << " points";
+}
+
+namespace {
+
+// A filled pie from bearing 0 to 90 (the upper right quarter) and a filled segment from 200 to
+// 340 (the left of the ellipse, cut off by the line between its two ends), in a frame around
+// the canvas to find it by.
+template <class Base>
+class EllipseParts : public Base {
+public:
+    using Base::Base;
+    void PAINT() override {
+        GRAPHICS& g = *this->oGraphics;
+        g.SETBACKGROUNDCOLOR(15);
+        g.PAINTERASECANVAS();
+        g.SETLINECOLOR(gui::COLOR(255, 0, 0)).SETFILLCOLOR(gui::COLOR(255, 0, 0));
+        g.PAINTELLIPSESECTOR(250, 250, 150, 100, 0, 90, 1);
+        g.SETLINECOLOR(gui::COLOR(0, 0, 255)).SETFILLCOLOR(gui::COLOR(0, 0, 255));
+        g.PAINTELLIPSESEGMENT(250, 250, 150, 100, 200, 340, 1);
+        g.SETLINECOLOR(gui::COLOR(0, 0, 0));
+        g.PAINTFRAMECANVAS();
+    }
+};
+
+}  // namespace
+
+// The canvas's pie and segment in the metafile it writes look as on its own screen in every
+// player: LibreOffice, which turns an arc in the file's units before it maps them, and ours,
+// played into a window whose y axis points up (the canvas) and into one whose y axis points
+// down. Each radial, and the segment's line, has the part on one side and not on the other.
+TEST(Metafile, EllipsePartsShowAsDrawnInEveryPlayer) {
+    const auto dir = mirvano_test::temp_dir("emf-parts");
+    const std::filesystem::path emf = dir / "parts.emf";
+    auto metafile = NEWDEVICE<EllipseParts<GENHMETAFILE>>(emf.string());
+    metafile->DESTROY();
+    ASSERT_TRUE(metafile->written());
+    auto screen = NEWDEVICE<EllipseParts<GMEMORY>>(2, 500, 500);
+    std::vector<std::pair<std::string, QImage>> shown = {{"the canvas", gdi::GetDCImage(screen->GETMEMORYDC())->copy()}};
+    {
+        canvas_test::MemoryDevice up(500, 500);
+        GRAPHICS g(&up);
+        gfx::PAINTENHMETACANVAS(g, emf.string());
+        shown.emplace_back("our player, y up", up.image());
+        QImage down(500, 500, QImage::Format_RGB32);
+        down.fill(Qt::white);
+        gdi::HDC dc = gdi::CreateImageDC(&down);
+        gdi::HENHMETAFILE file = gdi::GetEnhMetaFileA(emf.c_str());
+        const gdi::RECT all{0, 0, 500, 500};
+        EXPECT_TRUE(gdi::PlayEnhMetaFile(dc, file, &all));
+        gdi::DeleteEnhMetaFile(file);
+        gdi::DeleteDC(dc);
+        shown.emplace_back("our player, y down", down);
+    }
+    const bool office = mirvano_test::officeInstalled();
+    if (office) shown.emplace_back("LibreOffice", mirvano_test::officePicture(emf));
+    struct Probe { int x, y; QRgb colour; const char* what; };
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), none = 0;
+    const Probe probes[] = {
+        {256, 300, red, "right of the pie's upper radial"}, {244, 300, none, "left of the pie's upper radial"},
+        {325, 256, red, "above the pie's right radial"}, {325, 244, none, "below the pie's right radial"},
+        {300, 200, none, "below the pie"},
+        {205, 250, blue, "left of the segment's line"}, {224, 250, none, "right of the segment's line"},
+        {205, 200, blue, "left of the segment's line, lower"}, {224, 300, none, "right of the segment's line, higher"},
+        {150, 250, blue, "the segment's middle"},
+    };
+    for (const auto& [player, image] : shown) {
+        ASSERT_FALSE(image.isNull()) << player << " made no picture";
+        // The canvas counts y up; the frame is its edge.
+        const QRect box = mirvano_test::inkBox(image);
+        ASSERT_GT(box.width(), 250) << player;
+        for (const Probe& p : probes) {
+            const QRgb c = image.pixel(box.left() + (2 * p.x + 1) * box.width() / 1000,
+                                       box.top() + (2 * (499 - p.y) + 1) * box.height() / 1000);
+            const bool is = [&](QRgb want) {
+                return std::abs(qRed(c) - qRed(want)) < 60 && std::abs(qGreen(c) - qGreen(want)) < 60 &&
+                       std::abs(qBlue(c) - qBlue(want)) < 60;
+            }(p.colour ? p.colour : qRgb(255, 255, 255));
+            EXPECT_TRUE(is) << player << ": " << p.what << " is " << std::hex << (c & 0xFFFFFF);
+        }
+    }
+    if (!office) GTEST_SKIP() << "LibreOffice is not installed";
 }

@@ -117,8 +117,8 @@ std::string emf(const std::filesystem::path& dir, int side, const std::vector<st
 // one curve that bows far from its control points. Drawn as a curve, its middle is inked and the corner of
 // its control polygon is not; drawn as a line through the control points it is the other way
 // round. In 16-bit and 32-bit points, as a Bezier and as a Bezier continuing the current point.
-// However many loops come before it, the curve keeps its shape: the chain's points are shared
-// so that it strays no more than the loops do.
+// However many loops come before it, the curve keeps its shape: each curve is flattened on its
+// own.
 TEST(OddPictures, ABezierRecordOfManyCurvesDrawsCurves) {
     const auto dir = mirvano_test::temp_dir("bez42");
     constexpr int kSide = 200;
@@ -194,7 +194,7 @@ TEST(OddPictures, RecordsClaimingMorePointsThanTheyHoldDrawNothingWrong) {
 
 // The canvas's own Bezier, many small loops then the one big curve, as above (y up here): the
 // curve is drawn whole, however many points the drawing has (65,536 and 65,539 points among them,
-// and more curves than a chain's 131,072 points give three each).
+// and 150,000 curves).
 TEST(OddPictures, ACanvasBezierOfManyCurvesDrawsCurves) {
     constexpr int kSide = 200;
     for (int kCurves : {0, 11000, 21844, 21845, 40000, 150000}) {

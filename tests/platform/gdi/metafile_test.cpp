@@ -4,7 +4,9 @@
 #include <cstring>
 #include <map>
 
+#include "curve_straying.h"
 #include "gdi_support.h"
+#include "office_picture.h"
 #include "test_env.h"
 
 using namespace gdi_test;
@@ -431,6 +433,47 @@ TEST(Metafiles, BezierRecordsOfManyCurvesAreDrawnAsCurves) {
     EXPECT_FALSE(inkAround(50, 49)) << "the line from an end to its control point";
 }
 
+// Every curve of a Bezier record is drawn where it runs, however many the record holds: a
+// record of 40,000 arches across a 400 x 220 picture and back, each from (10, 200) to (390,
+// 200) with its control points 240 rows up, recorded by our metafile context and played back,
+// lies where the arch computed exactly lies, as a record of one arch does.
+TEST(Metafiles, BezierRecordsOfManyCurvesRunWhereTheCurvesRun) {
+    constexpr int kSide = 400, kHigh = 220;
+    const POINT a{10, 200}, b{10, -40}, c{390, -40}, d{390, 200};
+    std::vector<QPointF> arch;
+    for (int i = 0; i <= 20000; ++i)
+        arch.push_back(mirvano_test::bezierAt(QPointF(a.x, a.y), QPointF(b.x, b.y), QPointF(c.x, c.y), QPointF(d.x, d.y),
+                                              i / 20000.0));
+    const auto dir = mirvano_test::temp_dir("emf-long-arches");
+    for (int curves : {1, 40000}) {
+        std::vector<POINT> points{a};
+        for (int k = 0; k < curves; ++k) {
+            const bool back = k % 2;
+            for (const POINT& p : back ? std::vector<POINT>{c, b, a} : std::vector<POINT>{b, c, d}) points.push_back(p);
+        }
+        const std::string file = (dir / "arches.emf").string();
+        {
+            Surface ref(kSide, kHigh);
+            const RECT frame{0, 0, kSide * 2540 / 96, kHigh * 2540 / 96};
+            HDC dc = CreateEnhMetaFileA(ref.dc, file.c_str(), &frame, nullptr);
+            ASSERT_TRUE(PolyBezier(dc, points.data(), DWORD(points.size())));
+            DeleteEnhMetaFile(CloseEnhMetaFile(dc));
+        }
+        Surface onto(kSide, kHigh);
+        HENHMETAFILE mf = GetEnhMetaFileA(file.c_str());
+        const RECT all{0, 0, kSide, kHigh};
+        ASSERT_TRUE(PlayEnhMetaFile(onto.dc, mf, &all));
+        DeleteEnhMetaFile(mf);
+        std::vector<QPointF> ink;
+        for (int y = 0; y < kHigh; ++y)
+            for (int x = 0; x < kSide; ++x)
+                if (onto.at(x, y) != kWhite) ink.emplace_back(x, y);
+        const mirvano_test::Straying s = mirvano_test::straying(ink, arch, QRectF(0, 0, kSide - 1, kHigh - 1));
+        EXPECT_LE(s.inkFromCurve, 1.25) << curves << " curves: a pixel drawn off the arch";
+        EXPECT_LE(s.curveFromInk, 1.25) << curves << " curves: the arch where nothing is drawn";
+    }
+}
+
 namespace {
 
 // The records of a file of one type.
@@ -446,9 +489,10 @@ std::vector<std::string> recordsOf(const std::string& b, std::uint32_t type) {
 }  // namespace
 
 // A pie drawn on the canvas's y-up mapping turns counterclockwise on the device, from its first
-// radial (right) to its second (up): the upper right quarter. Its record names the radials as
-// they were given, as the platform records them, and a player that turns the record as seen on
-// the device (the platform's, ours) draws it back as it was drawn.
+// radial (right) to its second (up): the upper right quarter. Its record lies under a mapping
+// that mirrors nothing, the window's y axis and the pie's y values turned back (so a player
+// that turns arcs in the file's own units turns it as one that turns them on the device), and
+// the window's mapping is restored after it; our player draws it back as it was drawn.
 TEST(Metafiles, PieSectorsTurnAsSeenOnTheDevice) {
     const auto dir = mirvano_test::temp_dir("emf-pie");
     const std::string file = (dir / "pie.emf").string();
@@ -463,8 +507,15 @@ TEST(Metafiles, PieSectorsTurnAsSeenOnTheDevice) {
     const std::string bytes = mirvano_test::readAll(file);
     const std::vector<std::string> pies = recordsOf(bytes, 47);
     ASSERT_EQ(pies.size(), 1u);
-    const std::uint32_t given[] = {20, 80, 80, 20, 80, 50, 50, 80};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(u32(pies[0], 8 + 4 * std::size_t(i)), given[i]) << i;
+    const std::int32_t turned[] = {20, -80, 80, -20, 80, -50, 50, -80};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(std::int32_t(u32(pies[0], 8 + 4 * std::size_t(i))), turned[i]) << i;
+    const std::size_t pie = bytes.find(pies[0]);
+    const std::vector<std::string> before = recordsOf(bytes.substr(0, pie), 9), after = recordsOf(bytes.substr(pie), 34);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(std::int32_t(u32(before.back(), 8)), kW) << "window extent x";
+    EXPECT_EQ(std::int32_t(u32(before.back(), 12)), kH) << "window extent y";
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(std::int32_t(u32(after[0], 8)), -1) << "the window's mapping restored";
 
     Surface live(kW, kH, true), played(kW, kH);
     SelectObject(live.dc, GetStockObject(BLACK_BRUSH));
@@ -478,4 +529,82 @@ TEST(Metafiles, PieSectorsTurnAsSeenOnTheDevice) {
         EXPECT_EQ(s->at(35, 54), kWhite);
         EXPECT_EQ(s->at(65, 54), kWhite);
     }
+}
+
+// A pie, a chord and an arc recorded in a window whose y axis points down and in one whose y
+// axis points up, the same picture on the device in both: counterclockwise from the right to
+// the top, the upper right part. Every player shows that part: ours, and LibreOffice, which
+// turns an arc in the file's own units before it maps them. Each radial, and the chord's line,
+// has the figure on one side and not on the other.
+TEST(Metafiles, PiesChordsAndArcsShowTheSamePartInEveryPlayer) {
+    constexpr int kSide = 200;
+    struct Probe { int x, y; bool inked; const char* what; };
+    const Probe pie[] = {{64, 40, true, "pie, right of its upper radial"}, {56, 40, false, "pie, left of its upper radial"},
+                         {80, 56, true, "pie, above its right radial"}, {80, 64, false, "pie, below its right radial"},
+                         {40, 80, false, "pie, lower left"}};
+    const Probe chord[] = {{176, 34, true, "chord, beyond its line"}, {164, 46, false, "chord, before its line"},
+                           {130, 80, false, "chord, lower left"}};
+    const Probe arc[] = {{88, 122, true, "arc, upper right"}, {32, 178, false, "arc, lower left"},
+                         {32, 122, false, "arc, upper left"}, {88, 178, false, "arc, lower right"}};
+    for (bool yUp : {false, true}) {
+        const std::string window = yUp ? "y up" : "y down";
+        const auto dir = mirvano_test::temp_dir("emf-parts");
+        const std::filesystem::path file = dir / "parts.emf";
+        {
+            Surface ref(kSide, kSide);
+            const RECT frame{0, 0, kSide * 2540 / 96, kSide * 2540 / 96};
+            HDC dc = CreateEnhMetaFileA(ref.dc, file.c_str(), &frame, nullptr);
+            ASSERT_NE(dc, nullptr);
+            if (yUp) setYUp(dc, kSide, kSide);
+            // Device rows run down; a y-up window counts them from the bottom.
+            const auto y = [&](int row) { return yUp ? kSide - 1 - row : row; };
+            HBRUSH red = CreateSolidBrush(kRed);
+            HGDIOBJ oldBrush = SelectObject(dc, red);
+            SelectObject(dc, GetStockObject(NULL_PEN));
+            Pie(dc, 20, y(20), 100, y(100), 100, y(60), 60, y(20));
+            Chord(dc, 110, y(20), 190, y(100), 190, y(60), 150, y(20));
+            HPEN blue = CreatePen(PS_SOLID, 3, kBlue);
+            HGDIOBJ oldPen = SelectObject(dc, blue);
+            Arc(dc, 20, y(110), 100, y(190), 100, y(150), 60, y(110));
+            SelectObject(dc, oldPen);
+            // The picture's edge, to find it by, drawn after the figures in the window's mapping.
+            SelectObject(dc, GetStockObject(BLACK_PEN));
+            SelectObject(dc, GetStockObject(NULL_BRUSH));
+            Rectangle(dc, 0, y(0), kSide, y(kSide));
+            SelectObject(dc, oldBrush);
+            DeleteObject(blue);
+            DeleteObject(red);
+            DeleteEnhMetaFile(CloseEnhMetaFile(dc));
+        }
+        // Pixels of the picture on a player's image, the picture found by its edge.
+        auto check = [&](const QImage& shown, const std::string& player) {
+            const QRect box = mirvano_test::inkBox(shown);
+            ASSERT_GT(box.width(), kSide / 2) << player << ", " << window;
+            auto at = [&](int x, int y) {
+                return shown.pixel(box.left() + (2 * x + 1) * box.width() / (2 * kSide),
+                                   box.top() + (2 * y + 1) * box.height() / (2 * kSide));
+            };
+            auto red = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; };
+            for (const Probe& p : pie) EXPECT_EQ(red(at(p.x, p.y)), p.inked) << player << ", " << window << ": " << p.what;
+            for (const Probe& p : chord)
+                EXPECT_EQ(red(at(p.x, p.y)), p.inked) << player << ", " << window << ": " << p.what;
+            for (const Probe& p : arc) {
+                bool blue = false;
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        const QRgb c = at(p.x + dx, p.y + dy);
+                        blue = blue || (qBlue(c) > 200 && qRed(c) < 80 && qGreen(c) < 80);
+                    }
+                EXPECT_EQ(blue, p.inked) << player << ", " << window << ": " << p.what;
+            }
+        };
+        Surface played(kSide, kSide);
+        ASSERT_TRUE(play(mirvano_test::readAll(file), played));
+        check(played.image(), "our player");
+        if (!mirvano_test::officeInstalled()) continue;
+        const QImage shown = mirvano_test::officePicture(file);
+        ASSERT_FALSE(shown.isNull()) << "LibreOffice made no picture, " << window;
+        check(shown, "LibreOffice");
+    }
+    if (!mirvano_test::officeInstalled()) GTEST_SKIP() << "LibreOffice is not installed";
 }
