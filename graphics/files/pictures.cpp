@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "graphics/canvas/numeric.h"
+#include "platform/win/plainfile.h"
 
 namespace gfx {
 
@@ -39,51 +40,8 @@ bool fail(std::string* error, const std::string& why) {
 
 }  // namespace
 
-// Read straight into their place: no stream copies them on the way, which for a picture of
-// tens of megabytes costs more than decoding it.
 bool readWholeFile(const std::string& path, std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    const uint64_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? uint64_t(st.st_size) : 0;
-    std::string out;
-    bool ok = size <= kMaxPictureFileBytes;
-    if (ok) {
-        try {
-            out.assign(size_t(size), '\0');
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-    }
-    size_t done = 0;
-    char more[65536];  // what a file that grew (or a pipe) holds beyond the size it had
-    while (ok) {
-        const bool inPlace = done < out.size();
-        const ssize_t n = inPlace ? ::read(fd, out.data() + done, out.size() - done) : ::read(fd, more, sizeof more);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        if (!inPlace) {
-            if (out.size() + size_t(n) > kMaxPictureFileBytes) {
-                ok = false;
-                break;
-            }
-            try {
-                out.append(more, size_t(n));
-            } catch (const std::bad_alloc&) {
-                ok = false;
-                break;
-            }
-        }
-        done += size_t(n);
-    }
-    ::close(fd);
-    if (!ok) return false;
-    out.resize(done);
-    bytes = std::move(out);
-    return true;
+    return win::readPlainFile(path, bytes, kMaxPictureFileBytes);
 }
 
 bool writeFileReplacing(const std::string& path, const std::string& bytes, std::string* error) {

@@ -15,8 +15,10 @@ namespace gfx {
 // Writes `bytes` to `path` through a temporary file in the same directory that is renamed over
 // the target only when every byte has been written; an existing file survives a failure.
 bool writeFileReplacing(const std::string& path, const std::string& bytes, std::string* error = nullptr);
-// Reads a whole picture file into `bytes`; false when it cannot be opened or read, or holds
-// more bytes than the largest picture within the size limit can take (kMaxPictureFileBytes).
+// Reads a whole picture file into `bytes`: a regular file alone, opened without waiting (a
+// named pipe, a device and a directory are refused as a missing file is), no more than the size
+// it had when opened, and refused unread when it holds more bytes than the largest picture
+// within the size limit can take (kMaxPictureFileBytes).
 bool readWholeFile(const std::string& path, std::string& bytes);
 
 // ---- size limit -------------------------------------------------------------------------------

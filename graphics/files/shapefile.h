@@ -158,6 +158,7 @@ private:
     std::string cShapeFile;
     int hShapeFile = -1;
     uint64_t nShapeFileSize = 0;
+    uint64_t sizeAtOpen_ = 0;  // the main file's size when it was opened
     std::vector<ShapeIndexEntry> pShapeIndex;
     uint32_t nShapeCount = 0;
     double r8FileXMin = 0, r8FileYMin = 0, r8FileXMax = 0, r8FileYMax = 0;

@@ -16,6 +16,7 @@
 #include "platform/gdi/emf_record.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/record_reader.h"
+#include "platform/win/plainfile.h"
 
 namespace gdi {
 namespace detail {
@@ -763,10 +764,11 @@ HENHMETAFILE CloseEnhMetaFile(HDC hdc) {
 HENHMETAFILE GetEnhMetaFile(const char* file) {
     Guard g(lock());
     if (!file) return nullptr;
-    QFile f(fileName(file));
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFileBytes) return nullptr;
-    const QByteArray in = f.readAll();
-    auto mf = metafileOf(std::string(in.constData(), std::size_t(in.size())));
+    // A regular file alone, and no more of it than it held when opened: a named pipe, a device or
+    // a directory is no metafile.
+    std::string in;
+    if (!win::readPlainFile(fileName(file).toStdString(), in, kMaxFileBytes)) return nullptr;
+    auto mf = metafileOf(std::move(in));
     return mf ? reinterpret_cast<HENHMETAFILE>(add(mf)) : nullptr;
 }
 
