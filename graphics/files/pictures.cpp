@@ -45,41 +45,7 @@ bool readWholeFile(const std::string& path, std::string& bytes) {
 }
 
 bool writeFileReplacing(const std::string& path, const std::string& bytes, std::string* error) {
-    if (path.empty()) return fail(error, "no file name");
-    std::filesystem::path target(path);
-    std::string dir = target.has_parent_path() ? target.parent_path().string() : std::string(".");
-    std::string tmpl = dir + "/." + target.filename().string() + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) return fail(error, "cannot create a file in " + dir + ": " + std::strerror(errno));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            std::string why = std::strerror(errno);
-            ::close(fd);
-            ::unlink(name.data());
-            return fail(error, "cannot write " + path + ": " + why);
-        }
-        done += size_t(n);
-    }
-    // New files get the usual permissions rather than mkstemp's private ones.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    if (::close(fd) != 0) {
-        std::string why = std::strerror(errno);
-        ::unlink(name.data());
-        return fail(error, "cannot write " + path + ": " + why);
-    }
-    if (std::rename(name.data(), path.c_str()) != 0) {
-        std::string why = std::strerror(errno);
-        ::unlink(name.data());
-        return fail(error, "cannot replace " + path + ": " + why);
-    }
-    return true;
+    return win::replaceFileWith(path, bytes, error);
 }
 
 bool pictureSizeAllowed(int64_t width, int64_t height) {
