@@ -831,39 +831,55 @@ void SHAPEHANDLE::DESTROY() {
     for (auto& f : aShapeFile) f->DESTROY();
     aShapeFile.clear();
     aShapeName.clear();
+    aShapeByPath.clear();
     oGraphics = nullptr;
 }
 
-SHAPEFILE* SHAPEHANDLE::find(const std::string& name) const {
+size_t SHAPEHANDLE::indexOf(const std::string& name) const {
     const std::string key = upper(name);
-    for (size_t i = 0; i < aShapeName.size(); ++i)
-        if (aShapeName[i].compare(0, key.size(), key) == 0) return aShapeFile[i].get();
-    return nullptr;
+    for (size_t i = 0; i < aShapeName.size(); ++i) {
+        const bool found = aShapeByPath[i] ? aShapeName[i] == name : aShapeName[i].compare(0, key.size(), key) == 0;
+        if (found) return i;
+    }
+    return aShapeName.size();
+}
+
+SHAPEFILE* SHAPEHANDLE::find(const std::string& name) const {
+    const size_t i = indexOf(name);
+    return i < aShapeFile.size() ? aShapeFile[i].get() : nullptr;
+}
+
+SHAPEFILE* SHAPEHANDLE::add(const std::string& key, const std::string& file, bool byPath) {
+    auto shape = std::make_unique<SHAPEFILE>(key, this, oGraphics, trimmed(file));
+    if (!shape->READFILEHEADER()) {
+        shape->DESTROY();
+        return nullptr;
+    }
+    aShapeName.push_back(key);
+    aShapeByPath.push_back(byPath);
+    aShapeFile.push_back(std::move(shape));
+    return aShapeFile.back().get();
 }
 
 SHAPEHANDLE& SHAPEHANDLE::SETSHAPEFILEOBJECT(const std::string& name, const std::string& file) {
-    const std::string key = upper(name);
-    if (find(key)) return *this;
-    auto shape = std::make_unique<SHAPEFILE>(key, this, oGraphics, trimmed(file));
-    if (shape->READFILEHEADER()) {
-        aShapeName.push_back(key);
-        aShapeFile.push_back(std::move(shape));
-    } else {
-        shape->DESTROY();
-    }
+    if (!find(name)) add(upper(name), file, false);
     return *this;
 }
 
-SHAPEHANDLE& SHAPEHANDLE::SETSHAPEFILECLOSE(const std::string& name) {
-    const std::string key = upper(name);
+SHAPEFILE* SHAPEHANDLE::openPath(const std::string& path) {
     for (size_t i = 0; i < aShapeName.size(); ++i)
-        if (aShapeName[i].compare(0, key.size(), key) == 0) {
-            auto shape = std::move(aShapeFile[i]);
-            aShapeName.erase(aShapeName.begin() + long(i));
-            aShapeFile.erase(aShapeFile.begin() + long(i));
-            shape->DESTROY();
-            break;
-        }
+        if (aShapeByPath[i] && aShapeName[i] == path) return aShapeFile[i].get();
+    return add(path, path, true);
+}
+
+SHAPEHANDLE& SHAPEHANDLE::SETSHAPEFILECLOSE(const std::string& name) {
+    const size_t i = indexOf(name);
+    if (i >= aShapeFile.size()) return *this;
+    auto shape = std::move(aShapeFile[i]);
+    aShapeName.erase(aShapeName.begin() + long(i));
+    aShapeByPath.erase(aShapeByPath.begin() + long(i));
+    aShapeFile.erase(aShapeFile.begin() + long(i));
+    shape->DESTROY();
     return *this;
 }
 
@@ -892,10 +908,12 @@ GRAPHICS& SETSHAPEFILECLOSE(GRAPHICS& g, const std::string& name) {
     return g;
 }
 GRAPHICS& PAINTSHAPECANVAS(GRAPHICS& g, const std::string& file, bool random) {
-    SETSHAPEFILEOBJECT(g, file, file);
-    if (random) SETSHAPECOLORRANDOM(g, file);
-    else SETSHAPECOLORTRANS(g, file);
-    return PAINTSHAPEFIGURES(g, file);
+    SHAPEFILE* f = registry(g, true)->openPath(file);
+    if (!f) return g;
+    if (random) f->SETSHAPECOLORRANDOM();
+    else f->SETSHAPECOLORTRANS();
+    f->PAINTSHAPEFIGURES();
+    return g;
 }
 GRAPHICS& PAINTSHAPEFIGURES(GRAPHICS& g, const std::string& name) {
     if (SHAPEFILE* f = fileOf(g, name, false)) f->PAINTSHAPEFIGURES();

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -22,6 +21,7 @@
 #include "graphics/files/bmpobject.h"
 #include "graphics/files/pictures.h"
 #include "graphics/files/shapefile.h"
+#include "shape_fixtures.h"
 #include "test_env.h"
 
 using canvas_test::MemoryDevice;
@@ -78,37 +78,6 @@ bool blank(const MemoryDevice& device) {
     QImage white(device.image().size(), device.image().format());
     white.fill(Qt::white);
     return device.image() == white;
-}
-
-// A shape file of points by hand: the main file and its index.
-void be32(std::string& s, uint32_t v) {
-    for (int i = 3; i >= 0; --i) s.push_back(char(v >> (8 * i)));
-}
-void le32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s.push_back(char(v >> (8 * i)));
-}
-void le64(std::string& s, double d) {
-    uint64_t v;
-    std::memcpy(&v, &d, 8);
-    for (int i = 0; i < 8; ++i) s.push_back(char(v >> (8 * i)));
-}
-std::string pointShapes(const std::vector<std::pair<double, double>>& points) {
-    std::string s;
-    be32(s, 9994);
-    for (int i = 0; i < 5; ++i) be32(s, 0);
-    be32(s, uint32_t((100 + points.size() * 28) / 2));
-    le32(s, 1000);
-    le32(s, 1);
-    for (double v : {0.0, 0.0, 100.0, 100.0, 0.0, 0.0, 0.0, 0.0}) le64(s, v);
-    uint32_t number = 1;
-    for (const auto& [x, y] : points) {
-        be32(s, number++);
-        be32(s, 10);
-        le32(s, 1);
-        le64(s, x);
-        le64(s, y);
-    }
-    return s;
 }
 
 }  // namespace
@@ -193,7 +162,7 @@ TEST(NoFiles, EveryReaderRefusesADeviceAPipeAndADirectoryAtOnce) {
 TEST(NoFiles, AShapeIndexThatIsNoFileIsPassedOver) {
     const fs::path dir = mirvano_test::temp_dir("noshx");
     const fs::path shp = dir / "pts.shp", shx = dir / "pts.shx";
-    mirvano_test::writeAll(shp, pointShapes({{10, 20}, {30, 40}, {50, 60}}));
+    mirvano_test::writeAll(shp, shape_fixtures::pointShapes({{10, 20}, {30, 40}, {50, 60}}));
     const std::vector<std::pair<const char*, std::function<void()>>> indexes = {
         {"a named pipe", [&] { ASSERT_EQ(::mkfifo(shx.c_str(), 0600), 0); }},
         {"a directory", [&] { fs::create_directory(shx); }},
