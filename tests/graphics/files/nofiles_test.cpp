@@ -88,59 +88,45 @@ TEST(NoFiles, EveryReaderRefusesADeviceAPipeAndADirectoryAtOnce) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directory(folder);
     gdi::HDC screen = gdi::GetDC(nullptr);
+    // A loader of a picture: nothing loaded and no size.
+    auto loadsNothing = [](const std::function<gdi::HBITMAP(int32_t&, int32_t&)>& load) {
+        int32_t w = 7, h = 7;
+        gdi::HBITMAP b = load(w, h);
+        if (b) gdi::DeleteObject(b);
+        return !b && w == 0 && h == 0;
+    };
+    // A drawing on a canvas: nothing drawn.
+    auto drawsNothing = [](const std::function<void(GRAPHICS&)>& draw) {
+        MemoryDevice device(40, 30);
+        GRAPHICS g(&device);
+        draw(g);
+        return blank(device);
+    };
     // Each reader on the name: true where it read nothing and drew nothing.
-    const std::vector<std::pair<const char*, std::function<bool(const std::string&)>>> readers = {
+    using Name = const std::string&;
+    const std::vector<std::pair<const char*, std::function<bool(Name)>>> readers = {
         {"LOADIMAGEOLE",
-         [&](const std::string& name) {
-             int32_t w = 7, h = 7;
-             gdi::HBITMAP b = gfx::LOADIMAGEOLE(name, w, h, screen);
-             if (b) gdi::DeleteObject(b);
-             return !b && w == 0 && h == 0;
-         }},
+         [&](Name n) { return loadsNothing([&](int32_t& w, int32_t& h) { return gfx::LOADIMAGEOLE(n, w, h, screen); }); }},
         {"LOADIMAGEAPI",
-         [](const std::string& name) {
-             int32_t w = 7, h = 7;
-             gdi::HBITMAP b = gfx::LOADIMAGEAPI(name, w, h);
-             if (b) gdi::DeleteObject(b);
-             return !b && w == 0 && h == 0;
-         }},
+         [&](Name n) { return loadsNothing([&](int32_t& w, int32_t& h) { return gfx::LOADIMAGEAPI(n, w, h); }); }},
         {"the loader chain",
-         [&](const std::string& name) {
-             int32_t w = 7, h = 7;
-             gdi::HBITMAP b = gfx::loadPictureChain(name, w, h, screen);
-             if (b) gdi::DeleteObject(b);
-             return !b && w == 0 && h == 0;
+         [&](Name n) {
+             return loadsNothing([&](int32_t& w, int32_t& h) { return gfx::loadPictureChain(n, w, h, screen); });
          }},
-        {"BMPFROMFILE", [](const std::string& name) { return gfx::BMPFROMFILE(name).HANDLE() == nullptr; }},
-        {"PAINTBMPCANVAS",
-         [](const std::string& name) {
-             MemoryDevice device(40, 30);
-             GRAPHICS g(&device);
-             gfx::PAINTBMPCANVAS(g, gfx::BmpSource(name));
-             return blank(device);
-         }},
-        {"PAINTBMPDIRECT",
-         [](const std::string& name) {
-             MemoryDevice device(40, 30);
-             GRAPHICS g(&device);
-             gfx::PAINTBMPDIRECT(g, 0, 0, 0, 0, name, 0);
-             return blank(device);
-         }},
-        {"PAINTENHMETACANVAS",
-         [](const std::string& name) {
-             MemoryDevice device(40, 30);
-             GRAPHICS g(&device);
-             gfx::PAINTENHMETACANVAS(g, name);
-             return blank(device);
-         }},
+        {"BMPFROMFILE", [](Name n) { return gfx::BMPFROMFILE(n).HANDLE() == nullptr; }},
+        {"PAINTBMPCANVAS", [&](Name n) { return drawsNothing([&](GRAPHICS& g) { gfx::PAINTBMPCANVAS(g, gfx::BmpSource(n)); }); }},
+        {"PAINTBMPDIRECT", [&](Name n) { return drawsNothing([&](GRAPHICS& g) { gfx::PAINTBMPDIRECT(g, 0, 0, 0, 0, n, 0); }); }},
+        {"PAINTENHMETACANVAS", [&](Name n) { return drawsNothing([&](GRAPHICS& g) { gfx::PAINTENHMETACANVAS(g, n); }); }},
         {"a shape file",
-         [](const std::string& name) {
-             MemoryDevice device(40, 30);
-             GRAPHICS g(&device);
-             gfx::SETSHAPEFILEOBJECT(g, "map", name);
-             gfx::PAINTSHAPECANVAS(g, name, false);
-             auto* shapes = static_cast<gfx::SHAPEHANDLE*>(g.oShapeHandle.get());
-             return shapes && shapes->size() == 0 && blank(device);
+         [&](Name n) {
+             bool none = false;
+             const bool blankCanvas = drawsNothing([&](GRAPHICS& g) {
+                 gfx::SETSHAPEFILEOBJECT(g, "map", n);
+                 gfx::PAINTSHAPECANVAS(g, n, false);
+                 auto* shapes = static_cast<gfx::SHAPEHANDLE*>(g.oShapeHandle.get());
+                 none = shapes && shapes->size() == 0;
+             });
+             return none && blankCanvas;
          }},
     };
     const long before = peakKilobytes();

@@ -69,6 +69,24 @@ std::vector<Export> everyExport(GMEMORY& memory, gdi::HBITMAP bitmap, gdi::HDC d
     };
 }
 
+// What the exports write: a 12 x 9 memory bitmap with its canvas, and a bitmap of the pattern
+// selected into a context of its own.
+struct Sources {
+    Sources() : bitmap(gdi::CreateBitmapFromImage(pattern())), dc(gdi::CreateCompatibleDC(nullptr)) {
+        old = gdi::SelectObject(dc, bitmap);
+    }
+    ~Sources() {
+        gdi::SelectObject(dc, old);
+        gdi::DeleteDC(dc);
+        gdi::DeleteObject(bitmap);
+    }
+    std::vector<Export> exports() { return everyExport(memory, bitmap, dc); }
+    GMEMORY memory{2, 12, 9};
+    gdi::HBITMAP bitmap;
+    gdi::HDC dc;
+    gdi::HGDIOBJ old = nullptr;
+};
+
 bool isThePicture(const fs::path& p) {
     if (p.extension() == ".emf") {
         gdi::HENHMETAFILE metafile = gdi::GetEnhMetaFile(p.c_str());
@@ -82,16 +100,13 @@ bool isThePicture(const fs::path& p) {
 
 TEST(ExportedFiles, AnExportKeepsTheFileItReplacesAndTheLinksToIt) {
     const fs::path dir = mirvano_test::temp_dir("exports");
-    GMEMORY memory(2, 12, 9);
-    ASSERT_NE(memory.oGraphics, nullptr);
-    gdi::HBITMAP bitmap = gdi::CreateBitmapFromImage(pattern());
-    gdi::HDC dc = gdi::CreateCompatibleDC(nullptr);
-    gdi::HGDIOBJ old = gdi::SelectObject(dc, bitmap);
+    Sources sources;
+    ASSERT_NE(sources.memory.oGraphics, nullptr);
     // Run as root, the old file is given to another owner and group, which it keeps.
     const bool root = ::geteuid() == 0;
     const uid_t owner = root ? 65534 : ::geteuid();
     const gid_t group = root ? 65534 : ::getegid();
-    for (const Export& e : everyExport(memory, bitmap, dc)) {
+    for (const Export& e : sources.exports()) {
         SCOPED_TRACE(e.what);
         const fs::path sub = dir / e.what;
         fs::create_directories(sub);
@@ -132,21 +147,15 @@ TEST(ExportedFiles, AnExportKeepsTheFileItReplacesAndTheLinksToIt) {
         EXPECT_EQ(statOf(fresh).st_mode & 07777, 0644u);
         EXPECT_TRUE(isThePicture(fresh));
     }
-    gdi::SelectObject(dc, old);
-    gdi::DeleteDC(dc);
-    gdi::DeleteObject(bitmap);
 }
 
 // A named pipe, a device or a directory in the export's place stays as it is: the export fails,
 // and never waits for a reader of the pipe.
 TEST(ExportedFiles, WhatIsNoRegularFileIsNotReplaced) {
     const fs::path dir = mirvano_test::temp_dir("export-nofile");
-    GMEMORY memory(2, 12, 9);
-    ASSERT_NE(memory.oGraphics, nullptr);
-    gdi::HBITMAP bitmap = gdi::CreateBitmapFromImage(pattern());
-    gdi::HDC dc = gdi::CreateCompatibleDC(nullptr);
-    gdi::HGDIOBJ old = gdi::SelectObject(dc, bitmap);
-    for (const Export& e : everyExport(memory, bitmap, dc)) {
+    Sources sources;
+    ASSERT_NE(sources.memory.oGraphics, nullptr);
+    for (const Export& e : sources.exports()) {
         SCOPED_TRACE(e.what);
         const fs::path sub = dir / e.what;
         fs::create_directories(sub);
@@ -166,7 +175,4 @@ TEST(ExportedFiles, WhatIsNoRegularFileIsNotReplaced) {
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(sub)) ++entries;
         EXPECT_EQ(entries, 3);
     }
-    gdi::SelectObject(dc, old);
-    gdi::DeleteDC(dc);
-    gdi::DeleteObject(bitmap);
 }
