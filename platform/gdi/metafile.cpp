@@ -726,7 +726,8 @@ HDC CreateEnhMetaFile(HDC reference, const char* file, const RECT* frame, const 
         // The file must be creatable now, as the platform opens it at once. Only a regular file
         // is written (a named pipe, a device or a directory stays as it is), and finding out
         // never waits for a pipe's reader.
-        const std::string name = fileName(file).toStdString();
+        // Through a link, the file it leads to is probed (and written).
+        const std::string name = win::followLinks(fileName(file).toStdString());
         struct stat st {};
         const bool existed = ::stat(name.c_str(), &st) == 0;
         if (existed && !S_ISREG(st.st_mode)) return nullptr;

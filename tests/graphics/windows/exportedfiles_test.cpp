@@ -146,6 +146,12 @@ TEST(ExportedFiles, AnExportKeepsTheFileItReplacesAndTheLinksToIt) {
         ::umask(mask);
         EXPECT_EQ(statOf(fresh).st_mode & 07777, 0644u);
         EXPECT_TRUE(isThePicture(fresh));
+        // Through a link to a file not there yet: the file is made where the link points.
+        const fs::path ahead = sub / (std::string("ahead-") + e.name), aheadLink = sub / "link-ahead";
+        fs::create_symlink(ahead.filename(), aheadLink);
+        EXPECT_NE(e.write(aheadLink.string()), kFailed);
+        EXPECT_TRUE(fs::is_symlink(aheadLink));
+        EXPECT_TRUE(isThePicture(ahead));
     }
 }
 
