@@ -4,7 +4,6 @@
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 
 #include "engine/sort.h"
 #include "platform/win/filehandle.h"
+#include "platform/win/plainfile.h"
 
 namespace engine {
 
@@ -248,18 +248,6 @@ std::string stickyFolderRefusal(const std::string& target) {
     return {};
 }
 
-std::string followLinks(const std::string& path) {
-    fs::path p(path);
-    std::error_code ec;
-    // A loop of links ends here too; the file system then refuses the name.
-    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
-        const fs::path to = fs::read_symlink(p, ec);
-        if (ec) break;
-        p = to.is_absolute() ? to : p.parent_path() / to;
-    }
-    return p.string();
-}
-
 ReplaceRefusal prepareReplacement(const std::string& target, RunFiles& files, std::string* temp,
                                   std::string* reason) {
     std::error_code ec;
@@ -288,40 +276,6 @@ ReplaceRefusal prepareReplacement(const std::string& target, RunFiles& files, st
     const std::string suffix = isTable(target) ? p.extension().string() : std::string();
     *temp = files.make(p.parent_path().string(), prefix, suffix, reason);
     return temp->empty() ? ReplaceRefusal::NoTempFile : ReplaceRefusal::None;
-}
-
-void keepAttributes(const std::string& model, const std::string& file) {
-    struct stat st {};
-    if (::stat(model.c_str(), &st) != 0) return;
-    // The owner first: changing it clears the set-user and set-group bits that the mode sets.
-    // Only the superuser gives a file away; a user may still give it one of his groups.
-    if (::chown(file.c_str(), st.st_uid, st.st_gid) != 0 && ::chown(file.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {
-        // Neither is the user's to give: the new file stays his own.
-    }
-    // A new file takes the folder's default access control list, which may let in users the
-    // old file kept out: where the old file has none, the new one has none either. Dropped
-    // before the mode is set, as the list's mask stands in the mode's group bits.
-    if (::getxattr(model.c_str(), "system.posix_acl_access", nullptr, 0) < 0 && errno == ENODATA)
-        ::removexattr(file.c_str(), "system.posix_acl_access");
-    ::chmod(file.c_str(), st.st_mode & 07777);
-    // The rest of its permissions and marks: an access control list is an extended attribute
-    // (set after the mode, whose group bits it sets as its mask), and so are the marks other
-    // programs give a file. One the user may not set (a security label) stays unset.
-    const ssize_t listed = ::listxattr(model.c_str(), nullptr, 0);
-    if (listed <= 0) return;
-    std::string names(static_cast<size_t>(listed), '\0');
-    const ssize_t got = ::listxattr(model.c_str(), names.data(), names.size());
-    if (got <= 0) return;
-    names.resize(static_cast<size_t>(got));
-    std::string value;
-    for (size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
-        const char* name = names.c_str() + at;
-        const ssize_t size = ::getxattr(model.c_str(), name, nullptr, 0);
-        if (size < 0) continue;
-        value.resize(static_cast<size_t>(size));
-        const ssize_t read = ::getxattr(model.c_str(), name, value.data(), value.size());
-        if (read >= 0) ::setxattr(file.c_str(), name, value.data(), static_cast<size_t>(read), 0);
-    }
 }
 
 bool commitReplacement(const std::string& temp, const std::string& path, std::string* error) {

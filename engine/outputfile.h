@@ -13,6 +13,7 @@
 
 #include "engine/runcontext.h"
 #include "platform/win/filelock.h"
+#include "platform/win/plainfile.h"
 
 namespace engine {
 
@@ -89,10 +90,9 @@ win::Hold holdTarget(const std::string& path, win::ExclusiveFile& lock, bool wai
 // beside it is asked the same.
 std::string stickyFolderRefusal(const std::string& target);
 
-// The file a name leads to: `path` with its symbolic links followed (also a link whose target
-// does not exist yet). A new output is written there, and an output replaced there, so that
-// the link keeps pointing at it.
-std::string followLinks(const std::string& path);
+// The file a name leads to, with its links followed (`win::followLinks`): a new output is
+// written there, and an output replaced there, so that the link keeps pointing at it.
+using win::followLinks;
 
 enum class ReplaceRefusal {
     None,
@@ -108,10 +108,8 @@ enum class ReplaceRefusal {
 ReplaceRefusal prepareReplacement(const std::string& target, RunFiles& files, std::string* temp,
                                   std::string* reason);
 
-// Gives `file` the permissions of `model` (its mode, its access control list and other
-// extended attributes, and its owner and group where the user may give them), so that a file
-// renamed over `model` keeps what the old one had.
-void keepAttributes(const std::string& model, const std::string& file);
+// Gives a file the permissions of the one it replaces (`win::keepAttributes`).
+using win::keepAttributes;
 
 // Renames the replacement over `path` with the old file's permissions (a dBase table's memo
 // file with it: an old memo file the new table lacks is removed). False with the reason in

@@ -19,6 +19,8 @@ packages=(
   # the dialog tests run once more on an X server of their own, and the run-ending tests end
   # one mid-run
   xvfb
+  # the window tests there press the mouse through the X server (XTest), as a user does
+  libxtst-dev
 )
 if [[ "${MIRVANO_SETUP_GUI:-0}" == 1 ]]; then
   packages+=(x11-apps imagemagick)

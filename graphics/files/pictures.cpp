@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "graphics/canvas/numeric.h"
+#include "platform/win/plainfile.h"
 
 namespace gfx {
 
@@ -39,89 +40,12 @@ bool fail(std::string* error, const std::string& why) {
 
 }  // namespace
 
-// Read straight into their place: no stream copies them on the way, which for a picture of
-// tens of megabytes costs more than decoding it.
 bool readWholeFile(const std::string& path, std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    const uint64_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? uint64_t(st.st_size) : 0;
-    std::string out;
-    bool ok = size <= kMaxPictureFileBytes;
-    if (ok) {
-        try {
-            out.assign(size_t(size), '\0');
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-    }
-    size_t done = 0;
-    char more[65536];  // what a file that grew (or a pipe) holds beyond the size it had
-    while (ok) {
-        const bool inPlace = done < out.size();
-        const ssize_t n = inPlace ? ::read(fd, out.data() + done, out.size() - done) : ::read(fd, more, sizeof more);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        if (!inPlace) {
-            if (out.size() + size_t(n) > kMaxPictureFileBytes) {
-                ok = false;
-                break;
-            }
-            try {
-                out.append(more, size_t(n));
-            } catch (const std::bad_alloc&) {
-                ok = false;
-                break;
-            }
-        }
-        done += size_t(n);
-    }
-    ::close(fd);
-    if (!ok) return false;
-    out.resize(done);
-    bytes = std::move(out);
-    return true;
+    return win::readPlainFile(path, bytes, kMaxPictureFileBytes);
 }
 
 bool writeFileReplacing(const std::string& path, const std::string& bytes, std::string* error) {
-    if (path.empty()) return fail(error, "no file name");
-    std::filesystem::path target(path);
-    std::string dir = target.has_parent_path() ? target.parent_path().string() : std::string(".");
-    std::string tmpl = dir + "/." + target.filename().string() + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) return fail(error, "cannot create a file in " + dir + ": " + std::strerror(errno));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            std::string why = std::strerror(errno);
-            ::close(fd);
-            ::unlink(name.data());
-            return fail(error, "cannot write " + path + ": " + why);
-        }
-        done += size_t(n);
-    }
-    // New files get the usual permissions rather than mkstemp's private ones.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    if (::close(fd) != 0) {
-        std::string why = std::strerror(errno);
-        ::unlink(name.data());
-        return fail(error, "cannot write " + path + ": " + why);
-    }
-    if (std::rename(name.data(), path.c_str()) != 0) {
-        std::string why = std::strerror(errno);
-        ::unlink(name.data());
-        return fail(error, "cannot replace " + path + ": " + why);
-    }
-    return true;
+    return win::replaceFileWith(path, bytes, error);
 }
 
 bool pictureSizeAllowed(int64_t width, int64_t height) {

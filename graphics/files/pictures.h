@@ -12,11 +12,15 @@
 namespace gfx {
 
 // ---- files ----------------------------------------------------------------------------------
-// Writes `bytes` to `path` through a temporary file in the same directory that is renamed over
-// the target only when every byte has been written; an existing file survives a failure.
+// Puts `bytes` in the place of the file `path` leads to, as every export does: written beside
+// it and renamed over it once whole, keeping the old file's permissions, owner and group and
+// the links that point at it; what is no regular file, or may not be written, is refused and
+// left as it is (win::replaceFileWith). An existing file survives a failure.
 bool writeFileReplacing(const std::string& path, const std::string& bytes, std::string* error = nullptr);
-// Reads a whole picture file into `bytes`; false when it cannot be opened or read, or holds
-// more bytes than the largest picture within the size limit can take (kMaxPictureFileBytes).
+// Reads a whole picture file into `bytes`: a regular file alone, opened without waiting (a
+// named pipe, a device and a directory are refused as a missing file is), no more than the size
+// it had when opened, and refused unread when it holds more bytes than the largest picture
+// within the size limit can take (kMaxPictureFileBytes).
 bool readWholeFile(const std::string& path, std::string& bytes);
 
 // ---- size limit -------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "graphics/canvas/clipping.h"
 #include "graphics/canvas/colors.h"
 #include "graphics/canvas/numeric.h"
+#include "platform/win/plainfile.h"
 
 namespace gfx {
 
@@ -234,7 +235,9 @@ SHAPEFILE::SHAPEFILE(std::string name, SHAPEHANDLE* owner, GRAPHICS* graphics, s
         fAreaWidth = float(oGraphics->GETDEVICEWIDTH());
         fAreaHeight = float(oGraphics->GETDEVICEHEIGHT());
     }
-    hShapeFile = ::open(cShapeFile.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, a regular file alone: a named pipe, a device or a directory is
+    // refused as a missing file is.
+    hShapeFile = win::openPlainFile(cShapeFile, &sizeAtOpen_);
 }
 
 SHAPEFILE::~SHAPEFILE() { DESTROY(); }
@@ -270,9 +273,9 @@ bool SHAPEFILE::READFILEHEADER() {
     if (!readAt(0, 100, h)) return false;
     if (be32(h, 0) != 9994) return false;
     nShapeFileSize = uint64_t(uint32_t(be32(h, 24))) * 2;
-    // A header that claims more than the file holds is trusted only as far as the file goes.
-    struct stat st;
-    if (::fstat(hShapeFile, &st) == 0) nShapeFileSize = std::min<uint64_t>(nShapeFileSize, uint64_t(st.st_size));
+    // A header that claims more than the file held when opened is trusted only as far as that:
+    // what is written behind it later is not read.
+    nShapeFileSize = std::min(nShapeFileSize, sizeAtOpen_);
     r8FileXMin = r8ViewXMin = leDouble(h, 36);
     r8FileYMin = r8ViewYMin = leDouble(h, 44);
     r8FileXMax = r8ViewXMax = leDouble(h, 52);
@@ -286,9 +289,12 @@ bool SHAPEFILE::RUNSHAPEFIRST(bool paint) {
     if (hShapeFile < 0) return false;
     const uint32_t capacity = indexCapacity();
     std::vector<ShapeIndexEntry> work;
+    // An index file that is no regular file is passed over as a missing one is: the main file
+    // is read record after record.
     int shx = -1;
+    uint64_t shxSize = 0;
     const std::string shxName = indexFileName(cShapeFile);
-    if (!shxName.empty()) shx = ::open(shxName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!shxName.empty()) shx = win::openPlainFile(shxName, &shxSize);
     uint64_t shxPos = 100;
     uint64_t pos = 100;
     bool normal = false;
@@ -297,10 +303,10 @@ bool SHAPEFILE::RUNSHAPEFIRST(bool paint) {
     for (; k <= capacity; ++k) {
         int64_t indexLength = -1;
         if (shx >= 0) {
+            // The entries the index held when opened, and no more.
+            if (shxPos >= shxSize) { normal = true; break; }
             std::string e(8, '\0');
-            ssize_t n = ::pread(shx, e.data(), 8, off_t(shxPos));
-            if (n == 0) { normal = true; break; }
-            if (n != 8) break;  // an index entry cut short
+            if (shxPos + 8 > shxSize || ::pread(shx, e.data(), 8, off_t(shxPos)) != 8) break;  // an entry cut short
             shxPos += 8;
             pos = uint64_t(uint32_t(be32(e, 0))) * 2;
             indexLength = uint32_t(be32(e, 4));
@@ -825,39 +831,55 @@ void SHAPEHANDLE::DESTROY() {
     for (auto& f : aShapeFile) f->DESTROY();
     aShapeFile.clear();
     aShapeName.clear();
+    aShapeByPath.clear();
     oGraphics = nullptr;
 }
 
-SHAPEFILE* SHAPEHANDLE::find(const std::string& name) const {
+size_t SHAPEHANDLE::indexOf(const std::string& name) const {
     const std::string key = upper(name);
-    for (size_t i = 0; i < aShapeName.size(); ++i)
-        if (aShapeName[i].compare(0, key.size(), key) == 0) return aShapeFile[i].get();
-    return nullptr;
+    for (size_t i = 0; i < aShapeName.size(); ++i) {
+        const bool found = aShapeByPath[i] ? aShapeName[i] == name : aShapeName[i].compare(0, key.size(), key) == 0;
+        if (found) return i;
+    }
+    return aShapeName.size();
+}
+
+SHAPEFILE* SHAPEHANDLE::find(const std::string& name) const {
+    const size_t i = indexOf(name);
+    return i < aShapeFile.size() ? aShapeFile[i].get() : nullptr;
+}
+
+SHAPEFILE* SHAPEHANDLE::add(const std::string& key, const std::string& file, bool byPath) {
+    auto shape = std::make_unique<SHAPEFILE>(key, this, oGraphics, trimmed(file));
+    if (!shape->READFILEHEADER()) {
+        shape->DESTROY();
+        return nullptr;
+    }
+    aShapeName.push_back(key);
+    aShapeByPath.push_back(byPath);
+    aShapeFile.push_back(std::move(shape));
+    return aShapeFile.back().get();
 }
 
 SHAPEHANDLE& SHAPEHANDLE::SETSHAPEFILEOBJECT(const std::string& name, const std::string& file) {
-    const std::string key = upper(name);
-    if (find(key)) return *this;
-    auto shape = std::make_unique<SHAPEFILE>(key, this, oGraphics, trimmed(file));
-    if (shape->READFILEHEADER()) {
-        aShapeName.push_back(key);
-        aShapeFile.push_back(std::move(shape));
-    } else {
-        shape->DESTROY();
-    }
+    if (!find(name)) add(upper(name), file, false);
     return *this;
 }
 
-SHAPEHANDLE& SHAPEHANDLE::SETSHAPEFILECLOSE(const std::string& name) {
-    const std::string key = upper(name);
+SHAPEFILE* SHAPEHANDLE::openPath(const std::string& path) {
     for (size_t i = 0; i < aShapeName.size(); ++i)
-        if (aShapeName[i].compare(0, key.size(), key) == 0) {
-            auto shape = std::move(aShapeFile[i]);
-            aShapeName.erase(aShapeName.begin() + long(i));
-            aShapeFile.erase(aShapeFile.begin() + long(i));
-            shape->DESTROY();
-            break;
-        }
+        if (aShapeByPath[i] && aShapeName[i] == path) return aShapeFile[i].get();
+    return add(path, path, true);
+}
+
+SHAPEHANDLE& SHAPEHANDLE::SETSHAPEFILECLOSE(const std::string& name) {
+    const size_t i = indexOf(name);
+    if (i >= aShapeFile.size()) return *this;
+    auto shape = std::move(aShapeFile[i]);
+    aShapeName.erase(aShapeName.begin() + long(i));
+    aShapeByPath.erase(aShapeByPath.begin() + long(i));
+    aShapeFile.erase(aShapeFile.begin() + long(i));
+    shape->DESTROY();
     return *this;
 }
 
@@ -886,10 +908,12 @@ GRAPHICS& SETSHAPEFILECLOSE(GRAPHICS& g, const std::string& name) {
     return g;
 }
 GRAPHICS& PAINTSHAPECANVAS(GRAPHICS& g, const std::string& file, bool random) {
-    SETSHAPEFILEOBJECT(g, file, file);
-    if (random) SETSHAPECOLORRANDOM(g, file);
-    else SETSHAPECOLORTRANS(g, file);
-    return PAINTSHAPEFIGURES(g, file);
+    SHAPEFILE* f = registry(g, true)->openPath(file);
+    if (!f) return g;
+    if (random) f->SETSHAPECOLORRANDOM();
+    else f->SETSHAPECOLORTRANS();
+    f->PAINTSHAPEFIGURES();
+    return g;
 }
 GRAPHICS& PAINTSHAPEFIGURES(GRAPHICS& g, const std::string& name) {
     if (SHAPEFILE* f = fileOf(g, name, false)) f->PAINTSHAPEFIGURES();

@@ -158,6 +158,7 @@ private:
     std::string cShapeFile;
     int hShapeFile = -1;
     uint64_t nShapeFileSize = 0;
+    uint64_t sizeAtOpen_ = 0;  // the main file's size when it was opened
     std::vector<ShapeIndexEntry> pShapeIndex;
     uint32_t nShapeCount = 0;
     double r8FileXMin = 0, r8FileYMin = 0, r8FileXMax = 0, r8FileYMax = 0;
@@ -172,8 +173,10 @@ private:
     uint16_t wShapeFill = 0;
 };
 
-// The open shape files of one canvas, by name (upper-cased; a searched name finds the first
-// registered name that begins with it).
+// The open shape files of one canvas, in the order they were opened. A name a client gives is
+// upper-cased, and a searched name finds the first registered name that begins with it,
+// whatever its letter case; a file PAINTSHAPECANVAS opens is kept under its path as given,
+// found by that very path alone (two paths that differ in case are two files).
 class SHAPEHANDLE : public GRAPHICS::ShapeRegistry {
 public:
     explicit SHAPEHANDLE(GRAPHICS* graphics) : oGraphics(graphics) {}
@@ -182,10 +185,15 @@ public:
     SHAPEHANDLE& SETSHAPEFILEOBJECT(const std::string& name, const std::string& file);
     SHAPEHANDLE& SETSHAPEFILECLOSE(const std::string& name);
     SHAPEFILE* find(const std::string& name) const;
+    // The file opened under the path `path`, opened now where none is; null where it cannot be.
+    SHAPEFILE* openPath(const std::string& path);
     size_t size() const { return aShapeFile.size(); }
 
 private:
+    size_t indexOf(const std::string& name) const;  // aShapeName.size() when none
+    SHAPEFILE* add(const std::string& key, const std::string& file, bool byPath);
     std::vector<std::string> aShapeName;
+    std::vector<bool> aShapeByPath;  // the key is a path opened by PAINTSHAPECANVAS
     std::vector<std::unique_ptr<SHAPEFILE>> aShapeFile;
     GRAPHICS* oGraphics;
 };

@@ -86,14 +86,19 @@ intptr_t GSHELLWINDOW::DISPATCH(gui::Event& event) {
         case gui::WM_EXITSIZEMOVE: {
             const bool was = _LRESIZEAKTIV;
             _LRESIZEAKTIV = false;  // down before the repaint, or its expose would be ignored
+            // The repaint runs PAINT, which may delete the window: nothing of it after.
+            const std::weak_ptr<const bool> alive = lifetime();
             if (was) repaintWhole();
+            if (alive.expired()) break;
             for (gui::WINDOW* child : paintingChildren())
                 if (child->ISZOOMED()) child->SENDMESSAGE(gui::WM_EXITSIZEMOVE, 0, 0);
             break;
         }
         case WM_SYSCOMMAND:
             if (event.WPARAM() == SC_RESTORE || event.WPARAM() == SC_MAXIMIZE) {
+                const std::weak_ptr<const bool> alive = lifetime();
                 repaintWhole();
+                if (alive.expired()) break;
                 for (gui::WINDOW* child : paintingChildren()) {
                     sendSizing(child);
                     child->SENDMESSAGE(gui::WM_EXITSIZEMOVE, 0, 0);

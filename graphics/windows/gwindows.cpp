@@ -205,9 +205,8 @@ intptr_t GraphicsWindowCore::dispatchAfter(gui::Event& event, const std::functio
             // expose that the repaint leads to would be ignored.
             if (lSizing) {
                 lSizing = false;
-                repaintWhole();
+                repaintWhole();  // its PAINT may delete the window: nothing of it after
             }
-            lSizing = false;
             break;
         case WM_SYSCOMMAND:
             if (event.WPARAM() == SC_RESTORE || event.WPARAM() == SC_MAXIMIZE) repaintWhole();
@@ -225,7 +224,10 @@ void GraphicsWindowCore::eraseScreen() {
 }
 
 void GraphicsWindowCore::repaintWhole() {
+    // The repaint runs PAINT, which may delete the window.
+    const std::weak_ptr<const bool> alive = alive_;
     window_->REPAINT();
+    if (alive.expired()) return;
     // The frame's repaint need not reach the client area, where the canvas is shown.
     QWidget* surface = window_->surface();
     if (surface && surface != window_->HANDLE()) surface->repaint();

@@ -14,15 +14,22 @@ namespace {
 // The end of a splitter drag: the handle sees the button go up.
 class SplitterDoneFilter : public QObject {
 public:
-    SplitterDoneFilter(GSPLITWINDOW* window, QObject* parent) : QObject(parent), window_(window) {}
+    SplitterDoneFilter(GSPLITWINDOW* window, QObject* parent) : QObject(parent), window_(window->HANDLE()) {}
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease)
-            window_->SENDMESSAGE(gui::WM_LBUTTONUP, kSplitterDoneW, kSplitterDoneL);
+        if (event->type() != QEvent::MouseButtonRelease) return false;
+        // A window deleted while the code of a pane ran leaves its splitters behind for a
+        // moment; their releases reach it no more.
+        auto* window = dynamic_cast<GSPLITWINDOW*>(gui::GUIOBJECT::fromHandle(window_.data()));
+        if (!window) return false;
+        // The notice runs the window's code (the panes' repaints): ended or deleted from it,
+        // the window leaves the splitter, whose release is still under way, until it returns.
+        const gui::WINDOW::OwnCode running(window);
+        window->SENDMESSAGE(gui::WM_LBUTTONUP, kSplitterDoneW, kSplitterDoneL);
         return false;
     }
 
 private:
-    GSPLITWINDOW* window_;
+    QPointer<QWidget> window_;
 };
 
 void watchHandles(QSplitter* splitter, GSPLITWINDOW* window) {
@@ -84,12 +91,15 @@ gui::WINDOW* GSPLITWINDOW::GETPANECLIENT(int pane) const {
 }
 
 void GSPLITWINDOW::SHOW(int state) {
+    // Showing the window and its panes runs the panes' code, which may end the window.
+    const auto code = ownCodeState();
     gui::CHILDAPPWINDOW::SHOW(state);
+    if (code->gone) return;
     nPanes = static_cast<uint16_t>(columns_ * rows_);
-    for (int i = 1; i <= nPanes; ++i) {
+    for (int i = 1; !code->gone && i <= nPanes; ++i) {
         if (auto* data = dynamic_cast<gui::DATAWINDOW*>(GETPANECLIENT(i))) data->SHOW();
     }
-    layoutPanes();
+    if (!code->gone) layoutPanes();
 }
 
 void GSPLITWINDOW::layoutPanes() {
@@ -109,6 +119,9 @@ bool GSPLITWINDOW::answersPaintNew(gui::WINDOW* w) {
 
 intptr_t GSPLITWINDOW::DISPATCH(gui::Event& event) {
     const intptr_t result = gui::CHILDAPPWINDOW::DISPATCH(event);
+    // A pane's repaint, and its resize as the panes are laid out, run its code, which may end
+    // this window: nothing of the window is read once it is gone.
+    const auto code = ownCodeState();
     switch (event.MESSAGE()) {
         case gui::WM_SIZE: layoutPanes(); break;
         case gui::WM_SIZING: lSizing = true; break;
@@ -116,7 +129,7 @@ intptr_t GSPLITWINDOW::DISPATCH(gui::Event& event) {
             if (lSizing) {
                 lSizing = false;
                 SENDMESSAGE(gui::WM_SIZE, ISZOOMED() ? SIZE_MAXIMIZED : SIZE_RESTORED, 0);
-                for (int i = 1; i <= nPanes; ++i) {
+                for (int i = 1; !code->gone && i <= nPanes; ++i) {
                     gui::WINDOW* client = GETPANECLIENT(i);
                     if (answersPaintNew(client) && !dynamic_cast<gui::DATAWINDOW*>(client)) client->REPAINT();
                 }
@@ -124,7 +137,7 @@ intptr_t GSPLITWINDOW::DISPATCH(gui::Event& event) {
             break;
         case gui::WM_LBUTTONUP:
             if (event.WPARAM() == kSplitterDoneW && event.LPARAM() == kSplitterDoneL) {
-                for (int i = 1; i <= nPanes; ++i) {
+                for (int i = 1; !code->gone && i <= nPanes; ++i) {
                     gui::WINDOW* client = GETPANECLIENT(i);
                     if (answersPaintNew(client)) client->REPAINT();
                 }

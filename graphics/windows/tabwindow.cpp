@@ -9,18 +9,27 @@ namespace gfx {
 
 // ---- tab control -----------------------------------------------------------------------------------
 
-TabControl::TabControl(GTABWINDOW* owner) : owner_(owner), bar_(new QTabBar(owner->surface())) {
+TabControl::TabControl(GTABWINDOW* owner)
+    : owner_(owner), bar_(new QTabBar(owner->surface())), receiver_(std::make_unique<QObject>()) {
     bar_->setDrawBase(true);
-    QObject::connect(bar_.data(), &QTabBar::currentChanged, bar_.data(), [this](int) {
-        showSelected();
+    QObject::connect(bar_.data(), &QTabBar::currentChanged, receiver_.get(), [this](int) {
+        // The selection is the tab window's code: ended or deleted from it (its TABSELECT, a
+        // page shown), the window leaves the bar, whose press, key or wheel turn is still under
+        // way, until the code returns.
         const gui::WINDOW::OwnCode running(owner_);
-        owner_->TABSELECT();
+        const QPointer<QObject> alive = receiver_.get();
+        showSelected();
+        if (alive) owner_->TABSELECT();
     });
     fit();
     bar_->show();
 }
 
-TabControl::~TabControl() { delete bar_.data(); }
+TabControl::~TabControl() {
+    // No signal of the bar or of a page reaches the control from here on.
+    receiver_.reset();
+    gui::WINDOW::deleteWidgetOnceNoCodeRuns(bar_.data());
+}
 
 gui::WINDOW* TabControl::pageAt(size_t index) const {
     if (index >= pages_.size()) return nullptr;
@@ -29,14 +38,20 @@ gui::WINDOW* TabControl::pageAt(size_t index) const {
 }
 
 void TabControl::showSelected() {
-    for (size_t i = 0; i < pages_.size(); ++i) {
-        if (QWidget* w = pages_[i].data()) w->setVisible(bar_ && int(i) == bar_->currentIndex());
+    // A page shown or hidden runs its code (its first resize), which may end the tab window
+    // and this control with it.
+    const QPointer<QObject> alive = receiver_.get();
+    const std::vector<QPointer<QWidget>> pages = pages_;
+    for (size_t i = 0; alive && i < pages.size(); ++i) {
+        if (QWidget* w = pages[i].data()) w->setVisible(bar_ && int(i) == bar_->currentIndex());
     }
 }
 
 void TabControl::forgetGonePages(const QObject* gone) {
     if (!bar_) return;
-    for (size_t i = pages_.size(); i-- > 0;) {
+    // A tab removed may select another, whose TABSELECT may end the tab window.
+    const QPointer<QObject> alive = receiver_.get();
+    for (size_t i = pages_.size(); alive && i-- > 0;) {
         if (pages_[i] && pages_[i].data() != gone) continue;
         pages_.erase(pages_.begin() + std::ptrdiff_t(i));
         bar_->removeTab(int(i));
@@ -48,7 +63,9 @@ void TabControl::fit() {
     if (!bar_ || !s) return;
     bar_->setGeometry(0, 0, s->width(), bar_->sizeHint().height());
     const QRect area = displayRect();
-    for (size_t i = 0; i < pages_.size(); ++i) {
+    // A page's resize runs its code, which may end the tab window and this control with it.
+    const QPointer<QObject> alive = receiver_.get();
+    for (size_t i = 0; alive && i < pages_.size(); ++i) {
         gui::WINDOW* page = pageAt(i);
         if (page && page->HANDLE() && !dynamic_cast<GDATAWINDOW*>(page)) page->HANDLE()->setGeometry(area);
     }
@@ -58,7 +75,7 @@ void TabControl::APPENDTAB(gui::WINDOW* page, const std::string& caption) {
     if (!page || !page->HANDLE() || !bar_) return;
     QWidget* widget = page->HANDLE();
     pages_.emplace_back(widget);
-    QObject::connect(widget, &QObject::destroyed, bar_.data(), [this](QObject* gone) { forgetGonePages(gone); });
+    QObject::connect(widget, &QObject::destroyed, receiver_.get(), [this](QObject* gone) { forgetGonePages(gone); });
     widget->setVisible(false);
     bar_->addTab(QString::fromStdString(caption));  // the first tab selects itself
     widget->setVisible(bar_->currentIndex() == int(pages_.size()) - 1);
@@ -100,8 +117,10 @@ void GTABWINDOW::GDATAWINTAB() {
     gui::WINDOW* page = tabs_ ? tabs_->SELECTEDTABPAGE() : nullptr;
     if (!page || !page->HANDLE()) return;
     const QRect r = tabs_->displayRect();
+    // The page's resize runs its code, which may end it.
+    const auto pageState = page->ownCodeState();
     page->HANDLE()->setGeometry(r.left() - 1, r.top(), r.width(), std::max(r.height() - 1, 0));
-    page->SENDMESSAGE(gui::WM_EXITSIZEMOVE, 0, 0);
+    if (!pageState->gone) page->SENDMESSAGE(gui::WM_EXITSIZEMOVE, 0, 0);
 }
 
 void GTABWINDOW::TABSELECT() {
@@ -110,15 +129,19 @@ void GTABWINDOW::TABSELECT() {
 }
 
 void GTABWINDOW::SHOW(int state) {
+    // Showing the window shows its pages, whose code may end it.
+    const auto code = ownCodeState();
     gui::CHILDAPPWINDOW::SHOW(state);
-    if (tabs_ && answersPaintNew(tabs_->SELECTEDTABPAGE())) REPAINT();
+    if (!code->gone && tabs_ && answersPaintNew(tabs_->SELECTEDTABPAGE())) REPAINT();
 }
 
 void GTABWINDOW::RESIZE(gui::ResizeEvent& event) {
     if (lSizing) return;
     gui::CHILDAPPWINDOW::RESIZE(event);
+    // Fitting the pages runs their code, which may end this window.
+    const auto code = ownCodeState();
     if (tabs_) tabs_->fit();
-    if (!tabs_ || !ISVISIBLE() || !ISZOOMED()) return;
+    if (code->gone || !tabs_ || !ISVISIBLE() || !ISZOOMED()) return;
     gui::WINDOW* page = tabs_->SELECTEDTABPAGE();
     const bool graphic = answersPaintNew(page);
     if ((graphic && dynamic_cast<GDATAWINDOW*>(page)) || (!graphic && dynamic_cast<gui::DATAWINDOW*>(page)))
@@ -140,7 +163,11 @@ intptr_t GTABWINDOW::DISPATCH(gui::Event& event) {
         case gui::WM_EXITSIZEMOVE:
             if (lSizing) {
                 lSizing = false;
+                // Fitting the pages runs their code, which may end this window or the page.
+                const auto code = ownCodeState();
                 if (tabs_) tabs_->fit();
+                if (code->gone) break;
+                page = tabs_ ? tabs_->SELECTEDTABPAGE() : nullptr;
                 if (dynamic_cast<GDATAWINDOW*>(page)) {
                     GDATAWINTAB();
                 } else {

@@ -4,6 +4,7 @@
 // graphics pages when it is resized, maximised or restored.
 #include <QPointer>
 #include <QTabBar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ private:
     void forgetGonePages(const QObject* gone);
     GTABWINDOW* owner_;
     QPointer<QTabBar> bar_;
+    // The control's end of the bar's and the pages' signals: they end with it, though the bar
+    // may outlive it for a moment.
+    std::unique_ptr<QObject> receiver_;
     std::vector<QPointer<QWidget>> pages_;
 };
 

@@ -5,8 +5,9 @@
 // are left, every count, offset and length against the record, and a bitmap or an object
 // index beyond a set limit is refused before anything is allocated for it. A record that
 // fails a check is skipped; a record whose size cannot be trusted ends the playback.
-#include <QFile>
-#include <QSaveFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "platform/gdi/emf_record.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/record_reader.h"
+#include "platform/win/plainfile.h"
 
 namespace gdi {
 namespace detail {
@@ -721,12 +723,20 @@ HDC CreateEnhMetaFile(HDC reference, const char* file, const RECT* frame, const 
     dc->own.fill(0xFFFFFFFFu);
     if (!dc->hasFrame) dc->frame = RECT{0, 0, LONG(std::llround(w / perX)), LONG(std::llround(h / perY))};
     if (file) {
-        // The file must be creatable now, as the platform opens it at once.
-        QFile probe(fileName(file));
-        const bool existed = probe.exists();
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) return nullptr;
-        probe.close();
-        if (!existed) probe.remove();
+        // The file must be creatable now, as the platform opens it at once. Only a regular file
+        // is written (a named pipe, a device or a directory stays as it is), and finding out
+        // never waits for a pipe's reader.
+        // Through a link, the file it leads to is probed (and written).
+        const std::string name = win::followLinks(fileName(file).toStdString());
+        struct stat st {};
+        const bool existed = ::stat(name.c_str(), &st) == 0;
+        if (existed && !S_ISREG(st.st_mode)) return nullptr;
+        const int probe = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        if (probe < 0) return nullptr;
+        const bool plain = ::fstat(probe, &st) == 0 && S_ISREG(st.st_mode);
+        ::close(probe);
+        if (!existed) ::unlink(name.c_str());
+        if (!plain) return nullptr;
         dc->metaFile = file;
     }
     // The description: application name, NUL, title, NUL, NUL.
@@ -752,21 +762,21 @@ HENHMETAFILE CloseEnhMetaFile(HDC hdc) {
     remove(hdc);
     auto mf = metafileOf(dc->emf->finish(dc->drawnBounds));
     if (!mf) return nullptr;
-    if (!dc->metaFile.empty()) {
-        QSaveFile f(fileName(dc->metaFile.c_str()));
-        const qint64 n = qint64(mf->bytes.size());
-        if (!f.open(QIODevice::WriteOnly) || f.write(mf->bytes.data(), n) != n || !f.commit()) return nullptr;
-    }
+    // Written as every picture the libraries export: the file keeps its permissions, owner and
+    // group and the links to it.
+    if (!dc->metaFile.empty() && !win::replaceFileWith(fileName(dc->metaFile.c_str()).toStdString(), mf->bytes))
+        return nullptr;
     return reinterpret_cast<HENHMETAFILE>(add(mf));
 }
 
 HENHMETAFILE GetEnhMetaFile(const char* file) {
     Guard g(lock());
     if (!file) return nullptr;
-    QFile f(fileName(file));
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFileBytes) return nullptr;
-    const QByteArray in = f.readAll();
-    auto mf = metafileOf(std::string(in.constData(), std::size_t(in.size())));
+    // A regular file alone, and no more of it than it held when opened: a named pipe, a device or
+    // a directory is no metafile.
+    std::string in;
+    if (!win::readPlainFile(fileName(file).toStdString(), in, kMaxFileBytes)) return nullptr;
+    auto mf = metafileOf(std::move(in));
     return mf ? reinterpret_cast<HENHMETAFILE>(add(mf)) : nullptr;
 }
 

@@ -425,7 +425,21 @@ bool WINDOW::childCodeRunning() const {
         auto* child = dynamic_cast<WindowWidget*>(widget);
         if (child && child->win_ && child->win_ != this && child->win_->ownCode_->depth > 0) return true;
     }
+    // A window inside it whose code runs may have been deleted first (a member of this
+    // window's object, say): its widgets wait inside this one's.
+    for (const QPointer<QWidget>& orphan : lateOrphans())
+        if (orphan && w->isAncestorOf(orphan)) return true;
     return false;
+}
+
+void WINDOW::deleteWidgetOnceNoCodeRuns(QWidget* widget) {
+    if (!widget) return;
+    if (runningOwnCode == 0) {
+        delete widget;
+        return;
+    }
+    widget->hide();
+    lateOrphans().emplace_back(widget);
 }
 
 std::vector<QPointer<QWidget>>& WINDOW::lateOrphans() {

@@ -321,6 +321,15 @@ public:
     // What the window holds while its own code runs; called as the platform enters the code,
     // the result let go of when it returns.
     void holdWhileOwnCodeRuns(std::function<std::shared_ptr<void>()> hold) { ownCodeHold_ = std::move(hold); }
+    // Shared by the window and the calls of its own code that run: `gone` once the window object
+    // has been deleted. Code that runs the code of another window (which may delete this one)
+    // holds it and looks before it reads this window again.
+    std::shared_ptr<const OwnCode::State> ownCodeState() const { return ownCode_; }
+    // Deletes a widget a window made for itself (a tab bar) as the widgets of a window deleted
+    // from its own code go: at once where no window's code runs, else hidden now and deleted
+    // once none does, as the platform may still be inside one of its events (the press that
+    // selected a tab).
+    static void deleteWidgetOnceNoCodeRuns(QWidget* widget);
 
 protected:
     void onQtTimer(int qtTimerId) override;
@@ -337,7 +346,8 @@ private:
     bool handleCloseRequest();
     // DESTROY of every child window and owned window not yet destroyed.
     void endChildWindows();
-    // Whether the code of a window inside this one is running.
+    // Whether the code of a window inside this one is running (or a widget inside it waits for
+    // the end of such code, its window deleted first).
     bool childCodeRunning() const;
     // Widgets of windows deleted while their own code or that of a window inside them ran:
     // they go once no window's code runs.

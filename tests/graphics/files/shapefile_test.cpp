@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 
 #include "graphics/files/shapefile.h"
+#include "shape_fixtures.h"
 #include "test_env.h"
 
 using canvas_test::MemoryDevice;
@@ -388,4 +389,46 @@ TEST(ShapeFiles, IndexFileIsFoundWhateverItsCase) {
     gfx::PAINTSHAPEFIGURES(g, "part");
     EXPECT_EQ(device.at(20, 20), canvas_test::rgbOf(255, 0, 0));
     EXPECT_EQ(device.at(175, 175), canvas_test::rgbOf(255, 255, 255));  // the record the index leaves out
+}
+
+// A file PAINTSHAPECANVAS opens is kept under its path as it stands: two paths that differ in
+// letter case are two files, each painted, answered for and closed as itself. The names a client
+// gives are found in any letter case and by their beginning.
+TEST(ShapeFiles, PathsAreKeysAsTheyStandAndNamesInAnyCase) {
+    auto dir = mirvano_test::temp_dir("shpkeys");
+    const fs::path lower = dir / "map.shp", upper = dir / "MAP.shp";
+    spit(lower, shape_fixtures::pointShapes({{10, 10}}));
+    spit(upper, shape_fixtures::pointShapes({{90, 90}, {50, 50}}));
+    MemoryDevice device(101, 101);
+    GRAPHICS g(&device);
+    g._NLINECOLOR = 0x0000FF;
+    const uint32_t red = canvas_test::rgbOf(255, 0, 0), white = canvas_test::rgbOf(255, 255, 255);
+    gfx::PAINTSHAPECANVAS(g, lower.string(), false);
+    EXPECT_EQ(device.at(10, 10), red);
+    gdi::PatBlt(device.surface.dc, 0, 0, 101, 101, gdi::WHITENESS);
+    gfx::PAINTSHAPECANVAS(g, upper.string(), false);
+    EXPECT_EQ(device.at(90, 90), red);
+    EXPECT_EQ(device.at(10, 10), white);
+
+    auto count = [&](const std::string& name) {
+        double n = -1;
+        gfx::ShapeBox box;
+        gfx::GETSHAPEFILEBOX(g, name, n, box);
+        return n;
+    };
+    EXPECT_EQ(count(upper.string()), 2);
+    EXPECT_EQ(count(lower.string()), 1);
+    std::string shouted = lower.string();
+    for (char& c : shouted) c = char(std::toupper(uint8_t(c)));
+    EXPECT_EQ(count(shouted), 0);  // a path is found by itself alone
+    gfx::SETSHAPEFILECLOSE(g, upper.string());
+    EXPECT_EQ(count(upper.string()), 0);
+    EXPECT_EQ(count(lower.string()), 1);
+
+    gfx::SETSHAPEFILEOBJECT(g, "Harbour", upper.string());
+    EXPECT_EQ(count("HARBOUR"), 2);
+    EXPECT_EQ(count("harb"), 2);
+    gfx::SETSHAPEFILECLOSE(g, "hArBoUr");
+    EXPECT_EQ(count("Harbour"), 0);
+    EXPECT_EQ(count(lower.string()), 1);
 }

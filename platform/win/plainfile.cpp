@@ -1,0 +1,189 @@
+#include "platform/win/plainfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+#include "platform/win/filehandle.h"
+
+namespace win {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int notPlain(mode_t mode) {
+    errno = S_ISDIR(mode) ? EISDIR : EINVAL;
+    return -1;
+}
+
+bool fail(std::string* error, const std::string& why) {
+    if (error) *error = why;
+    return false;
+}
+
+}  // namespace
+
+int openPlainFile(const std::string& path, uint64_t* size) {
+    // What the name leads to is looked at before it is opened, so that no device is opened at
+    // all (a tape rewinds, a terminal is taken), and again once it is open, as the name may
+    // lead elsewhere by then: the open itself never waits, whatever stands there now.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) return notPlain(st.st_mode);
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int why = S_ISREG(st.st_mode) ? errno : (S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        ::close(fd);
+        errno = why;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (size) *size = st.st_size > 0 ? uint64_t(st.st_size) : 0;
+    return fd;
+}
+
+bool readPlainFile(const std::string& path, std::string& bytes, uint64_t limit) {
+    uint64_t size = 0;
+    const int fd = openPlainFile(path, &size);
+    if (fd < 0) return false;
+    std::string out;
+    int why = 0;
+    if (size > limit) {
+        why = EFBIG;
+    } else {
+        try {
+            out.assign(size_t(size), '\0');
+        } catch (const std::bad_alloc&) {
+            why = ENOMEM;
+        }
+    }
+    // Read straight into their place: no stream copies them on the way, which for a picture of
+    // tens of megabytes costs more than decoding it.
+    size_t done = 0;
+    while (!why && done < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) why = errno;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    ::close(fd);
+    if (why) {
+        errno = why;
+        return false;
+    }
+    out.resize(done);
+    bytes = std::move(out);
+    return true;
+}
+
+std::string followLinks(const std::string& path) {
+    fs::path p(path);
+    std::error_code ec;
+    // A loop of links ends here too; the file system then refuses the name.
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return p.string();
+}
+
+void keepAttributes(const std::string& model, const std::string& file) {
+    struct stat st {};
+    if (::stat(model.c_str(), &st) != 0) return;
+    // The owner first: changing it clears the set-user and set-group bits that the mode sets.
+    // Only the superuser gives a file away; a user may still give it one of his groups.
+    if (::chown(file.c_str(), st.st_uid, st.st_gid) != 0 && ::chown(file.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+        // Neither is the user's to give: the new file stays his own.
+    }
+    // A new file takes the folder's default access control list, which may let in users the
+    // old file kept out: where the old file has none, the new one has none either. Dropped
+    // before the mode is set, as the list's mask stands in the mode's group bits.
+    if (::getxattr(model.c_str(), "system.posix_acl_access", nullptr, 0) < 0 && errno == ENODATA)
+        ::removexattr(file.c_str(), "system.posix_acl_access");
+    ::chmod(file.c_str(), st.st_mode & 07777);
+    // The rest of its permissions and marks: an access control list is an extended attribute
+    // (set after the mode, whose group bits it sets as its mask), and so are the marks other
+    // programs give a file. One the user may not set (a security label) stays unset.
+    const ssize_t listed = ::listxattr(model.c_str(), nullptr, 0);
+    if (listed <= 0) return;
+    std::string names(static_cast<size_t>(listed), '\0');
+    const ssize_t got = ::listxattr(model.c_str(), names.data(), names.size());
+    if (got <= 0) return;
+    names.resize(static_cast<size_t>(got));
+    std::string value;
+    for (size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
+        const char* name = names.c_str() + at;
+        const ssize_t size = ::getxattr(model.c_str(), name, nullptr, 0);
+        if (size < 0) continue;
+        value.resize(static_cast<size_t>(size));
+        const ssize_t read = ::getxattr(model.c_str(), name, value.data(), value.size());
+        if (read >= 0) ::setxattr(file.c_str(), name, value.data(), static_cast<size_t>(read), 0);
+    }
+}
+
+bool replaceFileWith(const std::string& path, const std::string& bytes, std::string* error) {
+    if (path.empty()) return fail(error, "no file name");
+    const std::string target = followLinks(path);
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    // A loop of links, a folder that cannot be searched: the system's reason, nothing touched.
+    if (!exists && errno != ENOENT) return fail(error, "cannot replace " + path + ": " + std::strerror(errno));
+    // A rename would put a plain file in the place of a device, a pipe or a directory (and,
+    // run as root, destroy a device node such as /dev/null): only a file is replaced.
+    if (exists && !S_ISREG(old.st_mode))
+        return fail(error, "cannot replace " + path + ": " +
+                               (S_ISDIR(old.st_mode) ? "a directory stands in its place" : "it is not a plain file"));
+    // The rename would replace a file the user may not change: it stays as it is.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return fail(error, "cannot replace " + path + ": " + std::strerror(errno));
+    const fs::path t(target);
+    const std::string dir = t.has_parent_path() ? t.parent_path().string() : std::string(".");
+    std::string temp = dir + "/." + t.filename().string() + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return fail(error, "cannot create a file in " + dir + ": " + std::strerror(errno));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const std::string why = std::strerror(n < 0 ? errno : ENOSPC);
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return fail(error, "cannot write " + path + ": " + why);
+        }
+        done += size_t(n);
+    }
+    if (!exists) {
+        // A new file gets the usual permissions rather than mkstemp's private ones.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+    if (::close(fd) != 0) {
+        const std::string why = std::strerror(errno);
+        ::unlink(temp.c_str());
+        return fail(error, "cannot write " + path + ": " + why);
+    }
+    if (exists) keepAttributes(target, temp);
+    if (RenameOver(temp, target) != 0) {
+        const std::string why = std::strerror(errno);
+        ::unlink(temp.c_str());
+        return fail(error, "cannot replace " + path + ": " + why);
+    }
+    return true;
+}
+
+}  // namespace win

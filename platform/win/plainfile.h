@@ -1,0 +1,44 @@
+#pragma once
+// Plain files read whole and replaced whole: the pictures, metafiles and shape files the
+// graphics libraries read, the pictures they export, and the outputs of the converter.
+//
+// A name given for a file may lead to anything: a named pipe nobody writes (opening it to read
+// would wait for good), a device that never ends (/dev/zero), a directory. A reader opens the
+// name without waiting, takes only a regular file, and reads no more than the size it had when
+// it was opened; a writer replaces only a regular file, and the file keeps what the user gave
+// it: its permissions, its owner and group, the link that points at it.
+#include <cstdint>
+#include <string>
+
+namespace win {
+
+// Opens `path` for reading where it leads to a regular file (symbolic links followed): anything
+// else is refused as a missing file is, and opening it never waits. The descriptor (close-on-
+// exec, blocking reads), with the file's size as opened in `*size`; -1 with errno otherwise
+// (EISDIR for a directory, EINVAL for a pipe, device or socket).
+int openPlainFile(const std::string& path, uint64_t* size);
+
+// The whole of the regular file `path` leads to, read as openPlainFile opens it: the bytes it
+// held when opened and no more, whatever is written behind them meanwhile (a file cut shorter
+// meanwhile gives what is left). A file larger than `limit` is refused unread. False, with
+// errno, where it is refused or cannot be read.
+bool readPlainFile(const std::string& path, std::string& bytes, uint64_t limit);
+
+// The file a name leads to: `path` with its symbolic links followed (also a link whose target
+// does not exist yet). A file is replaced there, so that the link keeps pointing at it.
+std::string followLinks(const std::string& path);
+
+// Gives `file` the permissions of `model` (its mode, its access control list and other
+// extended attributes, and its owner and group where the user may give them), so that a file
+// renamed over `model` keeps what the old one had.
+void keepAttributes(const std::string& model, const std::string& file);
+
+// Puts `bytes` in the place of the file `path` leads to (links followed): written beside it and
+// renamed over it (RenameOver) only once whole, with the old file's permissions, owner and
+// group (a file with other hard links is split from them, which keep the old bytes); a new
+// file gets the usual permissions (0666 less the umask). What is no regular file (a directory,
+// a device, a pipe) and a file the user may not write are refused and left as they are. False
+// with the reason in `*error`; the old file is then as it was.
+bool replaceFileWith(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+
+}  // namespace win
