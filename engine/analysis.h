@@ -45,7 +45,7 @@ void inferFieldLength(std::string_view value, FieldDef& field, NumberWidth& widt
 // room for is taken, so the result never gets narrower than the values need.
 void inferFieldLength(std::string_view value, FieldDef& field, bool decimalComma);
 
-// The numbers of a blank-separated lengths text (at most 1000; a token that is no number
+// The numbers of a blank-separated lengths text, every one of them (a token that is no number
 // counts as 0).
 std::vector<int> parseLengths(std::string_view text);
 

@@ -988,7 +988,7 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
             r.message = 25;
             return r;
         }
-        size_t n = std::min<size_t>(words(mask).size(), 1000);
+        const size_t n = words(mask).size();
         if (n == 0) {
             r.status = AnalysisStatus::Failed;
             r.message = 63;

@@ -88,6 +88,39 @@ std::string utf16(const std::string& ascii) {
 
 }  // namespace
 
+// Wide tables keep every column: 300 CSV columns with all 300 chosen in the field filter, an
+// SDF line of 1,100 fields of typed widths, and one whose 1,100 columns only the blanks
+// between them show. Python's csv module reads every field of the output back.
+TEST(TextInputs, WideTablesKeepEveryColumn) {
+    if (!ready()) GTEST_SKIP() << "the program or python3-dbfread is missing";
+    std::string names, values, chosen;
+    for (int i = 1; i <= 300; ++i) {
+        names += (i > 1 ? ";C" : "C") + std::to_string(i);
+        values += (i > 1 ? ";v" : "v") + std::to_string(i);
+    }
+    std::string letters, spaced, lengths;
+    for (int i = 0; i < 1100; ++i) {
+        letters += static_cast<char>('a' + i % 26);
+        spaced += std::string(i ? " " : "") + static_cast<char>('a' + i % 26);
+        lengths += i ? " 1" : "1";
+    }
+    // Python's csv module: the number of fields of each record, and its last field.
+    const auto shape = [](const fs::path& file) {
+        return batch_test::command("/usr/bin/python3 -c \"import csv,sys\n"
+                                   "[print(len(r), r[-1]) for r in csv.reader(open(sys.argv[1], newline=''), delimiter=';')]\" '" +
+                                   file.string() + "'");
+    };
+    expectOutputs("text-wide-csv", ".csv", ".csv", kCsvIn + kCsvOut,
+                  {{"300 columns, all chosen", names + "\r\n" + values + "\r\n",
+                    {{"FieldFilterUse", "yes"}, {"FieldFilterGroup", names}}, "300 v300\n"}},
+                  shape);
+    expectOutputs("text-wide-sdf", ".sdf", ".csv", kSdfIn + kCsvOut,
+                  {{"1,100 typed widths", letters + "\r\n", {{"FieldLengthsIn", "yes"}, {"FieldLenStrIn", lengths}},
+                    "1100 h\n"},
+                   {"1,100 columns apart", spaced + "\r\n", {}, "1100 h\n"}},
+                  shape);
+}
+
 // A number read with the decimal comma is as wide in the optimised output as the record is
 // written: "-0,25" is no "0" of four places.
 TEST(TextInputs, NumbersWithADecimalCommaGetTheWidthTheyAreWritten) {
