@@ -1113,12 +1113,48 @@ TextRun convertBoth(const std::string& in, const fs::path& out, const Options& o
     EXPECT_EQ(blocks.analysis.structure, one.analysis.structure);
     EXPECT_EQ(blocks.result.end, one.result.end);
     EXPECT_EQ(blocks.result.count, one.result.count);
-    EXPECT_EQ(blocks.result.ambiguousLine, one.result.ambiguousLine);
+    // What the run tells, counted in blocks, is what it tells in sequence.
+    for (const auto& [b, o] : {std::pair{blocks.result.lost, one.result.lost}, std::pair{blocks.result.wide, one.result.wide},
+                               std::pair{blocks.result.dittos, one.result.dittos}}) {
+        EXPECT_EQ(b.count, o.count);
+        EXPECT_EQ(b.first, o.first);
+    }
     EXPECT_EQ(blocks.output, one.output) << "read in blocks";
     return one;
 }
 
 }  // namespace
+
+// What a run tells, counted record by record on the workers' blocks and in sequence alike:
+// numbers too wide for the length given to their field (written as asterisks into every
+// output) and lone quotes read as data where a frame would also give whole records, each with
+// the line of the first, the records before and after such lines cut into blocks of a few bytes.
+TEST(Loops, ToldValuesCountAlikeInBlocksAndInSequence) {
+    const auto dir = mirvano_test::temp_dir("loops-told");
+    std::string text = "NAME;AMOUNT;CITY\r\n";
+    for (int i = 0; i < 200; ++i) {
+        if (i == 150)  // three ditto marks, each in a record both readings keep whole
+            text += "Dora;1,5;\"\r\nEmil;1,5;\"\r\nFritz;1,5;\"\r\nGerd;1,5;\"\r\nHans;1,5;Rom\r\n";
+        text += "N" + std::to_string(i) + ";" + (i % 9 == 4 ? "99,99" : std::to_string(i % 50) + ",25") + ";Bonn\r\n";
+    }
+    const fs::path in = dir / "told.csv";
+    mirvano_test::writeAll(in, text);
+    Options o;
+    o.inHeader = true;
+    o.inFrameText = true;
+    o.inDecComma = true;
+    o.inLenGiven = true;
+    o.inLengths = "6 4";  // AMOUNT: 4 places and 1 decimal, too few for 99,99
+    for (Format f : {Format::CSV, Format::SDF, Format::DBF}) {
+        SCOPED_TRACE(static_cast<int>(f));
+        const TextRun run = convertBoth(in.string(), dir / "out", o, f);
+        ASSERT_EQ(run.result.end, LoopEnd::Completed);
+        EXPECT_EQ(run.result.wide.count, 22u);
+        EXPECT_EQ(run.result.wide.first, 6);
+        EXPECT_EQ(run.result.dittos.count, 3u);
+        EXPECT_EQ(run.result.dittos.first, 152);
+    }
+}
 
 // Files Python's csv module writes, of values that hold quotes, separators, CR, LF and CR LF
 // anywhere (a value that begins with a line break or a separator leaves its quote alone at the
@@ -1145,7 +1181,7 @@ TEST(Loops, CsvFilesReadAsPythonsCsvModuleReadsThem) {
         const TextRun one = convertBoth(base + ".csv", base + ".out.csv", o);
         EXPECT_EQ(one.analysis.status, AnalysisStatus::Ok) << one.analysis.message << " " << one.analysis.record;
         EXPECT_EQ(one.result.end, LoopEnd::Completed);
-        if (one.result.ambiguousLine) warned += entry.path().stem().string() + "\n";
+        if (one.result.dittos.count) warned += entry.path().stem().string() + "\n";
     }
     mirvano_test::writeAll(dir / "warned.txt", warned);
     const std::string check = "/usr/bin/python3 '" + script + "' check '" + dir.string() + "' 2>&1";
@@ -1233,7 +1269,7 @@ TEST(Loops, TextInputsOfEveryShapeReadWholeOrStopWithTheirCause) {
         std::string types;
         for (const FieldDef& f : run.analysis.structure) types += f.type;
         if (!c.types.empty()) EXPECT_EQ(types, c.types);
-        EXPECT_EQ(run.result.ambiguousLine, 0);
+        EXPECT_EQ(run.result.dittos.count, 0u);
     }
 }
 

@@ -300,7 +300,8 @@ TEST(TextInputs, AFrameThatNeverClosesIsToldWithTheLineItOpenedOn) {
 // Python's csv module, LibreOffice and this program write it (its quote alone at the end of a
 // line, or before the separator), is read as one value wherever reading the quote as a ditto
 // mark would leave a line with other than the structure's fields; where both readings give
-// whole records the quote stays a ditto mark and the run warns, naming the line.
+// whole records the quote stays a ditto mark and the run warns, counting such quotes and naming
+// the line of the first.
 TEST(TextInputs, AValueThatBeginsWithALineBreakStaysInItsRecord) {
     if (!ready()) GTEST_SKIP() << "the program or python3-dbfread is missing";
     const Keys comma = {{"CsvSeparatorIn", "comma"}};
@@ -310,6 +311,7 @@ TEST(TextInputs, AValueThatBeginsWithALineBreakStaysInItsRecord) {
         std::string table;
         bool asPython;  // the values are those Python's csv module reads
         long warnedLine;
+        int warned = 0;  // the lone quotes the warning counts
     } cases[] = {
         {"a value that begins with a line break", "A,B\r\n1,\"\r\nx\"\r\n2,y\r\n",
          "[('A', 'N', 1, 0), ('B', 'C', 3, 0)]\n[1, '\\r\\nx']\n[2, 'y']\n", true, 0},
@@ -318,9 +320,13 @@ TEST(TextInputs, AValueThatBeginsWithALineBreakStaysInItsRecord) {
         {"beginning with the separator", "A,B,C\r\n1,\",x\r\ny\",z\r\n",
          "[('A', 'N', 1, 0), ('B', 'C', 5, 0), ('C', 'C', 1, 0)]\n[1, ',x\\r\\ny', 'z']\n", true, 0},
         {"ditto marks", "NAME,CITY\r\nAnna,\"\r\nBert,\"\r\nCarl,Bonn\r\n",
-         "[('NAME', 'C', 4, 0), ('CITY', 'C', 4, 0)]\n['Anna', '\"']\n['Bert', '\"']\n['Carl', 'Bonn']\n", false, 2},
+         "[('NAME', 'C', 4, 0), ('CITY', 'C', 4, 0)]\n['Anna', '\"']\n['Bert', '\"']\n['Carl', 'Bonn']\n", false, 2, 1},
         {"a ditto mark before a value that ends in a quote", "NAME,CITY\r\nAnna,\"\r\nBert,24\"\r\n",
-         "[('NAME', 'C', 4, 0), ('CITY', 'C', 3, 0)]\n['Anna', '\"']\n['Bert', '24\"']\n", false, 2},
+         "[('NAME', 'C', 4, 0), ('CITY', 'C', 3, 0)]\n['Anna', '\"']\n['Bert', '24\"']\n", false, 2, 1},
+        {"ditto marks line after line", "NAME,CITY\r\nZed,Rom\r\nAnna,\"\r\nBert,\"\r\nCarl,\"\r\nDora,\"\r\nEmil,Bonn\r\n",
+         "[('NAME', 'C', 4, 0), ('CITY', 'C', 4, 0)]\n['Zed', 'Rom']\n['Anna', '\"']\n['Bert', '\"']\n['Carl', '\"']\n"
+         "['Dora', '\"']\n['Emil', 'Bonn']\n",
+         false, 3, 3},
     };
     const auto dir = mirvano_test::temp_dir("text-line-break-values");
     for (const auto& c : cases) {
@@ -336,7 +342,9 @@ TEST(TextInputs, AValueThatBeginsWithALineBreakStaysInItsRecord) {
             "[print([int(v) if i==0 and v.isdigit() else v for i,v in enumerate(r)]) for r in rows[1:]]\" '" +
             (dir / "in.csv").string() + "'");
         EXPECT_EQ(python == table.substr(table.find('\n') + 1), c.asPython) << python;
-        const std::string warning = "warning: The lone quote in line " + std::to_string(c.warnedLine) + " of ";
+        const std::string warning = "warning: " + std::to_string(c.warned) +
+                                    " lone quotes were read as data (ditto marks), the first in line " +
+                                    std::to_string(c.warnedLine) + " of ";
         EXPECT_EQ(r.log.find(warning) != std::string::npos, c.warnedLine > 0) << r.log;
         EXPECT_EQ(r.log.find("lone quote") != std::string::npos, c.warnedLine > 0) << r.log;
     }
