@@ -62,10 +62,15 @@ struct AnalysisResult {
     std::vector<int> len;  // SDF: the widths
     // On failure: the message number (53 more fields than the first line, 63 no SDF columns,
     // 92 a line, or a framed value, longer than kMaxLineBytes, 101 SDF columns that cannot be
-    // told apart, 108 a framed value still open at the end of the file) and, for 53, the
-    // record number, for 92 and 108 the line (where a frame opened), for 101 the line.
+    // told apart without cutting a value, 147 SDF columns that can be told apart two ways, 108
+    // a framed value still open at the end of the file) and, for 53, the record number, for 92
+    // and 108 the line (where a frame opened), for 101 and 147 the line.
     int message = 0;
     long record = 0;
+    // For 147: the header word of the field whose start is in doubt, and two columns (from 1)
+    // it may start at.
+    std::string field;
+    int first = 0, second = 0;
 };
 
 // A field that saw no value (a file with a header line only) is a text field of length 1,

@@ -302,6 +302,10 @@ constexpr MessageText kMessages[] = {
     {146, "$1 Zahlen passen nicht in die Länge ihres Datenfelds und wurden als Sternchen geschrieben, die erste im "
           "Datensatz $2 von $3",
      "$1 numbers do not fit the length of their field and were written as asterisks, the first in record $2 of $3"},
+    {147, "Die Spalten der SDF-Datei lassen sich auf zwei Arten trennen, die jeden Wert ganz lassen: in Zeile $1 kann das "
+          "Feld $2 in Spalte $3 oder in Spalte $4 beginnen",
+     "The columns of the SDF file can be separated in two ways that keep every value whole: in line $1 the field $2 "
+     "may begin in column $3 or in column $4"},
 };
 
 }  // namespace

@@ -216,6 +216,34 @@ TEST(TextInputs, SdfValuesOfSeveralWordsReadWholeOrRefusedWithTheLine) {
     EXPECT_FALSE(fs::exists(dir / "out.csv"));
 }
 
+// A report whose columns Python's str.center sets in 16 places, two blanks apart, is read with
+// every value whole, a long word reaching over the next column's header word included, and
+// Python's csv module reads the values back. A value that lies between two header words beside
+// no other value may belong to either column: the file is refused with the line and both
+// columns the field may begin in.
+TEST(TextInputs, SdfReportsOfCentredColumnsReadWholeOrSayWhy) {
+    if (!ready()) GTEST_SKIP() << "the program or python3-dbfread is missing";
+    const auto dir = mirvano_test::temp_dir("text-sdf-centred");
+    const Keys header = {{"HeaderLineIn", "yes"}};
+    batch_test::command("/usr/bin/python3 -c \"import sys\n"
+                        "rows=[['C0','C1','C2'],['Oberammergau','Rom','Oberammergau'],['Ulm','Bad Ems','X']]\n"
+                        "open(sys.argv[1],'w',newline='').write(''.join('  '.join(v.center(16) for v in r).rstrip()+'\\r\\n' for r in rows))\" '" +
+                        (dir / "report.sdf").string() + "'");
+    writeAll(dir / "job.mcf", settings(header, kSdfIn + kCsvOut));
+    EXPECT_EQ(batch_test::runBatch(dir, "report.sdf", "report.csv", (dir / "job.mcf").string()), 0) << readAll(dir / "log");
+    EXPECT_EQ(pythonCsv(dir / "report.csv", ";", "cp1252"),
+              "['Oberammergau', 'Rom', 'Oberammergau']\n['Ulm', 'Bad Ems', 'X']\n");
+
+    const Converted r = convert(dir, "in.sdf", "   NAME        CITY\r\n   Anna\r\n               Bonn\r\n        Rom\r\n",
+                                "out.csv", settings(header, kSdfIn + kCsvOut));
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.log.find("error: The columns of the SDF file can be separated in two ways that keep every value whole: "
+                         "in line 4 the field CITY may begin in column 9 or in column 16\n"),
+              std::string::npos)
+        << r.log;
+    EXPECT_FALSE(fs::exists(dir / "out.csv"));
+}
+
 // A line of blanks, the end-of-file byte old xBase exports write and an empty last line are
 // no records: every column keeps its type and no empty record is added.
 TEST(TextInputs, LinesWithoutDataAreNoRecords) {
