@@ -201,7 +201,7 @@ void dropTextWritten(DTAMIRVANO& w) {
 // The fields of the output list a text output leaves out: memos and the types it does not
 // convert (a Visual FoxPro varbinary "Q", any other letter), as "NAME (Q)" joined by commas;
 // "" when there are none.
-std::string unconvertedFields(const FieldStructure& fields) {
+std::string leftOutFields(const FieldStructure& fields) {
     std::string out;
     for (const FieldDef& f : fields) {
         if (engine::fieldIsWritten(f)) continue;
@@ -623,7 +623,7 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
             engine::reportTold(loop.wide, message(145), message(146), cFileIn);
             engine::reportTold(loop.dittos, message(93), message(93), cFileIn);
             if (!lOutDBF && missingMemo(*this)) engine::reportWarning(replaceAll(message(106), "$", oDBIn->missingMemoFile()));
-            if (const std::string left = lOutDBF ? std::string() : unconvertedFields(aFeldListe); !left.empty())
+            if (const std::string left = lOutDBF ? std::string() : leftOutFields(aFeldListe); !left.empty())
                 engine::reportWarning(replaceAll(message(135), "$", left));
             lLastWriteOk = true;
         }
