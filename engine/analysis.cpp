@@ -10,6 +10,7 @@
 #include "functions/faststring.h"
 #include "functions/tokenarrays.h"
 #include "platform/db/dbserver.h"
+#include "platform/runtime/numbers.h"
 #include "platform/runtime/value.h"
 
 namespace engine {
@@ -155,12 +156,16 @@ void inferFieldLength(std::string_view value, FieldDef& field, bool decimalComma
 }
 
 std::vector<int> parseLengths(std::string_view text) {
-    const rt::Value tokens = FASTTOKENWHITEARRAY(text, " ", 1000, true);
+    // Every length given counts, however many: the input's fields bound them, not the split.
+    const std::vector<std::string_view> tokens = FASTTOKENWHITEVIEWS(text, " ", SIZE_MAX);
     std::vector<int> out;
-    out.reserve(tokens.len());
-    for (size_t i = 1; i <= tokens.len(); ++i) {
+    out.reserve(tokens.size());
+    std::string token;
+    for (const std::string_view t : tokens) {
+        token.assign(t);
+        if (const size_t comma = token.find(','); comma != std::string::npos) token[comma] = '.';
         // A length no int holds counts as none given.
-        const double v = tokens.at(i).num();
+        const double v = rt::Val(token);
         out.push_back(v > -2147483648.0 && v < 2147483648.0 ? static_cast<int>(v) : 0);
     }
     return out;

@@ -45,7 +45,7 @@ void inferFieldLength(std::string_view value, FieldDef& field, NumberWidth& widt
 // room for is taken, so the result never gets narrower than the values need.
 void inferFieldLength(std::string_view value, FieldDef& field, bool decimalComma);
 
-// The numbers of a blank-separated lengths text (at most 1000; a token that is no number
+// The numbers of a blank-separated lengths text, every one of them (a token that is no number
 // counts as 0).
 std::vector<int> parseLengths(std::string_view text);
 
@@ -62,10 +62,15 @@ struct AnalysisResult {
     std::vector<int> len;  // SDF: the widths
     // On failure: the message number (53 more fields than the first line, 63 no SDF columns,
     // 92 a line, or a framed value, longer than kMaxLineBytes, 101 SDF columns that cannot be
-    // told apart, 108 a framed value still open at the end of the file) and, for 53, the
-    // record number, for 92 and 108 the line (where a frame opened), for 101 the line.
+    // told apart without cutting a value, 144 SDF columns that can be told apart two ways, 108
+    // a framed value still open at the end of the file) and, for 53, the record number, for 92
+    // and 108 the line (where a frame opened), for 101 and 144 the line.
     int message = 0;
     long record = 0;
+    // For 144: the header word of the field whose start is in doubt, and two columns (from 1)
+    // it may start at.
+    std::string field;
+    int first = 0, second = 0;
 };
 
 // A field that saw no value (a file with a header line only) is a text field of length 1,

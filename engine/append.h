@@ -38,7 +38,7 @@ struct AppendResult {
     std::string failed;  // the source that could not be opened, or why a write or read failed
     std::string source;  // the source a read failed in
     // Characters of the sources that the target's code page could not hold.
-    LostCharacters lost;
+    Told lost;
 };
 
 // Appends every record of each source to the open target table, field by field by name, the

@@ -17,12 +17,14 @@ void replaceFirst(std::string& text, char from, char to) {
 }
 
 // The number at the field's length and decimals, leading blanks removed, framed when asked,
-// its first point made a comma when asked, and the separator behind it.
+// its first point made a comma when asked, and the separator behind it; one too wide for the
+// field is written as asterisks and counted in `wide`.
 void appendNumber(std::string& line, const rt::Value& value, const FieldDef& field, bool comma, bool framed,
-                  char separator) {
+                  char separator, uint64_t* wide) {
     if (framed) line += '"';
     const size_t start = line.size();
     appendStrTrimmed(line, value, field.length, field.decimals);
+    if (wide && start < line.size() && line[start] == '*') ++*wide;
     if (comma) {
         auto pos = line.find('.', start);
         if (pos != std::string::npos) line[pos] = ',';
@@ -121,7 +123,8 @@ void appendCsvText(std::string& line, const FieldDef& field, std::string_view va
             } else {
                 number = rt::Val(value);
             }
-            appendNumber(line, rt::Value(number), field, commaAllowed(o), o.frame == CsvFrame::All, o.separator);
+            appendNumber(line, rt::Value(number), field, commaAllowed(o), o.frame == CsvFrame::All, o.separator,
+                         o.wide);
         } else {
             appendFramed(line, value, o.frame == CsvFrame::All, o.separator);
         }
@@ -142,16 +145,17 @@ void appendCsvTyped(std::string& line, const FieldDef& field, const rt::Value& v
             appendFramed(line, {}, o.frame == CsvFrame::All, o.separator);
         else
             appendNumber(line, value, field, field.decimals > 0 && commaAllowed(o), o.frame == CsvFrame::All,
-                         o.separator);
+                         o.separator, o.wide);
         return;
     case 'L':
         // An unset logical (its byte as a text) is an empty value.
         appendFramed(line, value.isLogical() ? (value.log() ? ".T." : ".F.") : "", o.frame == CsvFrame::All, o.separator);
         return;
     case 'D': {
+        // A table's empty (or unreadable) date is no date: an empty value, as an empty number.
         const bool framed = o.frame == CsvFrame::All;
         if (framed) line += '"';
-        appendDToC(line, value.date());
+        if (!value.date().empty()) appendDToC(line, value.date());
         if (framed) line += '"';
         line += o.separator;
         return;

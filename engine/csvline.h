@@ -24,6 +24,8 @@ struct CsvLineOptions {
     // quote made an apostrophe in a framed value, a separator or line break made a blank in
     // an unframed one.
     uint64_t* replaced = nullptr;
+    // Where set, counts the numbers written as asterisks, as they do not fit their field.
+    uint64_t* wide = nullptr;
 };
 
 // Whether a dBase logical field's byte says true or false (T, t, Y, y, F, f, N, n); any other

@@ -291,7 +291,7 @@ constexpr int kDeepestReading = 6;
 // line it closes on, and a lone frame character at the end is read by frameWanted. `n` is the
 // structure's number of fields (0 unknown); `depth` counts the records read ahead to get here;
 // `real` is set for the record next() reads, whose lone frame characters that both readings
-// fit name their line (ambiguousLine). Sets `a` to the line after the record.
+// fit are counted with it (dittos). Sets `a` to the line after the record.
 CsvRecordReader::Reach CsvRecordReader::readOn(size_t& a, Reading& r, std::string_view last, uint64_t origin,
                                                size_t n, int depth, bool real) {
     // A reading made only to decide another is made once from each line and state.
@@ -389,13 +389,13 @@ CsvRecordReader::Found CsvRecordReader::recordAt(size_t& a, uint64_t origin, siz
 // frame, the frame must close as writers close one and the record, read on from there, must
 // have the structure's `n` fields and the records after it too; read as data, the record or
 // one read on from there must have another number of fields, each reading followed up to the
-// line where both begin a record. Where both
-// give whole records the character stays data, and a record being read names its line
-// (ambiguousLine). Without a structure (`n` 0, the first record of a file without a header
-// line) the frame's record gives the number the data reading is held to. Sets the line after
-// the one the frame closes on (`take`) and the record's state there (`framed`). Where the frame
-// would run on beyond kMaxLineBytes while the data reading leaves records of another number of
-// fields, sets `far`: the record is too long, as one whose frame is plain to see.
+// line where both begin a record. Where both give whole records the character stays data,
+// and a record being read counts it (dittos). Without a structure (`n` 0, the first record of
+// a file without a header line) the frame's record gives the number the data reading is held
+// to. Sets the line after the one the frame closes on (`take`) and the record's state there
+// (`framed`). Where the frame would run on beyond kMaxLineBytes while the data reading leaves
+// records of another number of fields, sets `far`: the record is too long, as one whose frame
+// is plain to see.
 bool CsvRecordReader::frameWanted(size_t k, const Reading& r, size_t frameStart, uint64_t origin, size_t n,
                                   int depth, bool real, size_t& take, Reading& framed, bool& far) {
     const bool known = n != 0;
@@ -481,8 +481,8 @@ bool CsvRecordReader::frameWanted(size_t k, const Reading& r, size_t frameStart,
     }
     if (!frameWhole)
         return false;
-    if (dittoWhole && real && ambiguous_ == 0)
-        ambiguous_ = lines_ + static_cast<long>(k);
+    if (dittoWhole && real && dittos_++ == 0)
+        dittoLine_ = lines_ + static_cast<long>(k);
     return !dittoWhole;
 }
 
@@ -496,6 +496,8 @@ bool CsvRecordReader::next(std::vector<std::string>& fields) {
 
 bool CsvRecordReader::next(std::vector<std::string_view>& fields) {
     fields.clear();
+    dittos_ = 0;
+    dittoLine_ = 0;
     do {
         if (!readLine(text_))
             return false;
@@ -531,6 +533,26 @@ bool CsvRecordReader::next(std::vector<std::string_view>& fields) {
     }
     FASTTOKENCSVVIEWS(text_, separator_, frame_, fields, owned_, open);
     return true;
+}
+
+bool endsInsideALine(win::FileHandle file, Charset charset) {
+    int64_t size = 0;
+    if (!win::GetFileSize(file, &size) || size <= 0) return false;
+    const bool wide = charset == Charset::UTF16;
+    const size_t n = static_cast<size_t>(std::min<int64_t>(size, 3));
+    unsigned char end[3] = {};
+    size_t read = 0;
+    int64_t at = 0;
+    const bool ok = win::SetFilePointer(file, size - static_cast<int64_t>(n), win::FILE_BEGIN, &at) &&
+                    win::ReadFile(file, end, n, &read) && read == n;
+    win::SetFilePointer(file, 0, win::FILE_END, &at);
+    if (!ok) return false;
+    // A byte-order mark alone holds no line.
+    if ((wide && size == 2 && end[0] == 0xFF && end[1] == 0xFE) ||
+        (charset == Charset::UTF8 && size == 3 && end[0] == 0xEF && end[1] == 0xBB && end[2] == 0xBF))
+        return false;
+    const unsigned last = wide && n >= 2 ? end[n - 2] | end[n - 1] << 8 : end[n - 1];
+    return last != '\r' && last != '\n';
 }
 
 bool nextSdfRecord(LineReader& reader, std::string& line, bool analysis) {

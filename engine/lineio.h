@@ -117,8 +117,7 @@ private:
 // gives whole records up to there (the record both begin on one line is read alike by both and
 // decides nothing); as data otherwise. The records
 // ahead are read as this reader reads them, their own lone frame characters included. Where both
-// readings give whole records it stays data, and ambiguousLine() names the first line where that
-// happened. Before the structure is known (the first record of a file without a header line) the
+// readings give whole records it stays data, and dittos() counts it with its record. Before the structure is known (the first record of a file without a header line) the
 // frame's reading gives the number of fields the other reading is held to.
 class CsvRecordReader {
 public:
@@ -141,9 +140,10 @@ public:
     // The number of fields of the input's structure (0, the default, before it is known: a
     // lone frame character is then always data).
     void setFields(size_t n) { fields_ = n; }
-    // The first line whose lone frame character was read as data though the frame it could
-    // open would also have given whole records; 0 when there was none.
-    long ambiguousLine() const { return ambiguous_; }
+    // The lone frame characters of the last record read as data though the frame each could
+    // open would also have given whole records, and the line of the first of them (0: none).
+    size_t dittos() const { return dittos_; }
+    long dittoLine() const { return dittoLine_; }
     // The lines the records read so far took, and the file offset of the line after them (the
     // reader may have read further ahead).
     long lines() const { return lines_; }
@@ -198,7 +198,8 @@ private:
     long first_ = 0;
     int64_t firstOffset_ = 0;
     int64_t lineStart_ = 0;
-    long ambiguous_ = 0;
+    size_t dittos_ = 0;
+    long dittoLine_ = 0;
     uint64_t lost_ = 0;
     bool unclosed_ = false;
     bool tooLong_ = false;
@@ -225,6 +226,12 @@ private:
 // nextAnalysis(): an empty line or a line of blanks holds none. False at the end of the file or after a read
 // error.
 bool nextSdfRecord(LineReader& reader, std::string& line, bool analysis);
+
+// Whether a text file that is appended to ends inside a line: it holds more than a byte-order
+// mark, and its last character, read in `charset`, is neither CR nor LF. The first line
+// appended would join that line unless a line end comes first. The handle is left at the
+// file's end.
+bool endsInsideALine(win::FileHandle file, Charset charset);
 
 // Writes lines, each followed by CR LF, converted from the working encoding into the
 // output's character set. Output is gathered and written in large blocks: call flush()

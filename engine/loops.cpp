@@ -150,6 +150,8 @@ public:
         csv_.outBytes = byteRecoding(workingEncoding(o), o.outCharset);
         if (format_ == Format::CSV) csv_.replaced = &replaced_;
         if (format_ == Format::SDF) sdf_.replaced = &replaced_;
+        csv_.wide = &wide_;
+        sdf_.wide = &wide_;
         sdf_.mode = sdfMode(o.outOptiSDF, o.outBlankSDF);
         sdf_.inDecComma = o.inDecComma;
         sdf_.outDecComma = o.outDecComma;
@@ -166,6 +168,8 @@ public:
 
     // The count of characters the CSV frame rules or the SDF line replaced; null for a table.
     const uint64_t* replacements() const { return format_ == Format::DBF ? nullptr : &replaced_; }
+    // The numbers written so far as asterisks, as they did not fit their field's length.
+    uint64_t wideNumbers() const { return wide_; }
 
     // A text input's record: the trimmed value of each output field.
     bool writeText(const std::vector<std::string_view>& values) {
@@ -194,6 +198,7 @@ public:
                         ok = table.PUTNUMBERTEXT(no, text);
                     else
                         ok = table.PUTNUMBER(no, rt::Val(text));
+                    ok = ok && countWide(no);
                     break;
                 }
                 case 'D': {
@@ -366,14 +371,23 @@ private:
         if (value.isString() && (type == "N" || type == "F")) {
             // A number's exact text (more digits than a double keeps) is stored as such; a text
             // of another form the field holds only as it stands ("1e5" in N(5,0)) goes in so.
-            ok = db::IsNumberText(value.str()) ? table_->PUTNUMBERTEXT(numbers_[i], value.str())
-                                               : putRightAligned(i, value.str());
+            ok = (db::IsNumberText(value.str()) ? table_->PUTNUMBERTEXT(numbers_[i], value.str())
+                                                : putRightAligned(i, value.str())) &&
+                 countWide(numbers_[i]);
+        } else if (value.isNumber() && (type == "N" || type == "F")) {
+            ok = table_->FIELDPUT(numbers_[i], value) && countWide(numbers_[i]);
         } else if (value.isString() && type == "L") {
             ok = table_->PUTBYTES(numbers_[i], value.str());  // an unset logical keeps its byte
         } else {
             ok = table_->FIELDPUT(numbers_[i], value);
         }
         if (!ok) return fail("FIELDPUT " + job_.out.fields[i].name);
+        return true;
+    }
+    // A number the output table's field is too narrow for is stored as asterisks: counted.
+    bool countWide(int number) {
+        const std::string_view stored = table_->FIELDBYTES(number);
+        if (!stored.empty() && stored[0] == '*') ++wide_;
         return true;
     }
     bool putRightAligned(size_t i, const std::string& text) {
@@ -391,6 +405,7 @@ private:
     Format format_;
     CsvLineOptions csv_;
     uint64_t replaced_ = 0;  // characters of text values the CSV frame rules or the SDF line replaced
+    uint64_t wide_ = 0;      // numbers written as asterisks
     SdfLineOptions sdf_;
     std::vector<int> numbers_;
     std::string types_;
@@ -456,7 +471,7 @@ template <class Table>
 class LossWatch {
 public:
     LossWatch(const LineReader* reader, const db::DBSERVER* inTable, const LineWriter* writer, const Table* outTable,
-              const uint64_t* replaced, LostCharacters& lost)
+              const uint64_t* replaced, Told& lost)
         : lost_(lost), replaced_(replaced) {
         auto unicode = [](Charset c) { return c == Charset::UTF8 || c == Charset::UTF16; };
         if (reader && reader->input() != reader->working() && !unicode(reader->working())) readerLost_ = &reader->lost();
@@ -482,13 +497,7 @@ public:
         if (!any_) return;
         const uint64_t now = total();
         if (now == seen_) return;
-        if (written) {
-            if (lost_.count == 0) {
-                lost_.first = where();
-                lost_.inRecord = record;
-            }
-            lost_.count += now - seen_;
-        }
+        if (written) lost_.add(now - seen_, where(), record);
         seen_ = now;
     }
 
@@ -502,7 +511,7 @@ private:
         if (replaced_) n += *replaced_;
         return n;
     }
-    LostCharacters& lost_;
+    Told& lost_;
     const uint64_t* readerLost_ = nullptr;
     const LineWriter* writer_ = nullptr;
     const db::DBSERVER* inTable_ = nullptr;
@@ -555,8 +564,7 @@ struct Stretch {
     bool writeFailed = false;
     bool readFailed = false;  // a read failed, a line was too long or a frame never closed
     std::string error;
-    LostCharacters lost;
-    long ambiguousLine = 0;
+    Told lost, wide, dittos;
     // The stretch's first record, and the record at or beyond its end that it stopped at
     // (-1: it read to the end of the file).
     int64_t firstStart = -1, stopStart = -1;
@@ -600,7 +608,8 @@ void readTextStretch(const TextPlan& plan, LineReader& reader, Sink<Table>& sink
     CsvRecordReader records(reader, o, false);
     auto nextRecord = [&] { return csv ? records.next(fieldsCsv) : nextSdfRecord(reader, line, false); };
     // An SDF file's header is its first line, as the analysis took it.
-    if (header) csv ? records.next(fieldsCsv) : reader.next(line);
+    if (header && (csv ? records.next(fieldsCsv) : reader.next(line)) && csv)
+        out.dittos.add(records.dittos(), records.dittoLine(), false);
     records.setFields(plan.fieldsIn);
     if (csv)
         losses.countReaderFrom(records);
@@ -616,6 +625,7 @@ void readTextStretch(const TextPlan& plan, LineReader& reader, Sink<Table>& sink
             out.stopLine = lineNo;
             break;
         }
+        if (csv) out.dittos.add(records.dittos(), records.dittoLine(), false);
         if (out.firstStart < 0) {
             out.firstStart = start;
             out.firstLine = lineNo;
@@ -641,11 +651,13 @@ void readTextStretch(const TextPlan& plan, LineReader& reader, Sink<Table>& sink
                 else
                     values[i] = k < record.size() ? trimBlanks(record[k]) : std::string_view();
             }
+            const uint64_t wide = sink.wideNumbers();
             if (!sink.writeText(values)) {
                 out.writeFailed = true;
                 out.error = sink.error();
                 break;
             }
+            out.wide.add(sink.wideNumbers() - wide, lineNo, false);
         }
         losses.after(pass, [&] { return lineNo; }, false);
         if (context) {
@@ -660,7 +672,6 @@ void readTextStretch(const TextPlan& plan, LineReader& reader, Sink<Table>& sink
             break;
         }
     }
-    out.ambiguousLine = records.ambiguousLine();
     // A frame that never closed ends the records early: as a read that failed, not the end.
     if (!out.writeFailed && !cut && out.stopStart < 0 && (reader.readFailed() || records.unclosedFrame())) {
         out.readFailed = true;
@@ -688,13 +699,11 @@ bool takeStretch(const Options& o, Sink<db::DBSERVER>& sink, const Stretch& s, l
         return false;
     }
     result.count += s.count;
-    if (s.lost.count) {
-        if (result.lost.count == 0) {
-            result.lost.first = lines ? lineOffset + s.lost.first : s.lost.first;
-            result.lost.inRecord = !lines;
-        }
-        result.lost.count += s.lost.count;
-    }
+    // A stretch's lines count from its first: the blocks before it add theirs.
+    const long offset = lines ? lineOffset : 0;
+    result.lost.add(s.lost.count, offset + s.lost.first, !lines);
+    result.wide.add(s.wide.count, offset + s.wide.first, !lines);
+    result.dittos.add(s.dittos.count, offset + s.dittos.first, false);
     if (s.writeFailed) {
         sink.keepError(s.error);
         failed = true;
@@ -822,8 +831,6 @@ bool parallelTextRecords(const LoopJob& job, LineReader& input, Sink<db::DBSERVE
             }
             lineOffset += stopLine - entryLine;
         }
-        if (!result.ambiguousLine && s.ambiguousLine && (s.stopStart < 0 || s.ambiguousLine < s.stopLine))
-            result.ambiguousLine = lineOffset + s.ambiguousLine;
         filterTested += s.filterTested;
         filterErrors += s.filterErrors;
         stopStart = s.stopStart;
@@ -882,6 +889,7 @@ void readTableStretch(const LoopJob& job, db::DBSERVER& table, Sink<Table>& sink
     const std::string statusBefore = table.Status();
     while (!table.EOF() && (end == INT64_MAX || table.ORDKEYNO() < end)) {
         ++out.count;
+        const uint64_t wide = sink.wideNumbers();
         if (rawCsv) {
             sink.buildTableCsv(table, numbers, tableTypes, valueOf);
         } else if (rawDbf) {
@@ -903,6 +911,7 @@ void readTableStretch(const LoopJob& job, db::DBSERVER& table, Sink<Table>& sink
             out.error = sink.error();
             break;
         }
+        out.wide.add(sink.wideNumbers() - wide, table.RECNO(), true);
         losses.after(true, [&] { return table.RECNO(); }, true);
         table.SKIP();
         if (context) {
@@ -1166,7 +1175,8 @@ LoopResult runConversion(const LoopJob& given, LoopInput& input, LoopOutput& out
             readTextStretch(plan, *input.reader, sink, losses, o.inHeader, INT64_MAX, control, s);
             count = s.count;
             failed = s.writeFailed;
-            result.ambiguousLine = s.ambiguousLine;
+            result.wide = s.wide;
+            result.dittos = s.dittos;
             if (s.readFailed) {
                 result.end = LoopEnd::ReadFailed;
                 result.error = s.error;
@@ -1197,6 +1207,7 @@ LoopResult runConversion(const LoopJob& given, LoopInput& input, LoopOutput& out
             readTableStretch(job, *input.table, sink, losses, INT64_MAX, control, s);
             count = s.count;
             failed = s.writeFailed;
+            result.wide = s.wide;
             if (s.readFailed) {
                 result.end = LoopEnd::ReadFailed;
                 result.error = s.error;

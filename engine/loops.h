@@ -85,10 +85,13 @@ struct LoopResult {
     LoopEnd end = LoopEnd::Completed;
     std::string error;
     // Characters of the records written that the output's character set could not hold.
-    LostCharacters lost;
-    // CSV input: the first line whose lone quote was read as data though, read as the opening
-    // of a value over the next lines, it would also have given whole records; 0 when none.
-    long ambiguousLine = 0;
+    Told lost;
+    // Numbers of the records written that did not fit their field and were written as
+    // asterisks.
+    Told wide;
+    // CSV input: the lone quotes read as data though, read as the opening of a value over the
+    // next lines, each would also have given whole records.
+    Told dittos;
 };
 
 // Runs the loop for the input and output formats of `job.options`. The text goes through the

@@ -57,12 +57,12 @@ void reportWarning(const std::string& text) {
     reportSound("SystemExclamation");
 }
 
-void reportLostCharacters(const LostCharacters& lost, const std::string& lineText, const std::string& recordText,
-                          const std::string& input) {
-    if (lost.count == 0) return;
-    std::string text = rt::StrTran(lost.inRecord ? recordText : lineText, "$1", std::to_string(lost.count));
-    text = rt::StrTran(text, "$2", std::to_string(lost.first));
-    reportWarning(rt::StrTran(text, "$3", lost.source.empty() ? input : lost.source));
+void reportTold(const Told& told, const std::string& lineText, const std::string& recordText,
+                const std::string& input) {
+    if (told.count == 0) return;
+    std::string text = rt::StrTran(told.inRecord ? recordText : lineText, "$1", std::to_string(told.count));
+    text = rt::StrTran(text, "$2", std::to_string(told.first));
+    reportWarning(rt::StrTran(text, "$3", told.source.empty() ? input : told.source));
 }
 
 void setReportToStderr(bool on) { toStderr() = on; }

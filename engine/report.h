@@ -21,19 +21,30 @@ void reportFailure(const std::string& text);
 // sound "SystemExclamation" (a batch prints it as a warning and goes on).
 void reportWarning(const std::string& text);
 
-// Characters of a run that the output's character set could not hold (each written as the
-// default character or a look-alike), and where the first of them was.
-struct LostCharacters {
+// What a run tells the user it wrote otherwise than the input holds it (characters the
+// output's character set could not hold, numbers too wide for their field written as
+// asterisks, lone quotes read as data), counted, and where the first of them was.
+struct Told {
     uint64_t count = 0;
     int64_t first = 0;      // the input's line, or with `inRecord` its record number
     bool inRecord = false;
     std::string source;     // the input it was in, where a run reads several
+
+    // `n` more at line or record `where`.
+    void add(uint64_t n, int64_t where, bool record) {
+        if (n == 0) return;
+        if (count == 0) {
+            first = where;
+            inRecord = record;
+        }
+        count += n;
+    }
 };
 // The warning for them: `lineText` or `recordText` (the message, with $1 the count, $2 the
-// line or record and $3 the input) filled in, the input being lost.source where a run named
-// one and else `input`. Nothing when none was lost.
-void reportLostCharacters(const LostCharacters& lost, const std::string& lineText, const std::string& recordText,
-                          const std::string& input);
+// line or record and $3 the input) filled in, the input being told.source where a run named
+// one and else `input`. Nothing when there were none.
+void reportTold(const Told& told, const std::string& lineText, const std::string& recordText,
+                const std::string& input);
 
 // In a batch, errors and passing texts also go to standard error.
 void setReportToStderr(bool on);

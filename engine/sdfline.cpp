@@ -36,6 +36,11 @@ void blankLineBreaks(std::string& line, size_t from, const SdfLineOptions& o) {
 
 bool separated(const SdfLineOptions& o) { return o.mode != SdfMode::Plain; }
 
+// A number too wide for its column is written as asterisks: counted.
+void countWide(const std::string& line, size_t start, const SdfLineOptions& o) {
+    if (o.wide && start < line.size() && line[start] == '*') ++*o.wide;
+}
+
 }  // namespace
 
 SdfMode sdfMode(bool optimised, bool blankSeparated) {
@@ -73,6 +78,7 @@ void appendSdfText(std::string& line, const FieldDef& field, size_t i, std::stri
         // An empty value is no number: its column stays blank.
         if (value.empty()) line.append(static_cast<size_t>(std::max(w, 0)), ' ');
         else appendStr(line, sdfNumber(value, o.inDecComma), w, field.decimals);
+        countWide(line, start, o);
         if (o.outDecComma) {
             auto pos = line.find('.', start);
             if (pos != std::string::npos) line[pos] = ',';
@@ -80,7 +86,13 @@ void appendSdfText(std::string& line, const FieldDef& field, size_t i, std::stri
         break;
     }
     case 'L': line += value == ".T." ? ".T." : ".F."; break;
-    case 'D': line += rt::PadL(rt::DToC(rt::CToD(value)), field.length); break;
+    case 'D': {
+        // An empty value is no date: its column stays blank.
+        const rt::Date date = rt::CToD(value);
+        line += date.empty() ? std::string(static_cast<size_t>(std::max(field.length, 0)), ' ')
+                             : rt::PadL(rt::DToC(date), field.length);
+        break;
+    }
     default: return;
     }
     if (separated(o)) line += ' ';
@@ -122,6 +134,7 @@ void appendSdfTyped(std::string& line, const FieldDef& field, size_t i, const rt
         // A field without a number leaves its column blank.
         if (value.isNil()) line.append(static_cast<size_t>(std::max(width, 0)), ' ');
         else appendStr(line, value, width, field.decimals);
+        countWide(line, start, o);
         if (o.outDecComma && field.decimals > 0) {
             auto pos = line.find('.', start);
             if (pos != std::string::npos) line[pos] = ',';
@@ -129,7 +142,11 @@ void appendSdfTyped(std::string& line, const FieldDef& field, size_t i, const rt
         break;
     }
     case 'L': line += value.isLogical() ? (value.log() ? ".T." : ".F.") : "   "; break;  // unset: blank
-    case 'D': appendDToC(line, value.date()); break;
+    case 'D':
+        // A table's empty (or unreadable) date is no date: its column stays blank.
+        if (value.date().empty()) line.append(10, ' ');
+        else appendDToC(line, value.date());
+        break;
     default: return;
     }
     if (separated(o)) line += ' ';

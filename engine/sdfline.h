@@ -29,6 +29,8 @@ struct SdfLineOptions {
     bool characters = false;  // widths of text values count UTF-8 characters
     // Where set, counts the line breaks inside values that the line gives as blanks.
     uint64_t* replaced = nullptr;
+    // Where set, counts the numbers written as asterisks, as they do not fit their field.
+    uint64_t* wide = nullptr;
 };
 
 // The number a text input's value (trimmed) is written as: with `inDecComma` its first ","

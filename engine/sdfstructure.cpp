@@ -82,6 +82,8 @@ public:
         leftOk_.assign(n, true);
         rightOk_.assign(n, true);
         filled_.assign(n, false);
+        underFirst_.assign(n, kOpen);
+        underLast_.assign(n, -1);
         const size_t b = n ? n - 1 : 0;
         fromLeft_.assign(b, {Range{}, Range{}});
         fromRight_.assign(b, {Range{}, Range{}});
@@ -101,11 +103,17 @@ public:
         return kOld_;
     }
 
-    // One line that holds data.
-    void add(std::string_view line) {
+    // One line that holds data, the line numbered `number` of the file.
+    void add(std::string_view line, long number) {
         addToColumnMask(line, used_);
         addToJoinMask(line, joined_);
         spansOf(line, spans_);
+        addValues(line, number);
+        for (const Span& w : spans_)
+            if (const int i = wordAbove(w); i >= 0) {
+                underFirst_[static_cast<size_t>(i)] = std::min(underFirst_[static_cast<size_t>(i)], w.a);
+                underLast_[static_cast<size_t>(i)] = std::max(underLast_[static_cast<size_t>(i)], w.z);
+            }
         // The single blanks that join the words of one value, and where each such value begins.
         if (chainStart_.size() < line.size()) {
             chainStart_.resize(line.size(), -1);
@@ -252,6 +260,146 @@ public:
             out.cuts.push_back(placed);
         }
         return out;
+    }
+
+    // The readings in which every value is whole: each boundary in a run of columns blank in
+    // every line, where no value (words joined by single blanks) crosses it, each field
+    // holding at most one value in a line and a value in some line, and each header word in
+    // its own field's reach (boundary b after the first letter of word b, at the latest at
+    // word b+1's last letter). Readings whose boundaries lie in the same runs read alike.
+    struct Whole {
+        int readings = 0;          // 0, 1, or 2 for two or more
+        std::vector<int> cuts;     // the one reading: the byte each field from the second starts at
+        size_t boundary = 0;       // two readings: the first boundary they differ at,
+        int first = 0, second = 0; // the byte field boundary+1 starts at in each,
+        long line = 0;             // and the first line with a value between the two
+    };
+
+    Whole wholeReadings() const {
+        Whole out;
+        const size_t n = words_.size();
+        if (n < 2) return out;
+        prepare();
+        const int width = static_cast<int>(used_.size());
+        const auto prefixAt = [&](int k) { return prefix_[static_cast<size_t>(std::min(k, width))]; };
+        // The least last byte of a second value in a line whose first value starts at or
+        // after byte k: a field from k to a cut beyond it would hold two values.
+        std::vector<int> second(static_cast<size_t>(width) + 1, kOpen);
+        for (int k = width - 1; k >= 0; --k)
+            second[static_cast<size_t>(k)] = std::min(second[static_cast<size_t>(k) + 1], pairEnd_[static_cast<size_t>(k)]);
+        const auto secondFrom = [&](int k) { return k >= width ? kOpen : second[static_cast<size_t>(k)]; };
+        const auto crossed = [&](int k) { return static_cast<size_t>(k) < crossed_.size() && crossed_[static_cast<size_t>(k)] == '*'; };
+        // Each boundary's cuts, by the runs they lie in (the count of used bytes before them):
+        // cuts of one run read alike.
+        struct Run {
+            int used, lo, hi;
+        };
+        std::vector<std::vector<Run>> runs(n - 1);
+        for (size_t b = 0; b + 1 < n; ++b) {
+            const int lo = words_[b].a + 1;
+            const int hi = std::min(words_[b + 1].z, std::max(width, lo));  // beyond the lines: one run
+            for (int k = lo; k <= hi; ++k) {
+                if (crossed(k)) continue;
+                const int p = prefixAt(k);
+                if (!runs[b].empty() && runs[b].back().used == p)
+                    runs[b].back().hi = k;
+                else
+                    runs[b].push_back({p, k, k});
+            }
+        }
+        // Readings of the boundaries up to b with boundary b in run r (`before`), and of the
+        // boundaries from b on (`after`); each count held at 2, which stands for two or more.
+        const auto held = [](int64_t v) { return static_cast<int>(std::min<int64_t>(v, 2)); };
+        std::vector<std::vector<int>> before(n - 1), after(n - 1);
+        const int all = prefixAt(width);
+        for (const Run& r : runs[0]) before[0].push_back(r.used > 0 && secondFrom(0) >= r.lo ? 1 : 0);
+        for (size_t b = 1; b + 1 < n; ++b) {
+            const std::vector<Run>& left = runs[b - 1];
+            std::vector<int64_t> sum(left.size() + 1, 0);
+            for (size_t i = 0; i < left.size(); ++i) sum[i + 1] = sum[i] + before[b - 1][i];
+            for (const Run& r : runs[b]) {
+                // The field between holds a value (left runs with fewer used bytes before them)
+                // and no two in a line (left runs from which no second value ends before r).
+                const auto to = std::lower_bound(left.begin(), left.end(), r.used,
+                                                 [](const Run& l, int used) { return l.used < used; });
+                const auto from = std::lower_bound(left.begin(), to, r.lo,
+                                                   [&](const Run& l, int lo) { return secondFrom(l.lo) < lo; });
+                before[b].push_back(held(sum[static_cast<size_t>(to - left.begin())] -
+                                         sum[static_cast<size_t>(from - left.begin())]));
+            }
+        }
+        const auto lastFits = [&](const Run& r) { return all > r.used && secondFrom(r.lo) == kOpen; };
+        for (const Run& r : runs[n - 2]) after[n - 2].push_back(lastFits(r) ? 1 : 0);
+        for (size_t b = n - 2; b-- > 0;) {
+            const std::vector<Run>& right = runs[b + 1];
+            std::vector<int64_t> sum(right.size() + 1, 0);
+            for (size_t i = 0; i < right.size(); ++i) sum[i + 1] = sum[i] + after[b + 1][i];
+            for (const Run& r : runs[b]) {
+                const auto from = std::upper_bound(right.begin(), right.end(), r.used,
+                                                   [](int used, const Run& l) { return used < l.used; });
+                const auto to = std::upper_bound(from, right.end(), secondFrom(r.lo),
+                                                 [](int end, const Run& l) { return end < l.lo; });
+                after[b].push_back(held(sum[static_cast<size_t>(to - right.begin())] -
+                                        sum[static_cast<size_t>(from - right.begin())]));
+            }
+        }
+        int64_t total = 0;
+        for (size_t i = 0; i < runs[n - 2].size(); ++i) total += before[n - 2][i] * after[n - 2][i];
+        out.readings = held(total);
+        if (out.readings == 0) return out;
+        for (size_t b = 0; b + 1 < n; ++b) {
+            std::vector<const Run*> taken;
+            for (size_t i = 0; i < runs[b].size(); ++i)
+                if (before[b][i] && after[b][i]) taken.push_back(&runs[b][i]);
+            if (out.readings == 1) {
+                // Where the header word's start (or the old reading's cut) lies in the run, the
+                // field starts there; else where its values start.
+                const Run& r = *taken.front();
+                const int old = kOld_[b];
+                out.cuts.push_back(r.lo <= old && old <= r.hi && !crossed(old) ? old : r.hi);
+            } else if (taken.size() > 1) {
+                out.boundary = b;
+                out.first = taken[0]->hi;
+                out.second = taken[1]->hi;
+                for (int j = taken[0]->hi; j < taken[1]->lo && j < width; ++j) {
+                    const long seen = firstUse_[static_cast<size_t>(j)];
+                    if (seen && (!out.line || seen < out.line)) out.line = seen;
+                }
+                return out;
+            }
+        }
+        return out;
+    }
+
+    // Whether every word of the lines that lies under one header word alone (shares a byte
+    // with it and with no other) is in that word's field in the reading `cuts`.
+    bool wordsUnderTheirHeaders(const std::vector<int>& cuts) const {
+        for (size_t i = 0; i < words_.size(); ++i) {
+            if (underLast_[i] < 0) continue;
+            if ((i > 0 && underFirst_[i] < cuts[i - 1]) || (i < cuts.size() && underLast_[i] >= cuts[i])) return false;
+        }
+        return true;
+    }
+    // Whether `line` has a word under one header word alone outside that word's field.
+    bool strayWord(std::string_view line, const std::vector<int>& cuts) const {
+        std::vector<Span> spans;
+        spansOf(line, spans);
+        for (const Span& w : spans) {
+            const int i = wordAbove(w);
+            if (i < 0) continue;
+            const auto at = static_cast<size_t>(i);
+            if ((at > 0 && w.a < cuts[at - 1]) || (at < cuts.size() && w.z >= cuts[at])) return true;
+        }
+        return false;
+    }
+
+    // Whether two readings' cuts lie in the same runs of blank columns, so that they read alike.
+    bool readAlike(const std::vector<int>& a, const std::vector<int>& b) const {
+        prepare();
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (prefix_[clampMask(a[i])] != prefix_[clampMask(b[i])]) return false;
+        return true;
     }
 
     // After `settle` failed: whether the lines added so far show the failure already.
@@ -421,6 +569,37 @@ public:
     }
 
 private:
+    // The values of one line (words joined by single blanks): the cuts they cross, the second
+    // value after each one, and the first line that uses each byte.
+    void addValues(std::string_view line, long number) {
+        if (crossed_.size() < line.size()) {
+            crossed_.resize(line.size(), ' ');
+            pairEnd_.resize(line.size(), kOpen);
+            firstUse_.resize(line.size(), 0);
+        }
+        int previous = -1;  // the first byte of the value before
+        for (size_t j = 0; j < spans_.size();) {
+            size_t e = j;
+            while (e + 1 < spans_.size() && spans_[e + 1].a == spans_[e].z + 2) ++e;
+            const int a = spans_[j].a, z = spans_[e].z;
+            for (int k = a + 1; k <= z; ++k) crossed_[static_cast<size_t>(k)] = '*';
+            if (previous >= 0) pairEnd_[static_cast<size_t>(previous)] = std::min(pairEnd_[static_cast<size_t>(previous)], z);
+            previous = a;
+            for (int k = a; k <= z; ++k)
+                if (!firstUse_[static_cast<size_t>(k)] && line[static_cast<size_t>(k)] != ' ') firstUse_[static_cast<size_t>(k)] = number;
+            j = e + 1;
+        }
+    }
+
+    // The header word a line's word shares a byte with, where it shares one with exactly one;
+    // -1 otherwise.
+    int wordAbove(const Span& w) const {
+        auto it = std::lower_bound(words_.begin(), words_.end(), w.a, [](const Span& h, int a) { return h.z < a; });
+        if (it == words_.end() || it->a > w.z) return -1;
+        if (std::next(it) != words_.end() && std::next(it)->a <= w.z) return -1;
+        return static_cast<int>(it - words_.begin());
+    }
+
     int firstEndingFrom(int column) const {
         auto it = std::lower_bound(spans_.begin(), spans_.end(), column, [](const Span& w, int c) { return w.z < c; });
         return static_cast<int>(it - spans_.begin());
@@ -547,6 +726,8 @@ private:
 
     std::vector<Span> words_;
     std::vector<bool> leftOk_, rightOk_, filled_;
+    // By header word: the first and the last byte of the lines' words under it alone.
+    std::vector<int> underFirst_, underLast_;
     std::vector<std::array<Range, 2>> fromLeft_;   // boundary i as column i's values leave it
     std::vector<std::array<Range, 2>> fromRight_;  // boundary i as column i+1's values leave it
     std::string used_, joined_;
@@ -556,6 +737,11 @@ private:
     std::vector<int> chainWords_;  // ... and the most words such a value has left of it
     std::vector<Span> spans_;
     std::vector<int> reachRight_, reachLeft_;
+    // By cut: "*" where a value of some line crosses it. By byte: the least last byte of the
+    // value after one that starts there in a line; the first line with a byte there.
+    std::string crossed_;
+    std::vector<int> pairEnd_;
+    std::vector<long> firstUse_;
     mutable std::vector<int> kOld_;
     mutable std::vector<int> prefix_;
 };
@@ -588,9 +774,19 @@ bool scanHeaderColumns(LineReader& reader, RunContext& context, HeaderColumns& c
     return scanLines(reader, context, [&](std::string_view line) {
         if (line.find_first_not_of(' ') == std::string_view::npos)
             return false;
-        columns.add(line);
+        columns.add(line, static_cast<long>(reader.lines()));
         return failed && columns.shows(*failed, line);
     });
+}
+
+// Two readings that keep every value whole: message 144 with the first line that shows them
+// apart, the header word of the field in doubt and the two columns it may start at.
+void tellTwoReadings(AnalysisResult& r, const HeaderColumns::Whole& whole, std::string_view header) {
+    r.message = 144;
+    r.record = whole.line;
+    r.field = std::string(words(header)[whole.boundary + 1]);
+    r.first = whole.first + 1;
+    r.second = whole.second + 1;
 }
 
 // Drops the entries from the first one without a start on.
@@ -917,7 +1113,20 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
         }
         bool everyFieldHeld = true;  // no field of the old reading may be empty either
         for (size_t i = 0; i < cuts.size(); ++i) everyFieldHeld = everyFieldHeld && cuts[i] > (i ? cuts[i - 1] : 0);
-        if (!settled.ok && (repair != Repair::Done || !ruled || !everyFieldHeld)) {
+        // Where exactly one reading keeps every value whole with each boundary in a run of
+        // columns blank in every line (values centred, indented or aligned under their words,
+        // two blanks or more apart), that reading is the table's, whatever the alignments say;
+        // where the alignments find none, two such readings are told with both places.
+        const HeaderColumns::Whole whole = columns.wholeReadings();
+        const bool noneFits = !settled.ok && (repair != Repair::Done || !ruled || !everyFieldHeld);
+        if (whole.readings == 1) {
+            // The alignments' cuts where they read alike: the fields keep the widths they give.
+            if (!columns.readAlike(whole.cuts, cuts)) cuts = whole.cuts;
+        } else if ((noneFits || repair == Repair::Refused) && whole.readings > 1) {
+            r.status = AnalysisStatus::Failed;
+            tellTwoReadings(r, whole, header);
+            return r;
+        } else if (noneFits) {
             // Read again up to the line that shows where no boundary fits.
             r.status = AnalysisStatus::Failed;
             r.message = 101;
@@ -925,8 +1134,7 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
             if (reader.rewind() && reader.nextAnalysis(line))
                 r.record = scanHeaderColumns(reader, context, probe, &settled) ? reader.lines() : 0;
             return r;
-        }
-        if (repair == Repair::Refused) {
+        } else if (repair == Repair::Refused) {
             r.status = AnalysisStatus::Failed;
             r.message = 101;
             r.record = concerned;
@@ -936,7 +1144,8 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
         // is not told by the lines ("12 345 Bad Oberammergau" under "AMOUNT      CITY" may be
         // "12 345" and "Bad Oberammergau" or "12 345 Bad" and "Oberammergau"): refused with the
         // first line that shows the two readings apart, never read one way by chance.
-        std::vector<HeaderColumns::Reading> others = columns.otherReadings(cuts);
+        std::vector<HeaderColumns::Reading> others =
+            whole.readings == 1 ? std::vector<HeaderColumns::Reading>() : columns.otherReadings(cuts);
         if (!others.empty()) {
             if (!reader.rewind() || !reader.nextAnalysis(line)) {
                 r.status = AnalysisStatus::Failed;
@@ -963,8 +1172,20 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
                 r.status = AnalysisStatus::Failed;
                 r.message = 101;
                 r.record = shown;
+                if (whole.readings > 1) tellTwoReadings(r, whole, header);
                 return r;
             }
+        }
+        // A word under one header word alone belongs to that word's column: a reading that
+        // puts it into another has moved values from their column, and is no reading.
+        if (!columns.wordsUnderTheirHeaders(cuts)) {
+            r.status = AnalysisStatus::Failed;
+            r.message = 101;
+            if (reader.rewind() && reader.nextAnalysis(line) && scanLines(reader, context, [&](std::string_view l) {
+                    return columns.strayWord(l, cuts);
+                }))
+                r.record = reader.lines();
+            return r;
         }
         columns.fields(cuts, r.pos, r.len, r.structure, header.size(), o.inBlank);
         if (reader.readFailed() || !reader.rewind()) {
@@ -988,7 +1209,7 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
             r.message = 25;
             return r;
         }
-        size_t n = std::min<size_t>(words(mask).size(), 1000);
+        const size_t n = words(mask).size();
         if (n == 0) {
             r.status = AnalysisStatus::Failed;
             r.message = 63;

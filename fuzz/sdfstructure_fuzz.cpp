@@ -42,8 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(values.size() == r.structure.size());
         }
     } else if (r.status == engine::AnalysisStatus::Failed) {
-        // no column at all, or columns that cannot be told apart without cutting a value
-        FUZZ_CHECK(r.message == 63 || (r.message == 101 && r.record >= 1));
+        // no column at all, columns that cannot be told apart without cutting a value, or that
+        // can be told apart two ways, each named with the line that shows it
+        FUZZ_CHECK(r.message == 63 || (r.message == 101 && r.record >= 1) ||
+                   (r.message == 144 && r.record >= 1 && !r.field.empty() && 1 <= r.first && r.first < r.second));
     }
     rt::FClose(h);
     return 0;

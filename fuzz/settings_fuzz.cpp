@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "functions/ini.h"
-#include "functions/tokenarrays.h"
 #include "fuzz_util.h"
 #include "gui_application.h"
 #include "mainwindow/settings.h"
@@ -26,10 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!value.empty())
                 (void)widgets::FONTTOSTRING(widgets::STRINGTOFONT(value));
         } else if (key == "SortConditionGroup" || key == "FieldFilterGroup") {
-            const rt::Value names = FASTTOKENSEPARRAY3(value, ";", 256);
-            FUZZ_CHECK(names.len() <= 256);
-            for (size_t i = 1; i <= names.len(); ++i)
-                FUZZ_CHECK(names.at(i).str().find(';') == std::string::npos);
+            size_t length = 0;
+            const std::vector<std::string> names = ui::storedNames(value);
+            for (const std::string& name : names) {
+                FUZZ_CHECK(name.find(';') == std::string::npos);
+                length += name.size() + 1;
+            }
+            // Every byte of the value is a name's or a separator's.
+            FUZZ_CHECK(length == value.size() + (value.empty() || value.back() == ';' ? 0 : 1));
         } else {
             FUZZ_CHECK(ui::selectKeyword(value, {"semi", "comma", "slash", "tab"}, 4) <= 4);
         }

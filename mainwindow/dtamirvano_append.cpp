@@ -200,7 +200,7 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
 
     // 12. the copy
     bool cancelled = false;
-    engine::LostCharacters lost;
+    engine::Told lost;
     if (go) {
         enterBusyState();
         auto context = makeWindowRunContext(*this);
@@ -267,7 +267,7 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
         engine::reportTransient(rt::StrTran(text, "$2", target));
         if (lost.count == 0) engine::reportSound("SystemAsterisk");
     }
-    if (go) engine::reportLostCharacters(lost, message(90), message(91), target);
+    if (go) engine::reportTold(lost, message(90), message(91), target);
     // Last, so that the status bar keeps it, as after opening a damaged table.
     if (go)
         for (const std::string& text : damaged) engine::reportWarning(text);

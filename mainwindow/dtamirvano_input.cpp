@@ -294,6 +294,11 @@ void takeAnalysis(DTAMIRVANO& w, engine::AnalysisResult& r, uint32_t lineMax, bo
             text = rt::StrTran(text, "$1", std::to_string(r.record));
         else if (r.message == 101)
             text = rt::StrTran(text, "$", std::to_string(r.record));
+        else if (r.message == 144)  // the header word last: it may hold a "$"
+            text = rt::StrTran(rt::StrTran(rt::StrTran(rt::StrTran(text, "$1", std::to_string(r.record)), "$3",
+                                                       std::to_string(r.first)),
+                                           "$4", std::to_string(r.second)),
+                               "$2", r.field);
         engine::reportFailure(text);
     }
     w.CLOSEINPUT();

@@ -198,14 +198,13 @@ void dropTextWritten(DTAMIRVANO& w) {
     }
 }
 
-// The fields of the output list a text output leaves out though the program holds their
-// values nowhere else: types it does not convert (a Visual FoxPro varbinary "Q", any other
-// letter), as "NAME (Q)" joined by commas; "" when there are none. A memo is no such field:
-// it goes to a table, and a text output leaves memos out as its rule.
-std::string unconvertedFields(const FieldStructure& fields) {
+// The fields of the output list a text output leaves out: memos and the types it does not
+// convert (a Visual FoxPro varbinary "Q", any other letter), as "NAME (Q)" joined by commas;
+// "" when there are none.
+std::string leftOutFields(const FieldStructure& fields) {
     std::string out;
     for (const FieldDef& f : fields) {
-        if (engine::fieldIsWritten(f) || f.type == "M" || f.type == "G" || f.type == "P") continue;
+        if (engine::fieldIsWritten(f)) continue;
         out += (out.empty() ? "" : ", ") + f.name + " (" + f.type + ")";
     }
     return out;
@@ -513,6 +512,9 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
             if (hOut >= 0) {
                 lOutOpen = true;
                 showOutputName(*this);
+                // A last line without its line end gets one, so that the first record appended
+                // begins a line of its own; a run that fails takes it back with the rest.
+                if (!create && engine::endsInsideALine(hOut, readOptions(*this).outCharset)) writeLines(*this, {""});
             }
         }
     }
@@ -593,14 +595,15 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
             text = replaceAll(text, "$1", std::to_string(count));
             text = replaceAll(text, "$2", cFileOut);
             engine::reportTransient(text);
-            // Characters replaced on the way: the run ends with the warning that counts them,
-            // not with the sound of a success.
-            if (oRun->lastLoop.lost.count == 0) engine::reportSound("SystemAsterisk");
-            engine::reportLostCharacters(oRun->lastLoop.lost, message(90), message(91), cFileIn);
-            if (const long line = oRun->lastLoop.ambiguousLine; line > 0)
-                engine::reportWarning(replaceAll(replaceAll(message(93), "$1", std::to_string(line)), "$2", cFileIn));
+            // Characters replaced or numbers written as asterisks on the way: the run ends with
+            // the warnings that count them, not with the sound of a success.
+            const engine::LoopResult& loop = oRun->lastLoop;
+            if (loop.lost.count == 0 && loop.wide.count == 0) engine::reportSound("SystemAsterisk");
+            engine::reportTold(loop.lost, message(90), message(91), cFileIn);
+            engine::reportTold(loop.wide, message(142), message(143), cFileIn);
+            engine::reportTold(loop.dittos, message(93), message(93), cFileIn);
             if (!lOutDBF && missingMemo(*this)) engine::reportWarning(replaceAll(message(106), "$", oDBIn->missingMemoFile()));
-            if (const std::string left = lOutDBF ? std::string() : unconvertedFields(aFeldListe); !left.empty())
+            if (const std::string left = lOutDBF ? std::string() : leftOutFields(aFeldListe); !left.empty())
                 engine::reportWarning(replaceAll(message(135), "$", left));
             lLastWriteOk = true;
         }

@@ -21,7 +21,6 @@
 #include "functions/cmdline.h"
 #include "functions/ini.h"
 #include "functions/sounds.h"
-#include "functions/tokenarrays.h"
 #include "mainwindow/dtamirvano.h"
 #include "mainwindow/settings.h"
 #include "platform/gui/application.h"
@@ -623,16 +622,9 @@ int DTAMIRVANO::applySettings(const std::string& name) {
     ODCCHECKDATENFELD->CHECKED(yes("FieldFilterUse"));
     ODCCHECKDATENSATZ->CHECKED(yes("RecordFilterUse"));
 
-    auto names = [&value](const char* key) {
-        std::vector<std::string> out;
-        const std::string stored = value(key);
-        if (stored.empty()) return out;
-        const rt::Value tokens = FASTTOKENSEPARRAY3(stored, ";", 256);
-        for (size_t i = 1; i <= tokens.len(); ++i) out.push_back(tokens.at(i).str());
-        return out;
-    };
-    aSortFields = names("SortConditionGroup");
-    aFieldFilter = names("FieldFilterGroup");
+    // Every name stored, however many: the input's fields bound them.
+    aSortFields = storedNames(value("SortConditionGroup"));
+    aFieldFilter = storedNames(value("FieldFilterGroup"));
 
     const std::string phrase = value("RecordFilterPhrase");
     if (!phrase.empty()) ODCSINGLEDATENSATZ->TEXTVALUE(phrase);

@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QString>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -81,6 +82,16 @@ size_t selectKeyword(const std::string& value, const std::vector<std::string>& k
     for (size_t i = 0; i < keywords.size(); ++i)
         if (lower.find(keywords[i]) != std::string::npos) return i;
     return fallback;
+}
+
+std::vector<std::string> storedNames(std::string_view value) {
+    std::vector<std::string> names;
+    for (size_t from = 0; from < value.size();) {
+        const size_t end = std::min(value.find(';', from), value.size());
+        names.emplace_back(value.substr(from, end - from));
+        from = end + 1;
+    }
+    return names;
 }
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 // file dialog of the two settings buttons (replaceable, so tests and a batch never block).
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ui {
@@ -34,5 +35,9 @@ bool isProgramIni(const std::string& name);
 // The keyword a settings value selects: the first of `keywords` that the value, in lower
 // case, contains; `fallback` when none does.
 size_t selectKeyword(const std::string& value, const std::vector<std::string>& keywords, size_t fallback);
+
+// The names of a stored field or sort list: the texts between its semicolons, every one of
+// them however many (an empty one between two semicolons included, none after a last one).
+std::vector<std::string> storedNames(std::string_view value);
 
 }  // namespace ui

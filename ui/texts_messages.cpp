@@ -230,10 +230,10 @@ constexpr MessageText kMessages[] = {
      "break inside a value), the first in record $2 of $3"},
     {92, "Zeile $1 der Eingabedatei ist länger als 1 MiB ohne Zeilenende; das Lesen wurde dort beendet",
      "Line $1 of the input file runs on for more than 1 MiB without a line end; the reading stopped there"},
-    {93, "Das alleinstehende Anführungszeichen in Zeile $1 von $2 wurde als Daten (Wiederholungszeichen) gelesen; "
-         "als Beginn eines Werts über die folgenden Zeilen gelesen ergäbe es ebenfalls ganze Datensätze",
-     "The lone quote in line $1 of $2 was read as data (a ditto mark); read as the start of a value over the next "
-     "lines it would also give whole records"},
+    {93, "$1 alleinstehende Anführungszeichen wurden als Daten (Wiederholungszeichen) gelesen, das erste in Zeile $2 "
+         "von $3; als Beginn eines Werts über die folgenden Zeilen gelesen ergäbe jedes ebenfalls ganze Datensätze",
+     "$1 lone quotes were read as data (ditto marks), the first in line $2 of $3; read as the start of a value over "
+     "the next lines each would also give whole records"},
     {97, "kein Datenfeld und keine Variable, die der Filter lesen kann: $", "no data field or variable the filter can read: $"},
     {98, "unbekannte Funktion $", "unknown function $"},
     {99, "fehlende oder falsche Argumente für $", "missing or wrong arguments for $"},
@@ -281,8 +281,10 @@ constexpr MessageText kMessages[] = {
      "The wait for the file $ was cancelled: it was not written"},
     {134, "Die Ausgabedatei $ ist die Einstellungsdatei des Programms und wird nicht überschrieben",
      "The output file $ is the program's settings file and is not overwritten"},
-    {135, "Diese Datenfelder haben einen Typ, den das Programm nicht umsetzt, und fehlen in der Ausgabedatei: $",
-     "These data fields are of a type the program does not convert and are left out of the output file: $"},
+    {135, "Diese Datenfelder haben einen Typ, den das Programm nicht in eine CSV- oder SDF-Datei schreibt, und fehlen "
+          "in der Ausgabedatei: $",
+     "These data fields are of a type the program does not write into a CSV or SDF file and are left out of the "
+     "output file: $"},
     {136, "Durch das Signal $ beendet: eine laufende Konvertierung wurde zurückgenommen, ihre Ausgabedatei ist wie vorher",
      "Ended by the signal $: a conversion under way was taken back, its output file is as it was"},
     {137, "Die Verbindung zum Bildschirm $ ist abgebrochen: eine laufende Konvertierung wurde zurückgenommen, ihre "
@@ -294,6 +296,16 @@ constexpr MessageText kMessages[] = {
     {140, "Die Verbindung zum Bildschirm $ ist abgebrochen", "The connection to the display $ was lost"},
     {141, "Der Name der Ausgabedatei $ hat die Form der temporären Dateien des Programms: sie wird nicht geschrieben",
      "The name of the output file $ has the shape of the program's temporary files: it is not written"},
+    {142, "$1 Zahlen passen nicht in die Länge ihres Datenfelds und wurden als Sternchen geschrieben, die erste in "
+          "Zeile $2 von $3",
+     "$1 numbers do not fit the length of their field and were written as asterisks, the first in line $2 of $3"},
+    {143, "$1 Zahlen passen nicht in die Länge ihres Datenfelds und wurden als Sternchen geschrieben, die erste im "
+          "Datensatz $2 von $3",
+     "$1 numbers do not fit the length of their field and were written as asterisks, the first in record $2 of $3"},
+    {144, "Die Spalten der SDF-Datei lassen sich auf zwei Arten trennen, die jeden Wert ganz lassen: in Zeile $1 kann das "
+          "Feld $2 in Spalte $3 oder in Spalte $4 beginnen",
+     "The columns of the SDF file can be separated in two ways that keep every value whole: in line $1 the field $2 "
+     "may begin in column $3 or in column $4"},
     {145, "Das Fenster wurde geschlossen: eine laufende Konvertierung wurde zurückgenommen, ihre Ausgabedatei ist wie "
           "vorher",
      "The window was closed: a conversion under way was taken back, its output file is as it was"},

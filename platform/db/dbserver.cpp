@@ -2469,6 +2469,12 @@ std::string RecordBuilder::Status() const { return d->status; }
 uint64_t RecordBuilder::lostCharacters() const { return d->recoder.lost; }
 bool RecordBuilder::recodes() const { return d->recoder.active; }
 unsigned RecordBuilder::CODEPAGE() const { return d->codePage; }
+std::string_view RecordBuilder::FIELDBYTES(int number) const {
+    const char* record = d->storeRecord();
+    if (!record || number < 1 || number > static_cast<int>(d->fields.size())) return {};
+    const size_t i = static_cast<size_t>(number - 1);
+    return {record + d->offsets[i], static_cast<size_t>(d->fields[i].length)};
+}
 std::string_view RecordBuilder::records() const { return d->built; }
 size_t RecordBuilder::count() const { return d->records; }
 

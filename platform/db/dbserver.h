@@ -360,6 +360,9 @@ public:
     bool PUTBYTES(int number, std::string_view bytes);
     bool PUTNUMBERTEXT(int number, std::string_view text);
     bool FIELDPUT(int number, const rt::Value& value);
+    // The bytes of field `number` (1-based) in the record last started; empty before the
+    // first or for a field the table lacks.
+    std::string_view FIELDBYTES(int number) const;
 
     const std::vector<FieldInfo>& fields() const;
     int FIELDPOS(const std::string& name) const;  // 1-based, 0 when absent

@@ -167,9 +167,13 @@ TEST(CsvRecordReader, ALoneQuoteOpensAFrameWhereTheRecordsNeedIt) {
             records.setFields(c.fields);
             Records got;
             std::vector<std::string> fields;
-            while (records.next(fields)) got.push_back(fields);
+            long ambiguous = 0;  // the first line of a ditto mark both readings fit
+            while (records.next(fields)) {
+                got.push_back(fields);
+                if (!ambiguous) ambiguous = records.dittoLine();
+            }
             EXPECT_EQ(got, c.records);
-            EXPECT_EQ(records.ambiguousLine(), c.ambiguous);
+            EXPECT_EQ(ambiguous, c.ambiguous);
             EXPECT_FALSE(records.unclosedFrame());
         }
     }

@@ -1113,12 +1113,48 @@ TextRun convertBoth(const std::string& in, const fs::path& out, const Options& o
     EXPECT_EQ(blocks.analysis.structure, one.analysis.structure);
     EXPECT_EQ(blocks.result.end, one.result.end);
     EXPECT_EQ(blocks.result.count, one.result.count);
-    EXPECT_EQ(blocks.result.ambiguousLine, one.result.ambiguousLine);
+    // What the run tells, counted in blocks, is what it tells in sequence.
+    for (const auto& [b, o] : {std::pair{blocks.result.lost, one.result.lost}, std::pair{blocks.result.wide, one.result.wide},
+                               std::pair{blocks.result.dittos, one.result.dittos}}) {
+        EXPECT_EQ(b.count, o.count);
+        EXPECT_EQ(b.first, o.first);
+    }
     EXPECT_EQ(blocks.output, one.output) << "read in blocks";
     return one;
 }
 
 }  // namespace
+
+// What a run tells, counted record by record on the workers' blocks and in sequence alike:
+// numbers too wide for the length given to their field (written as asterisks into every
+// output) and lone quotes read as data where a frame would also give whole records, each with
+// the line of the first, the records before and after such lines cut into blocks of a few bytes.
+TEST(Loops, ToldValuesCountAlikeInBlocksAndInSequence) {
+    const auto dir = mirvano_test::temp_dir("loops-told");
+    std::string text = "NAME;AMOUNT;CITY\r\n";
+    for (int i = 0; i < 200; ++i) {
+        if (i == 150)  // three ditto marks, each in a record both readings keep whole
+            text += "Dora;1,5;\"\r\nEmil;1,5;\"\r\nFritz;1,5;\"\r\nGerd;1,5;\"\r\nHans;1,5;Rom\r\n";
+        text += "N" + std::to_string(i) + ";" + (i % 9 == 4 ? "99,99" : std::to_string(i % 50) + ",25") + ";Bonn\r\n";
+    }
+    const fs::path in = dir / "told.csv";
+    mirvano_test::writeAll(in, text);
+    Options o;
+    o.inHeader = true;
+    o.inFrameText = true;
+    o.inDecComma = true;
+    o.inLenGiven = true;
+    o.inLengths = "6 4";  // AMOUNT: 4 places and 1 decimal, too few for 99,99
+    for (Format f : {Format::CSV, Format::SDF, Format::DBF}) {
+        SCOPED_TRACE(static_cast<int>(f));
+        const TextRun run = convertBoth(in.string(), dir / "out", o, f);
+        ASSERT_EQ(run.result.end, LoopEnd::Completed);
+        EXPECT_EQ(run.result.wide.count, 22u);
+        EXPECT_EQ(run.result.wide.first, 6);
+        EXPECT_EQ(run.result.dittos.count, 3u);
+        EXPECT_EQ(run.result.dittos.first, 152);
+    }
+}
 
 // Files Python's csv module writes, of values that hold quotes, separators, CR, LF and CR LF
 // anywhere (a value that begins with a line break or a separator leaves its quote alone at the
@@ -1145,7 +1181,7 @@ TEST(Loops, CsvFilesReadAsPythonsCsvModuleReadsThem) {
         const TextRun one = convertBoth(base + ".csv", base + ".out.csv", o);
         EXPECT_EQ(one.analysis.status, AnalysisStatus::Ok) << one.analysis.message << " " << one.analysis.record;
         EXPECT_EQ(one.result.end, LoopEnd::Completed);
-        if (one.result.ambiguousLine) warned += entry.path().stem().string() + "\n";
+        if (one.result.dittos.count) warned += entry.path().stem().string() + "\n";
     }
     mirvano_test::writeAll(dir / "warned.txt", warned);
     const std::string check = "/usr/bin/python3 '" + script + "' check '" + dir.string() + "' 2>&1";
@@ -1233,7 +1269,7 @@ TEST(Loops, TextInputsOfEveryShapeReadWholeOrStopWithTheirCause) {
         std::string types;
         for (const FieldDef& f : run.analysis.structure) types += f.type;
         if (!c.types.empty()) EXPECT_EQ(types, c.types);
-        EXPECT_EQ(run.result.ambiguousLine, 0);
+        EXPECT_EQ(run.result.dittos.count, 0u);
     }
 }
 
@@ -1279,8 +1315,8 @@ std::string centred(const std::string& v, size_t width) {
 }
 
 // A generated table's text: each column's cells centred (mode 0), indented by the column's
-// indent (1; not the header word) or right-aligned (2) in its width, `gap` blanks apart,
-// trailing blanks dropped.
+// indent (1; not the header word), right-aligned (2) or flush left under a header word indented
+// so (3) in its width, `gap` blanks apart, trailing blanks dropped.
 std::string sdfText(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& values,
                     const std::vector<size_t>& width, const std::vector<int>& mode, const std::vector<int>& indent,
                     int gap) {
@@ -1292,6 +1328,7 @@ std::string sdfText(const std::vector<std::string>& header, const std::vector<st
             const auto w = static_cast<int64_t>(width[c]);
             if (mode[c] == 0) out += centred(v, width[c]);
             else if (mode[c] == 1) out += rt::PadR(std::string(isHeader ? 0 : static_cast<size_t>(indent[c]), ' ') + v, w);
+            else if (mode[c] == 3) out += rt::PadR(std::string(isHeader ? static_cast<size_t>(indent[c]) : 0, ' ') + v, w);
             else out += rt::PadL(v, w);
         }
         while (!out.empty() && out.back() == ' ') out.pop_back();
@@ -1303,8 +1340,9 @@ std::string sdfText(const std::vector<std::string>& header, const std::vector<st
 }
 
 // A generated SDF table with a header line, converted in sequence and in blocks: true where
-// it is read with every value as written, false where it is refused with a line of its data
-// (message 101); any other reading fails the test.
+// it is read with every value as written, false where it is refused with a line of its data and
+// why: no reading keeps every value whole (message 101), or two do (144, with the field and
+// the two columns it may start at); any other reading fails the test.
 bool sdfTableReadAsWritten(const fs::path& in, const std::string& text,
                            const std::vector<std::vector<std::string>>& values, bool blankSeparated) {
     mirvano_test::writeAll(in, text);
@@ -1315,8 +1353,14 @@ bool sdfTableReadAsWritten(const fs::path& in, const std::string& text,
     o.inBlank = blankSeparated;
     const TextRun run = convertBoth(in.string(), in.parent_path() / "out.csv", o);
     if (run.analysis.status != AnalysisStatus::Ok) {
-        EXPECT_EQ(run.analysis.message, 101);
+        EXPECT_TRUE(run.analysis.message == 101 || run.analysis.message == 144) << run.analysis.message;
         EXPECT_GT(run.analysis.record, 1);
+        EXPECT_LE(run.analysis.record, static_cast<long>(values.size()) + 1);
+        if (run.analysis.message == 144) {
+            EXPECT_NE(text.substr(0, text.find('\r')).find(" " + run.analysis.field), std::string::npos) << run.analysis.field;
+            EXPECT_GT(run.analysis.first, 1);
+            EXPECT_LT(run.analysis.first, run.analysis.second);
+        }
         return false;
     }
     std::string expected;
@@ -1367,6 +1411,54 @@ TEST(Loops, SdfTablesOfCentredIndentedAndRightAlignedValuesReadWhole) {
     }
     // Most tables tell their columns; a refusal is the exception.
     EXPECT_GT(read, 4 * refused) << read << " read, " << refused << " refused";
+}
+
+// Tables whose columns are each centred (as Python's str.center centres values and header
+// word in one width), flush left, indented either way or right-aligned, with room to spare.
+// Of one-word values at least two blanks apart, whatever the words, the blanks between the
+// columns tell them apart: every table is read with every value as written, in sequence and in
+// blocks (the first a report of three centred columns whose one long word reaches over the
+// next column's header word). Of values of several words, one to three blanks apart, each is
+// read as written or refused with a line and why, never read with a value cut.
+// MIRVANO_DIFF_SEED chooses another seed to explore.
+TEST(Loops, SdfTablesAlignedEveryWayReadWholeOrAreRefusedWithALine) {
+    const auto dir = mirvano_test::temp_dir("sdf-one-word");
+    const std::vector<std::string> c3 = {"C0", "C1", "C2"};
+    EXPECT_TRUE(sdfTableReadAsWritten(dir / "report.sdf",
+                                      sdfText(c3, {{"Oberammergau", "Rom", "Oberammergau"}}, {16, 16, 16}, {0, 0, 0},
+                                              {0, 0, 0}, 2),
+                                      {{"Oberammergau", "Rom", "Oberammergau"}}, false));
+    const char* chosen = std::getenv("MIRVANO_DIFF_SEED");
+    std::mt19937 rnd(chosen ? static_cast<unsigned>(std::atoi(chosen)) : 16u);
+    const auto pick = [&](int n) { return static_cast<int>(rnd() % static_cast<unsigned>(n)); };
+    int read = 0, refused = 0;
+    for (int table = 0; table < 480; ++table) {
+        const bool oneWord = table < 240;
+        const size_t n = static_cast<size_t>(2 + pick(4));
+        const int rows = 1 + pick(5), gap = oneWord ? 2 + pick(2) : 1 + pick(3);
+        std::vector<std::string> header(n);
+        std::vector<int> mode(n), indent(n);
+        std::vector<std::vector<std::string>> values(static_cast<size_t>(rows), std::vector<std::string>(n));
+        std::vector<size_t> width(n);
+        for (size_t c = 0; c < n; ++c) {
+            header[c] = "C" + std::to_string(c) + std::string(static_cast<size_t>(pick(6)), 'X');
+            mode[c] = table < 80 ? 0 : pick(4);
+            indent[c] = mode[c] == 1 || mode[c] == 3 ? pick(4) : 0;
+            const bool digits = pick(3) == 0;
+            for (auto& row : values) {
+                row[c] = randomWord(rnd, oneWord ? 12 : 6, digits);
+                for (int w = oneWord ? 0 : pick(3); w > 0; --w) row[c] += " " + randomWord(rnd, 6, digits);
+            }
+            for (const auto& row : values) width[c] = std::max(width[c], row[c].size() + (mode[c] == 1 ? static_cast<size_t>(indent[c]) : 0));
+            width[c] = std::max(width[c], header[c].size() + (mode[c] == 3 ? static_cast<size_t>(indent[c]) : 0)) +
+                       static_cast<size_t>(pick(6));
+        }
+        const bool whole = sdfTableReadAsWritten(dir / ("t" + std::to_string(table) + ".sdf"),
+                                                 sdfText(header, values, width, mode, indent, gap), values, pick(2) == 0);
+        EXPECT_TRUE(whole || !oneWord) << "table " << table << " of one-word values refused";
+        (whole ? read : refused) += !oneWord;
+    }
+    EXPECT_GT(read, 2 * refused) << read << " read, " << refused << " refused";
 }
 
 // Tables whose columns each take an alignment of their own (centred, indented or flush left,
@@ -1450,11 +1542,16 @@ TEST(Loops, SdfBoundariesWithTwoReadingsAreRefused) {
     const struct {
         const char* text;
         long line;
+        int message = 101;  // 101: no reading keeps every value whole; 144: two do
+        const char* field = "";
+        int first = 0, second = 0;  // 144: the columns the field may begin in
     } cases[] = {
         {"N  AMOUNT      CITY\r\n1  12 345 Bad Oberammergau\r\n2  67 890     Bonn\r\n", 2},
         {" LAHHB   EXMPA       HNRXTZO\r\n 84044 3 503 429\r\n 62759 4 044 956\r\n", 2},
         {"BJ     KNJKLIKXX       QAQDEKXKZ\r\n61875  6 110 681 Los Oberammergau Bert\r\n67644  4 227 491        Main la\r\n",
          2},
+        // "Rom" lies between the two header words, beside no other value: it may be a name or a city.
+        {"   NAME        CITY\r\n   Anna\r\n               Bonn\r\n        Rom\r\n", 4, 144, "CITY", 9, 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -1464,18 +1561,19 @@ TEST(Loops, SdfBoundariesWithTwoReadingsAreRefused) {
         o.inFormat = Format::SDF;
         o.inHeader = true;
         const TextRun run = convertBoth(in.string(), dir / "out.csv", o);
-        EXPECT_EQ(run.analysis.message, 101) << run.output;
+        EXPECT_EQ(run.analysis.message, c.message) << run.output;
         EXPECT_EQ(run.analysis.record, c.line);
+        EXPECT_EQ(run.analysis.field, c.field);
+        EXPECT_EQ(run.analysis.first, c.first);
+        EXPECT_EQ(run.analysis.second, c.second);
     }
 }
 
-// DISABLED: fails. A centred first column beside a column that is empty in one line:
-// "Anna Main la" centred over "Los" under MFKMBKCF, then RAGGWL empty there and "152" under
-// it in the next line. Both "Anna Main" / "la" and "Anna Main la" / "" keep every value whole
-// (columns 9 and 12 are blank in every line), and no value crosses a header word's start, so
-// nothing weighs the second reading: the alignments pick the cut at column 10, "la" lands in
-// RAGGWL and the run succeeds. The table must be read as written or refused (message 101).
-TEST(Loops, DISABLED_ACentredValueBesideAnEmptyColumnIsReadWholeOrRefused) {
+// A centred first column beside a column that is empty in one line: "Anna Main la" centred
+// over "Los" under MFKMBKCF, then RAGGWL empty there and "152" under it in the next line. The
+// alignments alone would cut at column 10 and put "la" into RAGGWL; the one reading that keeps
+// every value whole, each boundary in columns blank in every line, reads the table as written.
+TEST(Loops, ACentredValueBesideAnEmptyColumnIsReadWhole) {
     const auto dir = mirvano_test::temp_dir("sdf-centred-beside-empty");
     const fs::path in = dir / "in.sdf";
     mirvano_test::writeAll(in,
@@ -1487,10 +1585,7 @@ TEST(Loops, DISABLED_ACentredValueBesideAnEmptyColumnIsReadWholeOrRefused) {
     o.inHeader = true;
     o.inFrameText = true;
     const TextRun run = convertBoth(in.string(), dir / "out.csv", o);
-    if (run.analysis.status != AnalysisStatus::Ok) {
-        EXPECT_EQ(run.analysis.message, 101);
-        return;
-    }
+    ASSERT_EQ(run.analysis.status, AnalysisStatus::Ok) << run.analysis.message << " " << run.analysis.record;
     EXPECT_EQ(run.output,
               "\"Anna Main la\";\"\";\"3 754 734\";\"Anna\";\"943\"\r\n"
               "\"Los\";\"152\";\"2 740 697\";\"Angeles\";\"521\"\r\n");

@@ -306,7 +306,8 @@ def gdal_read():
 # --- comparing ------------------------------------------------------------------------------
 
 def empty_date(text):
-    return text.replace('.', '').strip() == ''
+    # No date is no value: an empty CSV value, a blank SDF column.
+    return text.strip() == ''
 
 
 def same_text(expected, ours, where, trim):
@@ -525,6 +526,10 @@ SUFFIX = {'csv': 'csv', 'sdf': 'sdf', 'dbf': 'dbf', 'utf8csv': 'csv', 'utf8sdf':
 RENAMED = {'hand_dup': ['NAME', 'NAME_3', 'NAME_2']}
 RENAME_WARNING = re.compile(r'^warning: The field name (\S+) occurs more than once: the output file names data field '
                             r'no\. (\d+) (\S+)$')
+LEFT_OUT_WARNING = re.compile(r'^warning: These data fields are of a type the program does not write into a CSV or SDF '
+                              r'file and are left out of the output file: (.*)$')
+# The fields a text output leaves out, as its warning names them, by output: one list a table.
+left_out = {}
 
 
 def read_warnings(ext, log):
@@ -542,6 +547,8 @@ def read_warnings(ext, log):
             found[(ext, table)] = (int(m.group(1)), int(m.group(2)))
         elif RENAME_WARNING.match(line):
             renames.append(RENAME_WARNING.match(line).groups())
+        elif LEFT_OUT_WARNING.match(line) and ext != 'dbf':
+            left_out.setdefault(ext, []).append(LEFT_OUT_WARNING.match(line).group(1))
         elif line.startswith('warning:'):
             problem('%s: %s' % (ext, line))
     want = [('NAME', '2', 'NAME_3')] if ext == 'dbf' else []
@@ -613,6 +620,17 @@ def main():
             compare(name, gdal.get(name), warnings)
         except Exception as e:  # a reader's complaint is a difference too
             problem('%s: %s: %s' % (name, type(e).__name__, e))
+    # A text output leaves the memo fields out, and says so: each table's memo fields named with
+    # their type, in one warning.
+    memos = []
+    for name in names:
+        fields = read_table(os.path.join(IN, name + '.dbf'))[0]
+        named = ', '.join('%s (%s)' % (f.name, f.type) for f in fields if f.type in 'MGP')
+        if named:
+            memos.append(named)
+    for ext in OUTPUTS:
+        if ext != 'dbf' and sorted(left_out.get(ext, [])) != sorted(memos):
+            problem('%s: warns of the fields left out %r, ours %r' % (ext, sorted(memos), sorted(left_out.get(ext, []))))
     for p in problems:
         print(p)
     print('%d tables, %d differences' % (len(names), len(problems)))

@@ -127,6 +127,40 @@ TEST(DbaseInputs, NumbersAndTextAsOtherWritersStoreThem) {
     EXPECT_EQ(gdalCsv(dir / "dbf" / "gdal.dbf"), gdalCsv(dir / "in" / "gdal.dbf"));
 }
 
+// A stored date that is no date (blanks, zeros, a month 13, letters) is no value: an empty CSV
+// value and a blank SDF column, as an empty number is, from a table read from its bytes (ANSI)
+// and one whose text is recoded (OEM). Python's csv module reads each value back as dbfread
+// reads the table (None for no date; dbfread refuses the two dates that are none).
+TEST(DbaseInputs, DatesThatAreNoDateAreEmptyValues) {
+    if (!ready()) GTEST_SKIP() << "the program or python3-dbfread is missing";
+    const auto dir = mirvano_test::temp_dir("dbase-dates");
+    const std::vector<Field> fields = {{"NAME", 'C', 2, 0}, {"BORN", 'D', 8, 0}, {"N", 'N', 2, 0}};
+    const std::vector<std::string> records = {" a 20230105 1", " b          2", " c 00000000 3", " d 20231345 4",
+                                              " e abcdefgh 5"};
+    fs::create_directories(dir / "in");
+    writeAll(dir / "in" / "ansi.dbf", dbf_bytes::table(0x03, 0x03, fields, records));
+    writeAll(dir / "in" / "oem.dbf", dbf_bytes::table(0x03, 0x02, fields, records));
+    convertAll(dir, kDbaseIn);
+    for (const char* table : {"ansi", "oem"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(readAll(dir / "sdf" / (std::string(table) + ".sdf")),
+                  "a 05.01.2023 1\r\nb            2\r\nc            3\r\nd            4\r\ne            5\r\n");
+        // Each CSV record beside dbfread's record of the table: its date read, "None" where
+        // dbfread reads no date, "refused" where it refuses the bytes.
+        EXPECT_EQ(command("/usr/bin/python3 -c \"import csv,sys,dbfread\n"
+                          "class P(dbfread.FieldParser):\n"
+                          "  def parseD(self, f, d):\n"
+                          "    try: return dbfread.FieldParser.parseD(self, f, d)\n"
+                          "    except ValueError: return 'refused'\n"
+                          "rows=list(csv.reader(open(sys.argv[1],newline=''),delimiter=';'))\n"
+                          "for r,t in zip(rows,dbfread.DBF(sys.argv[2],parserclass=P)): print(r, t['BORN'])\" '" +
+                          (dir / "csv" / (std::string(table) + ".csv")).string() + "' '" +
+                          (dir / "in" / (std::string(table) + ".dbf")).string() + "'"),
+                  "['a', '05.01.2023', '1'] 2023-01-05\n['b', '', '2'] None\n['c', '', '3'] None\n"
+                  "['d', '', '4'] refused\n['e', '', '5'] refused\n");
+    }
+}
+
 // Visual FoxPro's integer, currency, double and date-and-time fields reach text output with
 // their values, and a dBase output in the N or C field that holds them exactly.
 TEST(DbaseInputs, VisualFoxProFieldsReachEveryOutput) {

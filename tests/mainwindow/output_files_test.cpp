@@ -155,6 +155,8 @@ TEST(OutputFiles, ARunRefusedBeforeItsFirstRecordLeavesNoNewOutput) {
         {"refused filter, new table", refused + batch_test::kDbfOut, "new.dbf", nullptr, false, nullptr},
         {"refused filter, CSV replaced", refused + kCsvOut, "old.csv", "old\r\n", false, "old\r\n"},
         {"refused filter, CSV appended to", refused + kCsvOut, "old.csv", "old\r\n", false, "old\r\n", true},
+        {"refused filter, CSV without its last line end appended to", refused + kCsvOut, "old.csv", "old", false, "old",
+         true},
         {"no record passes, new CSV", none + kCsvOut, "new.csv", nullptr, true, "\"NAME\";NUM\r\n"},
         {"no record passes, new table", none + batch_test::kDbfOut, "new.dbf", nullptr, true, ""},
     };
@@ -178,6 +180,52 @@ TEST(OutputFiles, ARunRefusedBeforeItsFirstRecordLeavesNoNewOutput) {
         std::set<std::string> expected{"home", "in.csv", "job.mcf", "log"};
         if (c.expected) expected.insert(c.output);
         EXPECT_EQ(namesIn(dir), expected) << "no other file";
+    }
+}
+
+// An append to a text file whose last line has no line end begins on a line of its own: CR LF
+// in the output's character set goes first (none after a byte-order mark alone, nor after a
+// last CR or LF), and Python's csv module reads the old record and the new one apart.
+TEST(OutputFiles, AnAppendToATextFileBeginsOnALineOfItsOwn) {
+    if (!batch_test::ready()) GTEST_SKIP() << "the program is not built or python3-dbfread is missing";
+    const fs::path dir = mirvano_test::temp_dir("append-line-end");
+    const auto utf16 = [](const std::string& ascii) {
+        std::string out;
+        for (char c : ascii) out += std::string{c, '\0'};
+        return out;
+    };
+    const Keys csv = {{"FileFormatOut", "csv"}, {"CsvSeparatorOut", "semi"}, {"CsvFieldFrameOut", "string"}};
+    const Keys ansi = csv + Keys{{"CharacterSetOut", "ansi"}, {"HeaderLineOut", "no"}};
+    const Keys unicode = csv + Keys{{"CharacterSetOut", "unicode"}, {"HeaderLineOut", "no"}};
+    const Keys header = csv + Keys{{"CharacterSetOut", "ansi"}, {"HeaderLineOut", "yes"}};
+    const struct {
+        const char* what;
+        Keys keys;
+        std::string old, appended;
+        const char* encoding;  // as Python's csv module reads the output
+        const char* records;   // the records it reads
+    } cases[] = {
+        {"no last line end", ansi, "\"old\";1", "\"old\";1\r\n\"new\";2\r\n", "cp1252", "[['old', '1'], ['new', '2']]"},
+        {"a last CR LF", ansi, "\"old\";1\r\n", "\"old\";1\r\n\"new\";2\r\n", "cp1252", "[['old', '1'], ['new', '2']]"},
+        {"a last LF", ansi, "\"old\";1\n", "\"old\";1\n\"new\";2\r\n", "cp1252", "[['old', '1'], ['new', '2']]"},
+        {"a header line after the empty line", header, "\"old\";1", "\"old\";1\r\n\r\n\"NAME\";N\r\n\"new\";2\r\n", "cp1252",
+         "[['old', '1'], [], ['NAME', 'N'], ['new', '2']]"},
+        {"UTF-16", unicode, "\xFF\xFE" + utf16("\"old\";1"), "\xFF\xFE" + utf16("\"old\";1\r\n\"new\";2\r\n"), "utf-16",
+         "[['old', '1'], ['new', '2']]"},
+        {"UTF-16, a byte-order mark alone", unicode, "\xFF\xFE", "\xFF\xFE" + utf16("\"new\";2\r\n"), "utf-16",
+         "[['new', '2']]"},
+    };
+    writeAll(dir / "in.csv", "NAME;N\r\n\"new\";2\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAll(dir / "out.csv", c.old);
+        writeAll(dir / "job.mcf", appending(c.keys + batch_test::kCsvIn));
+        EXPECT_EQ(batch_test::runBatch(dir, "in.csv", "out.csv", (dir / "job.mcf").string()), 0) << readAll(dir / "log");
+        EXPECT_EQ(readAll(dir / "out.csv"), c.appended);
+        EXPECT_EQ(batch_test::command(std::string("/usr/bin/python3 -c \"import csv,sys\n"
+                                                  "print(list(csv.reader(open(sys.argv[1],encoding='") +
+                                      c.encoding + "',newline=''),delimiter=';')))\" '" + (dir / "out.csv").string() + "'"),
+                  std::string(c.records) + "\n");
     }
 }
 

@@ -174,6 +174,31 @@ TEST(Settings, SavedSettingsComeBackWhole) {
     EXPECT_FALSE(std::filesystem::exists(p.dir / "none.mcf"));
 }
 
+// A choice of all 300 fields of a wide CSV file, stored in the program INI, comes back whole:
+// the form loads it, selects every field, converts all 300 columns and saves them all again.
+TEST(Settings, AChoiceOfEveryFieldOfAWideTableComesBackWhole) {
+    Program p("wide-choice");
+    p.start();
+    std::string names, values;
+    for (int i = 1; i <= 300; ++i) {
+        names += (i > 1 ? ";C" : "C") + std::to_string(i);
+        values += (i > 1 ? ";" : "") + std::to_string(i);
+    }
+    writeFile(p.dir / "wide.csv", names + "\r\n" + values + "\r\n");
+    writeFile(p.ini(), "[Config]\nProgIdent=mirvano\nFileFormatIn=csv\nHeaderLineIn=yes\nFileFormatOut=csv\n"
+                       "CsvFieldFrameOut=no\nHeaderLineOut=yes\nFieldFilterUse=yes\nFieldFilterGroup=" + names + "\n");
+    p.form->LOADINIPAR();
+    ASSERT_EQ(p.form->aFieldFilter.size(), 300u);
+    p.form->cCmdFileIn = (p.dir / "wide.csv").string();
+    p.form->BUTDATEIOEFFNEN();
+    p.form->cCmdFileOut = (p.dir / "out.csv").string();
+    p.form->BUTDATEISPEICHERN();
+    EXPECT_EQ(apptest::readFile(p.dir / "out.csv"), names + "\r\n" + values + "\r\n");
+    writeFile(p.dir / "saved.mcf", "");
+    p.form->BUTSAVECMDINIPAR((p.dir / "saved.mcf").string());
+    EXPECT_EQ(entry(iniEntries(p.dir / "saved.mcf"), "FieldFilterGroup"), names);
+}
+
 TEST(Settings, TheDialogChoosesTheFileAndTheSavedFileNamesItself) {
     Program p("dialog");
     p.start();

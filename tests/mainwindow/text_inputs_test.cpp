@@ -88,6 +88,39 @@ std::string utf16(const std::string& ascii) {
 
 }  // namespace
 
+// Wide tables keep every column: 300 CSV columns with all 300 chosen in the field filter, an
+// SDF line of 1,100 fields of typed widths, and one whose 1,100 columns only the blanks
+// between them show. Python's csv module reads every field of the output back.
+TEST(TextInputs, WideTablesKeepEveryColumn) {
+    if (!ready()) GTEST_SKIP() << "the program or python3-dbfread is missing";
+    std::string names, values, chosen;
+    for (int i = 1; i <= 300; ++i) {
+        names += (i > 1 ? ";C" : "C") + std::to_string(i);
+        values += (i > 1 ? ";v" : "v") + std::to_string(i);
+    }
+    std::string letters, spaced, lengths;
+    for (int i = 0; i < 1100; ++i) {
+        letters += static_cast<char>('a' + i % 26);
+        spaced += std::string(i ? " " : "") + static_cast<char>('a' + i % 26);
+        lengths += i ? " 1" : "1";
+    }
+    // Python's csv module: the number of fields of each record, and its last field.
+    const auto shape = [](const fs::path& file) {
+        return batch_test::command("/usr/bin/python3 -c \"import csv,sys\n"
+                                   "[print(len(r), r[-1]) for r in csv.reader(open(sys.argv[1], newline=''), delimiter=';')]\" '" +
+                                   file.string() + "'");
+    };
+    expectOutputs("text-wide-csv", ".csv", ".csv", kCsvIn + kCsvOut,
+                  {{"300 columns, all chosen", names + "\r\n" + values + "\r\n",
+                    {{"FieldFilterUse", "yes"}, {"FieldFilterGroup", names}}, "300 v300\n"}},
+                  shape);
+    expectOutputs("text-wide-sdf", ".sdf", ".csv", kSdfIn + kCsvOut,
+                  {{"1,100 typed widths", letters + "\r\n", {{"FieldLengthsIn", "yes"}, {"FieldLenStrIn", lengths}},
+                    "1100 h\n"},
+                   {"1,100 columns apart", spaced + "\r\n", {}, "1100 h\n"}},
+                  shape);
+}
+
 // A number read with the decimal comma is as wide in the optimised output as the record is
 // written: "-0,25" is no "0" of four places.
 TEST(TextInputs, NumbersWithADecimalCommaGetTheWidthTheyAreWritten) {
@@ -183,6 +216,34 @@ TEST(TextInputs, SdfValuesOfSeveralWordsReadWholeOrRefusedWithTheLine) {
     EXPECT_FALSE(fs::exists(dir / "out.csv"));
 }
 
+// A report whose columns Python's str.center sets in 16 places, two blanks apart, is read with
+// every value whole, a long word reaching over the next column's header word included, and
+// Python's csv module reads the values back. A value that lies between two header words beside
+// no other value may belong to either column: the file is refused with the line and both
+// columns the field may begin in.
+TEST(TextInputs, SdfReportsOfCentredColumnsReadWholeOrSayWhy) {
+    if (!ready()) GTEST_SKIP() << "the program or python3-dbfread is missing";
+    const auto dir = mirvano_test::temp_dir("text-sdf-centred");
+    const Keys header = {{"HeaderLineIn", "yes"}};
+    batch_test::command("/usr/bin/python3 -c \"import sys\n"
+                        "rows=[['C0','C1','C2'],['Oberammergau','Rom','Oberammergau'],['Ulm','Bad Ems','X']]\n"
+                        "open(sys.argv[1],'w',newline='').write(''.join('  '.join(v.center(16) for v in r).rstrip()+'\\r\\n' for r in rows))\" '" +
+                        (dir / "report.sdf").string() + "'");
+    writeAll(dir / "job.mcf", settings(header, kSdfIn + kCsvOut));
+    EXPECT_EQ(batch_test::runBatch(dir, "report.sdf", "report.csv", (dir / "job.mcf").string()), 0) << readAll(dir / "log");
+    EXPECT_EQ(pythonCsv(dir / "report.csv", ";", "cp1252"),
+              "['Oberammergau', 'Rom', 'Oberammergau']\n['Ulm', 'Bad Ems', 'X']\n");
+
+    const Converted r = convert(dir, "in.sdf", "   NAME        CITY\r\n   Anna\r\n               Bonn\r\n        Rom\r\n",
+                                "out.csv", settings(header, kSdfIn + kCsvOut));
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.log.find("error: The columns of the SDF file can be separated in two ways that keep every value whole: "
+                         "in line 4 the field CITY may begin in column 9 or in column 16\n"),
+              std::string::npos)
+        << r.log;
+    EXPECT_FALSE(fs::exists(dir / "out.csv"));
+}
+
 // A line of blanks, the end-of-file byte old xBase exports write and an empty last line are
 // no records: every column keeps its type and no empty record is added.
 TEST(TextInputs, LinesWithoutDataAreNoRecords) {
@@ -267,7 +328,8 @@ TEST(TextInputs, AFrameThatNeverClosesIsToldWithTheLineItOpenedOn) {
 // Python's csv module, LibreOffice and this program write it (its quote alone at the end of a
 // line, or before the separator), is read as one value wherever reading the quote as a ditto
 // mark would leave a line with other than the structure's fields; where both readings give
-// whole records the quote stays a ditto mark and the run warns, naming the line.
+// whole records the quote stays a ditto mark and the run warns, counting such quotes and naming
+// the line of the first.
 TEST(TextInputs, AValueThatBeginsWithALineBreakStaysInItsRecord) {
     if (!ready()) GTEST_SKIP() << "the program or python3-dbfread is missing";
     const Keys comma = {{"CsvSeparatorIn", "comma"}};
@@ -277,6 +339,7 @@ TEST(TextInputs, AValueThatBeginsWithALineBreakStaysInItsRecord) {
         std::string table;
         bool asPython;  // the values are those Python's csv module reads
         long warnedLine;
+        int warned = 0;  // the lone quotes the warning counts
     } cases[] = {
         {"a value that begins with a line break", "A,B\r\n1,\"\r\nx\"\r\n2,y\r\n",
          "[('A', 'N', 1, 0), ('B', 'C', 3, 0)]\n[1, '\\r\\nx']\n[2, 'y']\n", true, 0},
@@ -285,9 +348,13 @@ TEST(TextInputs, AValueThatBeginsWithALineBreakStaysInItsRecord) {
         {"beginning with the separator", "A,B,C\r\n1,\",x\r\ny\",z\r\n",
          "[('A', 'N', 1, 0), ('B', 'C', 5, 0), ('C', 'C', 1, 0)]\n[1, ',x\\r\\ny', 'z']\n", true, 0},
         {"ditto marks", "NAME,CITY\r\nAnna,\"\r\nBert,\"\r\nCarl,Bonn\r\n",
-         "[('NAME', 'C', 4, 0), ('CITY', 'C', 4, 0)]\n['Anna', '\"']\n['Bert', '\"']\n['Carl', 'Bonn']\n", false, 2},
+         "[('NAME', 'C', 4, 0), ('CITY', 'C', 4, 0)]\n['Anna', '\"']\n['Bert', '\"']\n['Carl', 'Bonn']\n", false, 2, 1},
         {"a ditto mark before a value that ends in a quote", "NAME,CITY\r\nAnna,\"\r\nBert,24\"\r\n",
-         "[('NAME', 'C', 4, 0), ('CITY', 'C', 3, 0)]\n['Anna', '\"']\n['Bert', '24\"']\n", false, 2},
+         "[('NAME', 'C', 4, 0), ('CITY', 'C', 3, 0)]\n['Anna', '\"']\n['Bert', '24\"']\n", false, 2, 1},
+        {"ditto marks line after line", "NAME,CITY\r\nZed,Rom\r\nAnna,\"\r\nBert,\"\r\nCarl,\"\r\nDora,\"\r\nEmil,Bonn\r\n",
+         "[('NAME', 'C', 4, 0), ('CITY', 'C', 4, 0)]\n['Zed', 'Rom']\n['Anna', '\"']\n['Bert', '\"']\n['Carl', '\"']\n"
+         "['Dora', '\"']\n['Emil', 'Bonn']\n",
+         false, 3, 3},
     };
     const auto dir = mirvano_test::temp_dir("text-line-break-values");
     for (const auto& c : cases) {
@@ -303,7 +370,9 @@ TEST(TextInputs, AValueThatBeginsWithALineBreakStaysInItsRecord) {
             "[print([int(v) if i==0 and v.isdigit() else v for i,v in enumerate(r)]) for r in rows[1:]]\" '" +
             (dir / "in.csv").string() + "'");
         EXPECT_EQ(python == table.substr(table.find('\n') + 1), c.asPython) << python;
-        const std::string warning = "warning: The lone quote in line " + std::to_string(c.warnedLine) + " of ";
+        const std::string warning = "warning: " + std::to_string(c.warned) +
+                                    " lone quotes were read as data (ditto marks), the first in line " +
+                                    std::to_string(c.warnedLine) + " of ";
         EXPECT_EQ(r.log.find(warning) != std::string::npos, c.warnedLine > 0) << r.log;
         EXPECT_EQ(r.log.find("lone quote") != std::string::npos, c.warnedLine > 0) << r.log;
     }

@@ -177,32 +177,86 @@ TEST(ToldChanges, LineBreaksAnSdfOutputBlanksAreCounted) {
     EXPECT_NE(readAll(dir / "log").find("the first in record 2 of "), std::string::npos) << readAll(dir / "log");
 }
 
-// A field of a type the program does not convert (Visual FoxPro's varbinary "Q") is left out
-// of a CSV or SDF output, and the run says so once, naming each such field with its type;
-// the exit status stays 0, as after other warnings. A memo field is left out as a rule.
+// A field a CSV or SDF output leaves out, a memo or a field of a type the program does not
+// convert (Visual FoxPro's varbinary "Q"), is named with its type in one warning of the run;
+// the exit status stays 0, as after other warnings.
 TEST(ToldChanges, FieldsATextOutputLeavesOutAreNamed) {
     if (!batch_test::ready()) GTEST_SKIP() << "the program or dbfread is missing";
     const auto dir = mirvano_test::temp_dir("told-left-out");
     writeAll(dir / "v.dbf", dbf_bytes::table(0x30, 0x03, {{"NAME", 'C', 5, 0}, {"RAW", 'Q', 4, 0}, {"BLOB", 'Q', 2, 0}},
                                              {" plain\x01\x02\x03\x04zz", " other\x05\x06\x07\x08yy"}));
+    // A dBase III table with a memo field and its memo file, which holds no memo yet.
+    writeAll(dir / "m.dbf", dbf_bytes::table(0x83, 0x03, {{"NAME", 'C', 5, 0}, {"NOTE", 'M', 10, 0}, {"N", 'N', 2, 0}},
+                                             {" plain           1", " other           2"}));
+    writeAll(dir / "m.dbt", dbf_bytes::le(1, 4) + std::string(508, '\0'));
     const struct {
+        const char* input;
         const char* output;
         Keys keys;
         const char* written;
+        const char* named;
     } cases[] = {
-        {"v.csv", {{"FileFormatOut", "csv"}, {"CsvFieldFrameOut", "no"}, {"HeaderLineOut", "no"}}, "plain\r\nother\r\n"},
-        {"v.sdf", {{"FileFormatOut", "sdf"}, {"HeaderLineOut", "no"}}, "plain\r\nother\r\n"},
+        {"v.dbf", "v.csv", {{"FileFormatOut", "csv"}, {"CsvFieldFrameOut", "no"}, {"HeaderLineOut", "no"}}, "plain\r\nother\r\n",
+         "RAW (Q), BLOB (Q)"},
+        {"v.dbf", "v.sdf", {{"FileFormatOut", "sdf"}, {"HeaderLineOut", "no"}}, "plain\r\nother\r\n", "RAW (Q), BLOB (Q)"},
+        {"m.dbf", "m.csv", {{"FileFormatOut", "csv"}, {"CsvFieldFrameOut", "no"}, {"HeaderLineOut", "yes"}},
+         "NAME;N\r\nplain;1\r\nother;2\r\n", "NOTE (M)"},
+        {"m.dbf", "m.sdf", {{"FileFormatOut", "sdf"}, {"HeaderLineOut", "no"}}, "plain 1\r\nother 2\r\n", "NOTE (M)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
         writeAll(dir / "job.mcf", settings(kDbaseIn + c.keys));
-        EXPECT_EQ(runBatch(dir, "v.dbf", c.output, (dir / "job.mcf").string()), 0);
+        EXPECT_EQ(runBatch(dir, c.input, c.output, (dir / "job.mcf").string()), 0);
         EXPECT_EQ(readAll(dir / c.output), c.written);
         const std::string log = readAll(dir / "log");
-        const std::string warning = "warning: These data fields are of a type the program does not convert and are left "
-                                    "out of the output file: RAW (Q), BLOB (Q)";
+        const std::string warning = std::string("warning: These data fields are of a type the program does not write into "
+                                                "a CSV or SDF file and are left out of the output file: ") + c.named + "\n";
         const size_t at = log.find(warning);
         EXPECT_NE(at, std::string::npos) << log;
-        EXPECT_EQ(log.find("does not convert", at + warning.size()), std::string::npos) << log;
+        EXPECT_EQ(log.find("left out", at + warning.size()), std::string::npos) << log;
+        EXPECT_EQ(log.find("warning:"), at) << log;
+    }
+}
+
+// A number that does not fit the length the user gave its field (99,99 at length 4 with one
+// decimal rounds to 100.0) is written as the field's asterisks, in CSV and SDF, and stored so
+// in dBase, where dbfread reads no number; the run counts such values in one warning with the
+// line of the first, and its exit status stays 0. Lengths that hold every value tell nothing.
+TEST(ToldChanges, NumbersTooWideForTheGivenLengthAreCounted) {
+    if (!batch_test::ready()) GTEST_SKIP() << "the program or dbfread is missing";
+    const auto dir = mirvano_test::temp_dir("told-wide");
+    const Keys csvIn = {{"FileFormatIn", "csv"},    {"CharacterSetIn", "ansi"},    {"DecimalSeparatorIn", "comma"},
+                        {"CsvSeparatorIn", "semi"}, {"CsvFieldFrameIn", "string"}, {"HeaderLineIn", "yes"},
+                        {"FieldLengthsIn", "yes"}};
+    const Keys text = {{"CharacterSetOut", "ansi"}, {"DecimalSeparatorOut", "dot"}, {"HeaderLineOut", "no"}};
+    const std::string input = "A;B\r\n99,99;x\r\n1,5;yy\r\n99,96;z\r\n12,34;w\r\n";
+    const struct {
+        const char* output;
+        Keys keys;
+        const char* lengths;
+        const char* written;  // the text output, or the table as dbfread reads it
+        int count;
+    } cases[] = {
+        {"out.csv", {{"FileFormatOut", "csv"}, {"CsvFieldFrameOut", "no"}, {"CsvSeparatorOut", "semi"}}, "4 3",
+         "****;x\r\n1.5;yy\r\n****;z\r\n12.3;w\r\n", 2},
+        {"out.sdf", {{"FileFormatOut", "sdf"}, {"SdfOptOut", "no"}, {"SdfBlankOut", "yes"}}, "4 3",
+         "**** x  \r\n 1.5 yy \r\n**** z  \r\n12.3 w  \r\n", 2},
+        {"out.dbf", {{"FileFormatOut", "dbf"}}, "4 3",
+         "[('A', 'N', 4, 1), ('B', 'C', 3, 0)]\n[None, 'x']\n[1.5, 'yy']\n[None, 'z']\n[12.3, 'w']\n", 2},
+        {"out.csv", {{"FileFormatOut", "csv"}, {"CsvFieldFrameOut", "no"}, {"CsvSeparatorOut", "semi"}}, "5 3",
+         "99.99;x\r\n1.50;yy\r\n99.96;z\r\n12.34;w\r\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.output) + " at lengths " + c.lengths);
+        const batch_test::Converted r = batch_test::convert(
+            dir, "in.csv", input, c.output, settings(c.keys + text + Keys{{"FieldLenStrIn", c.lengths}}, csvIn));
+        EXPECT_EQ(r.status, 0) << r.log;
+        const bool table = fs::path(c.output).extension() == ".dbf";
+        EXPECT_EQ(table ? batch_test::dbfread(dir / c.output) : readAll(dir / c.output), c.written);
+        const std::string warning = "warning: " + std::to_string(c.count) +
+                                    " numbers do not fit the length of their field and were written as asterisks, "
+                                    "the first in line 2 of ";
+        EXPECT_EQ(r.log.find(warning) != std::string::npos, c.count > 0) << r.log;
+        EXPECT_EQ(r.log.find("warning:") != std::string::npos, c.count > 0) << r.log;
     }
 }
