@@ -57,7 +57,9 @@ std::string upper(std::string s) {
 
 // The index file next to a main file: the main file's name with ".shx" for its extension,
 // found whatever the case of either (the files of one map may come from systems that do not
-// keep case); the same case as the main file's extension is preferred.
+// keep case); the same case as the main file's extension is preferred. An index of another
+// spelling whose own main file stands beside it (its name with ".shp", a file other than this
+// one) is that file's: two names that differ in case are two files here.
 std::string indexFileName(const std::string& path) {
     if (path.size() < 4) return {};
     std::string ext = path.substr(path.size() - 4);
@@ -67,10 +69,18 @@ std::string indexFileName(const std::string& path) {
     const std::filesystem::path shp(path);
     const std::string wanted = lower(shp.stem().string()) + ".shx";
     const std::filesystem::path folder = shp.has_parent_path() ? shp.parent_path() : std::filesystem::path(".");
+    struct stat own {};
+    const bool known = ::stat(path.c_str(), &own) == 0;
+    auto anotherFilesIndex = [&](const std::string& index) {
+        const std::string itsMain = index.substr(0, index.size() - 1) + (index.back() == 'X' ? 'P' : 'p');
+        struct stat st {};
+        return ::stat(itsMain.c_str(), &st) == 0 && !(known && st.st_dev == own.st_dev && st.st_ino == own.st_ino);
+    };
     std::error_code ec;
     std::vector<std::string> found;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (lower(it->path().filename().string()) == wanted) found.push_back(it->path().string());
+        if (lower(it->path().filename().string()) == wanted && !anotherFilesIndex(it->path().string()))
+            found.push_back(it->path().string());
     if (found.empty()) return candidate;
     // Several spellings of one name: the same choice on every run.
     std::sort(found.begin(), found.end());

@@ -391,6 +391,31 @@ TEST(ShapeFiles, IndexFileIsFoundWhateverItsCase) {
     EXPECT_EQ(device.at(175, 175), canvas_test::rgbOf(255, 255, 255));  // the record the index leaves out
 }
 
+// An index in another letter case is taken only where it is no other main file's: beside
+// "map.shp" and its "map.shx", "MAP.shp" is a file of its own, read without an index, while
+// "Map.shp", a link to "map.shp", is read through that file's index.
+TEST(ShapeFiles, AnIndexInAnotherCaseBelongsToTheMainFileOfItsSpelling) {
+    auto dir = mirvano_test::temp_dir("shpowner");
+    spit(dir / "map.shp", shape_fixtures::pointShapes({{10, 20}, {30, 40}, {50, 60}}));
+    std::string shx(100, '\0');  // lists the first record alone
+    shape_fixtures::be32(shx, 50);
+    shape_fixtures::be32(shx, 10);
+    spit(dir / "map.shx", shx);
+    spit(dir / "MAP.shp", shape_fixtures::pointShapes({{1, 2}, {3, 4}}));
+    fs::create_symlink("map.shp", dir / "Map.shp");
+    MemoryDevice device(101, 101);
+    GRAPHICS g(&device);
+    const std::tuple<const char*, const char*, double> counts[] = {
+        {"own", "MAP.shp", 2}, {"link", "Map.shp", 1}, {"indexed", "map.shp", 1}};
+    for (const auto& [name, file, expected] : counts) {
+        gfx::SETSHAPEFILEOBJECT(g, name, (dir / file).string());
+        double n = -1;
+        gfx::ShapeBox box;
+        gfx::GETSHAPEFILEBOX(g, name, n, box);
+        EXPECT_EQ(n, expected) << file;
+    }
+}
+
 // A file PAINTSHAPECANVAS opens is kept under its path as it stands: two paths that differ in
 // letter case are two files, each painted, answered for and closed as itself. The names a client
 // gives are found in any letter case and by their beginning.
