@@ -200,19 +200,23 @@ bool isRunFileName(std::string_view name) {
     return false;
 }
 
-std::string runFileTemplate(const std::string& path, const std::string& suffix) {
+std::string shortenedName(std::string name, size_t room) {
     constexpr size_t kNameMax = 255;
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t rest = std::string_view(kRunFileMarker).size() + 6 + suffix.size();
-    if (name.size() + rest > kNameMax) {
-        size_t keep = kNameMax > rest ? kNameMax - rest : 0;
+    if (name.size() + room > kNameMax) {
+        size_t keep = kNameMax > room ? kNameMax - room : 0;
         // Not inside a UTF-8 character: back to the start of the one the cut falls in.
         while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
         name.resize(keep);
     }
-    return dir + name + kRunFileMarker + "XXXXXX" + suffix;
+    return name;
+}
+
+std::string runFileTemplate(const std::string& path, const std::string& suffix) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t room = std::string_view(kRunFileMarker).size() + 6 + suffix.size();
+    return dir + shortenedName(name, room) + kRunFileMarker + "XXXXXX" + suffix;
 }
 
 }  // namespace win

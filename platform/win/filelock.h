@@ -31,6 +31,9 @@ bool isRunFileName(std::string_view name);
 // the whole would pass the 255 bytes a file name may have, so that an output of a long name
 // still gets its run's files.
 std::string runFileTemplate(const std::string& path, const std::string& suffix = {});
+// A file name (no folder) shortened, at the start of a character, so that `room` bytes more
+// still fit in the 255 bytes a file name may have; as it is where they fit.
+std::string shortenedName(std::string name, size_t room);
 
 enum class Hold {
     Held,    // the lock is ours

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <random>
 
 #include "platform/win/filehandle.h"
+#include "platform/win/filelock.h"
 
 namespace win {
 
@@ -26,6 +28,25 @@ int notPlain(mode_t mode) {
 bool fail(std::string* error, const std::string& why) {
     if (error) *error = why;
     return false;
+}
+
+// Makes a new file beside `target` under a hidden name of its own after the target's (shortened
+// where the whole would pass the longest name a folder takes), with `mode` as any new file
+// takes it: less the umask, or as the folder's default access control list gives it. The umask
+// is never cleared to be read, as other threads make files meanwhile. The descriptor, with the
+// name in `*made`; -1 with errno.
+int makeBeside(const fs::path& target, mode_t mode, std::string* made) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string name = (dir / ("." + shortenedName(target.filename().string(), 8) + ".XXXXXX")).string();
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (size_t i = name.size() - 6; i < name.size(); ++i) name[i] = kLetters[random() % (sizeof kLetters - 1)];
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd >= 0) *made = name;
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -150,10 +171,13 @@ bool replaceFileWith(const std::string& path, const std::string& bytes, std::str
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return fail(error, "cannot replace " + path + ": " + std::strerror(errno));
     const fs::path t(target);
-    const std::string dir = t.has_parent_path() ? t.parent_path().string() : std::string(".");
-    std::string temp = dir + "/." + t.filename().string() + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return fail(error, "cannot create a file in " + dir + ": " + std::strerror(errno));
+    // A file that replaces another is private until it takes the old one's permissions.
+    std::string temp;
+    const int fd = makeBeside(t, exists ? 0600 : 0666, &temp);
+    if (fd < 0) {
+        const std::string dir = t.has_parent_path() ? t.parent_path().string() : std::string(".");
+        return fail(error, "cannot create a file in " + dir + ": " + std::strerror(errno));
+    }
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -165,12 +189,6 @@ bool replaceFileWith(const std::string& path, const std::string& bytes, std::str
             return fail(error, "cannot write " + path + ": " + why);
         }
         done += size_t(n);
-    }
-    if (!exists) {
-        // A new file gets the usual permissions rather than mkstemp's private ones.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
     }
     if (::close(fd) != 0) {
         const std::string why = std::strerror(errno);

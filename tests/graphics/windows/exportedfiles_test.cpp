@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "graphics/files/pictures.h"
@@ -180,5 +185,94 @@ TEST(ExportedFiles, WhatIsNoRegularFileIsNotReplaced) {
         int entries = 0;
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(sub)) ++entries;
         EXPECT_EQ(entries, 3);
+    }
+}
+
+// A name as long as a folder takes (255 bytes) is written as any other: the file written beside
+// it before it takes its place has a name that fits too.
+TEST(ExportedFiles, TheLongestNameIsWritten) {
+    const fs::path dir = mirvano_test::temp_dir("export-long");
+    Sources sources;
+    ASSERT_NE(sources.memory.oGraphics, nullptr);
+    for (const Export& e : sources.exports()) {
+        SCOPED_TRACE(e.what);
+        const fs::path sub = dir / e.what;
+        fs::create_directories(sub);
+        const fs::path file = sub / (std::string(255 - std::strlen(e.name), 'n') + e.name);
+        EXPECT_NE(e.write(file.string()), kFailed);
+        EXPECT_TRUE(isThePicture(file));
+        mirvano_test::writeAll(file, "the old bytes");
+        EXPECT_NE(e.write(file.string()), kFailed);
+        EXPECT_TRUE(isThePicture(file));
+        EXPECT_EQ(std::distance(fs::directory_iterator(sub), fs::directory_iterator()), 1);
+    }
+}
+
+// An export changes the permissions of no file another thread makes meanwhile: the process's
+// umask stays as it is.
+TEST(ExportedFiles, AnExportLoosensNoFileAnotherThreadMakes) {
+    const fs::path dir = mirvano_test::temp_dir("export-umask");
+    Sources sources;
+    ASSERT_NE(sources.memory.oGraphics, nullptr);
+    const mode_t mask = ::umask(022);
+    std::atomic<bool> stop = false;
+    std::atomic<int> loosened = 0;
+    std::thread other([&] {
+        const fs::path made = dir / "another thread's";
+        while (!stop) {
+            const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            struct stat st {};
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && (st.st_mode & 07777) != 0644) ++loosened;
+            if (fd >= 0) ::close(fd);
+            ::unlink(made.c_str());
+        }
+    });
+    const std::vector<Export> exports = sources.exports();
+    for (int round = 0; round < 200; ++round) {
+        for (const Export& e : exports) {
+            const fs::path fresh = dir / e.name;
+            e.write(fresh.string());
+            EXPECT_EQ(statOf(fresh).st_mode & 07777, 0644u) << e.what;
+            fs::remove(fresh);
+        }
+    }
+    stop = true;
+    other.join();
+    ::umask(mask);
+    EXPECT_EQ(loosened, 0) << "files made while the umask was cleared";
+}
+
+// A new picture in a folder with a default access control list gets what a file made there
+// plainly gets: here the list lets user nobody read and write the folder's new files.
+TEST(ExportedFiles, ANewFileInAFolderWithADefaultListGetsWhatAnyNewFileGets) {
+    const fs::path dir = mirvano_test::temp_dir("export-acl");
+    std::string list("\x02\0\0\0", 4);
+    auto entry = [&](uint16_t tag, uint16_t permissions, uint32_t id) {
+        const char bytes[8] = {char(tag),  char(tag >> 8),  char(permissions), char(permissions >> 8),
+                               char(id), char(id >> 8), char(id >> 16), char(id >> 24)};
+        list.append(bytes, 8);
+    };
+    entry(0x01, 6, ~0u);    // the owner: read and write
+    entry(0x02, 6, 65534);  // user nobody: read and write
+    entry(0x04, 4, ~0u);    // the group: read
+    entry(0x10, 6, ~0u);    // the mask: read and write
+    entry(0x20, 0, ~0u);    // others: nothing
+    if (::setxattr(dir.c_str(), "system.posix_acl_default", list.data(), list.size(), 0) != 0)
+        GTEST_SKIP() << "the file system keeps no access control lists";
+    auto permissions = [](const fs::path& p) {
+        std::string acl(256, '\0');
+        const ssize_t n = ::getxattr(p.c_str(), "system.posix_acl_access", acl.data(), acl.size());
+        acl.resize(n > 0 ? size_t(n) : 0);
+        return std::pair(statOf(p).st_mode & 07777, acl);
+    };
+    ::close(::open((dir / "plain").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    const auto plain = permissions(dir / "plain");
+    ASSERT_EQ(plain.first, 0660u);
+    Sources sources;
+    ASSERT_NE(sources.memory.oGraphics, nullptr);
+    for (const Export& e : sources.exports()) {
+        SCOPED_TRACE(e.what);
+        EXPECT_NE(e.write((dir / e.name).string()), kFailed);
+        EXPECT_EQ(permissions(dir / e.name), plain);
     }
 }
