@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 #include "platform/gdi/emf_record.h"
@@ -723,20 +725,20 @@ HDC CreateEnhMetaFile(HDC reference, const char* file, const RECT* frame, const 
     dc->own.fill(0xFFFFFFFFu);
     if (!dc->hasFrame) dc->frame = RECT{0, 0, LONG(std::llround(w / perX)), LONG(std::llround(h / perY))};
     if (file) {
-        // The file must be creatable now, as the platform opens it at once. Only a regular file
-        // is written (a named pipe, a device or a directory stays as it is), and finding out
-        // never waits for a pipe's reader.
-        // Through a link, the file it leads to is probed (and written).
+        // The file must be one the device can write when it ends, as the platform opens it at
+        // once: a regular file the user may write (a named pipe, a device or a directory stays
+        // as it is), or a new one in a folder that takes it. Through a link, the file it leads
+        // to. Nothing is opened or made to find out, so that a file another program puts there
+        // meanwhile is never touched.
         const std::string name = win::followLinks(fileName(file).toStdString());
         struct stat st {};
-        const bool existed = ::stat(name.c_str(), &st) == 0;
-        if (existed && !S_ISREG(st.st_mode)) return nullptr;
-        const int probe = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-        if (probe < 0) return nullptr;
-        const bool plain = ::fstat(probe, &st) == 0 && S_ISREG(st.st_mode);
-        ::close(probe);
-        if (!existed) ::unlink(name.c_str());
-        if (!plain) return nullptr;
+        if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
+        if (::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) {
+            if (errno != ENOENT) return nullptr;
+            const std::filesystem::path at(name);
+            const std::string folder = at.has_parent_path() ? at.parent_path().string() : std::string(".");
+            if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return nullptr;
+        }
         dc->metaFile = file;
     }
     // The description: application name, NUL, title, NUL, NUL.

@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QImage>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "gdi_support.h"
 #include "test_env.h"
@@ -585,4 +588,30 @@ TEST(Metafiles, RecordWriteReadAndPlay) {
     EXPECT_EQ(GetEnhMetaFile((dir / "bad.emf").string().c_str()), nullptr);
     EXPECT_EQ(GetEnhMetaFile((dir / "missing.emf").string().c_str()), nullptr);
     EXPECT_EQ(CreateEnhMetaFile(nullptr, (dir / "no/such/dir/x.emf").string().c_str(), &frame, nullptr), nullptr);
+}
+
+// A metafile device started on a name that holds no file yet touches nothing there: a file
+// another program puts in its place at that moment stays.
+TEST(Metafiles, StartingOneRemovesNoFileAnotherProgramPutsWhereItWillWrite) {
+    const auto dir = mirvano_test::temp_dir("emf-start");
+    const std::string file = (dir / "picture.emf").string(), spare = (dir / "spare").string();
+    std::atomic<bool> stop = false;
+    std::atomic<int> lost = 0;
+    std::thread other([&] {
+        while (!stop && lost == 0) {
+            if (std::FILE* f = std::fopen(spare.c_str(), "w")) std::fclose(f);
+            if (std::rename(spare.c_str(), file.c_str()) != 0) continue;
+            if (!std::filesystem::exists(file)) ++lost;
+            std::remove(file.c_str());
+        }
+    });
+    const RECT frame{0, 0, 1000, 500};
+    for (int i = 0; i < 2000 && lost == 0; ++i) {
+        HDC dc = CreateEnhMetaFile(nullptr, file.c_str(), &frame, nullptr);
+        EXPECT_NE(dc, nullptr);
+        DeleteDC(dc);
+    }
+    stop = true;
+    other.join();
+    EXPECT_EQ(lost, 0) << "another program's file was removed";
 }
