@@ -86,6 +86,17 @@ struct Sources {
         gdi::DeleteObject(bitmap);
     }
     std::vector<Export> exports() { return everyExport(memory, bitmap, dc); }
+    // Runs `check` with every export and a folder of its own, below a new folder.
+    void inFoldersOfTheirOwn(const std::string& tag, const std::function<void(const Export&, const fs::path&)>& check) {
+        ASSERT_NE(memory.oGraphics, nullptr);
+        const fs::path dir = mirvano_test::temp_dir(tag);
+        for (const Export& e : exports()) {
+            SCOPED_TRACE(e.what);
+            const fs::path sub = dir / e.what;
+            fs::create_directories(sub);
+            check(e, sub);
+        }
+    }
     GMEMORY memory{2, 12, 9};
     gdi::HBITMAP bitmap;
     gdi::HDC dc;
@@ -104,17 +115,12 @@ bool isThePicture(const fs::path& p) {
 }  // namespace
 
 TEST(ExportedFiles, AnExportKeepsTheFileItReplacesAndTheLinksToIt) {
-    const fs::path dir = mirvano_test::temp_dir("exports");
     Sources sources;
-    ASSERT_NE(sources.memory.oGraphics, nullptr);
     // Run as root, the old file is given to another owner and group, which it keeps.
     const bool root = ::geteuid() == 0;
     const uid_t owner = root ? 65534 : ::geteuid();
     const gid_t group = root ? 65534 : ::getegid();
-    for (const Export& e : sources.exports()) {
-        SCOPED_TRACE(e.what);
-        const fs::path sub = dir / e.what;
-        fs::create_directories(sub);
+    sources.inFoldersOfTheirOwn("exports", [&](const Export& e, const fs::path& sub) {
         // A private file, reached through a symbolic link and a second hard link.
         const fs::path file = sub / e.name, link = sub / (std::string("link-") + e.name),
                        other = sub / "other-name";
@@ -157,19 +163,14 @@ TEST(ExportedFiles, AnExportKeepsTheFileItReplacesAndTheLinksToIt) {
         EXPECT_NE(e.write(aheadLink.string()), kFailed);
         EXPECT_TRUE(fs::is_symlink(aheadLink));
         EXPECT_TRUE(isThePicture(ahead));
-    }
+    });
 }
 
 // A named pipe, a device or a directory in the export's place stays as it is: the export fails,
 // and never waits for a reader of the pipe.
 TEST(ExportedFiles, WhatIsNoRegularFileIsNotReplaced) {
-    const fs::path dir = mirvano_test::temp_dir("export-nofile");
     Sources sources;
-    ASSERT_NE(sources.memory.oGraphics, nullptr);
-    for (const Export& e : sources.exports()) {
-        SCOPED_TRACE(e.what);
-        const fs::path sub = dir / e.what;
-        fs::create_directories(sub);
+    sources.inFoldersOfTheirOwn("export-nofile", [](const Export& e, const fs::path& sub) {
         const fs::path fifo = sub / (std::string("pipe-") + e.name), folder = sub / e.name;
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         fs::create_directory(folder);
@@ -185,19 +186,14 @@ TEST(ExportedFiles, WhatIsNoRegularFileIsNotReplaced) {
         int entries = 0;
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(sub)) ++entries;
         EXPECT_EQ(entries, 3);
-    }
+    });
 }
 
 // A name as long as a folder takes (255 bytes) is written as any other: the file written beside
 // it before it takes its place has a name that fits too.
 TEST(ExportedFiles, TheLongestNameIsWritten) {
-    const fs::path dir = mirvano_test::temp_dir("export-long");
     Sources sources;
-    ASSERT_NE(sources.memory.oGraphics, nullptr);
-    for (const Export& e : sources.exports()) {
-        SCOPED_TRACE(e.what);
-        const fs::path sub = dir / e.what;
-        fs::create_directories(sub);
+    sources.inFoldersOfTheirOwn("export-long", [](const Export& e, const fs::path& sub) {
         const fs::path file = sub / (std::string(255 - std::strlen(e.name), 'n') + e.name);
         EXPECT_NE(e.write(file.string()), kFailed);
         EXPECT_TRUE(isThePicture(file));
@@ -205,7 +201,7 @@ TEST(ExportedFiles, TheLongestNameIsWritten) {
         EXPECT_NE(e.write(file.string()), kFailed);
         EXPECT_TRUE(isThePicture(file));
         EXPECT_EQ(std::distance(fs::directory_iterator(sub), fs::directory_iterator()), 1);
-    }
+    });
 }
 
 // An export changes the permissions of no file another thread makes meanwhile: the process's
