@@ -119,18 +119,33 @@ public:
 // inside it, takes it off the screen and its keys off and frees it once the handler is left.
 void letGo(QObject* o) {
     if (!o) return;
+    auto* w = qobject_cast<QWidget*>(o);
+    // Hidden first in either case: a bar closes the popup it opened as it hides.
+    if (w) w->hide();
     if (g_handlersRunning == 0) {
         delete o;
         return;
     }
-    if (auto* w = qobject_cast<QWidget*>(o)) {
-        w->hide();
+    if (w) {
         w->setEnabled(false);
     } else if (auto* s = qobject_cast<QShortcut*>(o)) {
         s->setEnabled(false);
     }
     letGoMeanwhile().emplace_back(o);
 }
+
+// A window's menu bar. A popup of it that is open as the bar hides (its window hidden or ended,
+// the menu let go of) closes: nothing in it could be chosen for that window any more.
+class WindowMenuBar : public QMenuBar {
+protected:
+    void hideEvent(QHideEvent* event) override {
+        QMenuBar::hideEvent(event);
+        std::vector<QMenu*> open;
+        for (QAction* a = activeAction(); a && a->menu() && a->menu()->isVisible(); a = a->menu()->activeAction())
+            open.push_back(a->menu());
+        for (auto m = open.rbegin(); m != open.rend(); ++m) (*m)->hide();
+    }
+};
 
 }  // namespace
 
@@ -336,7 +351,7 @@ void MENU::attach(gui::WINDOW* owner) {
     letGo(bar_.data());
     bar_ = nullptr;
     QVBoxLayout* area = topArea(owner);
-    auto* bar = new QMenuBar();
+    auto* bar = new WindowMenuBar();
     bar->setNativeMenuBar(false);
     bar->addActions(menu_->actions());
     if (area) {

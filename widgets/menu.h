@@ -11,7 +11,8 @@
 // delete it or end its window while the toolkit is still inside the popup's, bar's, shortcut's
 // or button's handler: the toolkit objects a menu or tool bar lets go of then leave the window
 // at once (hidden, their keys off) and are freed once the toolkit has returned from that
-// handler; at any other time they are freed at once.
+// handler; at any other time they are freed at once. A popup open as its window hides or ends,
+// or as the menu leaves the window, closes with it.
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -51,14 +52,19 @@ bool possibleName(const QString& name) {
     return true;
 }
 
-// A text a message quotes, cut after its first 200 characters with an ellipsis: a pasted list
-// of thousands of names would make a box far taller than the screen.
+// A text a message quotes, as the name box shows it, its line breaks and other control
+// characters blanks, cut after its first 200 characters with an ellipsis: a pasted list of
+// thousands of names, or a column of short lines, would make a box far taller than the screen.
+// The characters are those the user sees: a letter keeps its accents, a flag its two halves.
 QString shortened(const QString& text) {
     constexpr int kMostShown = 200;
+    QString shown = text;
+    for (QChar& c : shown)
+        if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) c = QLatin1Char(' ');
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, shown);
     qsizetype end = 0;
-    for (int shown = 0; shown < kMostShown && end < text.size(); ++shown)
-        end += text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate() ? 2 : 1;
-    return end == text.size() ? text : text.left(end) + QChar(0x2026);
+    for (int n = 0; n < kMostShown && end >= 0 && end < shown.size(); ++n) end = characters.toNextBoundary();
+    return end < 0 || end >= shown.size() ? shown : shown.left(end) + QChar(0x2026);
 }
 
 // The names of the list form, in which the dialog writes a selection of several files: every

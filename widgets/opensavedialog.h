@@ -15,7 +15,8 @@
 // though its list does not show it: a hidden one, or one its filters leave out. A name the
 // dialog cannot give back (a missing file to open, a folder that does not exist to save in,
 // several names where one is asked for) is refused with a message through the modal runner,
-// quoting at most its first 200 characters, as is the question whether to replace a file
+// quoting at most its first 200 characters as the name box shows them (a line break as a blank,
+// a letter with its accents as one character), as is the question whether to replace a file
 // such a name gives, whose default answer is No.
 #include <cstdint>
 #include <functional>

@@ -111,7 +111,13 @@ int FOpen(const std::string& name, int mode) {
 int FCreate(const std::string& name) { return openFile(name, O_RDWR | O_CREAT | O_TRUNC); }
 
 int FAppendOpen(const std::string& name, bool empty) {
-    return openFile(name, O_RDWR | O_CREAT | O_APPEND | (empty ? O_TRUNC : 0));
+    const int fd = openFile(name, O_RDWR | O_CREAT | O_APPEND | (empty ? O_TRUNC : 0));
+    // A named pipe opened for reading too never tells its writer that no reader is left: a write
+    // it has no room for would wait for ever. It fails instead (EAGAIN).
+    struct stat st{};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
 }
 
 int64_t FSeek(int handle, int64_t offset, int origin) {

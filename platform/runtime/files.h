@@ -19,7 +19,8 @@ int FOpen(const std::string& name, int mode = FO_READ);
 int FCreate(const std::string& name);
 // Opens the file for reading and for writes that each go to its end as it is at that moment,
 // whoever else writes there (O_APPEND); creates it when it is missing, and empties it first
-// where `empty`, never otherwise. Handle or -1.
+// where `empty`, never otherwise. A write to a named pipe so opened never waits: one the pipe
+// has no room for fails (EAGAIN). Handle or -1.
 int FAppendOpen(const std::string& name, bool empty = false);
 // Moves to `offset` from the start (origin 0), the current position (1) or the end (2);
 // gives the new position, or -1 on failure.

@@ -881,9 +881,11 @@ TEST(OpenSaveDialog, ReturnInTheReplaceQuestionAnswersNo) {
     }
 }
 
-// A text refused with a message is quoted by its first 200 characters and an ellipsis, so the
-// box, answered with Return, lies within the screen: a pasted list of 2,000 names whose last
-// quote is missing, for opening and for saving, and one name of 600 letters.
+// A text refused with a message is quoted by its first 200 characters, as the user sees them
+// in the name box, and an ellipsis, so the box, answered with Return, lies within the screen: a
+// pasted list of 2,000 names whose last quote is missing, for opening and for saving, one name
+// of 600 letters, a pasted column of 1,000 short lines (its line breaks quoted as the blanks the
+// name box shows), and texts of letters with an accent and of flags (never cut in two).
 TEST(OpenSaveDialog, ARefusedLongTextIsQuotedByItsStartInABoxOnTheScreen) {
     const auto dir = mirvano_test::temp_dir("osdlong");
     QStringList names;
@@ -891,11 +893,21 @@ TEST(OpenSaveDialog, ARefusedLongTextIsQuotedByItsStartInABoxOnTheScreen) {
     QString list = names.join(QLatin1Char(' '));
     list.chop(1);
     const QString word = QLatin1Char('"') + QString(600, QLatin1Char('n'));
+    const QString quote = QStringLiteral("\"");
+    const QString accented = QStringLiteral("e\u0301"), flag = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
     struct Case {
         bool save;
         QString pasted;
+        QString quoted;  // the start the box quotes; none: the first 200 characters pasted
     };
-    const Case cases[] = {{false, list}, {true, list}, {true, word}};
+    const Case cases[] = {
+        {false, list, {}},
+        {true, list, {}},
+        {true, word, {}},
+        {false, quote + QStringLiteral("7\n").repeated(1000), quote + QStringLiteral("7 ").repeated(99) + QLatin1Char('7')},
+        {false, quote + accented.repeated(300), quote + accented.repeated(199)},
+        {true, quote + flag.repeated(300), quote + flag.repeated(199)},
+    };
     for (const Case& c : cases) {
         OPENSAVEDIALOG dlg(nullptr, "", rt::Value(!c.save));
         if (!c.save) dlg.SETSTYLE(OFN_ALLOWMULTISELECT);
@@ -916,9 +928,10 @@ TEST(OpenSaveDialog, ARefusedLongTextIsQuotedByItsStartInABoxOnTheScreen) {
         EXPECT_TRUE(stillOpen) << what;
         ASSERT_EQ(boxes.size(), 1u) << what;
         const Box& box = boxes.front();
-        const QString start = c.pasted.left(200) + QChar(0x2026);
-        EXPECT_TRUE(box.text.contains(start) || box.text.contains(start.toHtmlEscaped())) << what;
-        EXPECT_LT(box.text.size(), 500) << what;
+        const QString start = (c.quoted.isEmpty() ? c.pasted.left(200) : c.quoted) + QChar(0x2026);
+        const QString shown = box.text.contains(start) ? start : start.toHtmlEscaped();
+        EXPECT_TRUE(box.text.contains(shown)) << what;
+        EXPECT_LT(box.text.size() - shown.size(), 150) << what;  // the message's own words, no more
         EXPECT_TRUE(box.screen.contains(box.frame)) << what << ": a box at " << box.frame.x() << "," << box.frame.y()
                                                      << " of " << box.frame.width() << " x " << box.frame.height();
     }

@@ -1,7 +1,9 @@
 // The text log file: line format, appending, reading back, and failures reported.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -276,4 +278,48 @@ TEST(GcsLogFile, WritersAppendingAtOnceKeepEveryLineOnceAndWhole) {
         EXPECT_TRUE(ok[0] && ok[1]) << "a WRITE failed";
         expectEveryLineOnceAndWhole(p);
     }
+}
+
+// A log on a named pipe that nobody reads: the WRITE the pipe has no room for fails at once,
+// its line kept pending, rather than waiting for ever; a reader that comes gets every line
+// written whole, and the pending line with the next WRITE.
+TEST(GcsLogFile, ANamedPipeNobodyReadsFailsAWriteAndNeverWaits) {
+    const fs::path fifo = mirvano_test::temp_dir("logfifo") / "log.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto line = [](int i) { return std::to_string(i) + " " + std::string(1000, 'x'); };
+    int report[2], go[2];
+    ASSERT_EQ(::pipe(report), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::alarm(10);  // a WRITE that waits ends the writer here
+        GCSLOGFILE log(rt::Value(fifo.string()));
+        int written = 0;
+        while (written < 1000 && log.WRITE(rt::Value(line(written)))) ++written;
+        const bool told = log.LASTERROR() == uint32_t(EAGAIN) && log.BUFFER() == line(written) + "\r\n";
+        char c;
+        if (::write(report[1], &written, sizeof written) != sizeof written || ::read(go[0], &c, 1) != 1) ::_exit(2);
+        ::_exit(told && log.WRITE(rt::Value(line(written + 1))) && log.CLOSE() ? 0 : 1);
+    }
+    ::close(report[1]);
+    ::close(go[0]);
+    int written = -1;
+    ASSERT_EQ(::read(report[0], &written, sizeof written), ssize_t(sizeof written)) << "the writer waited for ever";
+    EXPECT_LT(written, 1000);
+    // The reader comes: what the pipe holds, then what the writer writes until it ends.
+    const int in = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(in, 0);
+    std::string got;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(in, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    for (ssize_t n; (n = ::read(in, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    ::close(in);
+    std::string expected;
+    for (int i = 0; i <= written + 1; ++i) expected += line(i) + "\r\n";
+    EXPECT_EQ(got, expected);
 }

@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QToolBar>
 #include <QTest>
+#include <QWindow>
 #include <map>
 #include <memory>
 #include <string>
@@ -465,6 +466,47 @@ TEST(MenuReleasedByItsItem, EveryWayOfChoosingEveryEnding) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             for (const QPointer<QObject>& part : parts) EXPECT_TRUE(part.isNull()) << what;
             EXPECT_TRUE(frame.isNull()) << what;
+        }
+    }
+}
+
+// The window of a menu ended, closed by the window system or hidden, or another menu attached
+// to it, while a popup of the menu, or a popup of that popup, is open: the popups go with it, so
+// no item of theirs stays on the screen to call a method of a window that is gone.
+TEST(MenuReleasedByItsItem, APopupOpenAsItsWindowGoesGoesWithIt) {
+    enum class Going { Ended, ClosedByTheWindowSystem, Hidden, AnotherMenu };
+    for (const Going going : {Going::Ended, Going::ClosedByTheWindowSystem, Going::Hidden, Going::AnotherMenu}) {
+        for (const bool subPopup : {false, true}) {
+            const std::string what = "going " + std::to_string(int(going)) + (subPopup ? ", sub-popup" : ", popup");
+            gui::TOPAPPWINDOW owner;
+            int calls = 0;
+            owner.registerMethod("ITEM", [&] { ++calls; });
+            // File: New, Recent: Last.
+            MENU menu, another;
+            auto file = std::make_unique<MENU>(), recent = std::make_unique<MENU>();
+            recent->APPENDITEM(101, gui::HYPERLABEL("ITEM", "&Last"));
+            file->APPENDITEM(100, gui::HYPERLABEL("ITEM", "&New"));
+            file->APPENDITEM(std::move(recent), "&Recent");
+            menu.APPENDITEM(std::move(file), "&File");
+            setWindowMenu(&owner, &menu);
+            owner.HANDLE()->resize(400, 300);
+            showAsTheUserSeesIt(owner.HANDLE());
+            QTest::keyClick(owner.HANDLE(), Qt::Key_F, Qt::AltModifier);
+            if (subPopup && QApplication::activePopupWidget()) QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_R);
+            const QPointer<QWidget> open = QApplication::activePopupWidget();
+            ASSERT_NE(open, nullptr) << what;
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(open)) << what;
+            switch (going) {
+            case Going::Ended: owner.ENDWINDOW(); break;
+            case Going::ClosedByTheWindowSystem: owner.HANDLE()->windowHandle()->close(); break;
+            case Going::Hidden: owner.HIDE(); break;
+            case Going::AnotherMenu: setWindowMenu(&owner, &another); break;
+            }
+            QCoreApplication::processEvents();
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << what;
+            EXPECT_FALSE(open && open->isVisible()) << what;
+            if (open && open->isVisible()) QTest::keyClick(open, subPopup ? Qt::Key_L : Qt::Key_N);
+            EXPECT_EQ(calls, 0) << what;
         }
     }
 }
