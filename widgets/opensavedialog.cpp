@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QTextDocumentFragment>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -307,12 +308,15 @@ private:
         return QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.")
             .arg(shortened(folder));
     }
-    // Qt's own words (so its translations serve) for a name the dialog cannot take.
+    // Qt's own words (so its translations serve) for a name the dialog cannot take, as plain
+    // text: a message box shows its text as it stands.
     static QString nameCannotBeUsed(const QString& text) {
-        return QCoreApplication::translate("QFileSystemModel",
-                                           "<b>The name \"%1\" cannot be used.</b><p>Try using another name, with fewer "
-                                           "characters or no punctuation marks.")
-            .arg(shortened(text).toHtmlEscaped());
+        return QTextDocumentFragment::fromHtml(
+                   QCoreApplication::translate("QFileSystemModel",
+                                               "<b>The name \"%1\" cannot be used.</b><p>Try using another name, with "
+                                               "fewer characters or no punctuation marks.")
+                       .arg(shortened(text).toHtmlEscaped()))
+            .toPlainText();
     }
     // Tells the user why the text was not taken; the dialog stays open.
     void refuse(const QString& text) const {

@@ -32,6 +32,9 @@ intptr_t defaultRunner(const ModalRequest& req) {
     }
     QMessageBox box(req.owner ? req.owner->HANDLE() : nullptr);
     box.setWindowTitle(QString::fromStdString(req.caption));
+    // A message box shows its text as it stands, as the system's does: a file name such as
+    // "<b>x" is no markup, and a line break stays one.
+    box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(req.text));
     switch (req.style & 0xF0) {
     case BOXICONHAND: box.setIcon(QMessageBox::Critical); break;

@@ -4,7 +4,9 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -402,6 +404,26 @@ TEST(GuiDialogs, MessageBoxesGoThroughTheScriptedRunner) {
     EXPECT_TRUE(dlg.isEnded());
     EXPECT_FALSE(dlg.ISVISIBLE());
     setModalRunner(old);
+}
+
+// A message box shows its text as it stands: a name that looks like markup keeps its signs and
+// its line breaks, as the user typed them.
+TEST(GuiDialogs, AMessageBoxShowsItsTextAsItStands) {
+    const std::string text = "The folder <b>old</b> &amp; <img src=\"x.png\">\nwas not found";
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        shown = label->text();
+        format = label->textFormat();
+        box->done(QMessageBox::Ok);
+    });
+    TEXTBOX(nullptr, "Mirvano", text, BOXOK).SHOW();
+    EXPECT_EQ(shown.toStdString(), text);
+    EXPECT_EQ(format, Qt::PlainText);
 }
 
 TEST(GuiWindow, ControlsOutlivingTheirOwnerAreHarmless) {
