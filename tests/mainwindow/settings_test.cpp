@@ -133,10 +133,11 @@ TEST(Settings, AFileWithoutIdentificationIsRejectedButSetsTheLanguage) {
 TEST(Settings, SavedSettingsComeBackWhole) {
     Program p("roundtrip");
     p.start();
-    // A filter longer than 255 bytes, sort and field choices with an empty name between
-    // two, and names whose case matters on Linux.
+    // A filter longer than 255 bytes and longer than the 32,767 characters a line edit takes
+    // by default (a generated one), sort and field choices with an empty name between two, and
+    // names whose case matters on Linux.
     std::string filter = "NAME = 'Müller'";
-    while (filter.size() <= 300) filter += " .or. NAME = 'Meier'";
+    while (filter.size() <= 40000) filter += " .or. NAME = 'Meier'";
     writeFile(p.dir / "in.mcf", "[Config]\nProgIdent=mirvano\nFileFormatIn=csv\nFileFormatOut=sdf\n"
                                 "SortConditionGroup=Name;;City\nFieldFilterGroup=ID;Name\n"
                                 "InputFile=/Data/In.CSV\nRecordFilterUse=yes\nRecordFilterPhrase=" +
