@@ -429,6 +429,26 @@ TEST_F(AppendWindowTest, ASourceAnotherRunWritesIsRefusedBeforeAnyRecord) {
     ::close(other);
 }
 
+// A target whose name has the shape the program gives its temporary files is refused, by its
+// own name or where a link leads: the next run in its folder would clear it away as a file a
+// killed run left, and the merge with it.
+TEST_F(AppendWindowTest, ATargetNamedAsARunsFileIsRefused) {
+    makeTable(dir / "a.dbf", {{"N", 'N', 3, 0}}, {{1}});
+    makeTable(dir / "b.dbf", {{"N", 'N', 3, 0}}, {{2}});
+    sources = {(dir / "a.dbf").string(), (dir / "b.dbf").string()};
+    const fs::path marked = dir / "t.~mirvano-abc123.dbf";
+    fs::create_symlink(marked.filename(), dir / "link.dbf");
+    for (const fs::path& name : {marked, dir / "link.dbf"}) {
+        SCOPED_TRACE(name);
+        target = name.string();
+        engine::ReportRecorder rec;
+        form->BUTDATEIVERBINDEN();
+        EXPECT_EQ(rec.lastError(), "The name of the output file " + target +
+                                       " has the shape of the program's temporary files: it is not written");
+        EXPECT_FALSE(fs::exists(marked));
+    }
+}
+
 // A target that is no table file, a named pipe or a device, is refused with the reason,
 // appended to as overwritten, and stays what it was: no wait for a writer of the pipe, no
 // file put in the device's place.
