@@ -471,7 +471,10 @@ TEST_F(AppendWindowTest, ATargetThatIsNoPlainFileIsRefusedWithoutWaiting) {
         // A null device of the test's own: only the superuser makes one.
         if (c.device && ::mknod(target.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) continue;
         std::unique_ptr<mirvano_test::WatchedPipe> pipe;
-        if (!c.device) pipe = std::make_unique<mirvano_test::WatchedPipe>(target);
+        if (!c.device) {
+            pipe = std::make_unique<mirvano_test::WatchedPipe>(target);
+            ASSERT_TRUE(pipe->made());
+        }
         form->OCCRADIOAUSGERGAENZEN->PRESSED(c.append);
         form->OCCRADIOAUSGUEBERSCHR->PRESSED(!c.append);
         engine::ReportRecorder rec;

@@ -143,7 +143,10 @@ TEST_F(WriteFailures, AnAppendToAPipeOrADeviceIsRefusedWithoutWaiting) {
         // A null device of the test's own: only the superuser makes one.
         if (device && ::mknod(output.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) continue;
         std::unique_ptr<mirvano_test::WatchedPipe> pipe;
-        if (!device) pipe = std::make_unique<mirvano_test::WatchedPipe>(output);
+        if (!device) {
+            pipe = std::make_unique<mirvano_test::WatchedPipe>(output);
+            ASSERT_TRUE(pipe->made());
+        }
         form->cCmdFileIn = (dir / "in.csv").string();
         form->BUTDATEIOEFFNEN();
         ASSERT_TRUE(form->lInOpen);
