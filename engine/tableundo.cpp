@@ -84,11 +84,17 @@ std::string memoFileBeside(const std::string& table) {
 }
 
 bool TableUndo::note(const std::string& path, File& file, std::string* error) {
-    const int fd = openFile(path, O_RDONLY);
+    // Without waiting for a writer where the name leads to a named pipe: that is no table.
+    const int fd = openFile(path, O_RDONLY | O_NONBLOCK);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0) {
         if (error) *error = std::strerror(errno);
         if (fd >= 0) ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        if (error) *error = "it is not a plain file";
+        ::close(fd);
         return false;
     }
     file.path = path;

@@ -97,6 +97,12 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
             engine::reportFailure(message(16));
             go = false;
         }
+        // A table under a name of the shape the program gives its temporary files would be
+        // cleared away by a later run in its folder as what a killed run left.
+        if (go && win::isRunFileName(fs::path(engine::followLinks(target)).filename().string())) {
+            engine::reportFailure(rt::StrTran(message(141), "$", target));
+            go = false;
+        }
     }
 
     // 8. the merged structure

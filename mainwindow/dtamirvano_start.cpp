@@ -1,6 +1,8 @@
 // The main window's start-up side: the command line and its batch, the wildcard expansion of
 // input and output names, loading and saving the settings, and the destroy handler.
+#include <fcntl.h>
 #include <fnmatch.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QTimer>
@@ -16,6 +18,7 @@
 
 #include "engine/fieldlist.h"
 #include "engine/inputfile.h"
+#include "engine/outputfile.h"
 #include "engine/report.h"
 #include "engine/runstate.h"
 #include "functions/cmdline.h"
@@ -88,6 +91,15 @@ const char* yesNo(bool on) { return on ? "yes" : "no"; }
 bool isFile(const std::string& name) {
     std::error_code ec;
     return !name.empty() && fs::is_regular_file(fs::path(name), ec);
+}
+
+// Whether the settings file `name`, not there as a file, can be made: nothing else (a named
+// pipe, a device, a directory) stands under its name, and its folder takes a new file.
+bool iniCanBeMade(const std::string& name) {
+    std::error_code ec;
+    if (fs::exists(fs::status(name, ec))) return false;
+    const fs::path folder = fs::path(engine::followLinks(name)).parent_path();
+    return ::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 std::string lowerText(const std::string& s) { return rt::Lower(s); }
@@ -712,6 +724,12 @@ DTAMIRVANO& DTAMIRVANO::BUTSAVECMDINIPAR(const std::string& file) {
         cConfigFile = engine::fullPath(name);
     } else {
         name = isFile(file) ? file : std::string();
+        // Missing only because the window was minimised at the first exit, the INI is made by
+        // the next one; one that nothing can make loses the settings at every exit.
+        if (name.empty() && !iniCanBeMade(file)) {
+            std::fprintf(stderr, "warning: %s\n", rt::StrTran(message(146), "$", file).c_str());
+            std::fflush(stderr);
+        }
     }
     if (name.empty()) return *this;
 

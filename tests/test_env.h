@@ -2,11 +2,17 @@
 // Environment of the test executables (offscreen screen, pinned fonts, fixture paths).
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace mirvano_test {
 
@@ -24,6 +30,55 @@ inline int holdAsARun(const std::filesystem::path& path) {
     }
     return fd;
 }
+
+// A named pipe at `path` that nobody writes, watched: where a reader still waits on it after
+// `limit`, the watch lets it go by opening the pipe for writing (and again, while the watch
+// lasts), and waited() then says so, so that a test fails rather than hangs.
+class WatchedPipe {
+public:
+    explicit WatchedPipe(std::filesystem::path path, std::chrono::seconds limit = std::chrono::seconds(15))
+        : path_(std::move(path)), made_(::mkfifo(path_.c_str(), 0666) == 0) {
+        if (!made_) return;
+        watch_ = std::thread([this, limit] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (ended_.wait_for(lock, limit, [this] { return done_; })) return;
+            while (!done_) {
+                const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    waited_ = true;
+                    ::close(fd);
+                }
+                ended_.wait_for(lock, std::chrono::milliseconds(100), [this] { return done_; });
+            }
+        });
+    }
+    ~WatchedPipe() { stop(); }
+    WatchedPipe(const WatchedPipe&) = delete;
+    WatchedPipe& operator=(const WatchedPipe&) = delete;
+    bool made() const { return made_; }
+    // Ends the watch; whether a reader waited on the pipe until the watch let it go.
+    bool waited() {
+        stop();
+        return waited_;
+    }
+
+private:
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        if (watch_.joinable()) watch_.join();
+    }
+    std::filesystem::path path_;
+    bool made_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::atomic<bool> waited_{false};
+    std::thread watch_;
+};
 
 inline std::string source_dir() { return MIRVANO_SOURCE_DIR; }
 inline std::string fixture(const std::string& name) { return source_dir() + "/tests/fixtures/" + name; }

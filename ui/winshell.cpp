@@ -106,8 +106,11 @@ WINSHELL& WINSHELL::FENMINMAX() {
     int w = SIZE().WIDTH();
     int maxW = GETMONITORWIDTH();
     int maxH = GETMONITORHEIGHT();
-    const int minW = wMinWidth;
-    const int minH = wMinHeight;
+    // On a desktop smaller than the minimum the window takes the desktop's size and keeps it:
+    // growing it to the minimum again would undo the correction, and each correction resizes
+    // the window, which corrects it anew.
+    const int minW = std::min<int>(wMinWidth, maxW);
+    const int minH = std::min<int>(wMinHeight, maxH);
     bool changed = false;
     if (h > maxH) {
         h = maxH;

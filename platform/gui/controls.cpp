@@ -699,7 +699,13 @@ std::string SINGLELINEEDIT::TEXTVALUE() const {
 }
 
 void SINGLELINEEDIT::TEXTVALUE(const std::string& text) {
-    if (QLineEdit* e = lineEdit()) e->setText(qs(text));
+    QLineEdit* e = lineEdit();
+    if (!e) return;
+    // The limit binds what the user types, not a text the program sets (a filter read from the
+    // settings): that is kept whole, never cut.
+    const QString value = qs(text);
+    if (value.size() > e->maxLength()) e->setMaxLength(int(value.size()));
+    e->setText(value);
 }
 
 void SINGLELINEEDIT::VALUE(const rt::Value& v) { TEXTVALUE(v.isString() ? v.str() : std::string()); }

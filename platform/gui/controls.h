@@ -332,6 +332,8 @@ public:
     void SELECTION(const gui::SELECTION& sel);
     bool READONLY() const;
     void READONLY(bool on);
+    // The most characters the user may type (32,767 unless set); a text set through TEXTVALUE
+    // is kept whole, the limit raised to its length.
     int TEXTLIMIT() const;
     void TEXTLIMIT(int chars);
     // What gaining the focus does to the selection: 0 leaves caret and selection where they

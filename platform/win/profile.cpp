@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string_view>
@@ -56,20 +55,46 @@ struct Line {
     std::string value;
 };
 
+// Opens `name` for `flags`; -1 (errno ENODEV) where it names no plain file. A named pipe
+// or a device is no settings file: opening a pipe would wait for a writer, reading /dev/zero
+// would never end, and a rename over a device node (as root) would put a file in its place.
+int openPlain(const std::string& name, int flags) {
+    const int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        errno = ENODEV;
+        return -1;
+    }
+    return fd;
+}
+
+// Reads all of `fd` from its start; false on a read error.
+bool readAll(int fd, std::string& content) {
+    char buf[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        content.append(buf, static_cast<size_t>(n));
+        at += n;
+    }
+}
+
 // Reads the whole file; false when it exists but cannot be read. A missing file is empty.
 bool readFile(const std::string& fileName, std::string& content, bool& exists) {
     content.clear();
     exists = false;
-    FILE* f = std::fopen(osName(fileName).c_str(), "rb");
-    if (!f)
+    const int fd = openPlain(osName(fileName), O_RDONLY);
+    if (fd < 0)
         return errno == ENOENT;
     exists = true;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        content.append(buf, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
+    const bool ok = readAll(fd, content);
+    ::close(fd);
     return ok;
 }
 
@@ -184,7 +209,7 @@ bool updateFile(const std::string& fileName, const std::function<void(std::strin
             std::free(real);
         }
         bool created = false;
-        int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+        int fd = openPlain(target, O_RDWR);
         if (fd < 0 && errno == ENOENT) {
             struct stat link;
             if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
@@ -219,19 +244,7 @@ bool updateFile(const std::string& fileName, const std::function<void(std::strin
             continue;
         }
         std::string content;
-        bool ok = true;
-        char buf[65536];
-        for (off_t at = 0;;) {
-            const ssize_t n = ::pread(fd, buf, sizeof buf, at);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                ok = false;
-            if (n <= 0)
-                break;
-            content.append(buf, static_cast<size_t>(n));
-            at += n;
-        }
+        bool ok = readAll(fd, content);
         if (ok) {
             edit(content);
             ok = replaceContent(fd, target, content);

@@ -6,7 +6,8 @@
 // or keys counts. Lines may end in CR LF, LF or CR; lines we write end in CR LF, and the lines
 // we do not change keep their bytes. Lines whose first non-blank byte is ";" are comments.
 // Values are read whole, with blanks and TABs removed at both ends, quotes kept.
-// File names are UTF-8 paths; "\" is taken as "/".
+// File names are UTF-8 paths; "\" is taken as "/". A name that leads to no plain file (a
+// named pipe, a device) holds no values and takes none.
 #include <string>
 #include <utility>
 #include <vector>

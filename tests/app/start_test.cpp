@@ -245,6 +245,38 @@ TEST(Shell, ResizedBelowItsMinimumWithTheFormShownItComesBack) {
     EXPECT_EQ(p.shell->SIZE().HEIGHT(), 700);
 }
 
+// On a desktop smaller than the window's minimum (a netbook, a small remote session; here a
+// minimum made larger than the test's screen) the window takes the desktop's size and keeps it,
+// where correcting it to the minimum and back to the desktop on every resize never ended.
+TEST(Shell, OnADesktopSmallerThanItsMinimumItTakesTheDesktopsSize) {
+    const int deskW = GETMONITORWIDTH();
+    const int deskH = GETMONITORHEIGHT();
+    const struct {
+        const char* what;
+        int minW, minH;  // the minimum
+        int w, h;        // the size it takes from 700 x 500
+    } cases[] = {
+        {"taller than the desktop", 600, deskH + 50, 700, deskH},
+        {"wider than the desktop", deskW + 50, 400, deskW, 500},
+        {"both", deskW + 50, deskH + 50, deskW, deskH},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program p("small-desktop");
+        p.start();
+        p.form->SHOW();
+        QApplication::processEvents();
+        p.shell->wMinWidth = static_cast<uint16_t>(c.minW);
+        p.shell->wMinHeight = static_cast<uint16_t>(c.minH);
+        p.shell->HANDLE()->resize(700, 500);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(p.shell->SIZE().WIDTH(), c.w);
+        EXPECT_EQ(p.shell->SIZE().HEIGHT(), c.h);
+        EXPECT_EQ(p.form->HANDLE()->width(), p.shell->surface()->width());
+    }
+}
+
 TEST(Sounds, AFailureOfTheProgramReachesTheSystemSoundSink) {
     Program p("sounds");
     p.start();

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -196,6 +201,55 @@ TEST_F(IniTest, AFileTheUserMayNotWriteIsNotWritten) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a single value written, 2: several written, 3: no unprivileged user";
     EXPECT_EQ(bytes(), frozen);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "no temporary file left";
+}
+
+// A settings name that leads to a named pipe or a device holds no values and takes none: no
+// read waits for a writer of the pipe, and the device stays a device where a file renamed over
+// it would take its place (as root, /dev/null's). The calls run in a child whose alarm ends a
+// wait that never ends.
+TEST_F(IniTest, APipeOrADeviceIsNeitherReadNorWritten) {
+    struct Case {
+        const char* what;
+        std::function<bool()> make;  // false: it cannot be made here
+        const char* name;            // the name given
+        const char* node;            // what must stay as it was
+        mode_t kind;
+    };
+    const std::string pipe = path("pipe.ini"), device = path("null.ini");
+    const Case cases[] = {
+        {"a named pipe", [&] { return ::mkfifo(pipe.c_str(), 0666) == 0; }, "pipe.ini", "pipe.ini", S_IFIFO},
+        {"a link to a named pipe",
+         [&] { return ::mkfifo(pipe.c_str(), 0666) == 0 && ::symlink(pipe.c_str(), path("link.ini").c_str()) == 0; },
+         "link.ini", "pipe.ini", S_IFIFO},
+        // A null device of the test's own: only the superuser makes one.
+        {"a device", [&] { return ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }, "null.ini", "null.ini",
+         S_IFCHR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        if (!c.make()) {
+            std::printf("skipped: %s cannot be made here\n", c.what);
+            continue;
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::alarm(10);
+            const bool read = !GETINISTRING("Config", "A", path(c.name)).empty();
+            const bool one = WRITEINISTRING("Config", "A", "1", path(c.name));
+            const bool several = WRITEINISTRINGS("Config", {{"A", "1"}, {"B", "2"}}, path(c.name));
+            ::_exit((read ? 1 : 0) | (one ? 2 : 0) | (several ? 4 : 0));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "a call waited for a writer of the pipe";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "1: a value read, 2: one written, 4: several written";
+        struct stat st {};
+        EXPECT_TRUE(::lstat(path(c.node).c_str(), &st) == 0 && (st.st_mode & S_IFMT) == c.kind) << "it is no longer what it was";
+        for (const auto& e : fs::directory_iterator(dir_))
+            EXPECT_EQ(e.path().filename().string().find(".ini."), std::string::npos) << "left: " << e.path();
+    }
 }
 
 }  // namespace

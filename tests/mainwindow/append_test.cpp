@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <sys/wait.h>
@@ -425,6 +427,65 @@ TEST_F(AppendWindowTest, ASourceAnotherRunWritesIsRefusedBeforeAnyRecord) {
         if (append) EXPECT_EQ(mirvano_test::readAll(dir / "t.dbf"), before);
     }
     ::close(other);
+}
+
+// A target whose name has the shape the program gives its temporary files is refused, by its
+// own name or where a link leads: the next run in its folder would clear it away as a file a
+// killed run left, and the merge with it.
+TEST_F(AppendWindowTest, ATargetNamedAsARunsFileIsRefused) {
+    makeTable(dir / "a.dbf", {{"N", 'N', 3, 0}}, {{1}});
+    makeTable(dir / "b.dbf", {{"N", 'N', 3, 0}}, {{2}});
+    sources = {(dir / "a.dbf").string(), (dir / "b.dbf").string()};
+    const fs::path marked = dir / "t.~mirvano-abc123.dbf";
+    fs::create_symlink(marked.filename(), dir / "link.dbf");
+    for (const fs::path& name : {marked, dir / "link.dbf"}) {
+        SCOPED_TRACE(name);
+        target = name.string();
+        engine::ReportRecorder rec;
+        form->BUTDATEIVERBINDEN();
+        EXPECT_EQ(rec.lastError(), "The name of the output file " + target +
+                                       " has the shape of the program's temporary files: it is not written");
+        EXPECT_FALSE(fs::exists(marked));
+    }
+}
+
+// A target that is no table file, a named pipe or a device, is refused with the reason,
+// appended to as overwritten, and stays what it was: no wait for a writer of the pipe, no
+// file put in the device's place.
+TEST_F(AppendWindowTest, ATargetThatIsNoPlainFileIsRefusedWithoutWaiting) {
+    makeTable(dir / "a.dbf", {{"N", 'N', 3, 0}}, {{1}});
+    makeTable(dir / "b.dbf", {{"N", 'N', 3, 0}}, {{2}});
+    sources = {(dir / "a.dbf").string(), (dir / "b.dbf").string()};
+    target = (dir / "t.dbf").string();
+    const struct {
+        const char* what;
+        bool append;
+        bool device;
+    } cases[] = {{"a named pipe appended to", true, false},
+                 {"a named pipe overwritten", false, false},
+                 {"a device appended to", true, true},
+                 {"a device overwritten", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(target);
+        // A null device of the test's own: only the superuser makes one.
+        if (c.device && ::mknod(target.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) continue;
+        std::unique_ptr<mirvano_test::WatchedPipe> pipe;
+        if (!c.device) {
+            pipe = std::make_unique<mirvano_test::WatchedPipe>(target);
+            ASSERT_TRUE(pipe->made());
+        }
+        form->OCCRADIOAUSGERGAENZEN->PRESSED(c.append);
+        form->OCCRADIOAUSGUEBERSCHR->PRESSED(!c.append);
+        engine::ReportRecorder rec;
+        form->BUTDATEIVERBINDEN();
+        if (pipe) EXPECT_FALSE(pipe->waited()) << "the append waited for a writer of the pipe";
+        EXPECT_EQ(rec.lastError(), "Error when writing the file " + target + " (it is not a plain file)");
+        struct stat st {};
+        EXPECT_TRUE(::lstat(target.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == (c.device ? S_IFCHR : S_IFIFO));
+        for (const auto& e : fs::directory_iterator(dir))
+            EXPECT_EQ(e.path().filename().string().find(".~mirvano-"), std::string::npos) << e.path();
+    }
 }
 
 // The append the test below starts in a process of its own, into the folder it names.

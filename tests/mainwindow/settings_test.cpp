@@ -2,6 +2,7 @@
 // writes, how values are recognised, what a rejected file does, and what survives a save.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QTest>
@@ -132,10 +133,11 @@ TEST(Settings, AFileWithoutIdentificationIsRejectedButSetsTheLanguage) {
 TEST(Settings, SavedSettingsComeBackWhole) {
     Program p("roundtrip");
     p.start();
-    // A filter longer than 255 bytes, sort and field choices with an empty name between
-    // two, and names whose case matters on Linux.
+    // A filter longer than 255 bytes and longer than the 32,767 characters a line edit takes
+    // by default (a generated one), sort and field choices with an empty name between two, and
+    // names whose case matters on Linux.
     std::string filter = "NAME = 'Müller'";
-    while (filter.size() <= 300) filter += " .or. NAME = 'Meier'";
+    while (filter.size() <= 40000) filter += " .or. NAME = 'Meier'";
     writeFile(p.dir / "in.mcf", "[Config]\nProgIdent=mirvano\nFileFormatIn=csv\nFileFormatOut=sdf\n"
                                 "SortConditionGroup=Name;;City\nFieldFilterGroup=ID;Name\n"
                                 "InputFile=/Data/In.CSV\nRecordFilterUse=yes\nRecordFilterPhrase=" +
@@ -517,6 +519,24 @@ TEST(Settings, AValueThatHoldsNoneOfItsKeywordsIsTold) {
                                         " contains none of the keywords dbf, csv, sdf");
 }
 
+// Ends the program as the close box does; what it wrote to standard error.
+std::string exitsSaying(Program& p) {
+    const std::filesystem::path caught = mirvano_test::temp_dir("stderr") / "stderr";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int file = ::open(caught.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(file, 2);
+    p.shell->ENDWINDOW(true);
+    QApplication::processEvents();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(file);
+    const std::string text = apptest::readFile(caught);
+    std::filesystem::remove_all(caught.parent_path());
+    return text;
+}
+
 // Settings frozen by their mode (0444, files the user may not write) are not written, though
 // their folder would take a new file renamed over them: a settings file saved from the form
 // keeps its bytes and the status bar says it could not be written (message 36), and the
@@ -542,22 +562,33 @@ TEST(Settings, AWriteProtectedSettingsFileOrIniIsNotWrittenAndTheUserIsTold) {
     EXPECT_EQ(p.shell->STATUSBAR()->ERRORTEXT(), "Error when creating the file " + (p.dir / "frozen.mcf").string());
     EXPECT_EQ(apptest::readFile(p.dir / "frozen.mcf"), frozen);
 
-    // The exit, its standard error caught.
-    const std::filesystem::path caught = p.dir / "stderr";
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    const int file = ::open(caught.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(file, 2);
-    p.shell->ENDWINDOW(true);
-    QApplication::processEvents();
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-    ::close(file);
+    EXPECT_EQ(exitsSaying(p), "warning: The settings could not be saved in " + p.ini() + "\n");
     EXPECT_EQ(apptest::readFile(p.ini()), frozen);
-    EXPECT_EQ(apptest::readFile(caught), "warning: The settings could not be saved in " + p.ini() + "\n");
     for (const auto& e : std::filesystem::directory_iterator(p.dir))
         EXPECT_EQ(e.path().filename().string().find("MIRVANO.INI."), std::string::npos) << e.path();
+}
+
+// Settings that no program INI can take are told at the exit as well: a named pipe stands in
+// the INI's place, or there is no INI and its folder takes no new file (so the window's place,
+// written first, could not make it either). The pipe stays a pipe. The folder's mode does not
+// bind the superuser: SettingsAsAnOrdinaryUser runs that case.
+TEST(Settings, AWriteProtectedDataFolderOrAPipeForTheIniIsTold) {
+    const struct {
+        const char* what;
+        bool pipe;
+    } cases[] = {{"a named pipe in the INI's place", true}, {"no INI, its folder write-protected", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.pipe && ::geteuid() == 0) continue;
+        Program p("unsaved");
+        if (c.pipe) ASSERT_EQ(::mkfifo(p.ini().c_str(), 0666), 0);
+        p.start();
+        showForm(p);
+        if (!c.pipe) std::filesystem::permissions(p.dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        EXPECT_EQ(exitsSaying(p), "warning: The settings could not be saved in " + p.ini() + "\n");
+        std::filesystem::permissions(p.dir, std::filesystem::perms::owner_all);
+        EXPECT_EQ(std::filesystem::is_fifo(p.ini()), c.pipe);
+    }
 }
 
 }  // namespace

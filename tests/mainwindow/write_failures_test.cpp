@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "engine/report.h"
 #include "form_fixture.h"
@@ -125,6 +126,38 @@ TEST_F(WriteFailures, EveryUnwritableOutputIsAnErrorWithoutTheSuccessMessage) {
             EXPECT_TRUE(fs::is_directory(c.output / "inside"));
         }
         fs::remove_all(gone);
+    }
+}
+
+// An append to a table whose name leads to a named pipe (or, where the test may make one, a
+// device) is refused with the reason before the first record, without waiting for a writer of
+// the pipe, and the pipe or device stays what it was.
+TEST_F(WriteFailures, AnAppendToAPipeOrADeviceIsRefusedWithoutWaiting) {
+    const fs::path output = dir / "out.dbf";
+    press("RADIODBFOUT", true);
+    press("RADIOANSIOUT", true);
+    radio("RADIOAUSGERGAENZEN")->PRESSED(true);
+    for (const bool device : {false, true}) {
+        SCOPED_TRACE(device ? "a device" : "a named pipe");
+        fs::remove(output);
+        // A null device of the test's own: only the superuser makes one.
+        if (device && ::mknod(output.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) continue;
+        std::unique_ptr<mirvano_test::WatchedPipe> pipe;
+        if (!device) {
+            pipe = std::make_unique<mirvano_test::WatchedPipe>(output);
+            ASSERT_TRUE(pipe->made());
+        }
+        form->cCmdFileIn = (dir / "in.csv").string();
+        form->BUTDATEIOEFFNEN();
+        ASSERT_TRUE(form->lInOpen);
+        engine::ReportRecorder rec;
+        form->cCmdFileOut = output.string();
+        form->BUTDATEISPEICHERN();
+        if (pipe) EXPECT_FALSE(pipe->waited()) << "the run waited for a writer of the pipe";
+        EXPECT_FALSE(form->lLastWriteOk);
+        EXPECT_EQ(rec.lastError(), "Error when writing the file " + output.string() + " (it is not a plain file)");
+        struct stat st {};
+        EXPECT_TRUE(::lstat(output.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == (device ? S_IFCHR : S_IFIFO));
     }
 }
 
