@@ -190,8 +190,13 @@ bool replaceFileWith(const std::string& path, const std::string& bytes, std::str
         }
         done += size_t(n);
     }
-    if (::close(fd) != 0) {
-        const std::string why = std::strerror(errno);
+    // On the disk before the name moves: a power cut leaves the old file or the new one, never
+    // an empty one under the name.
+    const bool synced = ::fdatasync(fd) == 0;
+    int reason = synced ? 0 : errno;
+    if (::close(fd) != 0 && synced) reason = errno;
+    if (reason != 0) {
+        const std::string why = std::strerror(reason);
         ::unlink(temp.c_str());
         return fail(error, "cannot write " + path + ": " + why);
     }

@@ -1,4 +1,5 @@
 #include "platform/win/profile.h"
+#include "platform/win/plainfile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -162,37 +163,6 @@ size_t findSection(const std::vector<Line>& lines, std::string_view section) {
     return lines.size();
 }
 
-// Puts `content` in place of the file `fd` holds (named `target`): written beside it under a
-// name of its own with the file's mode, then renamed over it. The caller holds the file's lock.
-bool replaceContent(int fd, const std::string& target, const std::string& content) {
-    std::string tmp = target + ".XXXXXX";
-    const int out = ::mkstemp(tmp.data());
-    if (out < 0)
-        return false;
-    struct stat sb;
-    bool ok = ::fstat(fd, &sb) == 0 && ::fchmod(out, sb.st_mode & 07777) == 0;
-    size_t done = 0;
-    while (ok && done < content.size()) {
-        ssize_t n = ::write(out, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
-    }
-    // On the disk before the name moves: a power cut leaves the old settings or the new ones.
-    if (ok && ::fdatasync(out) != 0)
-        ok = false;
-    if (::close(out) != 0)
-        ok = false;
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(tmp.c_str());
-    return ok;
-}
-
 // Reads the file, lets `edit` change its text and puts the result in its place, all under an
 // advisory lock (flock) of the file, so that two processes saving at once never mix their
 // writes and each keeps what the other wrote before it: the lock is taken before the file is
@@ -247,7 +217,7 @@ bool updateFile(const std::string& fileName, const std::function<void(std::strin
         bool ok = readAll(fd, content);
         if (ok) {
             edit(content);
-            ok = replaceContent(fd, target, content);
+            ok = replaceFileWith(target, content);
         }
         if (!ok && created)
             ::unlink(target.c_str());

@@ -203,6 +203,30 @@ TEST_F(IniTest, AFileTheUserMayNotWriteIsNotWritten) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "no temporary file left";
 }
 
+// A saved file keeps what the user gave it: its mode, and its owner and group where the saver
+// may give them (a root save of a user's settings leaves them his); and a name as long as a
+// folder takes is saved too, though the file is written beside it first.
+TEST_F(IniTest, ASavedFileKeepsItsModeAndOwnerAndANameOfAnyLength) {
+    put("[Config]\r\nA=1\r\n");
+    fs::permissions(path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const bool root = ::geteuid() == 0;
+    if (root) ASSERT_EQ(::chown(path().c_str(), 65534, 65534), 0);
+    ASSERT_TRUE(WRITEINISTRING("Config", "A", "2", path()));
+    EXPECT_EQ(bytes(), "[Config]\r\nA=2\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+    const std::string longest = (dir_ / std::string(255, 'n')).string();
+    ASSERT_TRUE(WRITEINISTRING("Config", "A", "3", longest));
+    EXPECT_TRUE(WRITEINISTRING("Config", "B", "4", longest));
+    EXPECT_EQ(GETINISTRING("Config", "A", longest), "3");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << "no temporary file left";
+}
+
 // A settings name that leads to a named pipe or a device holds no values and takes none: no
 // read waits for a writer of the pipe, and the device stays a device where a file renamed over
 // it would take its place (as root, /dev/null's). The calls run in a child whose alarm ends a
