@@ -417,6 +417,13 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
             // away by a later run as what a killed run left.
             engine::reportFailure(replaceAll(message(141), "$", cFileOut));
             go = false;
+        } else if (const fs::file_status st = fs::status(oRun->target, linkError);
+                   append && fs::exists(st) && !fs::is_regular_file(st)) {
+            // Records appended to a pipe or a device cannot be taken back, and a pipe nobody
+            // reads keeps them from anyone: only a file is appended to.
+            engine::reportFailure(replaceAll(message(78), "$", cFileOut) + " (" +
+                                  (fs::is_directory(st) ? "a directory stands in its place" : "it is not a plain file") + ")");
+            go = false;
         }
         if (!go) {
             cCmdFileOut.clear();

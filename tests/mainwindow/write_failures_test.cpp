@@ -133,31 +133,36 @@ TEST_F(WriteFailures, EveryUnwritableOutputIsAnErrorWithoutTheSuccessMessage) {
 // device) is refused with the reason before the first record, without waiting for a writer of
 // the pipe, and the pipe or device stays what it was.
 TEST_F(WriteFailures, AnAppendToAPipeOrADeviceIsRefusedWithoutWaiting) {
-    const fs::path output = dir / "out.dbf";
-    press("RADIODBFOUT", true);
-    press("RADIOANSIOUT", true);
-    radio("RADIOAUSGERGAENZEN")->PRESSED(true);
-    for (const bool device : {false, true}) {
-        SCOPED_TRACE(device ? "a device" : "a named pipe");
-        fs::remove(output);
-        // A null device of the test's own: only the superuser makes one.
-        if (device && ::mknod(output.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) continue;
-        std::unique_ptr<mirvano_test::WatchedPipe> pipe;
-        if (!device) {
-            pipe = std::make_unique<mirvano_test::WatchedPipe>(output);
-            ASSERT_TRUE(pipe->made());
+    // A text file's records could not be taken back from a pipe, and one nobody reads would
+    // take them without a word: every output format is refused alike.
+    for (const char* format : {"RADIODBFOUT", "RADIOCSVOUT", "RADIOSDFOUT"}) {
+        const fs::path output = dir / (std::string(format) == "RADIODBFOUT" ? "out.dbf" : "out.txt");
+        press(format, true);
+        press("RADIOANSIOUT", true);
+        radio("RADIOAUSGERGAENZEN")->PRESSED(true);
+        for (const bool device : {false, true}) {
+            SCOPED_TRACE(std::string(format) + (device ? ": a device" : ": a named pipe"));
+            fs::remove(output);
+            // A null device of the test's own: only the superuser makes one.
+            if (device && ::mknod(output.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) continue;
+            std::unique_ptr<mirvano_test::WatchedPipe> pipe;
+            if (!device) {
+                pipe = std::make_unique<mirvano_test::WatchedPipe>(output);
+                ASSERT_TRUE(pipe->made());
+            }
+            form->cCmdFileIn = (dir / "in.csv").string();
+            form->BUTDATEIOEFFNEN();
+            ASSERT_TRUE(form->lInOpen);
+            engine::ReportRecorder rec;
+            form->cCmdFileOut = output.string();
+            form->BUTDATEISPEICHERN();
+            if (pipe) EXPECT_FALSE(pipe->waited()) << "the run waited for a writer of the pipe";
+            EXPECT_FALSE(form->lLastWriteOk);
+            EXPECT_EQ(rec.lastError(), "Error when writing the file " + output.string() + " (it is not a plain file)");
+            struct stat st {};
+            EXPECT_TRUE(::lstat(output.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == (device ? S_IFCHR : S_IFIFO));
         }
-        form->cCmdFileIn = (dir / "in.csv").string();
-        form->BUTDATEIOEFFNEN();
-        ASSERT_TRUE(form->lInOpen);
-        engine::ReportRecorder rec;
-        form->cCmdFileOut = output.string();
-        form->BUTDATEISPEICHERN();
-        if (pipe) EXPECT_FALSE(pipe->waited()) << "the run waited for a writer of the pipe";
-        EXPECT_FALSE(form->lLastWriteOk);
-        EXPECT_EQ(rec.lastError(), "Error when writing the file " + output.string() + " (it is not a plain file)");
-        struct stat st {};
-        EXPECT_TRUE(::lstat(output.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == (device ? S_IFCHR : S_IFIFO));
+        fs::remove(output);
     }
 }
 
