@@ -2,9 +2,11 @@
 // its checks, creating, replacing and appending, and what is reported.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include <QApplication>
 #include <QTimer>
@@ -197,14 +199,42 @@ TEST_F(WriteWindowTest, ReplacedOutputSurvivesAFailedOrCancelledRun) {
     engine::ReportRecorder rec;
     ASSERT_TRUE(open(dir / "people.csv"));
 
-    // a full disk: appending to /dev/full fails, and no count is announced
-    if (fs::exists("/dev/full")) {
+    // a full disk: an append that cannot be written fails, no count is announced, and the file
+    // is cut back to what it held; a device such as /dev/full is refused before the first record
+    {
+        const fs::path full = dir / "full.csv";
+        writeAll(full, "old\r\n");
         radio("RADIOAUSGERGAENZEN")->PRESSED(true);
-        write("/dev/full");
-        EXPECT_EQ(rec.lastError(), "Error when writing the file /dev/full");
-        EXPECT_FALSE(form->lOutOpen);
-        EXPECT_FALSE(form->lLastWriteOk);
-        for (const auto& t : rec.of(ReportKind::Transient)) EXPECT_EQ(t.find("data records converted"), std::string::npos);
+        struct Case {
+            fs::path output;
+            std::string error;
+            bool grows;  // a file that can grow no further (the process's file size limit)
+        };
+        const Case cases[] = {
+            {full, "Error when writing the file " + full.string(), true},
+            {"/dev/full", "Error when writing the file /dev/full (it is not a plain file)", false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.output.string());
+            if (!fs::exists(c.output)) continue;
+            rec.clear();
+            struct rlimit limit {};
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+            void (*oldHandler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+            if (c.grows) {
+                struct rlimit tight = limit;
+                tight.rlim_cur = fs::file_size(full) + 4;
+                ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+            }
+            write(c.output);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, oldHandler);
+            EXPECT_EQ(rec.lastError(), c.error);
+            EXPECT_FALSE(form->lOutOpen);
+            EXPECT_FALSE(form->lLastWriteOk);
+            for (const auto& t : rec.of(ReportKind::Transient)) EXPECT_EQ(t.find("data records converted"), std::string::npos);
+        }
+        EXPECT_EQ(readAll(full), "old\r\n");
         radio("RADIOAUSGUEBERSCHR")->PRESSED(true);
     }
 
