@@ -4,9 +4,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -170,6 +173,10 @@ size_t findSection(const std::vector<Line>& lines, std::string_view section) {
 // name leading to the file the other saver put in place, and takes that file's lock in turn.
 // A file the user may not write is not written (false, its bytes kept), though the folder
 // would let a new file be renamed over it. A missing file is made, empty, to be locked.
+std::atomic<int64_t> lockPatienceMs{10000};
+
+std::chrono::milliseconds lockPatience() { return std::chrono::milliseconds(lockPatienceMs.load()); }
+
 bool updateFile(const std::string& fileName, const std::function<void(std::string&)>& edit) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::string target = osName(fileName);
@@ -199,8 +206,15 @@ bool updateFile(const std::string& fileName, const std::function<void(std::strin
         }
         if (fd < 0)
             return false;
+        // Another copy of the program holds the lock for a moment; a process that keeps it (a
+        // hung program, a tool that locked the file and stopped) must not keep this one from
+        // ending: after its patience the save fails as a file that cannot be written does.
+        const auto giveUp = std::chrono::steady_clock::now() + lockPatience();
         int locked;
-        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && (errno == EINTR || errno == EWOULDBLOCK) &&
+               std::chrono::steady_clock::now() < giveUp) {
+            struct timespec pause {0, 10 * 1000 * 1000};
+            ::nanosleep(&pause, nullptr);
         }
         struct stat held, named;
         if (locked != 0 || ::fstat(fd, &held) != 0) {
@@ -321,6 +335,10 @@ bool WritePrivateProfileStrings(const std::string& section,
         for (const Line& line : lines)
             content += line.lead + line.text + line.end;
     });
+}
+
+std::chrono::milliseconds setProfileLockPatience(std::chrono::milliseconds patience) {
+    return std::chrono::milliseconds(lockPatienceMs.exchange(patience.count()));
 }
 
 }  // namespace win

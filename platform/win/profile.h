@@ -8,6 +8,7 @@
 // Values are read whole, with blanks and TABs removed at both ends, quotes kept.
 // File names are UTF-8 paths; "\" is taken as "/". A name that leads to no plain file (a
 // named pipe, a device) holds no values and takes none.
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,5 +39,11 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
 // one of them cannot be stored.
 bool WritePrivateProfileStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries,
                                 const std::string& fileName);
+
+// How long a write waits for the lock of a file another process holds before it fails as a
+// file that cannot be written does (another copy of the program saving holds it a moment; a
+// process that keeps it must not keep the program from ending). Tests shorten it; returns the
+// patience it replaces.
+std::chrono::milliseconds setProfileLockPatience(std::chrono::milliseconds patience);
 
 }  // namespace win

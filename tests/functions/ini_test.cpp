@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "functions/ini.h"
+#include "platform/win/profile.h"
 #include "test_env.h"
 
 namespace {
@@ -225,6 +229,26 @@ TEST_F(IniTest, ASavedFileKeepsItsModeAndOwnerAndANameOfAnyLength) {
     EXPECT_TRUE(WRITEINISTRING("Config", "B", "4", longest));
     EXPECT_EQ(GETINISTRING("Config", "A", longest), "3");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << "no temporary file left";
+}
+
+// A process that keeps the settings file locked (hung, or a tool that locked it and stopped)
+// keeps a save from ending for its patience only: the save then fails, the file as it was, and
+// succeeds once the lock is let go.
+TEST_F(IniTest, ALockKeptByAnotherProcessFailsTheSaveAfterAWhile) {
+    const std::string before = "[Config]\r\nA=1\r\n";
+    put(before);
+    const auto old = win::setProfileLockPatience(std::chrono::milliseconds(200));
+    const int holder = ::open(path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WRITEINISTRING("Config", "A", "2", path()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(bytes(), before);
+    ::close(holder);
+    EXPECT_TRUE(WRITEINISTRING("Config", "A", "2", path()));
+    EXPECT_EQ(bytes(), "[Config]\r\nA=2\r\n");
+    win::setProfileLockPatience(old);
 }
 
 // A settings name that leads to a named pipe or a device holds no values and takes none: no
