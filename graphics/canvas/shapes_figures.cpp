@@ -187,10 +187,17 @@ std::vector<WidePoint> rim(const WideEllipse& e, double t0, double sweep, const 
     return out;
 }
 
-// Where an ellipse drawn on this context can show: the context's reach widened by the pen.
-ContextReach penReach(const GRAPHICS& g, gdi::HDC dc) {
+// Where a figure drawn on this context can show: the context's reach widened by the pen. For
+// curves a pen wider than the context's diagonal counts as one that wide, as the contexts count
+// it for the curves they flatten: a curve farther off is drawn from its chords, so that a vast
+// pen does not ask for every curve within its reach to be drawn as finely as one across the
+// context.
+ContextReach penReach(const GRAPHICS& g, gdi::HDC dc, bool curves = false) {
     ContextReach r = reachOf(dc);
-    const int64_t pen = 4 * std::min<int64_t>(std::abs(int64_t(g._NLINEWIDTH)), kDeviceLimit) + 8;
+    int64_t widest = kDeviceLimit;
+    if (curves && r.any)
+        widest = std::min<int64_t>(widest, std::llround(std::hypot(double(r.right - r.left), double(r.high - r.low))));
+    const int64_t pen = 4 * std::min<int64_t>(std::abs(int64_t(g._NLINEWIDTH)), widest) + 8;
     r.left -= pen, r.right += pen, r.low -= pen, r.high += pen;
     return r;
 }
@@ -545,7 +552,7 @@ OBJECTSHAPE& OBJECTBEZIER::DRAW() {
         if (!dc) break;
         FigurePass pass(g, dc, fill);
         if (held) {
-            std::vector<WidePoint> flat = flatChain(device_, penReach(g, dc));
+            std::vector<WidePoint> flat = flatChain(device_, penReach(g, dc, true));
             if (fill_ == 1) wideRing(dc, std::move(flat));
             else widePolyline(dc, flat);
         } else if (fill_ == 1) {
