@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Long Bezier records: an enhanced metafile with one PolyBezier record of 40,000 curves
-# (BENCH_CURVES) played onto a 1200 x 800 surface.
+# (BENCH_CURVES) played onto a 1200 x 800 surface with a thin pen and one 3 pixels wide; the
+# times and the peak memory.
 # MIRVANO_BUILD_DIR chooses the build directory (default build/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -187,10 +187,17 @@ std::vector<WidePoint> rim(const WideEllipse& e, double t0, double sweep, const 
     return out;
 }
 
-// Where an ellipse drawn on this context can show: the context's reach widened by the pen.
-ContextReach penReach(const GRAPHICS& g, gdi::HDC dc) {
+// Where a figure drawn on this context can show: the context's reach widened by the pen. For
+// curves a pen wider than the context's diagonal counts as one that wide, as the contexts count
+// it for the curves they flatten: a curve farther off is drawn from its chords, so that a vast
+// pen does not ask for every curve within its reach to be drawn as finely as one across the
+// context.
+ContextReach penReach(const GRAPHICS& g, gdi::HDC dc, bool curves = false) {
     ContextReach r = reachOf(dc);
-    const int64_t pen = 4 * std::min<int64_t>(std::abs(int64_t(g._NLINEWIDTH)), kDeviceLimit) + 8;
+    int64_t widest = kDeviceLimit;
+    if (curves && r.any)
+        widest = std::min<int64_t>(widest, std::llround(std::hypot(double(r.right - r.left), double(r.high - r.low))));
+    const int64_t pen = 4 * std::min<int64_t>(std::abs(int64_t(g._NLINEWIDTH)), widest) + 8;
     r.left -= pen, r.right += pen, r.low -= pen, r.high += pen;
     return r;
 }
@@ -229,10 +236,16 @@ void wideRing(gdi::HDC dc, std::vector<WidePoint> ring) {
 // The outline of a rounded rectangle whose box reaches beyond the device range, as the platform
 // draws it through the pixels of its box, corners included: its four corner arcs, each a quarter
 // of the ellipse of the corner sizes (at most the box's), counterclockwise from the lower right.
+// The box is the one the platform covers for the corners it is handed, (left, bottom - 1) and
+// (right + 1, top), which leave out the rightmost column and the lowest row of the pair: sizes
+// that run left or down cover a column or a row less at their near edges.
 std::vector<WidePoint> roundedOutline(const WidePoint& corner, int64_t w, int64_t h, int64_t cw, int64_t ch,
                                       const ContextReach& reach) {
-    const double x0 = double(std::min(corner.x, corner.x + w)), x1 = double(std::max(corner.x, corner.x + w));
-    const double y0 = double(std::min(corner.y, corner.y + h)), y1 = double(std::max(corner.y, corner.y + h));
+    const double x0 = double(std::min(corner.x, corner.x + w + 1));
+    const double x1 = double(std::max(corner.x, corner.x + w + 1)) - 1;
+    const double y0 = double(std::min(corner.y - 1, corner.y + h)) + 1;
+    const double y1 = double(std::max(corner.y - 1, corner.y + h));
+    if (x1 < x0 || y1 < y0) return {};
     const double rx = std::min(std::abs(double(cw)), x1 - x0) / 2.0, ry = std::min(std::abs(double(ch)), y1 - y0) / 2.0;
     const WideEllipse corners[] = {{x1 - rx, y0 + ry, rx, ry}, {x1 - rx, y1 - ry, rx, ry}, {x0 + rx, y1 - ry, rx, ry},
                                    {x0 + rx, y0 + ry, rx, ry}};
@@ -545,7 +558,7 @@ OBJECTSHAPE& OBJECTBEZIER::DRAW() {
         if (!dc) break;
         FigurePass pass(g, dc, fill);
         if (held) {
-            std::vector<WidePoint> flat = flatChain(device_, penReach(g, dc));
+            std::vector<WidePoint> flat = flatChain(device_, penReach(g, dc, true));
             if (fill_ == 1) wideRing(dc, std::move(flat));
             else widePolyline(dc, flat);
         } else if (fill_ == 1) {

@@ -61,13 +61,21 @@ GRAPHICS& PAINTCHARTPIE(GRAPHICS& g, double nX, double nY, double nRadius, const
     }
     double sum = 0.0;
     for (double v : values) sum += v;
+    // Values near the largest number add up beyond it: the shares are taken of the values
+    // scaled down alike, whose total a number holds.
+    double scale = 1.0;
+    if (std::isinf(sum)) {
+        scale = 0x1p-64;
+        sum = 0.0;
+        for (double v : values) sum += v * scale;
+    }
 
     // Without a positive total there are no shares to draw.
     if (!rows.empty() && sum > 0.0 && std::isfinite(sum)) {
         std::vector<std::pair<double, double>> bounds;
         double a = 0.0;
         for (double v : values) {
-            const double end = a + wholeShare(v / sum * 360.0);
+            const double end = a + wholeShare(v * scale / sum * 360.0);
             bounds.emplace_back(a, end);
             a = end;
         }
@@ -75,7 +83,8 @@ GRAPHICS& PAINTCHARTPIE(GRAPHICS& g, double nX, double nY, double nRadius, const
         std::vector<double> percent(values.size(), 0.0);
         if (mode == kPercent) {
             double others = 0.0;
-            for (size_t i = 0; i + 1 < values.size(); ++i) others += percent[i] = wholeShare(values[i] / sum * 100.0);
+            for (size_t i = 0; i + 1 < values.size(); ++i)
+                others += percent[i] = wholeShare(values[i] * scale / sum * 100.0);
             percent.back() = 100.0 - others;
         }
         const double b = GATAN2(g._ODIM.WIDTH(), g._ODIM.HEIGHT());

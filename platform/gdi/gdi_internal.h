@@ -219,18 +219,33 @@ QFont dcFont(const DC& dc);
 BOOL drawImageInto(HDC hdc, const QImage& image, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
                    DWORD rop);
 
-// A pen wider than one pixel: its stroke of the figures (device pixel-index space) handed out
-// as runs [x0, x1) of the rows of `box`, the pixels whose centres the stroke's outline covers
-// by the polygon rule. The work grows with the rows and with the segments near the box, never
-// with the width. Dashes in pixels, empty for a solid pen.
+// The figures of a stroke (device pixel-index space) handed out point by point, as often as
+// asked: each figure begun, open or closed, its points in order, and ended. A stroke of
+// millions of points (a long chain of curves) is made where it is laid, never held whole.
+class FigureSink {
+public:
+    virtual void begin(bool closed) = 0;
+    virtual void point(const QPointF& p) = 0;
+    virtual void end() = 0;
+
+protected:
+    ~FigureSink() = default;
+};
+using Figures = std::function<void(FigureSink&)>;
+
+// A pen wider than one pixel: its stroke of the figures handed out as runs [x0, x1) of the rows
+// of `box`, the pixels whose centres the stroke's outline covers by the polygon rule. The work
+// grows with the rows and with the segments near the box, never with the width, and the memory
+// it holds stays within a batch of pieces however many segments there are. Dashes in pixels,
+// empty for a solid pen.
 struct WidePen {
     double width = 1;
     Qt::PenCapStyle cap = Qt::RoundCap;
     Qt::PenJoinStyle join = Qt::RoundJoin;
     std::vector<double> dashes;
 };
-void wideStrokeSpans(const QRect& box, const WidePen& pen, const std::vector<std::vector<QPointF>>& strokes,
-                     const std::vector<bool>& closed, const std::function<void(int y, int x0, int x1)>& span);
+void wideStrokeSpans(const QRect& box, const WidePen& pen, const Figures& figures,
+                     const std::function<void(int y, int x0, int x1)>& span);
 
 // Paint-device pages.
 void flushPage(DC& dc);

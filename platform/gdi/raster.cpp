@@ -415,10 +415,15 @@ QRect polysBounds(const std::vector<std::vector<QPointF>>& polys, double margin)
                  QPoint(clampi(std::ceil(x1 + margin)), clampi(std::ceil(y1 + margin))));
 }
 
+// The pixel a point lies on, held within the reach of an int.
+POINT pixelOf(const QPointF& p) {
+    return POINT{LONG(std::lround(std::clamp(p.x(), -1e9, 1e9))), LONG(std::lround(std::clamp(p.y(), -1e9, 1e9)))};
+}
+
 std::vector<POINT> rounded(const std::vector<QPointF>& pts) {
     std::vector<POINT> out;
     for (const QPointF& p : pts) {
-        POINT q{LONG(std::lround(std::clamp(p.x(), -1e9, 1e9))), LONG(std::lround(std::clamp(p.y(), -1e9, 1e9)))};
+        const POINT q = pixelOf(p);
         if (!out.empty() && out.back().x == q.x && out.back().y == q.y) continue;
         out.push_back(q);
     }
@@ -434,33 +439,88 @@ struct Figure {
     bool continueDash = false;
 };
 
-void strokeInto(Mask& mask, DC& dc, const PenInfo& pi, const Figure& f) {
+// A figure's strokes handed out point by point.
+Figures strokesOf(const Figure& f) {
+    return [&f](FigureSink& sink) {
+        for (std::size_t k = 0; k < f.strokes.size(); ++k) {
+            sink.begin(f.closed[k]);
+            for (const QPointF& p : f.strokes[k]) sink.point(p);
+            sink.end();
+        }
+    };
+}
+
+// The box around the points of figures, widened by a margin, as polysBounds gives it.
+QRect figuresBounds(const Figures& figures, double margin) {
+    struct Corners : FigureSink {
+        std::vector<QPointF> corners;  // the lowest and the highest coordinates
+        void begin(bool) override {}
+        void point(const QPointF& p) override {
+            if (corners.empty()) corners = {p, p};
+            corners[0] = QPointF(std::min(corners[0].x(), p.x()), std::min(corners[0].y(), p.y()));
+            corners[1] = QPointF(std::max(corners[1].x(), p.x()), std::max(corners[1].y(), p.y()));
+        }
+        void end() override {}
+    } box;
+    figures(box);
+    return polysBounds({box.corners}, margin);
+}
+
+// One-pixel lines through the points of each figure as their rounded pixels, a point on the
+// pixel of the one before adding nothing; a closed figure runs back to its first pixel.
+class ThinStroke : public FigureSink {
+public:
+    ThinStroke(Mask& mask, const std::vector<int>& dashes, long long dashPos)
+        : pos(dashPos), mask_(mask), dashes_(dashes) {}
+    void begin(bool closed) override {
+        closed_ = closed;
+        count_ = 0;
+    }
+    void point(const QPointF& p) override {
+        const POINT q = pixelOf(p);
+        if (count_ > 0 && q.x == last_.x && q.y == last_.y) return;
+        if (count_ == 0) first_ = q;
+        else thinLine(mask_, last_, q, dashes_, pos, false);
+        last_ = q;
+        ++count_;
+    }
+    void end() override {
+        if (closed_ && count_ > 1 && (first_.x != last_.x || first_.y != last_.y))
+            thinLine(mask_, last_, first_, dashes_, pos, false);
+    }
+    long long pos;  // along the dash pattern
+
+private:
+    Mask& mask_;
+    const std::vector<int>& dashes_;
+    bool closed_ = false;
+    std::size_t count_ = 0;
+    POINT first_{}, last_{};
+};
+
+void strokeInto(Mask& mask, DC& dc, const PenInfo& pi, const Figures& strokes, bool continueDash) {
     if (pi.null) return;
     if (!pi.wide) {
-        long long pos = f.continueDash ? dc.dashPos : 0;
-        for (std::size_t k = 0; k < f.strokes.size(); ++k) {
-            std::vector<POINT> pts = rounded(f.strokes[k]);
-            if (pts.empty()) continue;
-            if (f.closed[k] && pts.size() > 1 && (pts.front().x != pts.back().x || pts.front().y != pts.back().y))
-                pts.push_back(pts.front());
-            if (pts.size() == 1) continue;
-            for (std::size_t i = 0; i + 1 < pts.size(); ++i) thinLine(mask, pts[i], pts[i + 1], pi.dashes, pos, false);
-        }
-        if (f.continueDash) dc.dashPos = pos;
+        ThinStroke thin(mask, pi.dashes, continueDash ? dc.dashPos : 0);
+        strokes(thin);
+        if (continueDash) dc.dashPos = thin.pos;
         return;
     }
     WidePen wide{pi.width, pi.cap, pi.join, {}};
     for (int d : pi.dashes) wide.dashes.push_back(std::max(0.01, double(d)) * pi.width);
-    wideStrokeSpans(mask.box, wide, f.strokes, f.closed, [&](int y, int x0, int x1) { mask.span(y, x0, x1, kInk); });
+    wideStrokeSpans(mask.box, wide, strokes, [&](int y, int x0, int x1) { mask.span(y, x0, x1, kInk); });
 }
 
-bool render(DC& dc, const Figure& f, bool useBrush) {
+// Lays a figure's fill and strokes into a mask and paints it through the context's brush and
+// pen. The strokes are handed out point by point (`strokes`), so a stroke of millions of points
+// need not be held.
+bool renderFigure(DC& dc, const Figure& f, const Figures& strokes, bool useBrush) {
     QImage* img = dc.surface();
     if (!img) return dc.type == DCType::Screen;
     const PenInfo pi = penInfo(dc);
     const Brush* brush = useBrush && dc.s.brush && dc.s.brush->style != BS_NULL ? dc.s.brush.get() : nullptr;
     const double margin = pi.null ? 1 : pi.width / 2 + 2;
-    QRect box = polysBounds(f.fill, 1) | polysBounds(f.strokes, margin);
+    QRect box = polysBounds(f.fill, 1) | figuresBounds(strokes, margin);
     box &= dc.clipBounds();
     Mask mask(box);
     if (mask.empty()) return true;
@@ -476,10 +536,12 @@ bool render(DC& dc, const Figure& f, bool useBrush) {
             }
         }
     }
-    strokeInto(mask, dc, pi, f);
+    strokeInto(mask, dc, pi, strokes, f.continueDash);
     composite(dc, mask, brush, pi.color);
     return true;
 }
+
+bool render(DC& dc, const Figure& f, bool useBrush) { return renderFigure(dc, f, strokesOf(f), useBrush); }
 
 // ---------------------------------------------------------------------------------------------
 // Geometry helpers.
@@ -785,14 +847,45 @@ BOOL PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWORD polyl
     return TRUE;
 }
 
+namespace {
+
+// A chain of curves from `start` over logical control points (three a curve) drawn as a line:
+// outside a path its points are flattened curve by curve each time the stroke asks for them and
+// laid in as they come, so a chain of millions of curves holds a curve's points, not the chain's.
+BOOL curveChain(DC& dc, const QPointF& start, const POINT* control, DWORD count, bool continueDash) {
+    if (dc.inPath) {
+        std::vector<QPointF> pts{start};
+        bezierPoints(dc, pts, control, count);
+        return polyline(dc, std::move(pts), continueDash);
+    }
+    const Figures chain = [&dc, &start, control, count](FigureSink& sink) {
+        const QRectF reach = curveReach(dc);
+        std::vector<QPointF> pts;
+        sink.begin(false);
+        sink.point(start);
+        QPointF from = start;
+        for (DWORD i = 0; i + 2 < count; i += 3) {
+            const QPointF to = dev(dc, control[i + 2]);
+            pts.clear();
+            FlattenBezier(from, dev(dc, control[i]), dev(dc, control[i + 1]), to, reach, pts);
+            for (const QPointF& p : pts) sink.point(p);
+            from = to;
+        }
+        sink.end();
+    };
+    Figure f;
+    f.continueDash = continueDash;
+    return renderFigure(dc, f, chain, false) ? TRUE : FALSE;
+}
+
+}  // namespace
+
 BOOL PolyBezier(HDC hdc, const POINT* points, DWORD count) {
     Guard g(lock());
     auto dc = dcOf(hdc);
     if (!dc || !points || count < 4 || (count - 1) % 3) return FALSE;
     if (dc->emf) dc->emf->points(EMR_POLYBEZIER, points, count);
-    std::vector<QPointF> pts{dev(*dc, points[0])};
-    bezierPoints(*dc, pts, points + 1, count - 1);
-    return polyline(*dc, std::move(pts), false);
+    return curveChain(*dc, dev(*dc, points[0]), points + 1, count - 1, false);
 }
 
 BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count) {
@@ -800,9 +893,7 @@ BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count) {
     auto dc = dcOf(hdc);
     if (!dc || !points || count < 3 || count % 3) return FALSE;
     if (dc->emf) dc->emf->points(EMR_POLYBEZIERTO, points, count);
-    std::vector<QPointF> pts{dev(*dc, dc->s.current)};
-    bezierPoints(*dc, pts, points, count);
-    BOOL ok = polyline(*dc, std::move(pts), true);
+    const BOOL ok = curveChain(*dc, dev(*dc, dc->s.current), points, count, true);
     dc->s.current = points[count - 1];
     return ok;
 }

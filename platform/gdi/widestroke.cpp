@@ -6,12 +6,15 @@
 // are laid in row by row, so the work grows with the area's rows and the segments near it,
 // never with the pen's width or the length of the figure: a pen a billion pixels wide (a
 // metafile can ask for one through its mapping) costs what one as wide as the area costs,
-// where an outline of the whole stroke would hold millions of points.
+// where an outline of the whole stroke would hold millions of points. The figures come point
+// by point and the pieces are laid a batch at a time, so a stroke of millions of segments holds
+// no more than a batch.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "platform/gdi/gdi_internal.h"
@@ -25,6 +28,9 @@ namespace {
 constexpr double kMiterLimit = 2.0;
 // How far from its figure a piece can reach, in half widths: the corners of a cut miter.
 const double kReach = std::hypot(1.0, 2 * kMiterLimit);
+// Pieces are laid into the area a batch at a time; the last few of a batch are laid again with
+// the next, as a piece may meet the next one on a seam (RowCover).
+constexpr std::size_t kBatch = 1 << 14, kBatchOverlap = 8;
 
 struct Piece {
     double top = 0, bottom = 0;  // the rows it spans, [top, bottom)
@@ -97,6 +103,8 @@ public:
 
     std::vector<Piece> list;
     bool whole = false;  // one piece covers the whole area
+    // Called when the list holds a batch, to lay it.
+    std::function<void()> batchFull;
 
 private:
     void keep(const Piece& p) {
@@ -107,6 +115,7 @@ private:
             return;
         }
         list.push_back(p);
+        if (list.size() >= kBatch && batchFull) batchFull();
     }
 
     double r_;
@@ -238,91 +247,157 @@ DashState dashAt(const std::vector<double>& dashes, double period, double at) {
     return s;
 }
 
-// The pieces of one figure that can reach `reach`.
-void figurePieces(Pieces& out, std::vector<QPointF> pts, bool closed, const WidePen& pen, const QRectF& reach) {
-    pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
-    if (closed && pts.size() > 1 && pts.front() == pts.back()) pts.pop_back();
-    if (pts.empty()) return;
-    const bool dashed = !pen.dashes.empty();
-    if (pts.size() == 1) {
-        // A figure of one point shows its ends only, as a dot.
-        if (!closed && reach.contains(pts[0])) out.cap(pts[0], QPointF(1, 0), pen.cap);
-        return;
+// The pieces of the figures handed out that can reach `reach`. A segment's pieces are made
+// once the next point shows the corner at its end, so the walk holds a segment, not a figure.
+class FigureWalk : public FigureSink {
+public:
+    FigureWalk(Pieces& out, const WidePen& pen, const QRectF& reach) : out_(out), pen_(pen), reach_(reach) {
+        for (double d : pen.dashes) period_ += d;
     }
-    double period = 0;
-    for (double d : pen.dashes) period += d;
-    const std::size_t segments = closed ? pts.size() : pts.size() - 1;
-    std::vector<QPointF> dir(segments);
-    std::vector<double> length(segments), start(segments);
-    double along = 0;
-    for (std::size_t i = 0; i < segments; ++i) {
-        const QPointF d = pts[(i + 1) % pts.size()] - pts[i];
-        length[i] = std::hypot(d.x(), d.y());
-        dir[i] = length[i] > 0 ? d / length[i] : QPointF(1, 0);
-        start[i] = along;
-        along += length[i];
-    }
-    auto on = [&](double at) { return !dashed || dashAt(pen.dashes, period, at).index % 2 == 0; };
 
-    for (std::size_t i = 0; i < segments && !out.whole; ++i) {
-        const QPointF a = pts[i], b = pts[(i + 1) % pts.size()];
+    void begin(bool closed) override {
+        closed_ = closed;
+        count_ = 0;
+        along_ = 0;
+        pending_.reset();
+    }
+    // Points equal to the one before add nothing.
+    void point(const QPointF& p) override {
+        if (count_ > 0 && p == last_) return;
+        if (count_ == 0) first_ = p;
+        else add(last_, p);
+        last_ = p;
+        ++count_;
+    }
+    void end() override {
+        if (count_ == 1) {
+            // A figure of one point shows its ends only, as a dot.
+            if (!closed_ && reach_.contains(first_)) out_.cap(first_, QPointF(1, 0), pen_.cap);
+            return;
+        }
+        if (!pending_) return;
+        // A closed figure ends at its first point, which it may already have come back to.
+        if (closed_ && last_ != first_) add(last_, first_);
+        if (closed_) lay(*pending_, &firstDir_);
+        else lay(*pending_, nullptr);
+        pending_.reset();
+    }
+
+private:
+    struct Segment {
+        QPointF a, b, dir;
+        double length = 0, start = 0;
+        bool first = false;
+    };
+
+    void add(const QPointF& a, const QPointF& b) {
+        Segment next;
+        next.a = a;
+        next.b = b;
+        const QPointF d = b - a;
+        next.length = std::hypot(d.x(), d.y());
+        next.dir = next.length > 0 ? d / next.length : QPointF(1, 0);
+        next.start = along_;
+        next.first = count_ == 1;
+        along_ += next.length;
+        if (next.first) firstDir_ = next.dir;
+        if (pending_) lay(*pending_, &next.dir);
+        pending_ = next;
+    }
+
+    bool on(double at) const {
+        return pen_.dashes.empty() || dashAt(pen_.dashes, period_, at).index % 2 == 0;
+    }
+
+    // The pieces of a segment; `nextDir` the direction on from its end, none at an open end.
+    void lay(const Segment& s, const QPointF* nextDir) {
+        if (out_.whole) return;
+        const QPointF a = s.a, b = s.b;
         // The corner at the segment's end, when it is near enough and the pen is down there.
-        const bool cornerAtEnd = closed || i + 1 < segments;
-        if (cornerAtEnd && reach.contains(b) && on(start[i] + length[i]))
-            out.join(b, dir[i], dir[(i + 1) % segments], pen.join);
+        if (nextDir && reach_.contains(b) && on(s.start + s.length)) out_.join(b, s.dir, *nextDir, pen_.join);
         double t0, t1;
-        if (!clipSegment(a, b, reach, t0, t1)) continue;
-        const double from = start[i] + t0 * length[i], to = start[i] + t1 * length[i];
-        const bool figureStart = !closed && i == 0 && t0 == 0;
-        const bool figureEnd = !closed && i + 1 == segments && t1 == 1;
-        auto point = [&](double at) { return a + (at - start[i]) * dir[i]; };
+        if (!clipSegment(a, b, reach_, t0, t1)) return;
+        const double from = s.start + t0 * s.length, to = s.start + t1 * s.length;
+        const bool figureStart = !closed_ && s.first && t0 == 0;
+        const bool figureEnd = !closed_ && !nextDir && t1 == 1;
+        auto point = [&](double at) { return a + (at - s.start) * s.dir; };
         // Each dash is an open piece with the pen's ends; where the pen stays down across a
         // corner, the corner joins the two instead. Within the reach lie only a few periods of
         // the pattern; without one the pen is down all along.
-        DashState s = dashed ? dashAt(pen.dashes, period, from) : DashState{0, std::numeric_limits<double>::infinity()};
+        const bool dashed = !pen_.dashes.empty();
+        DashState d = dashed ? dashAt(pen_.dashes, period_, from) : DashState{0, std::numeric_limits<double>::infinity()};
         double at = from;
         while (at < to) {
-            double end = std::min(to, at + s.left);
+            double stop = std::min(to, at + d.left);
             // An entry too short to move along a figure this long: the rest keeps its state.
-            if (!(end > at)) end = to;
-            if (s.index % 2 == 0 && end > at) {
-                const bool capStart = at > from || figureStart, capEnd = end < to || figureEnd;
-                out.body(point(at), point(end), dir[i], capStart && pen.cap == Qt::SquareCap,
-                         capEnd && pen.cap == Qt::SquareCap);
-                if (capStart && pen.cap == Qt::RoundCap) out.disc(point(at));
-                if (capEnd && pen.cap == Qt::RoundCap) out.disc(point(end));
+            if (!(stop > at)) stop = to;
+            if (d.index % 2 == 0 && stop > at) {
+                const bool capStart = at > from || figureStart, capEnd = stop < to || figureEnd;
+                out_.body(point(at), point(stop), s.dir, capStart && pen_.cap == Qt::SquareCap,
+                          capEnd && pen_.cap == Qt::SquareCap);
+                if (capStart && pen_.cap == Qt::RoundCap) out_.disc(point(at));
+                if (capEnd && pen_.cap == Qt::RoundCap) out_.disc(point(stop));
             }
-            s.left -= end - at;
-            at = end;
-            if (s.left <= 0 && dashed) {
-                s.index = (s.index + 1) % pen.dashes.size();
-                s.left = pen.dashes[s.index];
+            d.left -= stop - at;
+            at = stop;
+            if (d.left <= 0 && dashed) {
+                d.index = (d.index + 1) % pen_.dashes.size();
+                d.left = pen_.dashes[d.index];
             }
         }
     }
-}
+
+    Pieces& out_;
+    const WidePen& pen_;
+    QRectF reach_;
+    double period_ = 0;
+    bool closed_ = false;
+    std::size_t count_ = 0;
+    QPointF first_, last_, firstDir_;
+    double along_ = 0;
+    std::optional<Segment> pending_;
+};
 
 // Dashes are laid in only within the reach, but a path may pass it again and again: where more
 // than 65536 dashes would lie within the reach, the pen is laid solid, which bounds the pieces.
 // What a path runs far off the area counts for nothing, so that a long dashed line keeps its
 // dashes where it crosses the area.
-WidePen dashesWithinBound(const WidePen& pen, const std::vector<std::vector<QPointF>>& strokes,
-                          const std::vector<bool>& closed, const QRectF& reach) {
+class NearLength : public FigureSink {
+public:
+    explicit NearLength(const QRectF& reach) : reach_(reach) {}
+    void begin(bool closed) override {
+        closed_ = closed;
+        count_ = 0;
+    }
+    void point(const QPointF& p) override {
+        if (count_ == 0) first_ = p;
+        else add(last_, p);
+        last_ = p;
+        ++count_;
+    }
+    void end() override {
+        if (closed_ && count_ > 1) add(last_, first_);
+    }
+    double near = 0;
+
+private:
+    void add(const QPointF& a, const QPointF& b) {
+        double t0, t1;
+        if (clipSegment(a, b, reach_, t0, t1)) near += (t1 - t0) * std::hypot(b.x() - a.x(), b.y() - a.y());
+    }
+    QRectF reach_;
+    bool closed_ = false;
+    std::size_t count_ = 0;
+    QPointF first_, last_;
+};
+
+WidePen dashesWithinBound(const WidePen& pen, const Figures& figures, const QRectF& reach) {
     if (pen.dashes.empty()) return pen;
     double period = 0;
     for (double d : pen.dashes) period += d;
-    double near = 0;
-    for (std::size_t k = 0; k < strokes.size(); ++k) {
-        const std::vector<QPointF>& pts = strokes[k];
-        const std::size_t n = pts.size();
-        const std::size_t segments = n < 2 ? 0 : closed[k] ? n : n - 1;
-        for (std::size_t i = 0; i < segments; ++i) {
-            const QPointF a = pts[i], b = pts[(i + 1) % n];
-            double t0, t1;
-            if (clipSegment(a, b, reach, t0, t1)) near += (t1 - t0) * std::hypot(b.x() - a.x(), b.y() - a.y());
-        }
-    }
-    if (near / period * double(pen.dashes.size() / 2) <= 65536.0) return pen;
+    NearLength near(reach);
+    figures(near);
+    if (near.near / period * double(pen.dashes.size() / 2) <= 65536.0) return pen;
     WidePen solid = pen;
     solid.dashes.clear();
     return solid;
@@ -394,33 +469,16 @@ private:
     std::vector<int> endsAt_, startsAfter_;
 };
 
-}  // namespace
-
-void wideStrokeSpans(const QRect& box, const WidePen& pen, const std::vector<std::vector<QPointF>>& strokes,
-                     const std::vector<bool>& closed, const std::function<void(int, int, int)>& span) {
-    if (box.isEmpty() || !(pen.width > 0)) return;
-    const double r = pen.width / 2;
-    // No piece reaches farther from its figure than a miter; what lies farther from the area
-    // than that cannot touch it.
-    const double far = kReach * r + 2;
-    const QRectF reach(QPointF(box.left() - far, box.top() - far), QPointF(box.right() + far, box.bottom() + far));
-    Pieces pieces(r, box);
-    const WidePen laid = dashesWithinBound(pen, strokes, closed, reach);
-    for (std::size_t k = 0; k < strokes.size() && !pieces.whole; ++k)
-        figurePieces(pieces, strokes[k], closed[k], laid, reach);
-    if (pieces.whole) {
-        for (int y = box.top(); y <= box.bottom(); ++y) span(y, box.left(), box.right() + 1);
-        return;
-    }
-    // Band by band of rows over the pieces whose rows reach into the band, each laid into the
-    // rows it spans.
+// Lays pieces into the rows of the area: band by band of rows over the pieces whose rows reach
+// into the band, each laid into the rows it spans.
+void layPieces(const QRect& box, const std::vector<Piece>& pieces, const std::function<void(int, int, int)>& span) {
     std::vector<const Piece*> order, active;
-    for (const Piece& p : pieces.list) order.push_back(&p);
+    for (const Piece& p : pieces) order.push_back(&p);
     std::sort(order.begin(), order.end(), [](const Piece* a, const Piece* b) { return a->top < b->top; });
     std::size_t next = 0;
     constexpr int kBand = 32;
     std::vector<RowCover> band(std::size_t(std::min(kBand, box.height())), RowCover(box.left(), box.width()));
-    for (int y0 = box.top(); y0 <= box.bottom(); y0 += kBand) {
+    for (int y0 = box.top(); y0 <= box.bottom() && (next < order.size() || !active.empty()); y0 += kBand) {
         const int y1 = std::min(box.bottom(), y0 + kBand - 1);
         while (next < order.size() && order[next]->top <= y1) active.push_back(order[next++]);
         active.erase(std::remove_if(active.begin(), active.end(), [y0](const Piece* p) { return p->bottom <= y0; }),
@@ -438,6 +496,31 @@ void wideStrokeSpans(const QRect& box, const WidePen& pen, const std::vector<std
         }
         for (int y = y0; y <= y1; ++y) band[std::size_t(y - y0)].spans(y, span);
     }
+}
+
+}  // namespace
+
+void wideStrokeSpans(const QRect& box, const WidePen& pen, const Figures& figures,
+                     const std::function<void(int, int, int)>& span) {
+    if (box.isEmpty() || !(pen.width > 0)) return;
+    const double r = pen.width / 2;
+    // No piece reaches farther from its figure than a miter; what lies farther from the area
+    // than that cannot touch it.
+    const double far = kReach * r + 2;
+    const QRectF reach(QPointF(box.left() - far, box.top() - far), QPointF(box.right() + far, box.bottom() + far));
+    Pieces pieces(r, box);
+    pieces.batchFull = [&] {
+        layPieces(box, pieces.list, span);
+        pieces.list.erase(pieces.list.begin(), pieces.list.end() - kBatchOverlap);
+    };
+    const WidePen laid = dashesWithinBound(pen, figures, reach);
+    FigureWalk walk(pieces, laid, reach);
+    figures(walk);
+    if (pieces.whole) {
+        for (int y = box.top(); y <= box.bottom(); ++y) span(y, box.left(), box.right() + 1);
+        return;
+    }
+    layPieces(box, pieces.list, span);
 }
 
 }  // namespace gdi::detail

@@ -2,6 +2,7 @@
 // cover the pixels they reach, a curve to a far point is drawn only where it can be seen.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -372,4 +373,40 @@ TEST(DeviceRange, RoundedRectanglesReachingFarKeepTheirOutline) {
     const mirvano_test::Straying s = mirvano_test::straying(inkOf(corner), circle, QRectF(0, 0, kW - 1, kH - 1));
     EXPECT_LE(s.inkFromCurve, 1.25) << "a pixel drawn off the corner's circle";
     EXPECT_LE(s.curveFromInk, 1.25) << "the corner's circle where nothing is drawn";
+}
+
+// A rounded rectangle reaching beyond the device range covers the pixels of its box as the
+// platform covers them for the same call within the range, whichever way its sizes run: a
+// negative width or height gives a box one column or row narrower on its near edges.
+TEST(DeviceRange, RoundedRectanglesReachingFarCoverTheBoxesTheyCoverWithinTheRange) {
+    struct Given {
+        const char* name;
+        double x, y, w, h;  // with w and h far sizes of the sign given
+    };
+    const Given givens[] = {{"sizes up, far right and top", 10, 10, 1, 1},
+                            {"sizes up, far left and bottom", 190, 110, 1, 1},
+                            {"sizes down, far left and bottom", 190, 110, -1, -1},
+                            {"sizes down, far right and top", 10, 10, -1, -1}};
+    // Leftmost and rightmost inked column of row 60, lowest and highest inked row of column 100.
+    const auto edges = [](const Canvas& k) {
+        std::array<int, 4> e{999, -1, 999, -1};
+        for (int x = 0; x < 200; ++x)
+            if (k.at(x, 60) != kWhite) e[0] = std::min(e[0], x), e[1] = std::max(e[1], x);
+        for (int y = 0; y < 150; ++y)
+            if (k.at(100, y) != kWhite) e[2] = std::min(e[2], y), e[3] = std::max(e[3], y);
+        return e;
+    };
+    for (const Given& c : givens) {
+        std::array<int, 4> seen[2];
+        for (int held = 0; held < 2; ++held) {
+            const double far = held ? 4.2e6 : 4.19e6;
+            // The far edges lie away from the canvas, the near ones on it.
+            const double x = c.w > 0 ? (c.x == 10 ? 10 : 190 - far) : (c.x == 190 ? 190 : 10 + far);
+            const double y = c.h > 0 ? (c.y == 10 ? 10 : 110 - far) : (c.y == 110 ? 110 : 10 + far);
+            Canvas k(200, 150);
+            k.g.PAINTRECTANGLEROUNDED(x, y, c.w * far, c.h * far, 20, 20);
+            seen[held] = edges(k);
+        }
+        EXPECT_EQ(seen[1], seen[0]) << c.name;
+    }
 }

@@ -353,3 +353,28 @@ TEST(HostileParameters, MetafileOfACanvasFarLargerThanItsFrame) {
         EXPECT_LT(large, 2 * small);
     }
 }
+
+// A chain of curves whose control points lie beyond the device range, drawn with a pen of
+// millions of pixels: the curves are drawn finely only as far out as a pen as wide as the
+// frame's diagonal could show them, so the metafile holds no more than with such a pen.
+TEST(HostileParameters, FarCurvesWithAVastPenRecordWhatAPenAsWideAsTheFrameDoes) {
+    NumberRows chain{{0, 0}};
+    for (int i = 0; i < 300; ++i) {
+        const double side = i % 2 ? -1.5e7 : 1.5e7;
+        chain.push_back({side, 8e6});
+        chain.push_back({side, -8e6});
+        chain.push_back({0, double(i % 3)});
+    }
+    const auto bytes = [&](double pen) {
+        MetafileDevice device(60, 40);
+        {
+            GRAPHICS g(&device);
+            g.SETLINEWIDTH(pen);
+            g.PAINTBEZIER(chain);
+        }
+        return device.close();
+    };
+    const unsigned diagonal = bytes(72), vast = bytes(4e6);
+    EXPECT_GT(diagonal, 1000u);
+    EXPECT_LT(vast, 2 * diagonal);
+}

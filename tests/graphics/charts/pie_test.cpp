@@ -58,6 +58,8 @@ TEST(ChartPie, SliceBoundsPercentagesAndLabels) {
         {"shares beyond an int", rows({{1e8, "%"}, {1.0, "%"}, {-1e8 + 1, "%"}}), {{0, 1.8e10}, {1.8e10, 1.8e10 + 180}},
          {"5000000000%", "50%"}},
         {"half a percent away from zero", rows({{1.0, "%"}, {199.0, "%"}}), {{0, 2}, {2, 360}}, {"1%", "99%"}},
+        {"a total beyond the largest double", rows({{1e308, "%"}, {1e308, "%"}, {1.0, "%"}}), {{0, 180}, {180, 360}},
+         {"50%", "50%"}},
         {"no total", rows({{0.0, "a"}, {0.0}}), {}, {}},
         {"empty", rt::Value::array(), {}, {}},
     };

@@ -488,3 +488,54 @@ TEST(Figures, WidePensDrawInASmallAreaWhatTheyDrawThereOnTheWholeSurface) {
         }
     }
 }
+
+// A chain of thousands of curves, which a wide pen strokes in more pieces than it lays at once,
+// is drawn as the path of the same chain strokes it from points held whole, and, with round
+// ends and corners, as its parts drawn one after the other cover it: a spiral of 12,000 small
+// curves, 19 turns 14 pixels apart.
+TEST(Figures, LongChainsOfCurvesAreDrawnWhole) {
+    std::vector<POINT> chain;
+    for (int i = 0; i <= 3 * 12000; ++i) {
+        const double a = i * (19 * 2 * M_PI) / (3 * 12000), r = 20 + a * 14 / (2 * M_PI);
+        chain.push_back({int(std::lround(300 + r * std::cos(a))), int(std::lround(300 + r * std::sin(a)))});
+    }
+    LOGBRUSH ink{BS_SOLID, kBlack, 0};
+    struct Case {
+        const char* name;
+        DWORD style;
+        int width;
+        bool inParts;  // its parts cover it: round ends and corners, no dashes
+    };
+    const Case pens[] = {{"round", PS_SOLID, 5, true},
+                         {"flat ends, miter corners", PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 6, false},
+                         {"dashed, round", PS_GEOMETRIC | PS_DASH, 4, false},
+                         {"thin, dashed", PS_DASH, 1, false}};
+    for (const Case& c : pens) {
+        auto pen = [&] {
+            return (c.style & PS_GEOMETRIC) ? ExtCreatePen(c.style, c.width, &ink, 0, nullptr)
+                                            : CreatePen(int(c.style), c.width, kBlack);
+        };
+        Surface drawn(600, 600), stroked(600, 600), parts(600, 600);
+        {
+            Tools t(drawn.dc, pen(), nullptr);
+            PolyBezier(drawn.dc, chain.data(), DWORD(chain.size()));
+        }
+        {
+            Tools t(stroked.dc, pen(), nullptr);
+            BeginPath(stroked.dc);
+            PolyBezier(stroked.dc, chain.data(), DWORD(chain.size()));
+            EndPath(stroked.dc);
+            StrokePath(stroked.dc);
+        }
+        const auto ink = inked(drawn);
+        EXPECT_GT(ink.size(), 10000u) << c.name;
+        EXPECT_EQ(ink, inked(stroked)) << c.name << ": drawn against its path stroked";
+        if (!c.inParts) continue;
+        {
+            Tools t(parts.dc, pen(), nullptr);
+            for (std::size_t at = 0; at + 1 < chain.size(); at += 3 * 50)
+                PolyBezier(parts.dc, chain.data() + at, DWORD(3 * 50 + 1));
+        }
+        EXPECT_EQ(ink, inked(parts)) << c.name << ": drawn against its parts";
+    }
+}

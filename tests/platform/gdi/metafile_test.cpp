@@ -531,11 +531,11 @@ TEST(Metafiles, PieSectorsTurnAsSeenOnTheDevice) {
     }
 }
 
-// A pie, a chord and an arc recorded in a window whose y axis points down and in one whose y
-// axis points up, the same picture on the device in both: counterclockwise from the right to
-// the top, the upper right part. Every player shows that part: ours, and LibreOffice, which
-// turns an arc in the file's own units before it maps them. Each radial, and the chord's line,
-// has the figure on one side and not on the other.
+// A pie, a chord and an arc recorded in a window whose y axis points down, in one whose y axis
+// points up and in one whose x axis points left, the same picture on the device in each:
+// counterclockwise from the right to the top, the upper right part. Every player shows that
+// part: ours, and LibreOffice, which turns an arc in the file's own units before it maps them.
+// Each radial, and the chord's line, has the figure on one side and not on the other.
 TEST(Metafiles, PiesChordsAndArcsShowTheSamePartInEveryPlayer) {
     constexpr int kSide = 200;
     struct Probe { int x, y; bool inked; const char* what; };
@@ -546,8 +546,9 @@ TEST(Metafiles, PiesChordsAndArcsShowTheSamePartInEveryPlayer) {
                            {130, 80, false, "chord, lower left"}};
     const Probe arc[] = {{88, 122, true, "arc, upper right"}, {32, 178, false, "arc, lower left"},
                          {32, 122, false, "arc, upper left"}, {88, 178, false, "arc, lower right"}};
-    for (bool yUp : {false, true}) {
-        const std::string window = yUp ? "y up" : "y down";
+    enum Window { kYDown, kYUp, kXLeft };
+    for (Window w : {kYDown, kYUp, kXLeft}) {
+        const std::string window = w == kYUp ? "y up" : w == kYDown ? "y down" : "x left";
         const auto dir = mirvano_test::temp_dir("emf-parts");
         const std::filesystem::path file = dir / "parts.emf";
         {
@@ -555,22 +556,30 @@ TEST(Metafiles, PiesChordsAndArcsShowTheSamePartInEveryPlayer) {
             const RECT frame{0, 0, kSide * 2540 / 96, kSide * 2540 / 96};
             HDC dc = CreateEnhMetaFileA(ref.dc, file.c_str(), &frame, nullptr);
             ASSERT_NE(dc, nullptr);
-            if (yUp) setYUp(dc, kSide, kSide);
-            // Device rows run down; a y-up window counts them from the bottom.
-            const auto y = [&](int row) { return yUp ? kSide - 1 - row : row; };
+            if (w == kYUp) setYUp(dc, kSide, kSide);
+            if (w == kXLeft) {
+                SetMapMode(dc, MM_ANISOTROPIC);
+                SetWindowExtEx(dc, -kSide, kSide, nullptr);
+                SetViewportOrgEx(dc, kSide - 1, 0, nullptr);
+                SetViewportExtEx(dc, kSide, kSide, nullptr);
+            }
+            // Device rows run down and columns right; a y-up window counts rows from the
+            // bottom, an x-left one columns from the right.
+            const auto x = [&](int column) { return w == kXLeft ? kSide - 1 - column : column; };
+            const auto y = [&](int row) { return w == kYUp ? kSide - 1 - row : row; };
             HBRUSH red = CreateSolidBrush(kRed);
             HGDIOBJ oldBrush = SelectObject(dc, red);
             SelectObject(dc, GetStockObject(NULL_PEN));
-            Pie(dc, 20, y(20), 100, y(100), 100, y(60), 60, y(20));
-            Chord(dc, 110, y(20), 190, y(100), 190, y(60), 150, y(20));
+            Pie(dc, x(20), y(20), x(100), y(100), x(100), y(60), x(60), y(20));
+            Chord(dc, x(110), y(20), x(190), y(100), x(190), y(60), x(150), y(20));
             HPEN blue = CreatePen(PS_SOLID, 3, kBlue);
             HGDIOBJ oldPen = SelectObject(dc, blue);
-            Arc(dc, 20, y(110), 100, y(190), 100, y(150), 60, y(110));
+            Arc(dc, x(20), y(110), x(100), y(190), x(100), y(150), x(60), y(110));
             SelectObject(dc, oldPen);
             // The picture's edge, to find it by, drawn after the figures in the window's mapping.
             SelectObject(dc, GetStockObject(BLACK_PEN));
             SelectObject(dc, GetStockObject(NULL_BRUSH));
-            Rectangle(dc, 0, y(0), kSide, y(kSide));
+            Rectangle(dc, x(0), y(0), x(kSide), y(kSide));
             SelectObject(dc, oldBrush);
             DeleteObject(blue);
             DeleteObject(red);
