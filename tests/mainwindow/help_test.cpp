@@ -209,19 +209,15 @@ TEST(HelpFile, WithoutADesktopOpenerTheProgramShowsItInItsOwnTextView) {
     }
 }
 
-// A user who opens the help while a long conversion runs and then tries every button the
-// help view shows: the run reads its input to the end exactly once, writes every record once
-// and is neither disturbed nor aborted; the form stays held until the run has ended, and the
-// help stays on screen with the way back to the settings.
-TEST(HelpFile, OpenedDuringARunItLeavesTheRunsFilesAndTheHeldFormAlone) {
-    // Every event pump of the run handles the queued events, so each click lands mid-run.
-    auto tick = std::make_shared<std::chrono::steady_clock::time_point>();
-    gui::setPumpClock([tick] { return *tick += std::chrono::milliseconds(50); });
-    apptest::Program p("help-during-run");
+namespace {
+
+// Starts the program on settings that convert a semicolon CSV into a CSV with a header line
+// and shows its form, with `records` records in big.csv, enough for a run long enough to act
+// in; gives the CSV the whole run writes.
+std::string showFormOverABigCsv(apptest::Program& p, int records) {
     apptest::writeFile(p.ini(), "[Config]\nProgIdent=mirvano\nLanguage=english\nFileFormatIn=csv\nCsvSeparatorIn=semi\n"
                                 "HeaderLineIn=yes\nFileFormatOut=csv\nCsvSeparatorOut=comma\nCsvFieldFrameOut=no\n"
                                 "HeaderLineOut=yes\n");
-    const int records = 5000;
     std::string input = "NAME;AGE\n";
     std::string expected = "NAME,AGE\r\n";
     for (int i = 0; i < records; ++i) {
@@ -232,6 +228,22 @@ TEST(HelpFile, OpenedDuringARunItLeavesTheRunsFilesAndTheHeldFormAlone) {
     p.start();
     p.form->SHOW();
     QApplication::processEvents();
+    return expected;
+}
+
+}  // namespace
+
+// A user who opens the help while a long conversion runs and then tries every button the
+// help view shows: the run reads its input to the end exactly once, writes every record once
+// and is neither disturbed nor aborted; the form stays held until the run has ended, and the
+// help stays on screen with the way back to the settings.
+TEST(HelpFile, OpenedDuringARunItLeavesTheRunsFilesAndTheHeldFormAlone) {
+    // Every event pump of the run handles the queued events, so each click lands mid-run.
+    auto tick = std::make_shared<std::chrono::steady_clock::time_point>();
+    gui::setPumpClock([tick] { return *tick += std::chrono::milliseconds(50); });
+    apptest::Program p("help-during-run");
+    const int records = 5000;
+    const std::string expected = showFormOverABigCsv(p, records);
     Opened opened;
     opened.answer = false;  // no desktop opener: the program shows the help itself
     ui::DTAMIRVANO& w = *p.form;
@@ -310,15 +322,8 @@ TEST(HelpFile, ShownDuringARunItLeavesStopConvertingInSightAndWithinReach) {
     auto tick = std::make_shared<std::chrono::steady_clock::time_point>();
     gui::setPumpClock([tick] { return *tick += std::chrono::milliseconds(50); });
     apptest::Program p("help-stop");
-    apptest::writeFile(p.ini(), "[Config]\nProgIdent=mirvano\nLanguage=english\nFileFormatIn=csv\nCsvSeparatorIn=semi\n"
-                                "HeaderLineIn=yes\nFileFormatOut=csv\nCsvSeparatorOut=comma\nCsvFieldFrameOut=no\n");
     const int records = 5000;
-    std::string input = "NAME;AGE\n";
-    for (int i = 0; i < records; ++i) input += "Name" + std::to_string(i) + ";" + std::to_string(i % 90) + "\n";
-    apptest::writeFile(p.dir / "big.csv", input);
-    p.start();
-    p.form->SHOW();
-    QApplication::processEvents();
+    showFormOverABigCsv(p, records);
     Opened opened;
     opened.answer = false;  // no desktop opener: the program shows the help itself
     ui::DTAMIRVANO& w = *p.form;
