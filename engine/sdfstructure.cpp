@@ -272,9 +272,9 @@ public:
     // holding at most one value in a line and a value in some line, and each header word in
     // its own field's reach (boundary b after the first letter of word b, at the latest at
     // word b+1's last letter), with every word of the lines that lies under one header word
-    // alone in that word's field. With `emptyFields`, a field whose header word has no word of
-    // the lines under it alone may hold no value at all (a column left empty in every line):
-    // it then lies in the run of blank columns its two boundaries share. Readings whose
+    // alone in that word's field. Where `empty` allows, a field whose header word has no word
+    // of the lines under it alone may hold no value at all (a column left empty in every
+    // line): it then lies in the run of blank columns its two boundaries share. Readings whose
     // boundaries lie in the same runs read alike.
     struct Whole {
         int readings = 0;          // 0, 1, or 2 for two or more
@@ -283,8 +283,11 @@ public:
         int first = 0, second = 0; // the byte field boundary+1 starts at in each,
         long line = 0;             // and the first line with a value between the two
     };
+    // Whether a field may hold no value: never; where it takes no other column's values'
+    // place (below); or wherever its header word has no word under it alone.
+    enum class Empty { Never, Shown, Any };
 
-    Whole wholeReadings(bool emptyFields) const {
+    Whole wholeReadings(Empty empty) const {
         Whole out;
         const size_t n = words_.size();
         if (n < 2) return out;
@@ -345,7 +348,8 @@ public:
             return at(to) <= at(from) || (linesUnder_[i] > 1 && alignsOf(i).front() != kOther);
         };
         const auto mayBeEmpty = [&](size_t i, const Run* l, const Run* r) {
-            if (!emptyFields || underLast_[i] >= 0 || (l && r && l->lo >= r->hi)) return false;
+            if (empty == Empty::Never || underLast_[i] >= 0 || (l && r && l->lo >= r->hi)) return false;
+            if (empty == Empty::Any) return true;
             if (l && !(looseMiddle_[i].second <= words_[i].a + words_[i - 1].z && aligned(i - 1, *l) &&
                        told(i - 1, i > 1 ? words_[i - 2].z + 1 : 0, l->lo)))
                 return false;
@@ -449,6 +453,34 @@ public:
             if ((at > 0 && w.a < cuts[at - 1]) || (at < cuts.size() && w.z >= cuts[at])) return true;
         }
         return false;
+    }
+
+    // Whether a cut of `cuts` lies inside a value of some line (words joined by single blanks).
+    bool cutsAValue(const std::vector<int>& cuts) const {
+        return std::any_of(cuts.begin(), cuts.end(), [&](int k) {
+            return k >= 0 && static_cast<size_t>(k) < crossed_.size() && crossed_[static_cast<size_t>(k)] == '*';
+        });
+    }
+
+    // Two readings that read differently, told as `Whole` tells two: the first boundary at
+    // which they differ, the byte the next field starts at in each, and the first line with a
+    // byte between the two.
+    Whole apart(const std::vector<int>& a, const std::vector<int>& b) const {
+        prepare();
+        Whole out;
+        out.readings = 2;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+            if (prefix_[clampMask(a[i])] == prefix_[clampMask(b[i])]) continue;
+            out.boundary = i;
+            out.first = std::min(a[i], b[i]);
+            out.second = std::max(a[i], b[i]);
+            for (int j = out.first; j < out.second && static_cast<size_t>(j) < firstUse_.size(); ++j) {
+                const long seen = firstUse_[static_cast<size_t>(j)];
+                if (seen && (!out.line || seen < out.line)) out.line = seen;
+            }
+            break;
+        }
+        return out;
     }
 
     // Whether two readings' cuts lie in the same runs of blank columns, so that they read alike.
@@ -1186,7 +1218,7 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
         // columns blank in every line (values centred, indented or aligned under their words,
         // two blanks or more apart), that reading is the table's, whatever the alignments say;
         // where the alignments find none, two such readings are told with both places.
-        const HeaderColumns::Whole whole = columns.wholeReadings(false);
+        const HeaderColumns::Whole whole = columns.wholeReadings(HeaderColumns::Empty::Never);
         const bool noneFits = !settled.ok && (repair != Repair::Done || !ruled || !everyFieldHeld);
         // Whether the table is read (cuts set), refused with message 101 (r.record the line
         // that shows why), or stopped otherwise (r set).
@@ -1262,19 +1294,32 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
         };
         const Verdict verdict = judge();
         if (verdict == Verdict::Stopped) return r;
+        // Only where nothing else reads the table whole may a column hold no value in any line
+        // (a column left empty): a column that can hold values keeps them. Where the table
+        // would be refused, the one reading with such a column that takes no other column's
+        // values' place is the table's. Where the alignments read words one blank apart as two
+        // values and any reading with such a column keeps them one ("Ü Łódź Jérôme" right-
+        // aligned beside a column empty in every line, or its "Ü" that column's), the lines
+        // leave two readings.
         if (verdict == Verdict::Refused) {
-            // Only where nothing else reads the table may a column hold no value in any line (a
-            // column left empty): a column that can hold values keeps them.
             const HeaderColumns::Whole empty =
-                whole.readings == 0 ? columns.wholeReadings(true) : HeaderColumns::Whole{};
-            r.status = AnalysisStatus::Failed;
-            r.message = 101;
-            if (empty.readings > 1) tellTwoReadings(r, empty, header);
-            if (empty.readings != 1 || !columns.wordsUnderTheirHeaders(empty.cuts)) return r;
-            r.status = AnalysisStatus::Ok;
-            r.message = 0;
-            r.record = 0;
-            cuts = empty.cuts;
+                whole.readings == 0 ? columns.wholeReadings(HeaderColumns::Empty::Shown) : HeaderColumns::Whole{};
+            if (empty.readings == 1 && columns.wordsUnderTheirHeaders(empty.cuts)) {
+                r.record = 0;
+                cuts = empty.cuts;
+            } else {
+                r.status = AnalysisStatus::Failed;
+                r.message = 101;
+                if (empty.readings > 1) tellTwoReadings(r, empty, header);
+                return r;
+            }
+        } else if (whole.readings == 0 && columns.cutsAValue(cuts)) {
+            const HeaderColumns::Whole empty = columns.wholeReadings(HeaderColumns::Empty::Any);
+            if (empty.readings > 1 || (empty.readings == 1 && !columns.readAlike(empty.cuts, cuts))) {
+                r.status = AnalysisStatus::Failed;
+                tellTwoReadings(r, empty.readings > 1 ? empty : columns.apart(cuts, empty.cuts), header);
+                return r;
+            }
         }
         columns.fields(cuts, r.pos, r.len, r.structure, header.size(), o.inBlank);
         if (reader.readFailed() || !reader.rewind()) {

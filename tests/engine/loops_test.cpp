@@ -1558,6 +1558,15 @@ TEST(Loops, SdfBoundariesWithTwoReadingsAreRefused) {
          2},
         // "Rom" lies between the two header words, beside no other value: it may be a name or a city.
         {"   NAME        CITY\r\n   Anna\r\n               Bonn\r\n        Rom\r\n", 4, 144, "CITY", 9, 16},
+        // Beside a column empty in every line, words one blank apart: "la" may be Q2's, or the
+        // first word of a value centred under NAME3 with Q2 empty.
+        {"Q2      NAME3          Q4\r\n        Jerome      15979.57\r\n     la Bert Toelz    82305\r\n", 3, 144, "NAME3",
+         6, 9},
+        // ... "U" ORT5's, or the first word of a value right-aligned under AMOUNT6 with ORT5 empty
+        {"    X0  BETRAG1      CITY2  AMOUNT3  ORT4  ORT5             AMOUNT6\r\n"
+         "    de    11006  Toelz Lodz       x   Are             U Lodz Jerome\r\n"
+         "Strasse    4223                  de   van        Orsted Angeles Are\r\n",
+         2, 144, "AMOUNT6", 50, 57},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
