@@ -196,7 +196,8 @@ void dropTextWritten(DTAMIRVANO& w) {
     } else if (w.oRun->appendFrom >= 0) {
         std::error_code ec;
         fs::resize_file(w.oRun->target, static_cast<uintmax_t>(w.oRun->appendFrom), ec);
-        if (!ec && !w.oRun->appendTail.empty()) std::ofstream(w.oRun->target, std::ios::binary | std::ios::app) << w.oRun->appendTail;
+        if (!ec && !w.oRun->appendTail.empty())
+            std::ofstream(w.oRun->target, std::ios::binary | std::ios::app) << w.oRun->appendTail;
     }
 }
 
