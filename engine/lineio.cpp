@@ -535,24 +535,44 @@ bool CsvRecordReader::next(std::vector<std::string_view>& fields) {
     return true;
 }
 
-bool endsInsideALine(win::FileHandle file, Charset charset) {
-    int64_t size = 0;
-    if (!win::GetFileSize(file, &size) || size <= 0) return false;
-    const bool wide = charset == Charset::UTF16;
-    const size_t n = static_cast<size_t>(std::min<int64_t>(size, 3));
-    unsigned char end[3] = {};
-    size_t read = 0;
-    int64_t at = 0;
-    const bool ok = win::SetFilePointer(file, size - static_cast<int64_t>(n), win::FILE_BEGIN, &at) &&
-                    win::ReadFile(file, end, n, &read) && read == n;
+AppendStart startAppend(win::FileHandle file, Charset charset) {
+    AppendStart start;
+    int64_t size = 0, at = 0;
+    const bool known = win::GetFileSize(file, &size) && size > 0;
     win::SetFilePointer(file, 0, win::FILE_END, &at);
-    if (!ok) return false;
-    // A byte-order mark alone holds no line.
-    if ((wide && size == 2 && end[0] == 0xFF && end[1] == 0xFE) ||
-        (charset == Charset::UTF8 && size == 3 && end[0] == 0xEF && end[1] == 0xBB && end[2] == 0xBF))
-        return false;
-    const unsigned last = wide && n >= 2 ? end[n - 2] | end[n - 1] << 8 : end[n - 1];
-    return last != '\r' && last != '\n';
+    start.keep = known ? size : at;
+    if (!known) return start;
+    const bool wide = charset == Charset::UTF16;
+    const size_t unit = eofByteSize(charset);
+    // The file's last bytes, as the text before the first byte appended ends.
+    std::string tail(static_cast<size_t>(std::min<int64_t>(size, 4)), '\0');
+    size_t read = 0;
+    const bool ok = win::SetFilePointer(file, size - static_cast<int64_t>(tail.size()), win::FILE_BEGIN, &at) &&
+                    win::ReadFile(file, tail.data(), tail.size(), &read) && read == tail.size();
+    win::SetFilePointer(file, 0, win::FILE_END, &at);
+    if (!ok) return start;
+    int64_t before = size;
+    if (wide && size % 2) {
+        size_t wrote = 0;
+        if (!win::WriteFile(file, "", 1, &wrote) || wrote != 1) return start;
+        tail += '\0';
+        ++before;
+    } else if (endsWithEofByte(tail, unit)) {
+        before -= static_cast<int64_t>(unit);
+        start.keep = before;
+        start.replaced = tail.substr(tail.size() - unit);
+        tail.resize(tail.size() - unit);
+        win::SetFilePointer(file, before, win::FILE_BEGIN, &at);
+    }
+    // Nothing, or a byte-order mark alone, holds no line.
+    if (before == 0 || (wide && before == 2 && tail == "\xFF\xFE") ||
+        (charset == Charset::UTF8 && before == 3 && tail == "\xEF\xBB\xBF"))
+        return start;
+    const size_t n = tail.size();
+    const unsigned last = wide ? static_cast<unsigned char>(tail[n - 2]) | static_cast<unsigned char>(tail[n - 1]) << 8
+                               : static_cast<unsigned char>(tail[n - 1]);
+    start.lineEnd = last != '\r' && last != '\n';
+    return start;
 }
 
 bool nextSdfRecord(LineReader& reader, std::string& line, bool analysis) {

@@ -227,11 +227,23 @@ private:
 // error.
 bool nextSdfRecord(LineReader& reader, std::string& line, bool analysis);
 
-// Whether a text file that is appended to ends inside a line: it holds more than a byte-order
-// mark, and its last character, read in `charset`, is neither CR nor LF. The first line
-// appended would join that line unless a line end comes first. The handle is left at the
-// file's end.
-bool endsInsideALine(win::FileHandle file, Charset charset);
+// Where an append to a text file begins, and what taking the append back restores: the file
+// cut back to `keep` bytes, then `replaced` written behind them.
+struct AppendStart {
+    int64_t keep = 0;
+    std::string replaced;
+    bool lineEnd = false;  // CR LF goes first
+};
+
+// Readies the text file `file`, read in `charset`, for an append and leaves the handle where
+// the first byte appended goes. The end-of-file byte (0x1A) that DOS programs write behind the
+// last line gives its place to the records appended (left there, it would be a record of its
+// own, and a reader that stops at it would not see the new ones); a UTF-16 file cut inside a
+// character gets the character's missing zero byte, so that the units appended lie where every
+// reader looks for them. A line end goes first where the text then ends inside a line: it
+// holds more than a byte-order mark, and its last character is neither CR nor LF, so that the
+// first line appended does not join it.
+AppendStart startAppend(win::FileHandle file, Charset charset);
 
 // Writes lines, each followed by CR LF, converted from the working encoding into the
 // output's character set. Output is gathered and written in large blocks: call flush()

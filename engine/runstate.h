@@ -35,8 +35,11 @@ struct RunState {
     // it until it has been renamed, closed or taken back (a file renamed into its place is
     // held in its stead).
     win::ExclusiveFile targetLock;
-    // A text output opened for appending: its size before the run (-1 otherwise).
+    // A text output opened for appending: the length it is cut back to when the run is taken
+    // back (its size before the run, -1 otherwise), and the bytes then put back behind it (an
+    // end-of-file byte the records took the place of).
     int64_t appendFrom = -1;
+    std::string appendTail;
     // A dBase table opened for appending: what the append changes, to take it back on failure.
     TableUndo tableBefore;
     // The output did not exist before the run.

@@ -82,8 +82,10 @@ public:
         leftOk_.assign(n, true);
         rightOk_.assign(n, true);
         filled_.assign(n, false);
+        linesUnder_.assign(n, 0);
         underFirst_.assign(n, kOpen);
         underLast_.assign(n, -1);
+        looseMiddle_.assign(n + 1, {kOpen, -1});
         const size_t b = n ? n - 1 : 0;
         fromLeft_.assign(b, {Range{}, Range{}});
         fromRight_.assign(b, {Range{}, Range{}});
@@ -156,7 +158,10 @@ public:
                 q < count && spans_[static_cast<size_t>(q)].z == e && (!last || q + 1 == count);
             leftOk_[static_cast<size_t>(i)] = leftOk_[static_cast<size_t>(i)] && (blank || startsAtWord);
             rightOk_[static_cast<size_t>(i)] = rightOk_[static_cast<size_t>(i)] && (blank || endsAtWord);
-            if (!blank) filled_[static_cast<size_t>(i)] = true;
+            if (!blank) {
+                filled_[static_cast<size_t>(i)] = true;
+                linesUnder_[static_cast<size_t>(i)] = std::min(linesUnder_[static_cast<size_t>(i)] + 1, 2);
+            }
             const int before = p > 0 ? spans_[static_cast<size_t>(p - 1)].z + 1 : 0;
             const int after = p < count ? spans_[static_cast<size_t>(p)].a : kOpen;
             if (i + 1 < n) {  // the boundary after column i, as column i's values leave it
@@ -266,7 +271,11 @@ public:
     // every line, where no value (words joined by single blanks) crosses it, each field
     // holding at most one value in a line and a value in some line, and each header word in
     // its own field's reach (boundary b after the first letter of word b, at the latest at
-    // word b+1's last letter). Readings whose boundaries lie in the same runs read alike.
+    // word b+1's last letter), with every word of the lines that lies under one header word
+    // alone in that word's field. Where `empty` allows, a field whose header word has no word
+    // of the lines under it alone may hold no value at all (a column left empty in every
+    // line): it then lies in the run of blank columns its two boundaries share. Readings whose
+    // boundaries lie in the same runs read alike.
     struct Whole {
         int readings = 0;          // 0, 1, or 2 for two or more
         std::vector<int> cuts;     // the one reading: the byte each field from the second starts at
@@ -274,8 +283,11 @@ public:
         int first = 0, second = 0; // the byte field boundary+1 starts at in each,
         long line = 0;             // and the first line with a value between the two
     };
+    // Whether a field may hold no value: never; where it takes no other column's values'
+    // place (below); or wherever its header word has no word under it alone.
+    enum class Empty { Never, Shown, Any };
 
-    Whole wholeReadings() const {
+    Whole wholeReadings(Empty empty) const {
         Whole out;
         const size_t n = words_.size();
         if (n < 2) return out;
@@ -296,8 +308,9 @@ public:
         };
         std::vector<std::vector<Run>> runs(n - 1);
         for (size_t b = 0; b + 1 < n; ++b) {
-            const int lo = words_[b].a + 1;
-            const int hi = std::min(words_[b + 1].z, std::max(width, lo));  // beyond the lines: one run
+            // A word of the lines under one header word alone stays in that word's field.
+            const int lo = std::max(words_[b].a + 1, underLast_[b] + 1);
+            const int hi = std::min({words_[b + 1].z, underFirst_[b + 1], std::max(width, lo)});  // beyond the lines: one run
             for (int k = lo; k <= hi; ++k) {
                 if (crossed(k)) continue;
                 const int p = prefixAt(k);
@@ -312,7 +325,39 @@ public:
         const auto held = [](int64_t v) { return static_cast<int>(std::min<int64_t>(v, 2)); };
         std::vector<std::vector<int>> before(n - 1), after(n - 1);
         const int all = prefixAt(width);
-        for (const Run& r : runs[0]) before[0].push_back(r.used > 0 && secondFrom(0) >= r.lo ? 1 : 0);
+        // Whether field i may hold no value, between boundary i-1 in run `l` and boundary i in
+        // run `r` (nullptr for the line's start or end), both in one run of blank columns. Not
+        // where it would only take the place of values beside it: a word of the lines under
+        // its header word alone; values under no header word nearer its word than the word of
+        // the column they go to; a boundary where the aligned values of the column beside it
+        // could not end or begin ("69 86469 v" right-aligned under "C1XX" leaves "v" to the
+        // next); or, beside it, a value of several words whose column the lines do not show
+        // aligned, one of whose words may be the empty column's ("unn s tlf ab" beside "C4").
+        const auto aligned = [&](size_t b, const Run& run) {
+            for (int x : alignsOf(b))
+                for (int y : alignsOf(b + 1)) {
+                    const Range r = rangeOf(b, x, y, true);
+                    if (std::max(r.lo, run.lo) <= std::min(r.hi, run.hi)) return true;
+                }
+            return false;
+        };
+        std::vector<int> joins(chainStart_.size() + 1, 0);  // the blanks joining two words before each byte
+        for (size_t j = 0; j < chainStart_.size(); ++j) joins[j + 1] = joins[j] + (chainStart_[j] >= 0);
+        const auto told = [&](size_t i, int from, int to) {
+            const auto at = [&](int k) { return joins[std::min(static_cast<size_t>(std::max(k, 0)), chainStart_.size())]; };
+            return at(to) <= at(from) || (linesUnder_[i] > 1 && alignsOf(i).front() != kOther);
+        };
+        const auto mayBeEmpty = [&](size_t i, const Run* l, const Run* r) {
+            if (empty == Empty::Never || underLast_[i] >= 0 || (l && r && l->lo >= r->hi)) return false;
+            if (empty == Empty::Any) return true;
+            if (l && !(looseMiddle_[i].second <= words_[i].a + words_[i - 1].z && aligned(i - 1, *l) &&
+                       told(i - 1, i > 1 ? words_[i - 2].z + 1 : 0, l->lo)))
+                return false;
+            return !r || (looseMiddle_[i + 1].first >= words_[i + 1].a + words_[i].z && aligned(i, *r) &&
+                          told(i + 1, r->hi, i + 2 < n ? words_[i + 2].a : width));
+        };
+        for (const Run& r : runs[0])
+            before[0].push_back((r.used > 0 || mayBeEmpty(0, nullptr, &r)) && secondFrom(0) >= r.lo ? 1 : 0);
         for (size_t b = 1; b + 1 < n; ++b) {
             const std::vector<Run>& left = runs[b - 1];
             std::vector<int64_t> sum(left.size() + 1, 0);
@@ -320,23 +365,29 @@ public:
             for (const Run& r : runs[b]) {
                 // The field between holds a value (left runs with fewer used bytes before them)
                 // and no two in a line (left runs from which no second value ends before r).
-                const auto to = std::lower_bound(left.begin(), left.end(), r.used,
-                                                 [](const Run& l, int used) { return l.used < used; });
+                auto to = std::lower_bound(left.begin(), left.end(), r.used,
+                                           [](const Run& l, int used) { return l.used < used; });
+                // ... or none, both boundaries in one run
+                if (to != left.end() && to->used == r.used && mayBeEmpty(b, &*to, &r)) ++to;
                 const auto from = std::lower_bound(left.begin(), to, r.lo,
                                                    [&](const Run& l, int lo) { return secondFrom(l.lo) < lo; });
                 before[b].push_back(held(sum[static_cast<size_t>(to - left.begin())] -
                                          sum[static_cast<size_t>(from - left.begin())]));
             }
         }
-        const auto lastFits = [&](const Run& r) { return all > r.used && secondFrom(r.lo) == kOpen; };
+        const auto lastFits = [&](const Run& r) {
+            return (all > r.used || mayBeEmpty(n - 1, &r, nullptr)) && secondFrom(r.lo) == kOpen;
+        };
         for (const Run& r : runs[n - 2]) after[n - 2].push_back(lastFits(r) ? 1 : 0);
         for (size_t b = n - 2; b-- > 0;) {
             const std::vector<Run>& right = runs[b + 1];
             std::vector<int64_t> sum(right.size() + 1, 0);
             for (size_t i = 0; i < right.size(); ++i) sum[i + 1] = sum[i] + after[b + 1][i];
             for (const Run& r : runs[b]) {
-                const auto from = std::upper_bound(right.begin(), right.end(), r.used,
-                                                   [](int used, const Run& l) { return used < l.used; });
+                auto from = std::upper_bound(right.begin(), right.end(), r.used,
+                                             [](int used, const Run& l) { return used < l.used; });
+                if (from != right.begin() && std::prev(from)->used == r.used && mayBeEmpty(b + 1, &r, &*std::prev(from)))
+                    --from;
                 const auto to = std::upper_bound(from, right.end(), secondFrom(r.lo),
                                                  [](int end, const Run& l) { return end < l.lo; });
                 after[b].push_back(held(sum[static_cast<size_t>(to - right.begin())] -
@@ -347,6 +398,7 @@ public:
         for (size_t i = 0; i < runs[n - 2].size(); ++i) total += before[n - 2][i] * after[n - 2][i];
         out.readings = held(total);
         if (out.readings == 0) return out;
+        std::vector<const Run*> one;  // the one reading's run of each boundary
         for (size_t b = 0; b + 1 < n; ++b) {
             std::vector<const Run*> taken;
             for (size_t i = 0; i < runs[b].size(); ++i)
@@ -357,6 +409,7 @@ public:
                 const Run& r = *taken.front();
                 const int old = kOld_[b];
                 out.cuts.push_back(r.lo <= old && old <= r.hi && !crossed(old) ? old : r.hi);
+                one.push_back(&r);
             } else if (taken.size() > 1) {
                 out.boundary = b;
                 out.first = taken[0]->hi;
@@ -366,6 +419,15 @@ public:
                     if (seen && (!out.line || seen < out.line)) out.line = seen;
                 }
                 return out;
+            }
+        }
+        // A field that holds no value shares its boundaries' run: the cut before it moves left
+        // until the field has a column of its own; where the run has no room, no reading is told.
+        for (size_t b = out.cuts.size(); out.readings == 1 && b-- > 1;) {
+            out.cuts[b - 1] = std::min(out.cuts[b - 1], out.cuts[b] - 1);
+            if (out.cuts[b - 1] < one[b - 1]->lo) {
+                out.readings = 0;
+                out.cuts.clear();
             }
         }
         return out;
@@ -391,6 +453,34 @@ public:
             if ((at > 0 && w.a < cuts[at - 1]) || (at < cuts.size() && w.z >= cuts[at])) return true;
         }
         return false;
+    }
+
+    // Whether a cut of `cuts` lies inside a value of some line (words joined by single blanks).
+    bool cutsAValue(const std::vector<int>& cuts) const {
+        return std::any_of(cuts.begin(), cuts.end(), [&](int k) {
+            return k >= 0 && static_cast<size_t>(k) < crossed_.size() && crossed_[static_cast<size_t>(k)] == '*';
+        });
+    }
+
+    // Two readings that read differently, told as `Whole` tells two: the first boundary at
+    // which they differ, the byte the next field starts at in each, and the first line with a
+    // byte between the two.
+    Whole apart(const std::vector<int>& a, const std::vector<int>& b) const {
+        prepare();
+        Whole out;
+        out.readings = 2;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+            if (prefix_[clampMask(a[i])] == prefix_[clampMask(b[i])]) continue;
+            out.boundary = i;
+            out.first = std::min(a[i], b[i]);
+            out.second = std::max(a[i], b[i]);
+            for (int j = out.first; j < out.second && static_cast<size_t>(j) < firstUse_.size(); ++j) {
+                const long seen = firstUse_[static_cast<size_t>(j)];
+                if (seen && (!out.line || seen < out.line)) out.line = seen;
+            }
+            break;
+        }
+        return out;
     }
 
     // Whether two readings' cuts lie in the same runs of blank columns, so that they read alike.
@@ -587,6 +677,13 @@ private:
             previous = a;
             for (int k = a; k <= z; ++k)
                 if (!firstUse_[static_cast<size_t>(k)] && line[static_cast<size_t>(k)] != ' ') firstUse_[static_cast<size_t>(k)] = number;
+            // a value under no header word: where its middle lies between the two words
+            const auto after = std::lower_bound(words_.begin(), words_.end(), a, [](const Span& h, int at) { return h.z < at; });
+            if (after == words_.end() || after->a > z) {
+                auto& [least, most] = looseMiddle_[static_cast<size_t>(after - words_.begin())];
+                least = std::min(least, a + z);
+                most = std::max(most, a + z);
+            }
             j = e + 1;
         }
     }
@@ -726,8 +823,12 @@ private:
 
     std::vector<Span> words_;
     std::vector<bool> leftOk_, rightOk_, filled_;
+    std::vector<int> linesUnder_;  // the lines with a value under each word, held at 2
     // By header word: the first and the last byte of the lines' words under it alone.
     std::vector<int> underFirst_, underLast_;
+    // By gap before header word i (n: after the last): the least and the most first byte plus
+    // last byte (twice the middle) of the values of the lines that lie there, under no word.
+    std::vector<std::pair<int, int>> looseMiddle_;
     std::vector<std::array<Range, 2>> fromLeft_;   // boundary i as column i's values leave it
     std::vector<std::array<Range, 2>> fromRight_;  // boundary i as column i+1's values leave it
     std::string used_, joined_;
@@ -1117,75 +1218,108 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
         // columns blank in every line (values centred, indented or aligned under their words,
         // two blanks or more apart), that reading is the table's, whatever the alignments say;
         // where the alignments find none, two such readings are told with both places.
-        const HeaderColumns::Whole whole = columns.wholeReadings();
+        const HeaderColumns::Whole whole = columns.wholeReadings(HeaderColumns::Empty::Never);
         const bool noneFits = !settled.ok && (repair != Repair::Done || !ruled || !everyFieldHeld);
-        if (whole.readings == 1) {
-            // The alignments' cuts where they read alike: the fields keep the widths they give.
-            if (!columns.readAlike(whole.cuts, cuts)) cuts = whole.cuts;
-        } else if ((noneFits || repair == Repair::Refused) && whole.readings > 1) {
-            r.status = AnalysisStatus::Failed;
-            tellTwoReadings(r, whole, header);
-            return r;
-        } else if (noneFits) {
-            // Read again up to the line that shows where no boundary fits.
-            r.status = AnalysisStatus::Failed;
-            r.message = 101;
-            HeaderColumns probe(header);
-            if (reader.rewind() && reader.nextAnalysis(line))
-                r.record = scanHeaderColumns(reader, context, probe, &settled) ? reader.lines() : 0;
-            return r;
-        } else if (repair == Repair::Refused) {
-            r.status = AnalysisStatus::Failed;
-            r.message = 101;
-            r.record = concerned;
-            return r;
-        }
-        // A boundary placed where another would keep every value of both fields whole as well
-        // is not told by the lines ("12 345 Bad Oberammergau" under "AMOUNT      CITY" may be
-        // "12 345" and "Bad Oberammergau" or "12 345 Bad" and "Oberammergau"): refused with the
-        // first line that shows the two readings apart, never read one way by chance.
-        std::vector<HeaderColumns::Reading> others =
-            whole.readings == 1 ? std::vector<HeaderColumns::Reading>() : columns.otherReadings(cuts);
-        if (!others.empty()) {
-            if (!reader.rewind() || !reader.nextAnalysis(line)) {
+        // Whether the table is read (cuts set), refused with message 101 (r.record the line
+        // that shows why), or stopped otherwise (r set).
+        enum class Verdict { Read, Refused, Stopped };
+        const auto judge = [&]() {
+            if (whole.readings == 1) {
+                // The alignments' cuts where they read alike: the fields keep the widths they give.
+                if (!columns.readAlike(whole.cuts, cuts)) cuts = whole.cuts;
+            } else if ((noneFits || repair == Repair::Refused) && whole.readings > 1) {
                 r.status = AnalysisStatus::Failed;
-                r.message = 25;
-                return r;
+                tellTwoReadings(r, whole, header);
+                return Verdict::Stopped;
+            } else if (noneFits) {
+                // Read again up to the line that shows where no boundary fits.
+                HeaderColumns probe(header);
+                if (reader.rewind() && reader.nextAnalysis(line))
+                    r.record = scanHeaderColumns(reader, context, probe, &settled) ? reader.lines() : 0;
+                return Verdict::Refused;
+            } else if (repair == Repair::Refused) {
+                r.record = concerned;
+                return Verdict::Refused;
             }
-            if (!scanLines(reader, context, [&](std::string_view l) {
-                    if (l.find_first_not_of(' ') != std::string_view::npos)
-                        columns.weigh(l, static_cast<long>(reader.lines()), others);
-                    return false;
-                })) {
-                r.status = AnalysisStatus::Cancelled;
-                return r;
+            // A boundary placed where another would keep every value of both fields whole as
+            // well is not told by the lines ("12 345 Bad Oberammergau" under "AMOUNT      CITY"
+            // may be "12 345" and "Bad Oberammergau" or "12 345 Bad" and "Oberammergau"):
+            // refused with the first line that shows the two readings apart, never read one
+            // way by chance.
+            std::vector<HeaderColumns::Reading> others =
+                whole.readings == 1 ? std::vector<HeaderColumns::Reading>() : columns.otherReadings(cuts);
+            if (!others.empty()) {
+                if (!reader.rewind() || !reader.nextAnalysis(line)) {
+                    r.status = AnalysisStatus::Failed;
+                    r.message = 25;
+                    return Verdict::Stopped;
+                }
+                if (!scanLines(reader, context, [&](std::string_view l) {
+                        if (l.find_first_not_of(' ') != std::string_view::npos)
+                            columns.weigh(l, static_cast<long>(reader.lines()), others);
+                        return false;
+                    })) {
+                    r.status = AnalysisStatus::Cancelled;
+                    return Verdict::Stopped;
+                }
+                if (reader.readFailed()) {  // lines not read weigh nothing
+                    r.status = AnalysisStatus::Failed;
+                    r.message = 25;
+                    return Verdict::Stopped;
+                }
+                long shown = 0;
+                for (const auto& other : others)
+                    if (other.stands() && other.shown && (!shown || other.shown < shown)) shown = other.shown;
+                if (shown) {
+                    r.record = shown;
+                    if (whole.readings > 1) {
+                        r.status = AnalysisStatus::Failed;
+                        r.message = 101;
+                        tellTwoReadings(r, whole, header);
+                        return Verdict::Stopped;
+                    }
+                    return Verdict::Refused;
+                }
             }
-            if (reader.readFailed()) {  // lines not read weigh nothing
-                r.status = AnalysisStatus::Failed;
-                r.message = 25;
-                return r;
+            // A word under one header word alone belongs to that word's column: a reading that
+            // puts it into another has moved values from their column, and is no reading.
+            if (!columns.wordsUnderTheirHeaders(cuts)) {
+                if (reader.rewind() && reader.nextAnalysis(line) && scanLines(reader, context, [&](std::string_view l) {
+                        return columns.strayWord(l, cuts);
+                    }))
+                    r.record = reader.lines();
+                return Verdict::Refused;
             }
-            long shown = 0;
-            for (const auto& other : others)
-                if (other.stands() && other.shown && (!shown || other.shown < shown)) shown = other.shown;
-            if (shown) {
+            return Verdict::Read;
+        };
+        const Verdict verdict = judge();
+        if (verdict == Verdict::Stopped) return r;
+        // Only where nothing else reads the table whole may a column hold no value in any line
+        // (a column left empty): a column that can hold values keeps them. Where the table
+        // would be refused, the one reading with such a column that takes no other column's
+        // values' place is the table's. Where the alignments read words one blank apart as two
+        // values and any reading with such a column keeps them one ("Ü Łódź Jérôme" right-
+        // aligned beside a column empty in every line, or its "Ü" that column's), the lines
+        // leave two readings.
+        if (verdict == Verdict::Refused) {
+            const HeaderColumns::Whole empty =
+                whole.readings == 0 ? columns.wholeReadings(HeaderColumns::Empty::Shown) : HeaderColumns::Whole{};
+            if (empty.readings == 1 && columns.wordsUnderTheirHeaders(empty.cuts)) {
+                r.record = 0;
+                cuts = empty.cuts;
+            } else {
                 r.status = AnalysisStatus::Failed;
                 r.message = 101;
-                r.record = shown;
-                if (whole.readings > 1) tellTwoReadings(r, whole, header);
+                if (empty.readings > 1) tellTwoReadings(r, empty, header);
                 return r;
             }
-        }
-        // A word under one header word alone belongs to that word's column: a reading that
-        // puts it into another has moved values from their column, and is no reading.
-        if (!columns.wordsUnderTheirHeaders(cuts)) {
-            r.status = AnalysisStatus::Failed;
-            r.message = 101;
-            if (reader.rewind() && reader.nextAnalysis(line) && scanLines(reader, context, [&](std::string_view l) {
-                    return columns.strayWord(l, cuts);
-                }))
-                r.record = reader.lines();
-            return r;
+        } else if (whole.readings == 0 && columns.cutsAValue(cuts)) {
+            const HeaderColumns::Whole empty = columns.wholeReadings(HeaderColumns::Empty::Any);
+            if (empty.readings > 1 || (empty.readings == 1 && !columns.readAlike(empty.cuts, cuts))) {
+                r.status = AnalysisStatus::Failed;
+                tellTwoReadings(r, empty.readings > 1 ? empty : columns.apart(cuts, empty.cuts), header);
+                return r;
+            }
         }
         columns.fields(cuts, r.pos, r.len, r.structure, header.size(), o.inBlank);
         if (reader.readFailed() || !reader.rewind()) {

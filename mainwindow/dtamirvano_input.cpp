@@ -178,11 +178,12 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEIOEFFNEN(bool selectOnly) {
             for (const FieldDef& f : aStructIn)
                 items.push_back(fieldItem(f));
             ODCLISTDATENFELD->FILLUSING(items);
-            for (const std::string& field : aFieldFilter) {
-                const int at = ODCLISTDATENFELD->FINDITEM(field + ",", false);
-                if (at > 0)
-                    ODCLISTDATENFELD->SELECTITEM(at);
-            }
+            // Every remembered field at once: a table of thousands of fields is selected in a
+            // moment, not in the square of their number.
+            std::vector<std::string> heads;
+            heads.reserve(aFieldFilter.size());
+            for (const std::string& field : aFieldFilter) heads.push_back(field + ",");
+            ODCLISTDATENFELD->SELECTITEMS(ODCLISTDATENFELD->FINDITEMS(heads));
         }
         if (ODCPROGRESSBAR)
             ODCPROGRESSBAR->START();

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "engine/csvline.h"
@@ -195,6 +196,8 @@ void dropTextWritten(DTAMIRVANO& w) {
     } else if (w.oRun->appendFrom >= 0) {
         std::error_code ec;
         fs::resize_file(w.oRun->target, static_cast<uintmax_t>(w.oRun->appendFrom), ec);
+        if (!ec && !w.oRun->appendTail.empty())
+            std::ofstream(w.oRun->target, std::ios::binary | std::ios::app) << w.oRun->appendTail;
     }
 }
 
@@ -379,6 +382,7 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
     oRun->target.clear();
     oRun->tempDir.clear();
     oRun->appendFrom = -1;
+    oRun->appendTail.clear();
     oRun->tableBefore.clear();
     oRun->createdNew = false;
     if (!name.empty()) {
@@ -512,16 +516,20 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
                 if (hOut < 0) {
                     engine::reportFailure(message(25));
                     cCmdFileOut.clear();
-                } else {
-                    win::SetFilePointer(hOut, 0, win::FILE_END, &oRun->appendFrom);
                 }
             }
             if (hOut >= 0) {
                 lOutOpen = true;
                 showOutputName(*this);
-                // A last line without its line end gets one, so that the first record appended
-                // begins a line of its own; a run that fails takes it back with the rest.
-                if (!create && engine::endsInsideALine(hOut, readOptions(*this).outCharset)) writeLines(*this, {""});
+                if (!create) {
+                    // A last line without its line end gets one, so that the first record
+                    // appended begins a line of its own; a run that fails takes it back with
+                    // the rest, and puts back an end-of-file byte the records took the place of.
+                    const engine::AppendStart start = engine::startAppend(hOut, readOptions(*this).outCharset);
+                    oRun->appendFrom = start.keep;
+                    oRun->appendTail = start.replaced;
+                    if (start.lineEnd) writeLines(*this, {""});
+                }
             }
         }
     }
@@ -627,6 +635,7 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
     oRun->target.clear();
     oRun->createdNew = false;
     oRun->appendFrom = -1;
+    oRun->appendTail.clear();
     oRun->targetLock.release();
     KILLTIMER(1);
     const gui::BRUSH normal = BACKGROUND();

@@ -183,15 +183,35 @@ std::function<void(int)>& stopCallback() {
 }
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// When the first signal came, in milliseconds of the monotonic clock.
+std::atomic<long long> g_stopSince{0};
+static_assert(std::atomic<long long>::is_always_lock_free);
+
+long long monotonicMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 void onStopSignal(int signal) {
     const int saved = errno;
-    int none = 0;
-    g_stopSignal.compare_exchange_strong(none, signal);
-    // The default action is back for each of them: a second signal ends the process at once.
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    for (int s : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(s, &fallback, nullptr);
+    int first = 0;
+    if (g_stopSignal.compare_exchange_strong(first, signal)) {
+        g_stopSince.store(monotonicMilliseconds());
+    } else {
+        // A second request ends the process at once: the default action, once this handler
+        // returns. The same signal again within a second is the first one's copy (`timeout`
+        // sends it to the program and then to its process group), already on its way.
+        if (first != signal || monotonicMilliseconds() - g_stopSince.load() >= 1000) {
+            struct sigaction fallback {};
+            fallback.sa_handler = SIG_DFL;
+            sigemptyset(&fallback.sa_mask);
+            ::sigaction(signal, &fallback, nullptr);
+            ::raise(signal);
+        }
+        errno = saved;
+        return;
+    }
     if (g_stopPipe[1] >= 0) {
         const char byte = 1;
         [[maybe_unused]] const ssize_t n = ::write(g_stopPipe[1], &byte, 1);

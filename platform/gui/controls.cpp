@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QItemSelection>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -814,6 +815,42 @@ rt::Value LISTBOX::GETITEMVALUE(int pos) const { return listValue(values_, pos);
 
 int LISTBOX::FINDITEM(const std::string& text, bool exact, int start) const {
     return findIn(listWidget(), text, exact, start);
+}
+
+std::vector<int> LISTBOX::FINDITEMS(const std::vector<std::string>& texts) const {
+    std::vector<int> found(texts.size(), 0);
+    QListWidget* l = listWidget();
+    if (!l) return found;
+    std::vector<std::pair<QString, int>> items;  // case-folded texts with their positions, sorted
+    items.reserve(static_cast<size_t>(l->count()));
+    for (int i = 0; i < l->count(); ++i) items.emplace_back(l->item(i)->text().toCaseFolded(), i + 1);
+    std::sort(items.begin(), items.end());
+    for (size_t k = 0; k < texts.size(); ++k) {
+        const QString t = qs(texts[k]).toCaseFolded();
+        // the items that begin with the text follow one another in the sorted copy
+        for (auto it = std::lower_bound(items.begin(), items.end(), std::make_pair(t, 0));
+             it != items.end() && it->first.startsWith(t); ++it)
+            if (!found[k] || it->second < found[k]) found[k] = it->second;
+    }
+    return found;
+}
+
+void LISTBOX::SELECTITEMS(const std::vector<int>& positions) {
+    QListWidget* l = listWidget();
+    if (!l || !l->selectionModel()) return;
+    std::vector<int> rows;
+    for (int pos : positions)
+        if (pos >= 1 && pos <= l->count()) rows.push_back(pos - 1);
+    std::sort(rows.begin(), rows.end());
+    QItemSelection selection;
+    for (size_t k = 0; k < rows.size();) {
+        const int from = rows[k];
+        int to = from;
+        while (++k < rows.size() && rows[k] <= to + 1) to = rows[k];
+        selection.select(l->model()->index(from, 0), l->model()->index(to, 0));
+    }
+    ProgrammaticGuard g(programmatic_);
+    l->selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
 bool LISTBOX::SELECTITEM(int pos) {

@@ -372,8 +372,14 @@ public:
     // First item at or after `start` + 1 whose text equals `text` (exact) or begins with it,
     // ignoring case; 0 when none.
     int FINDITEM(const std::string& text, bool exact = true, int start = 0) const;
+    // FINDITEM(text, false) of each of `texts`, found through one sorted copy of the items, so
+    // that thousands of texts in a list of thousands are found at once.
+    std::vector<int> FINDITEMS(const std::vector<std::string>& texts) const;
     // Selects the item (in a multiple list it is added to the selection); FALSE outside.
     bool SELECTITEM(int pos);
+    // Adds the items at `positions` (those inside the list) to the selection of a multiple
+    // list in one change of it; one by one, each would cost the time of those selected before.
+    void SELECTITEMS(const std::vector<int>& positions);
     bool DESELECTITEM(int pos);
     void DESELECTALL();
     bool ISSELECTED(int pos) const;

@@ -1418,8 +1418,9 @@ TEST(Loops, SdfTablesOfCentredIndentedAndRightAlignedValuesReadWhole) {
 // Of one-word values at least two blanks apart, whatever the words, the blanks between the
 // columns tell them apart: every table is read with every value as written, in sequence and in
 // blocks (the first a report of three centred columns whose one long word reaches over the
-// next column's header word). Of values of several words, one to three blanks apart, each is
-// read as written or refused with a line and why, never read with a value cut.
+// next column's header word), also where one column is empty in every line. Of values of
+// several words, one to three blanks apart, each is read as written or refused with a line and
+// why, never read with a value cut.
 // MIRVANO_DIFF_SEED chooses another seed to explore.
 TEST(Loops, SdfTablesAlignedEveryWayReadWholeOrAreRefusedWithALine) {
     const auto dir = mirvano_test::temp_dir("sdf-one-word");
@@ -1432,8 +1433,9 @@ TEST(Loops, SdfTablesAlignedEveryWayReadWholeOrAreRefusedWithALine) {
     std::mt19937 rnd(chosen ? static_cast<unsigned>(std::atoi(chosen)) : 16u);
     const auto pick = [&](int n) { return static_cast<int>(rnd() % static_cast<unsigned>(n)); };
     int read = 0, refused = 0;
-    for (int table = 0; table < 480; ++table) {
-        const bool oneWord = table < 240;
+    for (int table = 0; table < 600; ++table) {
+        const bool emptied = table >= 480;  // one column without a value in any line
+        const bool oneWord = table < 240 || emptied;
         const size_t n = static_cast<size_t>(2 + pick(4));
         const int rows = 1 + pick(5), gap = oneWord ? 2 + pick(2) : 1 + pick(3);
         std::vector<std::string> header(n);
@@ -1448,6 +1450,10 @@ TEST(Loops, SdfTablesAlignedEveryWayReadWholeOrAreRefusedWithALine) {
             for (auto& row : values) {
                 row[c] = randomWord(rnd, oneWord ? 12 : 6, digits);
                 for (int w = oneWord ? 0 : pick(3); w > 0; --w) row[c] += " " + randomWord(rnd, 6, digits);
+            }
+            if (emptied && c == n - 1) {
+                const auto e = static_cast<size_t>(pick(static_cast<int>(n)));
+                for (auto& row : values) row[e].clear();
             }
             for (const auto& row : values) width[c] = std::max(width[c], row[c].size() + (mode[c] == 1 ? static_cast<size_t>(indent[c]) : 0));
             width[c] = std::max(width[c], header[c].size() + (mode[c] == 3 ? static_cast<size_t>(indent[c]) : 0)) +
@@ -1552,6 +1558,15 @@ TEST(Loops, SdfBoundariesWithTwoReadingsAreRefused) {
          2},
         // "Rom" lies between the two header words, beside no other value: it may be a name or a city.
         {"   NAME        CITY\r\n   Anna\r\n               Bonn\r\n        Rom\r\n", 4, 144, "CITY", 9, 16},
+        // Beside a column empty in every line, words one blank apart: "la" may be Q2's, or the
+        // first word of a value centred under NAME3 with Q2 empty.
+        {"Q2      NAME3          Q4\r\n        Jerome      15979.57\r\n     la Bert Toelz    82305\r\n", 3, 144, "NAME3",
+         6, 9},
+        // ... "U" ORT5's, or the first word of a value right-aligned under AMOUNT6 with ORT5 empty
+        {"    X0  BETRAG1      CITY2  AMOUNT3  ORT4  ORT5             AMOUNT6\r\n"
+         "    de    11006  Toelz Lodz       x   Are             U Lodz Jerome\r\n"
+         "Strasse    4223                  de   van        Orsted Angeles Are\r\n",
+         2, 144, "AMOUNT6", 50, 57},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

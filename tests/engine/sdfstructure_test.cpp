@@ -184,6 +184,15 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
          "   SNVOZK           ON  ADTCPNUB\r\n6 081 844     Bonn\r\n6 814 656     Anna\r\n9 001 759    de am        851\r\n"
          "6 057 267      Li         428\r\n2 937 183 Li Bert Anna\r\n 110 482      Anna\r\n",
          false, {}, 6},
+        // a column empty in every line: its field lies in the blank columns around its word
+        {"a centred column empty in every line",
+         "      AAA               BB          CC     DDD\r\n abcdefghijklmn  abcdefghijklmno   7800\r\n"
+         "       x                y           1\r\n",
+         false, {{"abcdefghijklmn", "abcdefghijklmno", "7800", ""}, {"x", "y", "1", ""}}, 0},
+        {"... beside a left-aligned value of several words", "NAME          X1  X2\r\nBad Orsted x      31405\r\ny                 2\r\n",
+         false, {{"Bad Orsted x", "", "31405"}, {"y", "", "2"}}, 0},
+        // one line shows no alignment: "x" may be the empty column's value
+        {"... beside one line's value of several words", "NAME          X1  X2\r\nBad Orsted x      31405\r\n", false, {}, 2},
     };
     const auto dir = mirvano_test::temp_dir("sdfwords");
     for (const Case& c : cases) {

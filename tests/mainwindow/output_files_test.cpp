@@ -157,6 +157,8 @@ TEST(OutputFiles, ARunRefusedBeforeItsFirstRecordLeavesNoNewOutput) {
         {"refused filter, CSV appended to", refused + kCsvOut, "old.csv", "old\r\n", false, "old\r\n", true},
         {"refused filter, CSV without its last line end appended to", refused + kCsvOut, "old.csv", "old", false, "old",
          true},
+        {"refused filter, CSV ending in the end-of-file byte appended to", refused + kCsvOut, "old.csv", "old\r\n\x1A",
+         false, "old\r\n\x1A", true},
         {"no record passes, new CSV", none + kCsvOut, "new.csv", nullptr, true, "\"NAME\";NUM\r\n"},
         {"no record passes, new table", none + batch_test::kDbfOut, "new.dbf", nullptr, true, ""},
     };
@@ -185,7 +187,10 @@ TEST(OutputFiles, ARunRefusedBeforeItsFirstRecordLeavesNoNewOutput) {
 
 // An append to a text file whose last line has no line end begins on a line of its own: CR LF
 // in the output's character set goes first (none after a byte-order mark alone, nor after a
-// last CR or LF), and Python's csv module reads the old record and the new one apart.
+// last CR or LF), and Python's csv module reads the old record and the new one apart. The
+// end-of-file byte that DOS programs write behind the last line gives its place to the
+// records appended, and a UTF-16 file cut inside a character has it completed, so that every
+// record appended is read as written.
 TEST(OutputFiles, AnAppendToATextFileBeginsOnALineOfItsOwn) {
     if (!batch_test::ready()) GTEST_SKIP() << "the program is not built or python3-dbfread is missing";
     const fs::path dir = mirvano_test::temp_dir("append-line-end");
@@ -214,6 +219,14 @@ TEST(OutputFiles, AnAppendToATextFileBeginsOnALineOfItsOwn) {
          "[['old', '1'], ['new', '2']]"},
         {"UTF-16, a byte-order mark alone", unicode, "\xFF\xFE", "\xFF\xFE" + utf16("\"new\";2\r\n"), "utf-16",
          "[['new', '2']]"},
+        {"the end-of-file byte behind the last line", ansi, "\"old\";1\r\n\x1A", "\"old\";1\r\n\"new\";2\r\n", "cp1252",
+         "[['old', '1'], ['new', '2']]"},
+        {"... behind a last line without its end", ansi, "\"old\";1\x1A", "\"old\";1\r\n\"new\";2\r\n", "cp1252",
+         "[['old', '1'], ['new', '2']]"},
+        {"... in UTF-16", unicode, "\xFF\xFE" + utf16("\"old\";1\r\n\x1A"), "\xFF\xFE" + utf16("\"old\";1\r\n\"new\";2\r\n"),
+         "utf-16", "[['old', '1'], ['new', '2']]"},
+        {"UTF-16 cut inside its last character", unicode, "\xFF\xFE" + utf16("\"old\";1") + "2",
+         "\xFF\xFE" + utf16("\"old\";12\r\n\"new\";2\r\n"), "utf-16", "[['old', '12'], ['new', '2']]"},
     };
     writeAll(dir / "in.csv", "NAME;N\r\n\"new\";2\r\n");
     for (const auto& c : cases) {

@@ -276,6 +276,43 @@ TEST(RunEndings, ASignalEndsTheRunAsAFailureAndTheProcessByTheSignal) {
     removeAll(dir);
 }
 
+// Whether `signal` waits to be delivered to the process `pid` (or one of its threads).
+bool pending(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const unsigned long long bit = 1ull << (signal - 1);
+    for (std::string line; std::getline(status, line);)
+        if ((line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) &&
+            (std::stoull(line.substr(7), nullptr, 16) & bit))
+            return true;
+    return false;
+}
+
+// `timeout` sends its signal to the program and then to the program's process group: the same
+// signal twice in a moment is one request, which takes the run back as one signal does.
+TEST(RunEndings, TheSameSignalTwiceInAMomentIsOneRequest) {
+    if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built";
+    const auto dir = mirvano_test::temp_dir("signal-twice");
+    writeBigCsv(dir / "big.csv", 1'200'000);
+    for (const Scenario& s : scenarios()) {
+        if (std::string(s.what) != "text append") continue;
+        prepare(dir, s);
+        const auto before = folderBytes(dir);
+        const pid_t pid = startProgram(dir, "big.csv", s.output, (dir / "job.mcf").string(), "QT_QPA_PLATFORM=offscreen");
+        const bool caught = waitFor(pid, underWay(dir, s, before.size()));
+        if (caught) {
+            ::kill(pid, SIGTERM);
+            for (int i = 0; i < 1000 && pending(pid, SIGTERM); ++i) std::this_thread::sleep_for(std::chrono::microseconds(50));
+            ::kill(pid, SIGTERM);  // once the first has come in
+        }
+        const int status = waitStatus(pid);
+        const std::string log = readAll(logOf(dir));
+        ASSERT_TRUE(caught) << "the run ended before it could be caught: " << log;
+        expectEndedBy(status, log, SIGTERM, "SIGTERM");
+        EXPECT_EQ(difference(before, folderBytes(dir)), "");
+    }
+    removeAll(dir);
+}
+
 // A batch that waits for its output, which another run writes, ends its wait on a signal as
 // on Cancel: the output is as it was and the process ends by the signal with its one line.
 TEST(RunEndings, ASignalEndsTheWaitForAnOutputAnotherRunWrites) {

@@ -237,6 +237,17 @@ TEST(GuiListBox, SortsCaseInsensitivelyAndWalksTheSelection) {
     EXPECT_EQ(fields->SELECTEDCOUNT(), 3);
     EXPECT_EQ(s.form.selects, std::vector<std::string>{"LISTDATENFELD"});
 
+    // Many at once, as a stored choice of fields comes back: each found as FINDITEM(text, FALSE)
+    // finds it, and all selected in one change, by code.
+    EXPECT_EQ(fields->FINDITEMS({"na", "CITY", "x", "Name2"}), (std::vector<int>{1, 3, 0, 2}));
+    fields->DESELECTALL();
+    s.form.selects.clear();
+    fields->SELECTITEMS({3, 9, 1, 3});
+    EXPECT_EQ(fields->FIRSTSELECTED(), 1);
+    EXPECT_EQ(fields->NEXTSELECTED(), 3);
+    EXPECT_EQ(fields->NEXTSELECTED(), 0);
+    EXPECT_TRUE(s.form.selects.empty());
+
     // Every click on an item is a pick, the item already selected included (one click
     // inserts one operator into the filter text).
     auto ops = make<LISTBOX>(&s.form, 164, "LISTOPERATOREN", QRect(300, 10, 60, 150));
