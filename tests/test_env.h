@@ -33,11 +33,14 @@ inline int holdAsARun(const std::filesystem::path& path) {
 
 // A named pipe at `path` that nobody writes, watched: where a reader still waits on it after
 // `limit`, the watch lets it go by opening the pipe for writing (and again, while the watch
-// lasts), and waited() then says so, so that a test fails rather than hangs.
+// lasts), and waited() then says so, so that a test fails rather than hangs. `make` false
+// watches what the test put at `path` itself (a pipe made before, or no pipe at all, which
+// leaves the watch nothing to do).
 class WatchedPipe {
 public:
-    explicit WatchedPipe(std::filesystem::path path, std::chrono::seconds limit = std::chrono::seconds(15))
-        : path_(std::move(path)), made_(::mkfifo(path_.c_str(), 0666) == 0) {
+    explicit WatchedPipe(std::filesystem::path path, std::chrono::seconds limit = std::chrono::seconds(15),
+                         bool make = true)
+        : path_(std::move(path)), made_(!make || ::mkfifo(path_.c_str(), 0666) == 0) {
         if (!made_) return;
         watch_ = std::thread([this, limit] {
             std::unique_lock<std::mutex> lock(mutex_);

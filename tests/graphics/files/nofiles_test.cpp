@@ -8,13 +8,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "../canvas/canvas_devices.h"
@@ -30,43 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A reader that opens a named pipe nobody writes waits for a writer. Should one still wait
-// after a few seconds, the guard opens the pipe's other end and closes it again, so that the
-// test ends and tells; a reader that never opens the pipe leaves the guard nothing to do.
-class PipeGuard {
-public:
-    explicit PipeGuard(fs::path fifo) : fifo_(std::move(fifo)), thread_([this] { watch(); }) {}
-    ~PipeGuard() {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-    bool steppedIn() const { return steppedIn_; }
-
-private:
-    void watch() {
-        std::unique_lock lock(mutex_);
-        if (wake_.wait_for(lock, std::chrono::seconds(5), [this] { return done_; })) return;
-        while (!done_) {
-            // Opens only where a reader has the pipe open, as a writer that comes late does.
-            const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                steppedIn_ = true;
-                ::close(fd);
-            }
-            wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; });
-        }
-    }
-    fs::path fifo_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool done_ = false;
-    std::atomic<bool> steppedIn_ = false;
-    std::thread thread_;
-};
+// A reader that opens a named pipe nobody writes waits for a writer: should one still wait
+// after a few seconds, the watch lets it go, so that the test ends and tells.
+constexpr std::chrono::seconds kPipeWait{5};
 
 long peakKilobytes() {
     struct rusage usage {};
@@ -133,9 +95,9 @@ TEST(NoFiles, EveryReaderRefusesADeviceAPipeAndADirectoryAtOnce) {
     for (const std::string& name : {std::string("/dev/zero"), fifo.string(), folder.string()}) {
         for (const auto& [what, read] : readers) {
             SCOPED_TRACE(std::string(what) + " of " + name);
-            const PipeGuard guard(fifo);
+            mirvano_test::WatchedPipe guard(fifo, kPipeWait, false);
             EXPECT_TRUE(read(name));
-            EXPECT_FALSE(guard.steppedIn()) << "it waited for a writer";
+            EXPECT_FALSE(guard.waited()) << "it waited for a writer";
         }
     }
     gdi::ReleaseDC(nullptr, screen);
@@ -158,7 +120,7 @@ TEST(NoFiles, AShapeIndexThatIsNoFileIsPassedOver) {
         SCOPED_TRACE(what);
         fs::remove_all(shx);
         make();
-        const PipeGuard guard(shx);
+        mirvano_test::WatchedPipe guard(shx, kPipeWait, false);
         MemoryDevice device(101, 101);
         GRAPHICS g(&device);
         double count = -1;
@@ -170,6 +132,6 @@ TEST(NoFiles, AShapeIndexThatIsNoFileIsPassedOver) {
         gfx::ShapeCoords coords;
         gfx::GETSHAPEFIGCOORDREC(g, "pts", 3, id, type, coords);
         EXPECT_EQ(coords, (gfx::ShapeCoords{{{50, 60}}}));
-        EXPECT_FALSE(guard.steppedIn()) << "it waited for a writer";
+        EXPECT_FALSE(guard.waited()) << "it waited for a writer";
     }
 }
