@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 
 #include "platform/gui/window.h"
@@ -30,7 +31,12 @@ intptr_t defaultRunner(const ModalRequest& req) {
             loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         return d->RESULT();
     }
-    QMessageBox box(req.owner ? req.owner->HANDLE() : nullptr);
+    // The box is a child of its owner's widget, which may go while the box is up (the owner
+    // deleted by a timer, or with the window it is a page of): the box then goes with it and
+    // its loop ends as if it were cancelled, where a box on this stack would be freed by its
+    // parent under the loop.
+    const QPointer<QMessageBox> guard = new QMessageBox(req.owner ? req.owner->HANDLE() : nullptr);
+    QMessageBox& box = *guard;
     box.setWindowTitle(QString::fromStdString(req.caption));
     // A message box shows its text as it stands, as the system's does: a file name such as
     // "<b>x" is no markup, and a line break stays one.
@@ -60,7 +66,9 @@ intptr_t defaultRunner(const ModalRequest& req) {
     default: box.setStandardButtons(QMessageBox::Ok); break;
     }
     if ((req.style & BOXDEFBUTTON2) && second != QMessageBox::NoButton) box.setDefaultButton(second);
-    switch (box.exec()) {
+    const int answer = box.exec();
+    delete guard.data();
+    switch (answer) {
     case QMessageBox::Ok: return BOXREPLYOK;
     case QMessageBox::Yes: return BOXREPLYYES;
     case QMessageBox::No: return BOXREPLYNO;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QTabBar>
@@ -23,6 +24,7 @@
 #include "graphics/windows/splitwindow.h"
 #include "graphics/windows/tabwindow.h"
 #include "graphics/windows/transparentforms.h"
+#include "platform/gui/dialogs.h"
 #include "userinput.h"
 
 using namespace gfx;
@@ -189,6 +191,57 @@ void endEveryWay(const std::vector<Case<W>>& cases) {
         for (How how : {How::EndWindow, How::Destroy, How::Delete}) endFrom(c, how);
 }
 
+// A message box the program shows for the window or for one of its pages, from the window's
+// own code (its timer) or from code of no window, while the window is ended under it: the box
+// goes with an owner that is deleted, stays up for one that is only hidden until the user
+// closes it, and its call returns in either case.
+template <class W>
+void endUnderABox(const std::function<gui::WINDOW*(W&)>& page) {
+    for (const bool ownCode : {true, false})
+        for (const bool ownerIsPage : {false, true})
+            for (How how : {How::Destroy, How::Delete}) {
+                SCOPED_TRACE(std::string(ownCode ? "its timer" : "no window's code") + " shows a box for " +
+                             (ownerIsPage ? "a page" : "the window") + " / " + name(how));
+                GTOPAPPWINDOW top;
+                top.SIZE(gui::DIMENSION(440, 340));
+                top.SHOW();
+                W* win = new W(&top);
+                win->SIZE(gui::DIMENSION(400, 300));
+                win->SHOW();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(top.HANDLE()));
+                pump();
+                gui::WINDOW* owner = ownerIsPage ? page(*win) : win;
+                bool answered = false;
+                const auto showBox = [&] {
+                    // Inside the box's loop: the window ends, then the user closes what is left.
+                    QTimer::singleShot(0, [&win, how] {
+                        if (how == How::Destroy) win->DESTROY();
+                        else delete std::exchange(win, nullptr);
+                        QTimer::singleShot(0, [] {
+                            if (QWidget* box = QApplication::activeModalWidget()) box->close();
+                        });
+                    });
+                    gui::INFOBOX(owner, "Caption", "Text").SHOW();
+                    answered = true;
+                };
+                if (ownCode) {
+                    plan = Plan{Where::Timer, true, showBox, false};
+                    win->gui::GUIOBJECT::SETTIMER(7, 5);
+                    EXPECT_TRUE(QTest::qWaitFor([] { return plan.ran; }, 5000)) << "the timer never ran";
+                    plan.armed = false;
+                } else {
+                    showBox();
+                }
+                EXPECT_TRUE(answered);
+                pump();
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                pump();
+                EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a box is left up";
+                delete win;
+                pump();
+            }
+}
+
 QPoint tabCentre(Tabs& tabs, int index) { return tabs.oTabControl()->bar()->tabRect(index).center(); }
 
 }  // namespace
@@ -227,4 +280,12 @@ TEST(SplitWindowEnds, FromEveryHookWhileThePlatformIsInsideItsOwnCode) {
         {"its timer", Where::Timer, [](Split& s) { s.gui::GUIOBJECT::SETTIMER(7, 5); }},
         {"its close request", Where::CloseRequest, [](Split& s) { s.ENDWINDOW(); }},
     });
+}
+
+TEST(TabWindowEnds, UnderAMessageBoxShownForItOrForAPage) {
+    endUnderABox<Tabs>([](Tabs& t) -> gui::WINDOW* { return &t.picture; });
+}
+
+TEST(SplitWindowEnds, UnderAMessageBoxShownForItOrForAPane) {
+    endUnderABox<Split>([](Split& s) -> gui::WINDOW* { return &s.left; });
 }
