@@ -26,10 +26,13 @@ intptr_t defaultRunner(const ModalRequest& req) {
         QWidget* w = d->HANDLE();
         w->setWindowModality(Qt::ApplicationModal);
         w->show();
+        // The dialog object may be deleted while it is up (with the window it is a member of,
+        // by a timer): the loop then ends without reading it again.
+        const auto dialog = d->ownCodeState();
         QEventLoop loop;
-        while (!d->isEnded() && d->HANDLE() && d->HANDLE()->isVisible())
+        while (!dialog->gone && !d->isEnded() && d->HANDLE() && d->HANDLE()->isVisible())
             loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        return d->RESULT();
+        return dialog->gone ? 0 : d->RESULT();
     }
     // The box is a child of its owner's widget, which may go while the box is up (the owner
     // deleted by a timer, or with the window it is a page of): the box then goes with it and

@@ -55,7 +55,8 @@ intptr_t batchModalRunner(const ModalRequest& request);
 intptr_t runModal(const ModalRequest& request);
 
 // Message boxes of the class library: built with owner, caption, text (and style), shown
-// with SHOW, which returns the answer.
+// with SHOW, which returns the answer. A box whose owner is deleted while it is up goes with
+// it, and SHOW answers BOXREPLYCANCEL.
 class TEXTBOX {
 public:
     TEXTBOX(WINDOW* owner, const std::string& caption, const std::string& text, int style = BOXOK);

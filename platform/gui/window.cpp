@@ -868,7 +868,10 @@ void DIALOGWINDOW::SHOW(int state) {
     req.caption = CAPTION();
     req.owner = OWNER();
     req.dialog = this;
+    // The program may delete the dialog while it is up: nothing of it is touched after that.
+    const std::shared_ptr<const OwnCode::State> code = ownCodeState();
     intptr_t r = runModal(req);
+    if (code->gone) return;
     if (!ended_) {
         result_ = r;
         ended_ = true;

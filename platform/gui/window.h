@@ -450,7 +450,9 @@ private:
 };
 
 // A dialog window. A modal dialog's SHOW runs through the modal runner (dialogs.h) and
-// returns when ENDDIALOG is called; RESULT is then the value given to ENDDIALOG.
+// returns when ENDDIALOG is called; RESULT is then the value given to ENDDIALOG. A dialog
+// deleted while it is up (with the window it is a member of) ends its SHOW, which reads
+// nothing of it then.
 class DIALOGWINDOW : public WINDOW {
 public:
     explicit DIALOGWINDOW(WINDOW* owner = nullptr, bool modal = true);

@@ -2,10 +2,11 @@
 // something of its own: a tab's selection by the mouse (the tab bar's press), a key or the
 // wheel, a page's paint and resize as the window fits it, the split window's notice at the end
 // of a splitter drag and the panes' paints and resizes that the drag brings, their timers and
-// close requests. The code pumps events while a timer ends the window (DESTROY, ENDWINDOW or
-// deletion); the window ends and the press, the drag or the repaint ends quietly. Memory
-// errors inside the toolkit show under valgrind (scripts/memcheck.sh runs these tests there, on
-// an X display of their own, where the tabs are pressed through the X server).
+// close requests, and a message box or a modal dialog the program shows meanwhile. The code
+// pumps events while a timer ends the window (DESTROY, ENDWINDOW or deletion); the window ends
+// and the press, the drag, the repaint or the modal loop ends quietly. Memory errors inside the
+// toolkit show under valgrind (scripts/memcheck.sh runs these tests there, on an X display of
+// their own, where the tabs are pressed through the X server).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -191,29 +192,43 @@ void endEveryWay(const std::vector<Case<W>>& cases) {
         for (How how : {How::EndWindow, How::Destroy, How::Delete}) endFrom(c, how);
 }
 
-// A message box the program shows for the window or for one of its pages, from the window's
-// own code (its timer) or from code of no window, while the window is ended under it: the box
-// goes with an owner that is deleted, stays up for one that is only hidden until the user
-// closes it, and its call returns in either case.
+// A window of kind W with a modal dialog of its own as a member, which goes with it.
 template <class W>
-void endUnderABox(const std::function<gui::WINDOW*(W&)>& page) {
+struct WithDialog : W {
+    explicit WithDialog(gui::WINDOW* owner) : W(owner), dialog(this) {}
+    gui::DIALOGWINDOW dialog;
+};
+
+// What the program shows while the window is ended under it: a message box for the window or
+// for one of its pages, or the window's own modal dialog.
+enum class Shown { BoxForTheWindow, BoxForAPage, ItsDialog };
+
+// The box or dialog shown from the window's own code (its timer) or from code of no window,
+// while the window is ended (DESTROY) or deleted under it: what is shown goes with an owner
+// that is deleted (the dialog with the window that holds it) and stays up for one that is only
+// hidden until the user closes it; its call returns in either case, reading nothing that went.
+template <class W>
+void endUnderAModalLoop(const std::function<gui::WINDOW*(W&)>& page) {
+    using Win = WithDialog<W>;
     for (const bool ownCode : {true, false})
-        for (const bool ownerIsPage : {false, true})
+        for (Shown shown : {Shown::BoxForTheWindow, Shown::BoxForAPage, Shown::ItsDialog})
             for (How how : {How::Destroy, How::Delete}) {
-                SCOPED_TRACE(std::string(ownCode ? "its timer" : "no window's code") + " shows a box for " +
-                             (ownerIsPage ? "a page" : "the window") + " / " + name(how));
+                SCOPED_TRACE(std::string(ownCode ? "its timer" : "no window's code") + " shows " +
+                             (shown == Shown::BoxForTheWindow ? "a box for the window"
+                              : shown == Shown::BoxForAPage   ? "a box for a page"
+                                                              : "its dialog") +
+                             " / " + name(how));
                 GTOPAPPWINDOW top;
                 top.SIZE(gui::DIMENSION(440, 340));
                 top.SHOW();
-                W* win = new W(&top);
+                Win* win = new Win(&top);
                 win->SIZE(gui::DIMENSION(400, 300));
                 win->SHOW();
                 ASSERT_TRUE(QTest::qWaitForWindowExposed(top.HANDLE()));
                 pump();
-                gui::WINDOW* owner = ownerIsPage ? page(*win) : win;
                 bool answered = false;
-                const auto showBox = [&] {
-                    // Inside the box's loop: the window ends, then the user closes what is left.
+                const auto show = [&] {
+                    // Inside the modal loop: the window ends, then the user closes what is left.
                     QTimer::singleShot(0, [&win, how] {
                         if (how == How::Destroy) win->DESTROY();
                         else delete std::exchange(win, nullptr);
@@ -221,16 +236,17 @@ void endUnderABox(const std::function<gui::WINDOW*(W&)>& page) {
                             if (QWidget* box = QApplication::activeModalWidget()) box->close();
                         });
                     });
-                    gui::INFOBOX(owner, "Caption", "Text").SHOW();
+                    if (shown == Shown::ItsDialog) win->dialog.SHOW();
+                    else gui::INFOBOX(shown == Shown::BoxForAPage ? page(*win) : win, "Caption", "Text").SHOW();
                     answered = true;
                 };
                 if (ownCode) {
-                    plan = Plan{Where::Timer, true, showBox, false};
+                    plan = Plan{Where::Timer, true, show, false};
                     win->gui::GUIOBJECT::SETTIMER(7, 5);
                     EXPECT_TRUE(QTest::qWaitFor([] { return plan.ran; }, 5000)) << "the timer never ran";
                     plan.armed = false;
                 } else {
-                    showBox();
+                    show();
                 }
                 EXPECT_TRUE(answered);
                 pump();
@@ -282,10 +298,10 @@ TEST(SplitWindowEnds, FromEveryHookWhileThePlatformIsInsideItsOwnCode) {
     });
 }
 
-TEST(TabWindowEnds, UnderAMessageBoxShownForItOrForAPage) {
-    endUnderABox<Tabs>([](Tabs& t) -> gui::WINDOW* { return &t.picture; });
+TEST(TabWindowEnds, UnderAMessageBoxOrItsDialog) {
+    endUnderAModalLoop<Tabs>([](Tabs& t) -> gui::WINDOW* { return &t.picture; });
 }
 
-TEST(SplitWindowEnds, UnderAMessageBoxShownForItOrForAPane) {
-    endUnderABox<Split>([](Split& s) -> gui::WINDOW* { return &s.left; });
+TEST(SplitWindowEnds, UnderAMessageBoxOrItsDialog) {
+    endUnderAModalLoop<Split>([](Split& s) -> gui::WINDOW* { return &s.left; });
 }
