@@ -8,6 +8,7 @@
 #include <QListView>
 #include <memory>
 #include <QMetaObject>
+#include <QPointer>
 #include <QValidator>
 #include <algorithm>
 #include <cctype>
@@ -226,7 +227,10 @@ bool DLGFONTSEL::SHOW() {
     start.setItalic(italic_);
     start.setStyleName(nearestStyle(family, weight, italic_));
 
-    QFontDialog dlg(owner_ ? owner_->HANDLE() : nullptr);
+    // A child of its owner's widget, which may go while the dialog is up: the dialog goes with
+    // it and counts as cancelled, where one on this stack would be freed under its loop.
+    const QPointer<QFontDialog> guard = new QFontDialog(owner_ ? owner_->HANDLE() : nullptr);
+    QFontDialog& dlg = *guard;
     QFontDialog::FontDialogOptions options = QFontDialog::DontUseNativeDialog;
     if (scalableOnly_) options |= QFontDialog::ScalableFonts;
     if (fixedOnly_) options |= QFontDialog::MonospacedFonts;
@@ -255,8 +259,10 @@ bool DLGFONTSEL::SHOW() {
     req.owner = owner_;
     const intptr_t answer = gui::runModal(req);
     dialog_ = nullptr;
+    const bool there = !guard.isNull();
+    const std::unique_ptr<QFontDialog> done(guard.data());
 
-    chosen_ = answer == QDialog::Accepted;
+    chosen_ = there && answer == QDialog::Accepted;
     if (!chosen_) return false;
     const QFont f = dlg.currentFont();
     if (pointsOf(f) != pointsOf(shown)) {

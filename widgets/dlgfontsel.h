@@ -37,7 +37,8 @@ public:
         fixedOnly_ = true;
         pitch_ |= 1;
     }
-    // TRUE when the user confirmed a font; FALSE on cancel.
+    // TRUE when the user confirmed a font; FALSE on cancel, also where the owner is deleted
+    // while the dialog is up (it goes with its owner).
     bool SHOW();
 
     bool ITALIC() const { return chosen_ && italic_; }

@@ -13,12 +13,14 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -447,7 +449,11 @@ void OPENSAVEDIALOG::SETSTYLE(uint32_t flag, bool on) {
 }
 
 bool OPENSAVEDIALOG::SHOW() {
-    FileDialog dlg(owner_ ? owner_->HANDLE() : nullptr);
+    // A child of its owner's widget, which may go while the dialog is up (the owner deleted by
+    // a timer meanwhile): the dialog goes with it and counts as cancelled, where one on this
+    // stack would be freed under its loop.
+    const QPointer<FileDialog> guard = new FileDialog(owner_ ? owner_->HANDLE() : nullptr);
+    FileDialog& dlg = *guard;
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setAcceptMode(open_ ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (!open_)
@@ -504,12 +510,14 @@ bool OPENSAVEDIALOG::SHOW() {
     req.caption = caption_;
     const intptr_t answer = gui::runModal(req);
     dialog_ = nullptr;
+    const bool there = !guard.isNull();
+    const std::unique_ptr<FileDialog> done(guard.data());
 
-    if (!filters.isEmpty()) {
+    if (there && !filters.isEmpty()) {
         int chosen = int(filters.indexOf(dlg.selectedNameFilter()));
         if (chosen >= 0) filterIndex_ = chosen + 1;
     }
-    QStringList files = answer == QDialog::Accepted ? dlg.chosenFiles() : QStringList();
+    QStringList files = there && answer == QDialog::Accepted ? dlg.chosenFiles() : QStringList();
     files.removeAll(QString());
     // The flag word as the dialog leaves it, which a later SHOW starts from: the hook it
     // always installs, and whether the chosen name's extension differs from DEFEXT.

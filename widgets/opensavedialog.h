@@ -54,7 +54,8 @@ public:
     OPENSAVEDIALOG(const OPENSAVEDIALOG&) = delete;
     OPENSAVEDIALOG& operator=(const OPENSAVEDIALOG&) = delete;
 
-    // TRUE when the user chose a file; FALSE after a cancel or failure (FILENAME is then "").
+    // TRUE when the user chose a file; FALSE after a cancel or failure (FILENAME is then ""),
+    // also where the owner is deleted while the dialog is up (it goes with its owner).
     bool SHOW();
     // Called when the user presses the dialog's Help button (style OFN_SHOWHELP); the
     // dialog stays open. The default hands the dialog to the help handler installed by the

@@ -936,3 +936,45 @@ TEST(OpenSaveDialog, ARefusedLongTextIsQuotedByItsStartInABoxOnTheScreen) {
                                                      << " of " << box.frame.width() << " x " << box.frame.height();
     }
 }
+
+// A window the program deletes while a file dialog, a font dialog or a message box it owns is
+// up (a timer of the program's): the dialog goes with its owner, and its SHOW returns as after
+// a cancel, touching nothing of the dialog that went.
+TEST(OpenSaveDialog, AnOwnerDeletedWhileTheDialogIsUpTakesItAlong) {
+    const std::vector<std::pair<const char*, std::function<bool(gui::WINDOW*)>>> dialogs = {
+        {"an open dialog", [](gui::WINDOW* owner) {
+             widgets::OPENSAVEDIALOG d(owner, "*.dbf");
+             return !d.SHOW() && d.FILENAME().isString() && d.FILENAME().str().empty();
+         }},
+        {"a save dialog", [](gui::WINDOW* owner) {
+             widgets::OPENSAVEDIALOG d(owner, "out.csv", rt::Value(false));
+             return !d.SHOW() && d.FILENAME().isString() && d.FILENAME().str().empty();
+         }},
+        {"a font dialog", [](gui::WINDOW* owner) {
+             widgets::DLGFONTSEL d(owner);
+             return !d.SHOW() && !d.FONT();
+         }},
+        {"a message box", [](gui::WINDOW* owner) {
+             return gui::TEXTBOX(owner, "Caption", "Text", gui::BOXOKCANCEL).SHOW() == gui::BOXREPLYCANCEL;
+         }},
+    };
+    for (const auto& [what, show] : dialogs) {
+        SCOPED_TRACE(what);
+        gui::TOPAPPWINDOW top;
+        top.SHOW();
+        auto* owner = new gui::CHILDAPPWINDOW(&top);
+        owner->SHOW();
+        QTimer::singleShot(0, [&owner] { delete std::exchange(owner, nullptr); });
+        // Should the dialog stay up, the user closes it.
+        QTimer closer;
+        closer.setSingleShot(true);
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* up = QApplication::activeModalWidget()) up->close();
+        });
+        closer.start(2000);
+        EXPECT_TRUE(show(owner));
+        EXPECT_EQ(owner, nullptr);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        delete owner;
+    }
+}
