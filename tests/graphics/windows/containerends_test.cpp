@@ -136,6 +136,19 @@ void dragSplitter(GSPLITWINDOW& split) {
     send(QEvent::MouseButtonRelease, QPoint(31, 5), Qt::NoButton);
 }
 
+// A new window of kind W, 400 x 300, inside `top`, which is shown at 440 x 340.
+template <class W>
+W* shownInside(GTOPAPPWINDOW& top) {
+    top.SIZE(gui::DIMENSION(440, 340));
+    top.SHOW();
+    W* win = new W(&top);
+    win->SIZE(gui::DIMENSION(400, 300));
+    win->SHOW();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(top.HANDLE()));
+    pump();
+    return win;
+}
+
 template <class W>
 struct Case {
     const char* what;
@@ -149,13 +162,7 @@ template <class W>
 void endFrom(const Case<W>& c, How how) {
     SCOPED_TRACE(std::string(c.what) + " / " + name(how));
     GTOPAPPWINDOW top;
-    top.SIZE(gui::DIMENSION(440, 340));
-    top.SHOW();
-    W* win = new W(&top);
-    win->SIZE(gui::DIMENSION(400, 300));
-    win->SHOW();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(top.HANDLE()));
-    pump();
+    W* win = shownInside<W>(top);
     QTest::qWait(30);
     // The toolkit keeps a button as still down where the widget it went down on was hidden
     // before it came up (the window ended mid-press), and passes over the next press: a click
@@ -219,13 +226,7 @@ void endUnderAModalLoop(const std::function<gui::WINDOW*(W&)>& page) {
                                                               : "its dialog") +
                              " / " + name(how));
                 GTOPAPPWINDOW top;
-                top.SIZE(gui::DIMENSION(440, 340));
-                top.SHOW();
-                Win* win = new Win(&top);
-                win->SIZE(gui::DIMENSION(400, 300));
-                win->SHOW();
-                ASSERT_TRUE(QTest::qWaitForWindowExposed(top.HANDLE()));
-                pump();
+                Win* win = shownInside<Win>(top);
                 bool answered = false;
                 const auto show = [&] {
                     // Inside the modal loop: the window ends, then the user closes what is left.
