@@ -37,6 +37,21 @@ protected:
     fs::path dir_ = mirvano_test::temp_dir("ini");
 };
 
+// Runs `work(0)` .. `work(count - 1)` in as many processes at once; each must give true.
+void inProcesses(int count, const std::function<bool(int)>& work) {
+    std::vector<pid_t> pids;
+    for (int w = 0; w < count; ++w) {
+        const pid_t pid = ::fork();
+        if (pid == 0) ::_exit(work(w) ? 0 : 1);
+        pids.push_back(pid);
+    }
+    for (const pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
 TEST_F(IniTest, WritesByteExact) {
     struct Step {
         const char* section;
@@ -150,26 +165,16 @@ TEST_F(IniTest, SeveralValuesAreWrittenAtOnce) {
 TEST_F(IniTest, SavesOfSeveralProcessesAtOnceLoseNoKey) {
     put("[Config]\r\nKept=1\r\n\r\n[Other]\r\nK=v\r\n");
     const int writers = 4, rounds = 40, keys = 9;
-    std::vector<pid_t> pids;
-    for (int w = 0; w < writers; ++w) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            bool ok = true;
-            for (int r = 1; r <= rounds; ++r) {
-                std::vector<std::pair<std::string, std::string>> entries;
-                for (int k = 0; k < keys; ++k)
-                    entries.emplace_back("W" + std::to_string(w) + "K" + std::to_string(k), std::to_string(r));
-                ok = WRITEINISTRINGS("Config", entries, path()) && ok;
-            }
-            ::_exit(ok ? 0 : 1);
+    inProcesses(writers, [&](int w) {
+        bool ok = true;
+        for (int r = 1; r <= rounds; ++r) {
+            std::vector<std::pair<std::string, std::string>> entries;
+            for (int k = 0; k < keys; ++k)
+                entries.emplace_back("W" + std::to_string(w) + "K" + std::to_string(k), std::to_string(r));
+            ok = WRITEINISTRINGS("Config", entries, path()) && ok;
         }
-        pids.push_back(pid);
-    }
-    for (const pid_t pid : pids) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return ok;
+    });
     for (int w = 0; w < writers; ++w)
         for (int k = 0; k < keys; ++k)
             EXPECT_EQ(GETINISTRING("Config", "W" + std::to_string(w) + "K" + std::to_string(k), path()),
@@ -273,24 +278,14 @@ TEST_F(IniTest, AFileTheUserMayWriteIsWrittenWhereNoNewFileCanTakeItsPlace) {
     std::ofstream(file, std::ios::binary) << before;
     fs::permissions(file, fs::perms(0666));
     const int writers = 3, rounds = 20;
-    std::vector<pid_t> pids;
-    for (int w = 0; w < writers; ++w) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(3);
-            bool ok = true;
-            for (int r = 1; r <= rounds; ++r)
-                ok = WRITEINISTRINGS("Config", {{"W" + std::to_string(w), std::to_string(r)}, {"A", std::string(size_t(r % 7), 'x')}},
-                                     file.string()) && ok;
-            ::_exit(ok ? 0 : 1);
-        }
-        pids.push_back(pid);
-    }
-    for (const pid_t pid : pids) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    inProcesses(writers, [&](int w) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) return false;
+        bool ok = true;
+        for (int r = 1; r <= rounds; ++r)
+            ok = WRITEINISTRINGS("Config", {{"W" + std::to_string(w), std::to_string(r)}, {"A", std::string(size_t(r % 7), 'x')}},
+                                 file.string()) && ok;
+        return ok;
+    });
     for (int w = 0; w < writers; ++w) EXPECT_EQ(GETINISTRING("Config", "W" + std::to_string(w), file.string()), std::to_string(rounds));
     EXPECT_EQ(GETINISTRING("Config", "Kept", file.string()), "1");
     EXPECT_EQ(GETINISTRING("Other", "K", file.string()), "v");
