@@ -2,6 +2,8 @@
 // filter core.
 #include <memory>
 
+#include <QString>
+
 #include "engine/filter.h"
 #include "engine/isinfile.h"
 #include "engine/options.h"
@@ -80,6 +82,22 @@ std::vector<gui::COMBOBOX*> sortCombos(const DTAMIRVANO& w) {
     return {w.ODCCOMBOSORTIER1, w.ODCCOMBOSORTIER2, w.ODCCOMBOSORTIER3, w.ODCCOMBOSORTIER4};
 }
 
+// The fields the settings name to sort by behind the four the boxes show, as positions in
+// `fields`: the run sorts by every name it was given, and the names stay until the user
+// changes a box. A name `fields` lacks is passed over, as the boxes pass it over.
+std::vector<size_t> furtherSortFields(const DTAMIRVANO& w, const FieldStructure& fields) {
+    std::vector<size_t> further;
+    for (size_t k = sortCombos(w).size(); k < w.aSortFields.size(); ++k) {
+        const QString name = QString::fromStdString(w.aSortFields[k]);
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (QString::fromStdString(fields[i].name).compare(name, Qt::CaseInsensitive) == 0) {
+                further.push_back(i);
+                break;
+            }
+    }
+    return further;
+}
+
 }  // namespace
 
 bool DTAMIRVANO::SETFILTERDBFIN() {
@@ -123,6 +141,8 @@ bool DTAMIRVANO::SETINDEXDBFIN() {
     if (!checked(ODCCHECKSORT)) return lOutOpen;
     std::vector<int> items;
     for (gui::COMBOBOX* c : sortCombos(*this)) items.push_back(c ? c->CURRENTITEMNO() : 0);
+    // A box's item of a field is its position in the structure behind the item "none".
+    for (const size_t i : furtherSortFields(*this, aStructIn)) items.push_back(static_cast<int>(i) + 2);
     const std::string key = engine::inputSortKey(aStructIn, items);
     if (key.empty()) {
         stepFailed(*this, message(29));
@@ -141,6 +161,7 @@ void DTAMIRVANO::SETINDEXDBFOUT() {
     if (!checked(ODCCHECKSORT)) return;
     std::vector<std::string> names;
     for (gui::COMBOBOX* c : sortCombos(*this)) names.push_back(c && c->CURRENTITEMNO() > 1 ? c->CURRENTTEXT() : "");
+    for (const size_t i : furtherSortFields(*this, aFeldListe)) names.push_back(aFeldListe[i].name);
     const std::string key = engine::outputSortKey(aFeldListe, names);
     if (key.empty()) {
         stepFailed(*this, message(29));

@@ -692,6 +692,8 @@ std::vector<std::pair<std::string, std::string>> DTAMIRVANO::settingsEntries() c
         std::vector<std::string> sorts;
         for (gui::COMBOBOX* combo : {ODCCOMBOSORTIER1, ODCCOMBOSORTIER2, ODCCOMBOSORTIER3, ODCCOMBOSORTIER4})
             if (combo && combo->CURRENTITEMNO() > 1) sorts.push_back(combo->CURRENTTEXT());
+        // The names the settings gave behind the four boxes, which the run sorts by as well.
+        for (size_t k = 4; k < aSortFields.size(); ++k) sorts.push_back(aSortFields[k]);
         sortGroup = joined(sorts);
         std::vector<std::string> fields;
         for (int pos = ODCLISTDATENFELD->FIRSTSELECTED(); pos > 0; pos = ODCLISTDATENFELD->NEXTSELECTED()) {

@@ -30,6 +30,13 @@ bool fail(std::string* error, const std::string& why) {
     return false;
 }
 
+// The same, with errno `code` for the caller, whatever the clean-up before it left there.
+bool failWith(std::string* error, const std::string& why, int code) {
+    fail(error, why);
+    errno = code;
+    return false;
+}
+
 // Makes a new file beside `target` under a hidden name of its own after the target's (shortened
 // where the whole would pass the longest name a folder takes), with `mode` as any new file
 // takes it: less the umask, or as the folder's default access control list gives it. The umask
@@ -156,37 +163,40 @@ void keepAttributes(const std::string& model, const std::string& file) {
 }
 
 bool replaceFileWith(const std::string& path, const std::string& bytes, std::string* error) {
-    if (path.empty()) return fail(error, "no file name");
+    if (path.empty()) return failWith(error, "no file name", ENOENT);
     const std::string target = followLinks(path);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     // A loop of links, a folder that cannot be searched: the system's reason, nothing touched.
-    if (!exists && errno != ENOENT) return fail(error, "cannot replace " + path + ": " + std::strerror(errno));
+    if (!exists && errno != ENOENT) return failWith(error, "cannot replace " + path + ": " + std::strerror(errno), errno);
     // A rename would put a plain file in the place of a device, a pipe or a directory (and,
     // run as root, destroy a device node such as /dev/null): only a file is replaced.
     if (exists && !S_ISREG(old.st_mode))
-        return fail(error, "cannot replace " + path + ": " +
-                               (S_ISDIR(old.st_mode) ? "a directory stands in its place" : "it is not a plain file"));
+        return failWith(error,
+                        "cannot replace " + path + ": " +
+                            (S_ISDIR(old.st_mode) ? "a directory stands in its place" : "it is not a plain file"),
+                        S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
     // The rename would replace a file the user may not change: it stays as it is.
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        return fail(error, "cannot replace " + path + ": " + std::strerror(errno));
+        return failWith(error, "cannot replace " + path + ": " + std::strerror(errno), errno);
     const fs::path t(target);
     // A file that replaces another is private until it takes the old one's permissions.
     std::string temp;
     const int fd = makeBeside(t, exists ? 0600 : 0666, &temp);
     if (fd < 0) {
+        const int why = errno;
         const std::string dir = t.has_parent_path() ? t.parent_path().string() : std::string(".");
-        return fail(error, "cannot create a file in " + dir + ": " + std::strerror(errno));
+        return failWith(error, "cannot create a file in " + dir + ": " + std::strerror(why), why);
     }
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            const std::string why = std::strerror(n < 0 ? errno : ENOSPC);
+            const int why = n < 0 ? errno : ENOSPC;
             ::close(fd);
             ::unlink(temp.c_str());
-            return fail(error, "cannot write " + path + ": " + why);
+            return failWith(error, "cannot write " + path + ": " + std::strerror(why), why);
         }
         done += size_t(n);
     }
@@ -196,15 +206,14 @@ bool replaceFileWith(const std::string& path, const std::string& bytes, std::str
     int reason = synced ? 0 : errno;
     if (::close(fd) != 0 && synced) reason = errno;
     if (reason != 0) {
-        const std::string why = std::strerror(reason);
         ::unlink(temp.c_str());
-        return fail(error, "cannot write " + path + ": " + why);
+        return failWith(error, "cannot write " + path + ": " + std::strerror(reason), reason);
     }
     if (exists) keepAttributes(target, temp);
     if (RenameOver(temp, target) != 0) {
-        const std::string why = std::strerror(errno);
+        const int why = errno;
         ::unlink(temp.c_str());
-        return fail(error, "cannot replace " + path + ": " + why);
+        return failWith(error, "cannot replace " + path + ": " + std::strerror(why), why);
     }
     return true;
 }

@@ -39,8 +39,8 @@ void keepAttributes(const std::string& model, const std::string& file);
 // file gets those any new file gets there (0666 less the umask, or as the folder's default
 // access control list has it), and a name of any length a folder takes is written. What is
 // no regular file (a directory, a device, a pipe) and a file the user may not write are
-// refused and left as they are. False with the reason in `*error`; the old file is then as it
-// was.
+// refused and left as they are. False with the reason in `*error` and errno; the old file is
+// then as it was.
 bool replaceFileWith(const std::string& path, const std::string& bytes, std::string* error = nullptr);
 
 }  // namespace win

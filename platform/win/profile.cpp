@@ -166,13 +166,42 @@ size_t findSection(const std::vector<Line>& lines, std::string_view section) {
     return lines.size();
 }
 
+// Writes `bytes` over the file `fd` holds, where it lies: for a file the user may write in a
+// folder that takes no new file beside it, or whose sticky bit keeps him from renaming over
+// another user's file, where a settings file was always saved in place. The new bytes go over
+// the old ones before the rest is cut off, so the name never leads to an empty file; where the
+// write fails, the old bytes are put back. False with errno.
+bool writeInPlace(int fd, const std::string& bytes, const std::string& old) {
+    auto put = [fd](const std::string& text) {
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (n == 0)
+                    errno = ENOSPC;
+                return false;
+            }
+            done += static_cast<size_t>(n);
+        }
+        return ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && ::fdatasync(fd) == 0;
+    };
+    if (put(bytes))
+        return true;
+    const int why = errno;
+    put(old);
+    errno = why;
+    return false;
+}
+
 // Reads the file, lets `edit` change its text and puts the result in its place, all under an
 // advisory lock (flock) of the file, so that two processes saving at once never mix their
 // writes and each keeps what the other wrote before it: the lock is taken before the file is
 // read and held until the new file is in place. A saver that waited for the lock finds the
 // name leading to the file the other saver put in place, and takes that file's lock in turn.
 // A file the user may not write is not written (false, its bytes kept), though the folder
-// would let a new file be renamed over it. A missing file is made, empty, to be locked.
+// would let a new file be renamed over it; one he may write where no new file can take its
+// place is written where it lies (writeInPlace). A missing file is made, empty, to be locked.
 std::atomic<int64_t> lockPatienceMs{10000};
 
 std::chrono::milliseconds lockPatience() { return std::chrono::milliseconds(lockPatienceMs.load()); }
@@ -230,8 +259,13 @@ bool updateFile(const std::string& fileName, const std::function<void(std::strin
         std::string content;
         bool ok = readAll(fd, content);
         if (ok) {
+            const std::string old = content;
             edit(content);
             ok = replaceFileWith(target, content);
+            // The folder takes no file beside this one, or will not let it be renamed over (a
+            // sticky bit), though the file itself is open here for writing.
+            if (!ok && (errno == EACCES || errno == EPERM))
+                ok = writeInPlace(fd, content, old);
         }
         if (!ok && created)
             ::unlink(target.c_str());

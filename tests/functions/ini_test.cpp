@@ -37,6 +37,21 @@ protected:
     fs::path dir_ = mirvano_test::temp_dir("ini");
 };
 
+// Runs `work(0)` .. `work(count - 1)` in as many processes at once; each must give true.
+void inProcesses(int count, const std::function<bool(int)>& work) {
+    std::vector<pid_t> pids;
+    for (int w = 0; w < count; ++w) {
+        const pid_t pid = ::fork();
+        if (pid == 0) ::_exit(work(w) ? 0 : 1);
+        pids.push_back(pid);
+    }
+    for (const pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
 TEST_F(IniTest, WritesByteExact) {
     struct Step {
         const char* section;
@@ -150,26 +165,16 @@ TEST_F(IniTest, SeveralValuesAreWrittenAtOnce) {
 TEST_F(IniTest, SavesOfSeveralProcessesAtOnceLoseNoKey) {
     put("[Config]\r\nKept=1\r\n\r\n[Other]\r\nK=v\r\n");
     const int writers = 4, rounds = 40, keys = 9;
-    std::vector<pid_t> pids;
-    for (int w = 0; w < writers; ++w) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            bool ok = true;
-            for (int r = 1; r <= rounds; ++r) {
-                std::vector<std::pair<std::string, std::string>> entries;
-                for (int k = 0; k < keys; ++k)
-                    entries.emplace_back("W" + std::to_string(w) + "K" + std::to_string(k), std::to_string(r));
-                ok = WRITEINISTRINGS("Config", entries, path()) && ok;
-            }
-            ::_exit(ok ? 0 : 1);
+    inProcesses(writers, [&](int w) {
+        bool ok = true;
+        for (int r = 1; r <= rounds; ++r) {
+            std::vector<std::pair<std::string, std::string>> entries;
+            for (int k = 0; k < keys; ++k)
+                entries.emplace_back("W" + std::to_string(w) + "K" + std::to_string(k), std::to_string(r));
+            ok = WRITEINISTRINGS("Config", entries, path()) && ok;
         }
-        pids.push_back(pid);
-    }
-    for (const pid_t pid : pids) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return ok;
+    });
     for (int w = 0; w < writers; ++w)
         for (int k = 0; k < keys; ++k)
             EXPECT_EQ(GETINISTRING("Config", "W" + std::to_string(w) + "K" + std::to_string(k), path()),
@@ -205,6 +210,86 @@ TEST_F(IniTest, AFileTheUserMayNotWriteIsNotWritten) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a single value written, 2: several written, 3: no unprivileged user";
     EXPECT_EQ(bytes(), frozen);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "no temporary file left";
+}
+
+// A file the user may write is written, also where no new file can take its place: a folder he
+// may not write to (reached straight or through a link from his own), or another user's file
+// in a folder whose sticky bit keeps him from renaming over it. It is written where it lies,
+// the same file with the new bytes and every other key kept; and a file he may not write there
+// stays as it was. Run as an unprivileged user, as only the superuser makes these folders.
+TEST_F(IniTest, AFileTheUserMayWriteIsWrittenWhereNoNewFileCanTakeItsPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the folders of other users need the superuser to be made";
+    const uid_t nobody = 65534;
+    // The new text is the shorter, so that no part of the old one may stay behind it.
+    const std::string before = "[Config]\r\nA=a long value the save shortens\r\nKept=1\r\n\r\n[Other]\r\nK=v\r\n";
+    const std::string after = "[Config]\r\nA=2\r\nKept=1\r\nB=3\r\n\r\n[Other]\r\nK=v\r\n";
+    const struct {
+        const char* what;
+        fs::perms folder;
+        fs::perms file;
+        bool viaLink;  // named through a link in a folder of the user's own
+        bool written;
+    } cases[] = {
+        {"a folder the user may not write to", fs::perms(0755), fs::perms(0666), false, true},
+        {"the same, through a link from his own folder", fs::perms(0755), fs::perms(0666), true, true},
+        {"another user's file in a sticky folder", fs::perms(01777), fs::perms(0666), false, true},
+        {"a file he may not write in such a folder", fs::perms(0755), fs::perms(0644), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        const fs::path folder = dir_ / "folder", own = dir_ / "own", file = folder / "MIRVANO.INI";
+        fs::create_directories(folder);
+        fs::create_directories(own);
+        ASSERT_EQ(::chown(own.c_str(), nobody, nobody), 0);
+        std::ofstream(file, std::ios::binary) << before;
+        fs::permissions(file, c.file);
+        fs::permissions(folder, c.folder);
+        const std::string name = c.viaLink ? (own / "MIRVANO.INI").string() : file.string();
+        if (c.viaLink) {
+            ASSERT_EQ(::symlink(file.c_str(), name.c_str()), 0);
+        }
+        struct stat was {};
+        ASSERT_EQ(::stat(file.c_str(), &was), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(3);
+            const bool several = WRITEINISTRINGS("Config", {{"A", "2"}, {"B", "3"}}, name);
+            ::_exit(several ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 3) << "no unprivileged user";
+        EXPECT_EQ(WEXITSTATUS(status), c.written ? 1 : 0) << "1: written";
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), c.written ? after : before);
+        struct stat is {};
+        ASSERT_EQ(::stat(file.c_str(), &is), 0);
+        EXPECT_EQ(is.st_ino, was.st_ino) << "the file was replaced";
+        EXPECT_EQ(is.st_mode, was.st_mode);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "a file was left beside it";
+        fs::permissions(folder, fs::perms(0755));
+    }
+    // Written where it lies by several processes at once, each save is whole and keeps the
+    // others' keys: the lock holds over the rewrite as over a replacement.
+    const fs::path folder = dir_ / "folder", file = folder / "MIRVANO.INI";
+    fs::remove_all(dir_);
+    fs::create_directories(folder);
+    std::ofstream(file, std::ios::binary) << before;
+    fs::permissions(file, fs::perms(0666));
+    const int writers = 3, rounds = 20;
+    inProcesses(writers, [&](int w) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) return false;
+        bool ok = true;
+        for (int r = 1; r <= rounds; ++r)
+            ok = WRITEINISTRINGS("Config", {{"W" + std::to_string(w), std::to_string(r)}, {"A", std::string(size_t(r % 7), 'x')}},
+                                 file.string()) && ok;
+        return ok;
+    });
+    for (int w = 0; w < writers; ++w) EXPECT_EQ(GETINISTRING("Config", "W" + std::to_string(w), file.string()), std::to_string(rounds));
+    EXPECT_EQ(GETINISTRING("Config", "Kept", file.string()), "1");
+    EXPECT_EQ(GETINISTRING("Other", "K", file.string()), "v");
+    EXPECT_EQ(GETINISTRING("Config", "A", file.string()).find_first_not_of('x'), std::string::npos);
 }
 
 // A saved file keeps what the user gave it: its mode, and its owner and group where the saver

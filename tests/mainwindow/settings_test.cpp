@@ -201,6 +201,50 @@ TEST(Settings, AChoiceOfEveryFieldOfAWideTableComesBackWhole) {
     EXPECT_EQ(entry(iniEntries(p.dir / "saved.mcf"), "FieldFilterGroup"), names);
 }
 
+// Settings that name more sort fields than the form's four boxes show sort the run by every one
+// of them, a CSV input into a new table (sorted as a table) and a table into CSV (sorted as
+// read), and a save writes every name again. The first four fields are alike in every record,
+// so only the names behind them order the records.
+TEST(Settings, EverySortFieldNamedSortsTheRunAndIsSavedAgain) {
+    Program p("many-sort-keys");
+    p.start();
+    writeFile(p.dir / "in.csv", "A;B;C;D;E;F\r\nx;x;x;x;2;1\r\nx;x;x;x;1;2\r\nx;x;x;x;2;0\r\nx;x;x;x;1;1\r\n");
+    const struct {
+        const char* in;
+        const char* out;
+        const char* keys;
+        const char* sortBy;
+        const char* written;  // the CSV the last step writes
+    } steps[] = {
+        {"in.csv", "sorted.dbf", "FileFormatIn=csv\nHeaderLineIn=yes\nFileFormatOut=dbf\nFieldFilterUse=no\n", "A;B;C;D;E;F",
+         nullptr},
+        // The fields E and F of the table as it was written, and of the table sorted on F first.
+        {"sorted.dbf", "asis.csv", "FileFormatIn=dbf\nFileFormatOut=csv\nFieldFilterUse=yes\n", "", "1;1\r\n1;2\r\n2;0\r\n2;1\r\n"},
+        {"sorted.dbf", "again.csv", "FileFormatIn=dbf\nFileFormatOut=csv\nFieldFilterUse=yes\n", "A;B;C;D;F;E",
+         "2;0\r\n1;1\r\n2;1\r\n1;2\r\n"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.out);
+        writeFile(p.ini(), std::string("[Config]\nProgIdent=mirvano\nCharacterSetIn=ansi\nCsvSeparatorIn=semi\n"
+                                       "CharacterSetOut=ansi\nCsvSeparatorOut=semi\nCsvFieldFrameOut=no\nHeaderLineOut=no\n"
+                                       "FieldFilterGroup=E;F\n") +
+                               step.keys + "SortConditionUse=" + (*step.sortBy ? "yes" : "no") +
+                               "\nSortConditionGroup=" + step.sortBy + "\n");
+        p.form->LOADINIPAR();
+        p.form->cCmdFileIn = (p.dir / step.in).string();
+        p.form->BUTDATEIOEFFNEN();
+        p.form->cCmdFileOut = (p.dir / step.out).string();
+        p.form->BUTDATEISPEICHERN();
+        if (step.written) {
+            EXPECT_EQ(apptest::readFile(p.dir / step.out), step.written);
+        }
+        if (!*step.sortBy) continue;
+        writeFile(p.dir / "saved.mcf", "");
+        p.form->BUTSAVECMDINIPAR((p.dir / "saved.mcf").string());
+        EXPECT_EQ(entry(iniEntries(p.dir / "saved.mcf"), "SortConditionGroup"), step.sortBy);
+    }
+}
+
 TEST(Settings, TheDialogChoosesTheFileAndTheSavedFileNamesItself) {
     Program p("dialog");
     p.start();
