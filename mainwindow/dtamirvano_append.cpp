@@ -1,5 +1,6 @@
 // Appending several dBase tables into one target table, from the form's button.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/append.h"
@@ -140,7 +141,13 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
     // (its display lost) takes the append back too.
     engine::RunFiles& runFiles = oRun->files;
     win::ExclusiveFile held;
-    const std::string file = engine::followLinks(target);
+    int refused = 0;
+    const std::string file = engine::followLinks(target, &refused);
+    if (go && refused) {
+        // A loop of links, or one another user planted in a shared folder: no table to write.
+        engine::reportFailure(rt::StrTran(message(78), "$", target) + " (" + std::strerror(refused) + ")");
+        go = false;
+    }
     if (go && held.tryHold(file) == win::Hold::Busy) {
         engine::reportFailure(rt::StrTran(message(131), "$", target));
         go = false;

@@ -408,13 +408,15 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
     if (!name.empty() && !aFeldListe.empty()) {
         // The file written is the one the name leads to: a symbolic link keeps pointing at it,
         // and the run's temporary files are made beside it.
-        oRun->target = engine::followLinks(cFileOut);
+        int refused = 0;
+        oRun->target = engine::followLinks(cFileOut, &refused);
         oRun->tempDir = fs::path(oRun->target).parent_path().string();
         bool go = true;
         std::error_code linkError;
-        if (fs::is_symlink(fs::symlink_status(oRun->target, linkError))) {
-            // Links that lead round in a loop name no file: the link is no output to replace.
-            engine::reportFailure(replaceAll(message(78), "$", cFileOut) + " (" + std::strerror(ELOOP) + ")");
+        if (refused) {
+            // Links that lead round in a loop name no file, and one another user planted in a
+            // shared folder is not followed: the link is no output to replace.
+            engine::reportFailure(replaceAll(message(78), "$", cFileOut) + " (" + std::strerror(refused) + ")");
             go = false;
         } else if (win::isRunFileName(fs::path(oRun->target).filename().string())) {
             // A name of the shape the program gives its own temporary files would be cleared

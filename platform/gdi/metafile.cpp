@@ -730,7 +730,9 @@ HDC CreateEnhMetaFile(HDC reference, const char* file, const RECT* frame, const 
         // as it is), or a new one in a folder that takes it. Through a link, the file it leads
         // to. Nothing is opened or made to find out, so that a file another program puts there
         // meanwhile is never touched.
-        const std::string name = win::followLinks(fileName(file).toStdString());
+        int refused = 0;
+        const std::string name = win::followLinks(fileName(file).toStdString(), &refused);
+        if (refused) return nullptr;
         struct stat st {};
         if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
         if (::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) {

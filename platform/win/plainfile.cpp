@@ -116,15 +116,44 @@ bool readPlainFile(const std::string& path, std::string& bytes, uint64_t limit) 
     return true;
 }
 
-std::string followLinks(const std::string& path) {
+namespace {
+
+// Whether the system would keep this process from following `link`: a link in a sticky folder
+// anybody may write, owned by neither this process's user nor the folder's. Following it by
+// hand here must not pass by what the system refuses (fs.protected_symlinks), whether or not the
+// system is set to refuse it.
+bool guardedLink(const fs::path& link) {
+    struct stat l {}, folder {};
+    const fs::path parent = link.has_parent_path() ? link.parent_path() : fs::path(".");
+    if (::lstat(link.c_str(), &l) != 0 || ::stat(parent.c_str(), &folder) != 0) return false;
+    return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) && l.st_uid != ::geteuid() &&
+           l.st_uid != folder.st_uid;
+}
+
+}  // namespace
+
+std::string followLinks(const std::string& path, int* refused) {
     fs::path p(path);
     std::error_code ec;
+    int why = 0;
     // A loop of links ends here too; the file system then refuses the name.
-    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
+    for (int hops = 0; fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
+        if (hops == 40) {
+            why = ELOOP;
+            break;
+        }
+        if (guardedLink(p)) {
+            why = EACCES;
+            break;
+        }
         const fs::path to = fs::read_symlink(p, ec);
-        if (ec) break;
+        if (ec) {
+            why = ec.value();
+            break;
+        }
         p = to.is_absolute() ? to : p.parent_path() / to;
     }
+    if (refused) *refused = why;
     return p.string();
 }
 
@@ -164,10 +193,12 @@ void keepAttributes(const std::string& model, const std::string& file) {
 
 bool replaceFileWith(const std::string& path, const std::string& bytes, std::string* error) {
     if (path.empty()) return failWith(error, "no file name", ENOENT);
-    const std::string target = followLinks(path);
+    int refused = 0;
+    const std::string target = followLinks(path, &refused);
+    if (refused) return failWith(error, "cannot replace " + path + ": " + std::strerror(refused), refused);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    // A loop of links, a folder that cannot be searched: the system's reason, nothing touched.
+    // A folder on the way that cannot be searched: the system's reason, nothing touched.
     if (!exists && errno != ENOENT) return failWith(error, "cannot replace " + path + ": " + std::strerror(errno), errno);
     // A rename would put a plain file in the place of a device, a pipe or a directory (and,
     // run as root, destroy a device node such as /dev/null): only a file is replaced.

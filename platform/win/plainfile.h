@@ -25,8 +25,13 @@ int openPlainFile(const std::string& path, uint64_t* size);
 bool readPlainFile(const std::string& path, std::string& bytes, uint64_t limit);
 
 // The file a name leads to: `path` with its symbolic links followed (also a link whose target
-// does not exist yet). A file is replaced there, so that the link keeps pointing at it.
-std::string followLinks(const std::string& path);
+// does not exist yet). A file is replaced there, so that the link keeps pointing at it. A link
+// the system guards is not followed: one in a folder anybody may write whose sticky bit is set
+// (/tmp), made by a user who is neither this process's nor the folder's owner, as another user
+// plants one for a name he expects a program run by root to write. The path then ends at that
+// link and `*refused` (where given) is EACCES; a loop of links ends at a link with ELOOP; 0
+// where the path ends at no link.
+std::string followLinks(const std::string& path, int* refused = nullptr);
 
 // Gives `file` the permissions of `model` (its mode, its access control list and other
 // extended attributes, and its owner and group where the user may give them), so that a file

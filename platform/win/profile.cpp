@@ -208,11 +208,13 @@ std::chrono::milliseconds lockPatience() { return std::chrono::milliseconds(lock
 
 bool updateFile(const std::string& fileName, const std::function<void(std::string&)>& edit) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::string target = osName(fileName);
-        // Replace the file a symbolic link points to, not the link.
-        if (char* real = ::realpath(target.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
+        // Replace the file a symbolic link points to, not the link; one another user planted in
+        // a shared folder is not followed, nor written through.
+        int refused = 0;
+        const std::string target = followLinks(osName(fileName), &refused);
+        if (refused) {
+            errno = refused;
+            return false;
         }
         bool created = false;
         int fd = openPlain(target, O_RDWR);

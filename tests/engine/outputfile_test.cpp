@@ -20,6 +20,8 @@
 #include "engine/runcontext.h"
 #include "platform/win/filehandle.h"
 #include "platform/win/filelock.h"
+#include "platform/win/plainfile.h"
+#include "platform/win/profile.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;
@@ -310,4 +312,50 @@ TEST(Replacement, ATableAndMemoReplacedByAKilledRunAreLeftAPair) {
     engine::sweepStaleRunFiles(dir.string(), engine::runStartTime());
     EXPECT_EQ(mirvano_test::readAll(tempMemo), "old memo");
     EXPECT_EQ(namesIn(dir).size(), 5u);
+}
+
+// A link another user planted in a shared sticky folder (/tmp) for a name a program run by root
+// writes: the system refuses to follow it (fs.protected_symlinks), and so do our own ways of
+// following links, whatever the system is set to, or the file it leads to is replaced.
+TEST(FollowLinks, ALinkAnotherUserPlantedInAStickyFolderIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can make links of other users to test with";
+    const fs::path dir = mirvano_test::temp_dir("planted-links");
+    const fs::path victim = dir / "victim.ini";
+    mirvano_test::writeAll(victim, "[S]\nK=old\n");
+    const fs::path shared = dir / "shared", mine = dir / "mine", given = dir / "given";
+    for (const fs::path& d : {shared, mine, given}) fs::create_directories(d);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(mine, fs::perms::all);
+    // A sticky folder anybody may write that belongs to the link's owner: his to point as he likes.
+    fs::permissions(given, fs::perms::all | fs::perms::sticky_bit);
+    ASSERT_EQ(::chown(given.c_str(), 65534, 65534), 0);
+    const auto link = [&](const fs::path& at, uid_t owner) {
+        fs::create_symlink(victim, at);
+        EXPECT_EQ(::lchown(at.c_str(), owner, owner), 0);
+        return at;
+    };
+    const struct {
+        fs::path name;
+        bool followed;
+    } cases[] = {
+        {link(shared / "planted", 65534), false},
+        {link(shared / "own", 0), true},
+        {link(mine / "open", 65534), true},
+        {link(given / "given", 65534), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.string());
+        int refused = -1;
+        const std::string to = engine::followLinks(c.name.string(), &refused);
+        EXPECT_EQ(refused, c.followed ? 0 : EACCES);
+        EXPECT_EQ(fs::path(to), c.followed ? victim : c.name);
+        mirvano_test::writeAll(victim, "[S]\nK=old\n");
+        std::string error;
+        EXPECT_EQ(win::replaceFileWith(c.name.string(), "new", &error), c.followed) << error;
+        EXPECT_EQ(mirvano_test::readAll(victim), c.followed ? "new" : "[S]\nK=old\n");
+        mirvano_test::writeAll(victim, "[S]\nK=old\n");
+        EXPECT_EQ(win::WritePrivateProfileString("S", "K", "new", c.name.string()), c.followed);
+        EXPECT_EQ(mirvano_test::readAll(victim), c.followed ? "[S]\nK=new\n" : "[S]\nK=old\n");
+        EXPECT_TRUE(fs::is_symlink(c.name));
+    }
 }

@@ -460,3 +460,33 @@ TEST(OutputFiles, AnotherUsersOutputInAStickyFolderIsRefusedBeforeTheFirstRecord
         EXPECT_EQ(namesIn(sticky), (std::set<std::string>{"out.csv", "out.dbf"}));
     }
 }
+
+// A link another user planted in a shared sticky folder for the name a run of the superuser
+// writes is not followed, as the system does not follow it: the file it leads to stays as it is.
+TEST(OutputFiles, ALinkAnotherUserPlantedInAStickyFolderIsNotWrittenThrough) {
+    if (!batch_test::ready()) GTEST_SKIP() << "the program is not built or python3-dbfread is missing";
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can make a link of another user to test with";
+    const fs::path dir = mirvano_test::temp_dir("planted-output");
+    writeAll(dir / "in.csv", "NAME;NUM\r\n\"x\";1\r\n");
+    writeAll(dir / "victim", "keep\n");
+    const fs::path shared = dir / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    std::set<std::string> made;
+    for (const char* name : {"out.csv", "out.dbf"}) {
+        SCOPED_TRACE(name);
+        fs::create_symlink(dir / "victim", shared / name);
+        ASSERT_EQ(::lchown((shared / name).c_str(), 65534, 65534), 0);
+        writeAll(dir / "job.mcf", batch_test::settings(batch_test::kCsvIn + (name == std::string("out.csv") ? kCsvOut : batch_test::kDbfOut)));
+        const int status = batch_test::runBatch(dir, "in.csv", (shared / name).string(), (dir / "job.mcf").string());
+        const std::string log = readAll(dir / "log");
+        EXPECT_NE(status, 0) << log;
+        EXPECT_NE(log.find("error: Error when writing the file " + (shared / name).string() + " (Permission denied)"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(readAll(dir / "victim"), "keep\n");
+        EXPECT_TRUE(fs::is_symlink(shared / name));
+        made.insert(name);
+        EXPECT_EQ(namesIn(shared), made) << "the run left a file beside the link";
+    }
+}
