@@ -178,6 +178,9 @@ std::string acceleratorKeyText(uint16_t vk, uint8_t flags) {
 MENU::MENU() : menu_(new QMenu()) {}
 
 MENU::~MENU() {
+    // The window keeps no menu that is gone: a new one given to it, or its tool bar's texts,
+    // would read it.
+    if (window() && windowMenu(owner_) == this) setWindowMenu(owner_, nullptr);
     for (auto& s : shortcuts_) letGo(s.data());
     shortcuts_.clear();
     popups_.clear();
@@ -401,7 +404,10 @@ private:
 
 TOOLBAR::TOOLBAR() : bar_(new QToolBar()) {}
 
-TOOLBAR::~TOOLBAR() { letGo(bar_.data()); }
+TOOLBAR::~TOOLBAR() {
+    if (windowThere(owner_, ownerWidget_) && windowToolBar(owner_) == this) setWindowToolBar(owner_, nullptr);
+    letGo(bar_.data());
+}
 
 void TOOLBAR::APPENDITEM(int buttonNumber, int menuId, const QPixmap* bitmap, int imagePos) {
     ++calls_;
