@@ -523,6 +523,9 @@ void setWindowMenu(gui::WINDOW* window, MENU* menu) {
         old->shortcuts_.clear();
         old->owner_ = nullptr;
     }
+    // A menu is one window's: the window it leaves keeps none.
+    if (menu && menu->window() && menu->owner_ != window && windowMenu(menu->owner_) == menu)
+        setWindowMenu(menu->owner_, nullptr);
     window->HANDLE()->setProperty(kMenuProp, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(menu)));
     if (menu) menu->attach(window);
 }
@@ -541,6 +544,9 @@ void setWindowToolBar(gui::WINDOW* window, TOOLBAR* toolbar) {
         }
         old->owner_ = nullptr;
     }
+    if (toolbar && toolbar->owner_ != window && windowThere(toolbar->owner_, toolbar->ownerWidget_) &&
+        windowToolBar(toolbar->owner_) == toolbar)
+        setWindowToolBar(toolbar->owner_, nullptr);
     window->HANDLE()->setProperty(kToolProp, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(toolbar)));
     if (!toolbar) return;
     toolbar->owner_ = window;

@@ -511,31 +511,37 @@ TEST(MenuReleasedByItsItem, APopupOpenAsItsWindowGoesGoesWithIt) {
     }
 }
 
+namespace {
+// File: New, Recent: Last; a tool bar with a button for Last.
+std::unique_ptr<MENU> fileNewRecentLast() {
+    auto menu = std::make_unique<MENU>();
+    auto file = std::make_unique<MENU>(), recent = std::make_unique<MENU>();
+    recent->APPENDITEM(101, gui::HYPERLABEL("LAST", "&Last"));
+    file->APPENDITEM(100, gui::HYPERLABEL("NEW", "&New"));
+    file->APPENDITEM(std::move(recent), "&Recent");
+    menu->APPENDITEM(std::move(file), "&File");
+    return menu;
+}
+std::unique_ptr<TOOLBAR> buttonForLast() {
+    auto bar = std::make_unique<TOOLBAR>();
+    bar->APPENDITEM(1, 101);
+    return bar;
+}
+}  // namespace
+
 // A plain menu or tool bar deleted while it is its window's, by the method of its own item or
 // button or outside any handler, and a new one given to the window then: the window keeps
 // nothing of the one gone (giving it a new menu or tool bar read the deleted one, memcheck
-// and the sanitizers show it), and the new one answers the user.
+// and the sanitizers show it), and the new one answers the user. One given to a second window
+// is that window's alone.
 TEST(MenuReleasedByItsItem, ADeletedMenuOrToolBarIsNoLongerTheWindows) {
+    const auto makeMenu = fileNewRecentLast;
+    const auto makeToolBar = buttonForLast;
     for (const bool toolBar : {false, true}) {
         for (const bool fromItsItem : {true, false}) {
             const std::string what = std::string(toolBar ? "tool bar" : "menu") + (fromItsItem ? ", by its item" : "");
             gui::TOPAPPWINDOW owner;
             int lasts = 0, news = 0;
-            // File: New, Recent: Last; a tool bar with a button for Last.
-            auto makeMenu = [] {
-                auto menu = std::make_unique<MENU>();
-                auto file = std::make_unique<MENU>(), recent = std::make_unique<MENU>();
-                recent->APPENDITEM(101, gui::HYPERLABEL("LAST", "&Last"));
-                file->APPENDITEM(100, gui::HYPERLABEL("NEW", "&New"));
-                file->APPENDITEM(std::move(recent), "&Recent");
-                menu->APPENDITEM(std::move(file), "&File");
-                return menu;
-            };
-            auto makeToolBar = [] {
-                auto bar = std::make_unique<TOOLBAR>();
-                bar->APPENDITEM(1, 101);
-                return bar;
-            };
             std::unique_ptr<MENU> menu = makeMenu();
             std::unique_ptr<TOOLBAR> bar = makeToolBar();
             auto replace = [&] {
@@ -582,6 +588,8 @@ TEST(MenuReleasedByItsItem, ADeletedMenuOrToolBarIsNoLongerTheWindows) {
             for (QToolBar* t : owner.HANDLE()->findChildren<QToolBar*>()) tools += t->isVisible();
             EXPECT_EQ(bars, 1) << what;
             EXPECT_EQ(tools, 1) << what;
+            // The window active again once the popup is gone, as the user sees it.
+            showAsTheUserSeesIt(owner.HANDLE());
             QTest::keyClick(owner.HANDLE(), Qt::Key_F, Qt::AltModifier);
             ASSERT_NE(QApplication::activePopupWidget(), nullptr) << what;
             QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_N);
@@ -594,5 +602,30 @@ TEST(MenuReleasedByItsItem, ADeletedMenuOrToolBarIsNoLongerTheWindows) {
             EXPECT_EQ(windowMenu(&owner), nullptr) << what;
             EXPECT_EQ(windowToolBar(&owner), nullptr) << what;
         }
+    }
+
+    // Moved to a second window, then deleted: neither window keeps it, and each takes another.
+    gui::TOPAPPWINDOW first, second;
+    std::unique_ptr<MENU> menu = makeMenu();
+    std::unique_ptr<TOOLBAR> bar = makeToolBar();
+    for (gui::TOPAPPWINDOW* w : {&first, &second}) {
+        setWindowMenu(w, menu.get());
+        setWindowToolBar(w, bar.get());
+    }
+    EXPECT_EQ(windowMenu(&first), nullptr);
+    EXPECT_EQ(windowToolBar(&first), nullptr);
+    EXPECT_EQ(windowMenu(&second), menu.get());
+    EXPECT_EQ(windowToolBar(&second), bar.get());
+    menu.reset();
+    bar.reset();
+    for (gui::TOPAPPWINDOW* w : {&first, &second}) {
+        EXPECT_EQ(windowMenu(w), nullptr);
+        EXPECT_EQ(windowToolBar(w), nullptr);
+        menu = makeMenu();
+        bar = makeToolBar();
+        setWindowMenu(w, menu.get());
+        setWindowToolBar(w, bar.get());
+        EXPECT_EQ(windowMenu(w), menu.get());
+        EXPECT_EQ(windowToolBar(w), bar.get());
     }
 }
