@@ -349,3 +349,25 @@ TEST(GcsLogFile, AnotherUsersLogInASharedFolderIsOpened) {
         EXPECT_EQ(slurp(log), append ? "old\r\nnew\r\n" : "new\r\n") << log;
     }
 }
+
+// A log whose name leads to a device without an end (/dev/zero, /dev/urandom) counts the
+// lines up to its end as it was when the count began, and never reads on for ever; a growing
+// file too is counted up to the size it had then. Counted in a child of its own, so a count
+// that would not end fails the test instead of hanging it.
+TEST(GcsLogFile, ALineCountEndsOnADeviceWithoutAnEnd) {
+    for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+        if (!fs::exists(device)) continue;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(5);
+            GCSLOGFILE log{rt::Value(std::string(device))};
+            const bool ended = log.ISOPEN() && log.LINECOUNT() == 0 && log.ISEOF();
+            ::_exit(ended ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << device << (WIFSIGNALED(status) ? ": the count did not end" : ": wrong count");
+    }
+}
