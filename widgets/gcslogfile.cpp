@@ -131,9 +131,14 @@ bool GCSLOGFILE::EOF_() const {
 
 uint32_t GCSLOGFILE::LINECOUNT() {
     if (!usable()) return 0;
+    // Up to the end as it is now: a device without an end (/dev/zero) gives lines for ever, and
+    // a log other programs keep appending to may grow as fast as it is read.
+    const int64_t from = rt::FSeek(hFile, 0, 1);
+    const int64_t end = rt::FSeek(hFile, 0, 2);
+    rt::FSeek(hFile, from, 0);
     uint32_t n = 0;
     std::string line;
-    while (rt::FReadLine(hFile, line)) ++n;
+    for (int64_t at = from; at < end && rt::FReadLine(hFile, line); at = rt::FSeek(hFile, 0, 1)) ++n;
     return n;
 }
 

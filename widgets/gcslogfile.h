@@ -44,7 +44,8 @@ public:
     const std::string& BUFFER() const { return cPending; }
     bool EOF_() const;
     bool ISEOF() const { return EOF_(); }
-    // Lines from the current position to the end; leaves the position at the end.
+    // Lines from the current position to the end as it is when the count begins; leaves the
+    // position at that end.
     uint32_t LINECOUNT();
     // The file's size in bytes; leaves the position at the end.
     int64_t SIZE();

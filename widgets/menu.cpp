@@ -178,6 +178,9 @@ std::string acceleratorKeyText(uint16_t vk, uint8_t flags) {
 MENU::MENU() : menu_(new QMenu()) {}
 
 MENU::~MENU() {
+    // The window keeps no menu that is gone: a new one given to it, or its tool bar's texts,
+    // would read it.
+    if (window() && windowMenu(owner_) == this) setWindowMenu(owner_, nullptr);
     for (auto& s : shortcuts_) letGo(s.data());
     shortcuts_.clear();
     popups_.clear();
@@ -401,7 +404,10 @@ private:
 
 TOOLBAR::TOOLBAR() : bar_(new QToolBar()) {}
 
-TOOLBAR::~TOOLBAR() { letGo(bar_.data()); }
+TOOLBAR::~TOOLBAR() {
+    if (windowThere(owner_, ownerWidget_) && windowToolBar(owner_) == this) setWindowToolBar(owner_, nullptr);
+    letGo(bar_.data());
+}
 
 void TOOLBAR::APPENDITEM(int buttonNumber, int menuId, const QPixmap* bitmap, int imagePos) {
     ++calls_;
@@ -517,6 +523,9 @@ void setWindowMenu(gui::WINDOW* window, MENU* menu) {
         old->shortcuts_.clear();
         old->owner_ = nullptr;
     }
+    // A menu is one window's: the window it leaves keeps none.
+    if (menu && menu->window() && menu->owner_ != window && windowMenu(menu->owner_) == menu)
+        setWindowMenu(menu->owner_, nullptr);
     window->HANDLE()->setProperty(kMenuProp, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(menu)));
     if (menu) menu->attach(window);
 }
@@ -535,6 +544,9 @@ void setWindowToolBar(gui::WINDOW* window, TOOLBAR* toolbar) {
         }
         old->owner_ = nullptr;
     }
+    if (toolbar && toolbar->owner_ != window && windowThere(toolbar->owner_, toolbar->ownerWidget_) &&
+        windowToolBar(toolbar->owner_) == toolbar)
+        setWindowToolBar(toolbar->owner_, nullptr);
     window->HANDLE()->setProperty(kToolProp, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(toolbar)));
     if (!toolbar) return;
     toolbar->owner_ = window;

@@ -12,7 +12,8 @@
 // or button's handler: the toolkit objects a menu or tool bar lets go of then leave the window
 // at once (hidden, their keys off) and are freed once the toolkit has returned from that
 // handler; at any other time they are freed at once. A popup open as its window hides or ends,
-// or as the menu leaves the window, closes with it.
+// or as the menu leaves the window, closes with it. A menu or tool bar is one window's at a time:
+// given to another window, or deleted, it leaves the window it was in.
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -111,7 +111,12 @@ int FOpen(const std::string& name, int mode) {
 int FCreate(const std::string& name) { return openFile(name, O_RDWR | O_CREAT | O_TRUNC); }
 
 int FAppendOpen(const std::string& name, bool empty) {
-    const int fd = openFile(name, O_RDWR | O_CREAT | O_APPEND | (empty ? O_TRUNC : 0));
+    // A file that is there is opened as it is, without asking to create it: where the system
+    // protects files in shared folders such as /tmp (fs.protected_regular), a request to
+    // create refuses a file of another user there, though that user let us write to it.
+    const int flags = O_RDWR | O_APPEND | (empty ? O_TRUNC : 0);
+    int fd = openFile(name, flags);
+    if (fd < 0 && FError() == ENOENT) fd = openFile(name, flags | O_CREAT);
     // A named pipe opened for reading too never tells its writer that no reader is left: a write
     // it has no room for would wait for ever. It fails instead (EAGAIN).
     struct stat st{};

@@ -18,9 +18,10 @@ int FOpen(const std::string& name, int mode = FO_READ);
 // Creates the file, or truncates an existing one, for reading and writing; handle or -1.
 int FCreate(const std::string& name);
 // Opens the file for reading and for writes that each go to its end as it is at that moment,
-// whoever else writes there (O_APPEND); creates it when it is missing, and empties it first
-// where `empty`, never otherwise. A write to a named pipe so opened never waits: one the pipe
-// has no room for fails (EAGAIN). Handle or -1.
+// whoever else writes there (O_APPEND); opens it as it is when it is there and creates it only
+// when it is missing (a shared folder's protection refuses creating over another user's file,
+// fs.protected_regular), and empties it first where `empty`, never otherwise. A write to a named
+// pipe so opened never waits: one the pipe has no room for fails (EAGAIN). Handle or -1.
 int FAppendOpen(const std::string& name, bool empty = false);
 // Moves to `offset` from the start (origin 0), the current position (1) or the end (2);
 // gives the new position, or -1 on failure.

@@ -323,3 +323,51 @@ TEST(GcsLogFile, ANamedPipeNobodyReadsFailsAWriteAndNeverWaits) {
     for (int i = 0; i <= written + 1; ++i) expected += line(i) + "\r\n";
     EXPECT_EQ(got, expected);
 }
+
+// A log of another user in a shared folder such as /tmp (sticky, everyone may write there),
+// which that user lets everyone write to, is opened and appended to, or emptied, also where
+// the system keeps a program from creating over another user's file in such a folder
+// (fs.protected_regular, on by default on many systems): a log that is there is not created.
+TEST(GcsLogFile, AnotherUsersLogInASharedFolderIsOpened) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving the log another owner needs root";
+    std::string protect;
+    std::ifstream("/proc/sys/fs/protected_regular") >> protect;
+    if (protect.empty() || protect == "0") GTEST_SKIP() << "this system does not protect files in shared folders";
+    const fs::path dir = mirvano_test::temp_dir("logshared");
+    fs::permissions(dir, fs::perms::all | fs::perms::sticky_bit);
+    for (const bool append : {true, false}) {
+        const fs::path log = dir / (append ? "append.log" : "empty.log");
+        put(log, "old\r\n");
+        fs::permissions(log, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                 fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+        ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
+        {
+            GCSLOGFILE l(rt::Value(log.string()), T, F, F, rt::Value(append));
+            EXPECT_TRUE(l.ISOPEN()) << log << ": error " << l.LASTERROR();
+            EXPECT_TRUE(l.WRITE(rt::Value("new")));
+        }
+        EXPECT_EQ(slurp(log), append ? "old\r\nnew\r\n" : "new\r\n") << log;
+    }
+}
+
+// A log whose name leads to a device without an end (/dev/zero, /dev/urandom) counts the
+// lines up to its end as it was when the count began, and never reads on for ever; a growing
+// file too is counted up to the size it had then. Counted in a child of its own, so a count
+// that would not end fails the test instead of hanging it.
+TEST(GcsLogFile, ALineCountEndsOnADeviceWithoutAnEnd) {
+    for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+        if (!fs::exists(device)) continue;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(5);
+            GCSLOGFILE log{rt::Value(std::string(device))};
+            const bool ended = log.ISOPEN() && log.LINECOUNT() == 0 && log.ISEOF();
+            ::_exit(ended ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << device << (WIFSIGNALED(status) ? ": the count did not end" : ": wrong count");
+    }
+}

@@ -510,3 +510,122 @@ TEST(MenuReleasedByItsItem, APopupOpenAsItsWindowGoesGoesWithIt) {
         }
     }
 }
+
+namespace {
+// File: New, Recent: Last; a tool bar with a button for Last.
+std::unique_ptr<MENU> fileNewRecentLast() {
+    auto menu = std::make_unique<MENU>();
+    auto file = std::make_unique<MENU>(), recent = std::make_unique<MENU>();
+    recent->APPENDITEM(101, gui::HYPERLABEL("LAST", "&Last"));
+    file->APPENDITEM(100, gui::HYPERLABEL("NEW", "&New"));
+    file->APPENDITEM(std::move(recent), "&Recent");
+    menu->APPENDITEM(std::move(file), "&File");
+    return menu;
+}
+std::unique_ptr<TOOLBAR> buttonForLast() {
+    auto bar = std::make_unique<TOOLBAR>();
+    bar->APPENDITEM(1, 101);
+    return bar;
+}
+}  // namespace
+
+// A plain menu or tool bar deleted while it is its window's, by the method of its own item or
+// button or outside any handler, and a new one given to the window then: the window keeps
+// nothing of the one gone (giving it a new menu or tool bar read the deleted one, memcheck
+// and the sanitizers show it), and the new one answers the user. One given to a second window
+// is that window's alone.
+TEST(MenuReleasedByItsItem, ADeletedMenuOrToolBarIsNoLongerTheWindows) {
+    const auto makeMenu = fileNewRecentLast;
+    const auto makeToolBar = buttonForLast;
+    for (const bool toolBar : {false, true}) {
+        for (const bool fromItsItem : {true, false}) {
+            const std::string what = std::string(toolBar ? "tool bar" : "menu") + (fromItsItem ? ", by its item" : "");
+            gui::TOPAPPWINDOW owner;
+            int lasts = 0, news = 0;
+            std::unique_ptr<MENU> menu = makeMenu();
+            std::unique_ptr<TOOLBAR> bar = makeToolBar();
+            auto replace = [&] {
+                if (toolBar) {
+                    bar = makeToolBar();
+                    setWindowToolBar(&owner, bar.get());
+                } else {
+                    menu = makeMenu();
+                    setWindowMenu(&owner, menu.get());
+                }
+            };
+            owner.registerMethod("NEW", [&] { ++news; });
+            owner.registerMethod("LAST", [&] {
+                ++lasts;
+                if (fromItsItem && lasts == 1) replace();
+            });
+            setWindowMenu(&owner, menu.get());
+            setWindowToolBar(&owner, bar.get());
+            owner.HANDLE()->resize(400, 300);
+            showAsTheUserSeesIt(owner.HANDLE());
+            const MENU* oldMenu = menu.get();
+            const TOOLBAR* oldBar = bar.get();
+            if (!fromItsItem) {
+                replace();
+            } else if (toolBar) {
+                QWidget* button = bar->qtoolbar()->widgetForAction(bar->items().front().action);
+                clickAsTheUser(button, button->rect().center());
+            } else {
+                QTest::keyClick(owner.HANDLE(), Qt::Key_F, Qt::AltModifier);
+                ASSERT_NE(QApplication::activePopupWidget(), nullptr) << what;
+                QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_R);
+                QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_L);
+            }
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(lasts, fromItsItem ? 1 : 0) << what;
+            EXPECT_EQ(windowMenu(&owner), menu.get()) << what;
+            EXPECT_EQ(windowToolBar(&owner), bar.get()) << what;
+            EXPECT_NE(toolBar ? static_cast<const void*>(bar.get()) : menu.get(),
+                      toolBar ? static_cast<const void*>(oldBar) : oldMenu) << what;
+            // The window's one menu bar and tool bar on the screen answer.
+            int bars = 0, tools = 0;
+            for (QMenuBar* b : owner.HANDLE()->findChildren<QMenuBar*>()) bars += b->isVisible();
+            for (QToolBar* t : owner.HANDLE()->findChildren<QToolBar*>()) tools += t->isVisible();
+            EXPECT_EQ(bars, 1) << what;
+            EXPECT_EQ(tools, 1) << what;
+            // The window active again once the popup is gone, as the user sees it.
+            showAsTheUserSeesIt(owner.HANDLE());
+            QTest::keyClick(owner.HANDLE(), Qt::Key_F, Qt::AltModifier);
+            ASSERT_NE(QApplication::activePopupWidget(), nullptr) << what;
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_N);
+            EXPECT_EQ(news, 1) << what;
+            EXPECT_TRUE(bar->press(101)) << what;
+            EXPECT_EQ(lasts, fromItsItem ? 2 : 1) << what;
+            // Deleted with no other in its place: the window has none.
+            menu.reset();
+            bar.reset();
+            EXPECT_EQ(windowMenu(&owner), nullptr) << what;
+            EXPECT_EQ(windowToolBar(&owner), nullptr) << what;
+        }
+    }
+
+    // Moved to a second window, then deleted: neither window keeps it, and each takes another.
+    gui::TOPAPPWINDOW first, second;
+    std::unique_ptr<MENU> menu = makeMenu();
+    std::unique_ptr<TOOLBAR> bar = makeToolBar();
+    for (gui::TOPAPPWINDOW* w : {&first, &second}) {
+        setWindowMenu(w, menu.get());
+        setWindowToolBar(w, bar.get());
+    }
+    EXPECT_EQ(windowMenu(&first), nullptr);
+    EXPECT_EQ(windowToolBar(&first), nullptr);
+    EXPECT_EQ(windowMenu(&second), menu.get());
+    EXPECT_EQ(windowToolBar(&second), bar.get());
+    menu.reset();
+    bar.reset();
+    for (gui::TOPAPPWINDOW* w : {&first, &second}) {
+        EXPECT_EQ(windowMenu(w), nullptr);
+        EXPECT_EQ(windowToolBar(w), nullptr);
+        menu = makeMenu();
+        bar = makeToolBar();
+        setWindowMenu(w, menu.get());
+        setWindowToolBar(w, bar.get());
+        EXPECT_EQ(windowMenu(w), menu.get());
+        EXPECT_EQ(windowToolBar(w), bar.get());
+    }
+}
