@@ -219,17 +219,8 @@ bool updateFile(const std::string& fileName, const std::function<void(std::strin
         bool created = false;
         int fd = openPlain(target, O_RDWR);
         if (fd < 0 && errno == ENOENT) {
-            struct stat link;
-            if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-                // A link that leads nowhere yet: its file is made where it leads, and then
-                // taken as any other.
-                const int made = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-                if (made < 0)
-                    return false;
-                ::close(made);
-                continue;
-            }
-            // Made here, so taken away again where nothing could be written into it.
+            // Made here (where a link that leads nowhere yet leads), so taken away again where
+            // nothing could be written into it.
             fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             created = fd >= 0;
             if (fd < 0 && errno == EEXIST)
