@@ -8,11 +8,14 @@ What counts as a name (the convention DESIGN.md's own opening states):
 - a code name: a C++ identifier, optionally qualified with "::" and followed by "()"
   (`win::replaceFileWith`, `DBSERVER::keepCount`, `OWNER()`, `kBlockBytes`); each of its
   parts must occur as a whole word in the sources, scripts or build files;
-- anything else is quoted text, not checked: a span with a blank, "=", a quote, a "<...>"
-  placeholder or a leading "." or "-" (commands, options, keys, file endings, messages).
-Markdown files are not searched, so a name that lives only in the documents fails.
+- anything else is quoted text, not checked: a span with a blank, "=", a quote or a "<...>"
+  placeholder, one that begins with "/" or "-", or with "." and holds no "/" (commands,
+  options, keys, system paths, file endings, messages).
+Markdown files are not searched, so a name that lives only in the documents fails. A line of
+DESIGN.md longer than 1,500 characters fails too: the document is read as a map of short items.
 Usage: design_names.py <source root>
 """
+import glob
 import os
 import re
 import sys
@@ -22,10 +25,11 @@ SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".c", ".cmake", ".txt", ".sh", ".py", ".
 PATH_ENDINGS = SOURCE_ENDINGS + (".md", ".mcf", ".ini", ".dbf", ".csv", ".sdf")
 IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*(\(\))?")
 WORD = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+MAX_LINE = 1500
 
 
 def is_build_dir(path, files):
-    return "CMakeCache.txt" in files or os.path.basename(path) in (".git",)
+    return "CMakeCache.txt" in files
 
 
 def source_words(root):
@@ -34,7 +38,7 @@ def source_words(root):
         if is_build_dir(path, files):
             dirs[:] = []
             continue
-        dirs[:] = [d for d in dirs if d != ".git" and not d.startswith("build")]
+        dirs[:] = [d for d in dirs if d == ".ci" or not (d.startswith(".") or d.startswith("build"))]
         for name in files:
             if name.endswith(".md"):
                 continue
@@ -49,9 +53,13 @@ def source_words(root):
 
 
 def kind(span):
-    if not span or any(c in span for c in " =\"'<>") or span[0] in ".-":
+    if not span or any(c in span for c in " =\"'<>") or span[0] in "/-":
         return None
-    if "/" in span or span.endswith(PATH_ENDINGS):
+    if "/" in span:
+        return "path"
+    if span[0] == ".":
+        return None
+    if span.endswith(PATH_ENDINGS):
         return "path"
     if IDENTIFIER.fullmatch(span):
         return "name"
@@ -59,7 +67,6 @@ def kind(span):
 
 
 def path_exists(root, span):
-    import glob
     if "*" in span:
         return bool(glob.glob(os.path.join(root, span)))
     return os.path.exists(os.path.join(root, span))
@@ -71,26 +78,30 @@ def main():
         text = f.read()
     # Code spans of one line; fenced blocks hold no names.
     text = re.sub(r"^```.*?^```", "", text, flags=re.S | re.M)
-    spans = re.findall(r"`([^`\n]+)`", text)
     words = source_words(root)
     missing = []
     checked = {"path": 0, "name": 0}
-    for span in sorted(set(spans)):
-        k = kind(span)
-        if k == "path":
+    seen = set()
+    for number, line in enumerate(text.split("\n"), 1):
+        if len(line) > MAX_LINE:
+            missing.append(f"DESIGN.md:{number}: a line of {len(line)} characters (at most {MAX_LINE})")
+        for span in re.findall(r"`([^`]+)`", line):
+            k = kind(span)
+            if k is None or span in seen:
+                continue
+            seen.add(span)
             checked[k] += 1
-            if not path_exists(root, span):
-                missing.append(f"file not in the tree: {span}")
-        elif k == "name":
-            checked[k] += 1
-            parts = span.removesuffix("()").split("::")
-            absent = [p for p in parts if p not in words]
-            if absent:
-                missing.append(f"name not in the sources: {span} ({', '.join(absent)})")
+            if k == "path" and not path_exists(root, span):
+                missing.append(f"DESIGN.md:{number}: file not in the tree: {span}")
+            elif k == "name":
+                parts = span.removesuffix("()").split("::")
+                absent = [p for p in parts if p not in words]
+                if absent:
+                    missing.append(f"DESIGN.md:{number}: name not in the sources: {span} ({', '.join(absent)})")
     for line in missing:
         print(line)
     print(f"DESIGN.md: {checked['path']} files and {checked['name']} code names checked, "
-          f"{len(missing)} missing")
+          f"{len(missing)} faults")
     if checked["path"] == 0 or checked["name"] == 0:
         print("DESIGN.md names no file or no code name: the convention was not followed")
         return 1
