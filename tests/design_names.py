@@ -40,7 +40,8 @@ def source_words(root):
             continue
         dirs[:] = [d for d in dirs if d == ".ci" or not (d.startswith(".") or d.startswith("build"))]
         for name in files:
-            if name.endswith(".md"):
+            # The documents, and this check with its examples, prove no name.
+            if name.endswith(".md") or os.path.join(path, name) == os.path.abspath(__file__):
                 continue
             if not (name.endswith(SOURCE_ENDINGS) or name == "run"):
                 continue
