@@ -45,7 +45,7 @@ bool readWholeFile(const std::string& path, std::string& bytes) {
 }
 
 bool writeFileReplacing(const std::string& path, const std::string& bytes, std::string* error) {
-    return win::replaceFileWith(path, bytes, error);
+    return win::replaceOrWriteInPlace(path, bytes, error);
 }
 
 bool pictureSizeAllowed(int64_t width, int64_t height) {

@@ -15,7 +15,10 @@ namespace gfx {
 // Puts `bytes` in the place of the file `path` leads to, as every export does: written beside
 // it and renamed over it once whole, keeping the old file's permissions, owner and group and
 // the links that point at it; what is no regular file, or may not be written, is refused and
-// left as it is (win::replaceFileWith). An existing file survives a failure.
+// left as it is (win::replaceFileWith). Where the folder takes no new file beside it, or will
+// not let it be renamed over (another user's file under a sticky bit), a file the user may
+// write is written where it lies, its other hard links sharing the new picture
+// (win::replaceOrWriteInPlace). An existing file survives a failure.
 bool writeFileReplacing(const std::string& path, const std::string& bytes, std::string* error = nullptr);
 // Reads a whole picture file into `bytes`: a regular file alone, opened without waiting (a
 // named pipe, a device and a directory are refused as a missing file is), no more than the size

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <new>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -264,17 +265,87 @@ SHAPEFILE& SHAPEFILE::DESTROY() {
     return *this;
 }
 
-bool SHAPEFILE::readAt(uint64_t offset, size_t length, std::string& out) const {
-    out.assign(length, '\0');
+size_t SHAPEFILE::readInto(uint64_t offset, char* to, size_t length) const {
     size_t done = 0;
     while (done < length) {
-        ssize_t n = ::pread(hShapeFile, out.data() + done, length - done, off_t(offset + done));
+        ssize_t n = ::pread(hShapeFile, to + done, length - done, off_t(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += size_t(n);
     }
-    out.resize(done);
-    return done == length;
+    return done;
+}
+
+bool SHAPEFILE::readAt(uint64_t offset, size_t length, std::string& out) const {
+    out.assign(length, '\0');
+    out.resize(readInto(offset, out.data(), length));
+    return out.size() == length;
+}
+
+namespace {
+
+// Bytes of a record's content before its data: the type alone for a point, the type and the
+// box for the other drawn types.
+size_t dataHeaderOf(uint32_t type) { return type == kShapePoint ? 4 : (type == kShapeNull ? 0 : 36); }
+
+// The content bytes a record's own counts need, from the first bytes of its content: the type
+// and the point of a point, up to the last point (X, Y) of the others. Negative counts need no
+// more than the counts themselves (the parsers refuse them).
+uint64_t contentNeeded(const std::string& head) {
+    if (head.size() < 4) return head.size();
+    const uint32_t type = foldShapeType(le32(head, 0));
+    const uint64_t at = dataHeaderOf(type);
+    const auto count = [&](size_t offset) -> uint64_t {
+        if (head.size() < at + offset + 4) return 0;
+        const int32_t n = le32(head, size_t(at) + offset);
+        return n > 0 ? uint64_t(n) : 0;
+    };
+    switch (type) {
+    case kShapePoint: return at + 16;
+    case kShapeMultiPoint: return at + 4 + 16 * count(0);
+    case kShapePolyline:
+    case kShapePolygon: return at + 8 + 4 * count(0) + 16 * count(4);
+    case kShapeMultiPatch: return at + 8 + 8 * count(0) + 16 * count(4);
+    default: return 4;
+    }
+}
+
+}  // namespace
+
+SHAPEFILE::ContentRead SHAPEFILE::readContent(uint64_t at, uint64_t length, std::string& out) const {
+    // A first piece serves a record of usual size in one read.
+    constexpr uint64_t kFirstPiece = 64 * 1024;
+    const uint64_t first = std::min(length, kFirstPiece);
+    try {
+        if (!readAt(at, size_t(first), out)) return ContentRead::CutShort;
+        const uint64_t needed = contentNeeded(out);
+        // Counts that reach past the end of the file are no record of it, whatever it claims.
+        if (at + needed > nShapeFileSize) return ContentRead::Refused;
+        // Within the first piece, or more than the record's own length: what was read shows the
+        // parsers whether the record holds its counts.
+        if (needed <= first || needed > length) {
+            if (needed < out.size()) out.resize(size_t(needed));
+            return ContentRead::Ok;
+        }
+        out.resize(size_t(needed));
+        const size_t rest = size_t(needed - first);
+        if (readInto(at + first, out.data() + first, rest) != rest) return ContentRead::CutShort;
+        return ContentRead::Ok;
+    } catch (const std::bad_alloc&) {
+        // As many points as the counts say, more than the memory takes: refused, not the end
+        // of the program.
+        out.clear();
+        out.shrink_to_fit();
+        return ContentRead::Refused;
+    }
+}
+
+SHAPEFILE::ContentRead SHAPEFILE::recordData(const ShapeIndexEntry& e, std::string& data) const {
+    const size_t header = dataHeaderOf(e.type);
+    if (e.dataOffset < header) return ContentRead::Refused;
+    const ContentRead read = readContent(e.dataOffset - header, uint64_t(e.dataLength) + header, data);
+    if (read == ContentRead::Ok) data.erase(0, std::min(header, data.size()));
+    return read;
 }
 
 bool SHAPEFILE::READFILEHEADER() {
@@ -297,14 +368,25 @@ bool SHAPEFILE::READFILEHEADER() {
 
 bool SHAPEFILE::RUNSHAPEFIRST(bool paint) {
     if (hShapeFile < 0) return false;
-    const uint32_t capacity = indexCapacity();
-    std::vector<ShapeIndexEntry> work;
     // An index file that is no regular file is passed over as a missing one is: the main file
     // is read record after record.
     int shx = -1;
     uint64_t shxSize = 0;
     const std::string shxName = indexFileName(cShapeFile);
     if (!shxName.empty()) shx = win::openPlainFile(shxName, &shxSize);
+    bool indexed = false;
+    try {
+        indexed = firstPass(paint, shx, shxSize);
+    } catch (const std::bad_alloc&) {
+        // An index of more records than the memory holds fails the pass, as a bad file does.
+    }
+    if (shx >= 0) ::close(shx);
+    return indexed;
+}
+
+bool SHAPEFILE::firstPass(bool paint, int shx, uint64_t shxSize) {
+    const uint32_t capacity = indexCapacity();
+    std::vector<ShapeIndexEntry> work;
     uint64_t shxPos = 100;
     uint64_t pos = 100;
     bool normal = false;
@@ -349,13 +431,15 @@ bool SHAPEFILE::RUNSHAPEFIRST(bool paint) {
             pos += bytes;
             continue;
         }
+        // The type and the box; the rest only where the record is drawn, and only as far as its
+        // counts need: the length it claims places the next record and no more.
         std::string content;
-        if (!readAt(pos, size_t(bytes), content)) break;
+        if (!readAt(pos, size_t(std::min<uint64_t>(bytes, 36)), content)) break;
         const uint32_t type = foldShapeType(le32(content, 0));
-        const size_t dataHeader = type == kShapePoint ? 4 : (type == kShapeNull ? 0 : 36);
+        const size_t dataHeader = dataHeaderOf(type);
         // A drawn type whose content cannot hold its own header is kept as a null record.
         const size_t needed = type == kShapePoint ? 20 : dataHeader;
-        if (type != kShapeNull && content.size() >= needed) {
+        if (type != kShapeNull && bytes >= needed) {
             uint32_t colour = 0xFFFFFFFFu;
             if (lColorRecords && oGraphics) {
                 colour = GETSHAPECOLOR(k);
@@ -374,7 +458,16 @@ bool SHAPEFILE::RUNSHAPEFIRST(bool paint) {
             bool draw = paint && oGraphics;
             if (draw && lSelectTest) draw = TESTSELECTION(entry.xmin, entry.ymin, entry.xmax, entry.ymax);
             if (draw && lExtract) draw = TESTEXTRACTION(k);
-            if (draw) drawRecord(type, content.substr(dataHeader));
+            if (draw) {
+                // A record whose counts reach past the file, or need more memory than there is,
+                // is not drawn; a file cut short meanwhile ends the pass.
+                const ContentRead read = readContent(pos, bytes, content);
+                if (read == ContentRead::CutShort) break;
+                if (read == ContentRead::Ok) {
+                    content.erase(0, std::min(dataHeader, content.size()));
+                    drawRecord(type, content);
+                }
+            }
             entry.type = type;
             entry.dataOffset = uint32_t(pos + dataHeader);
             entry.dataLength = uint32_t(bytes - dataHeader);
@@ -384,7 +477,6 @@ bool SHAPEFILE::RUNSHAPEFIRST(bool paint) {
         pos += bytes;
     }
     if (k > capacity) normal = true;
-    if (shx >= 0) ::close(shx);
     if (!normal) return false;
     pShapeIndex = std::move(work);
     pShapeIndex.shrink_to_fit();
@@ -407,7 +499,9 @@ bool SHAPEFILE::RUNSHAPEARRAY() {
             colour = e.colour;
         }
         std::string data;
-        if (!readAt(e.dataOffset, e.dataLength, data)) return false;
+        const ContentRead read = recordData(e, data);
+        if (read == ContentRead::CutShort) return false;
+        if (read != ContentRead::Ok) continue;
         if (lColorRecords) {
             if (e.type == kShapePoint || e.type == kShapeMultiPoint || e.type == kShapePolyline) oGraphics->_NLINECOLOR = colour;
             else oGraphics->_NFILLCOLOR = colour;
@@ -534,13 +628,17 @@ uint32_t SHAPEFILE::GETSHAPECOLOR(uint32_t position) {
 }
 
 void SHAPEFILE::drawRecord(uint32_t type, const std::string& data) {
-    switch (type) {
-    case kShapePoint: DRAWPOINT(data); break;
-    case kShapeMultiPoint: DRAWMULTIPOINT(data); break;
-    case kShapePolyline: DRAWPOLYLINE(data); break;
-    case kShapePolygon: DRAWPOLYGON(data); break;
-    case kShapeMultiPatch: DRAWMULTIPATCH(data); break;
-    default: break;
+    try {
+        switch (type) {
+        case kShapePoint: DRAWPOINT(data); break;
+        case kShapeMultiPoint: DRAWMULTIPOINT(data); break;
+        case kShapePolyline: DRAWPOLYLINE(data); break;
+        case kShapePolygon: DRAWPOLYGON(data); break;
+        case kShapeMultiPatch: DRAWMULTIPATCH(data); break;
+        default: break;
+        }
+    } catch (const std::bad_alloc&) {
+        // The device points of more points than the memory holds: the record stays undrawn.
     }
 }
 
@@ -759,20 +857,22 @@ bool SHAPEFILE::findById(double id, uint32_t& position, const ShapeIndexEntry*& 
     return false;
 }
 
-bool SHAPEFILE::recordData(const ShapeIndexEntry& e, std::string& data) const {
-    return readAt(e.dataOffset, e.dataLength, data);
-}
-
 namespace {
 ShapeBox boxOf(const ShapeIndexEntry& e) { return {{e.xmin, e.ymin}, {e.xmax, e.ymax}}; }
 bool coordsOf(uint32_t type, const std::string& data, ShapeCoords& c) {
-    switch (type) {
-    case kShapePoint: return SHAPEFILE::COORDPOINT(data, c);
-    case kShapeMultiPoint: return SHAPEFILE::COORDMULTIPOINT(data, c);
-    case kShapePolyline: return SHAPEFILE::COORDPOLYLINE(data, c);
-    case kShapePolygon: return SHAPEFILE::COORDPOLYGON(data, c);
-    case kShapeMultiPatch: return SHAPEFILE::COORDMULTIPATCH(data, c);
-    default: c.clear(); return true;
+    try {
+        switch (type) {
+        case kShapePoint: return SHAPEFILE::COORDPOINT(data, c);
+        case kShapeMultiPoint: return SHAPEFILE::COORDMULTIPOINT(data, c);
+        case kShapePolyline: return SHAPEFILE::COORDPOLYLINE(data, c);
+        case kShapePolygon: return SHAPEFILE::COORDPOLYGON(data, c);
+        case kShapeMultiPatch: return SHAPEFILE::COORDMULTIPATCH(data, c);
+        default: c.clear(); return true;
+        }
+    } catch (const std::bad_alloc&) {
+        // More coordinates than the memory holds: the query fails as for a bad record.
+        c.clear();
+        return false;
     }
 }
 }  // namespace
@@ -803,7 +903,7 @@ SHAPEFILE& SHAPEFILE::GETSHAPEFIGBOXID(double id, double& rec, double& type, Sha
 SHAPEFILE& SHAPEFILE::GETSHAPEFIGCOORDREC(double rec, double& id, double& type, ShapeCoords& coords) {
     const ShapeIndexEntry* e = nullptr;
     std::string data;
-    if (!findByPosition(rec, e) || (e->type != kShapeNull && (!recordData(*e, data) || !coordsOf(e->type, data, coords)))) {
+    if (!findByPosition(rec, e) || (e->type != kShapeNull && (recordData(*e, data) != ContentRead::Ok || !coordsOf(e->type, data, coords)))) {
         id = 0, type = -1, coords.clear();
         return *this;
     }
@@ -816,7 +916,7 @@ SHAPEFILE& SHAPEFILE::GETSHAPEFIGCOORDID(double id, double& rec, double& type, S
     const ShapeIndexEntry* e = nullptr;
     uint32_t k = 0;
     std::string data;
-    if (!findById(id, k, e) || (e->type != kShapeNull && (!recordData(*e, data) || !coordsOf(e->type, data, coords)))) {
+    if (!findById(id, k, e) || (e->type != kShapeNull && (recordData(*e, data) != ContentRead::Ok || !coordsOf(e->type, data, coords)))) {
         rec = 0, type = -1, coords.clear();
         return *this;
     }
@@ -841,6 +941,7 @@ void SHAPEHANDLE::DESTROY() {
     for (auto& f : aShapeFile) f->DESTROY();
     aShapeFile.clear();
     aShapeName.clear();
+    aShapeGiven.clear();
     aShapeByPath.clear();
     oGraphics = nullptr;
 }
@@ -859,26 +960,31 @@ SHAPEFILE* SHAPEHANDLE::find(const std::string& name) const {
     return i < aShapeFile.size() ? aShapeFile[i].get() : nullptr;
 }
 
-SHAPEFILE* SHAPEHANDLE::add(const std::string& key, const std::string& file, bool byPath) {
+SHAPEFILE* SHAPEHANDLE::add(const std::string& given, const std::string& file, bool byPath) {
+    const std::string key = byPath ? given : upper(given);
     auto shape = std::make_unique<SHAPEFILE>(key, this, oGraphics, trimmed(file));
     if (!shape->READFILEHEADER()) {
         shape->DESTROY();
         return nullptr;
     }
     aShapeName.push_back(key);
+    aShapeGiven.push_back(given);
     aShapeByPath.push_back(byPath);
     aShapeFile.push_back(std::move(shape));
     return aShapeFile.back().get();
 }
 
 SHAPEHANDLE& SHAPEHANDLE::SETSHAPEFILEOBJECT(const std::string& name, const std::string& file) {
-    if (!find(name)) add(upper(name), file, false);
+    if (!find(name)) add(name, file, false);
     return *this;
 }
 
 SHAPEFILE* SHAPEHANDLE::openPath(const std::string& path) {
-    for (size_t i = 0; i < aShapeName.size(); ++i)
-        if (aShapeByPath[i] && aShapeName[i] == path) return aShapeFile[i].get();
+    // The path's own entry, or one a client registered under a name that is this very string
+    // (with the area, extraction and box he set by it); a name of another case, or one the
+    // path only begins, names another file.
+    for (size_t i = 0; i < aShapeGiven.size(); ++i)
+        if (aShapeGiven[i] == path) return aShapeFile[i].get();
     return add(path, path, true);
 }
 
@@ -887,6 +993,7 @@ SHAPEHANDLE& SHAPEHANDLE::SETSHAPEFILECLOSE(const std::string& name) {
     if (i >= aShapeFile.size()) return *this;
     auto shape = std::move(aShapeFile[i]);
     aShapeName.erase(aShapeName.begin() + long(i));
+    aShapeGiven.erase(aShapeGiven.begin() + long(i));
     aShapeByPath.erase(aShapeByPath.begin() + long(i));
     aShapeFile.erase(aShapeFile.begin() + long(i));
     shape->DESTROY();

@@ -134,7 +134,17 @@ public:
     static void setCapacityLimitForTests(uint32_t limit);
 
 private:
+    // How far a record's content was read: whole as far as its counts need; refused where they
+    // reach past the end of the file or more memory than there is (the record is not drawn, a
+    // query of it fails); cut short where the file ends before them.
+    enum class ContentRead { Ok, Refused, CutShort };
     bool readAt(uint64_t offset, size_t length, std::string& out) const;
+    size_t readInto(uint64_t offset, char* to, size_t length) const;
+    // The content at `at` that claims `length` bytes, read as far as its own counts need: a
+    // record that claims gigabytes for two points costs the bytes of two points, and its
+    // claimed length only places the next record.
+    ContentRead readContent(uint64_t at, uint64_t length, std::string& out) const;
+    bool firstPass(bool paint, int shx, uint64_t shxSize);
     void drawRecord(uint32_t type, const std::string& data);
     void drawParts(const std::string& data, bool polygon);
     // The device point of a map point: during a paint by the paint's own offsets, otherwise by
@@ -149,7 +159,7 @@ private:
     int64_t paintOffsetX_ = 0, paintOffsetY_ = 0;
     bool findByPosition(double rec, const ShapeIndexEntry*& entry);
     bool findById(double id, uint32_t& position, const ShapeIndexEntry*& entry);
-    bool recordData(const ShapeIndexEntry& entry, std::string& data) const;
+    ContentRead recordData(const ShapeIndexEntry& entry, std::string& data) const;
     bool ready();
 
     GRAPHICS* oGraphics;
@@ -176,7 +186,9 @@ private:
 // The open shape files of one canvas, in the order they were opened. A name a client gives is
 // upper-cased, and a searched name finds the first registered name that begins with it,
 // whatever its letter case; a file PAINTSHAPECANVAS opens is kept under its path as given,
-// found by that very path alone (two paths that differ in case are two files).
+// found by that very path alone (two paths that differ in case are two files). PAINTSHAPECANVAS
+// paints a file a client registered under a name that is exactly its path string, with the
+// settings the client gave it, and opens no second copy beside it.
 class SHAPEHANDLE : public GRAPHICS::ShapeRegistry {
 public:
     explicit SHAPEHANDLE(GRAPHICS* graphics) : oGraphics(graphics) {}
@@ -191,8 +203,9 @@ public:
 
 private:
     size_t indexOf(const std::string& name) const;  // aShapeName.size() when none
-    SHAPEFILE* add(const std::string& key, const std::string& file, bool byPath);
+    SHAPEFILE* add(const std::string& given, const std::string& file, bool byPath);
     std::vector<std::string> aShapeName;
+    std::vector<std::string> aShapeGiven;  // the name or path as the caller gave it
     std::vector<bool> aShapeByPath;  // the key is a path opened by PAINTSHAPECANVAS
     std::vector<std::unique_ptr<SHAPEFILE>> aShapeFile;
     GRAPHICS* oGraphics;

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QImage>
 #include <QPagedPaintDevice>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -65,8 +67,26 @@ PageArea pageAreaOf(int W, int H, Percent x, Percent y, Percent width, Percent h
 
 // ---- GPRINTER ------------------------------------------------------------------------------------
 
+namespace {
+
+// The system's default printer, or null where it has none. A QPrinter set up where no print
+// queue is known prints into a PDF file instead: no such printer is taken.
+std::unique_ptr<QPrinter> systemDefaultPrinter() {
+    const QPrinterInfo queue = QPrinterInfo::defaultPrinter();
+    if (queue.isNull()) return nullptr;
+    auto printer = std::make_unique<QPrinter>(queue, QPrinter::HighResolution);
+    if (!printer->isValid() || printer->outputFormat() != QPrinter::NativeFormat) return nullptr;
+    return printer;
+}
+
+}  // namespace
+
 GPRINTER::GPRINTER(QPagedPaintDevice* printer, Percent x, Percent y, Percent width, Percent height)
     : printer_(printer) {
+    if (!printer_) {
+        defaultPrinter_ = systemDefaultPrinter();
+        printer_ = defaultPrinter_.get();
+    }
     if (printer_) {
         dc_ = gdi::CreatePaintDeviceDC(printer_);
         if (dc_) {
@@ -117,6 +137,11 @@ void GPRINTER::DESTROY() {
         // Deleting a paint-device context puts its page onto the device.
         gdi::DeleteDC(dc_);
         dc_ = nullptr;
+    }
+    // The default printer's job ends with it and goes to the queue.
+    if (defaultPrinter_) {
+        printer_ = nullptr;
+        defaultPrinter_.reset();
     }
 }
 

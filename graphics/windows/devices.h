@@ -17,6 +17,7 @@
 #include "platform/gdi/gdi.h"
 
 class QPagedPaintDevice;
+class QPrinter;
 
 namespace gfx {
 
@@ -36,7 +37,11 @@ PageArea pageAreaOf(int canvasWidth, int canvasHeight, Percent x, Percent y, Per
 class GPRINTER : public Device {
 public:
     // `printer` is the printing device (a QPrinter, or any paged device such as a PDF writer);
-    // it must outlive this object. The page area is given in percent of the printer canvas.
+    // it must outlive this object. Null is the default printer: the system's default print
+    // queue as QPrinter takes it. Where the system has no printer, the device is the
+    // unavailable printer, which a caller tells by printerDC() being null and a canvas area of
+    // 0 x 0 pixels: PAINTNEW paints nothing, and nothing is printed or written anywhere (no
+    // file in the printer's stead). The page area is given in percent of the printer canvas.
     GPRINTER(QPagedPaintDevice* printer, Percent x = {}, Percent y = {}, Percent width = {}, Percent height = {});
     ~GPRINTER() override;
     GPRINTER(const GPRINTER&) = delete;
@@ -56,6 +61,8 @@ public:
     std::unique_ptr<GRAPHICS> oGraphics;
 
 private:
+    // The default printer, where one was asked for and the system has one.
+    std::unique_ptr<QPrinter> defaultPrinter_;
     QPagedPaintDevice* printer_ = nullptr;
     gdi::HDC dc_ = nullptr;
 };

@@ -767,8 +767,9 @@ HENHMETAFILE CloseEnhMetaFile(HDC hdc) {
     auto mf = metafileOf(dc->emf->finish(dc->drawnBounds));
     if (!mf) return nullptr;
     // Written as every picture the libraries export: the file keeps its permissions, owner and
-    // group and the links to it.
-    if (!dc->metaFile.empty() && !win::replaceFileWith(fileName(dc->metaFile.c_str()).toStdString(), mf->bytes))
+    // group and the links to it, and where its folder takes no new file it is written where it
+    // lies.
+    if (!dc->metaFile.empty() && !win::replaceOrWriteInPlace(fileName(dc->metaFile.c_str()).toStdString(), mf->bytes))
         return nullptr;
     return reinterpret_cast<HENHMETAFILE>(add(mf));
 }

@@ -249,4 +249,68 @@ bool replaceFileWith(const std::string& path, const std::string& bytes, std::str
     return true;
 }
 
+bool writeInPlace(int fd, const std::string& bytes, const std::string& old) {
+    auto put = [fd](const std::string& text) {
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n == 0) errno = ENOSPC;
+                return false;
+            }
+            done += static_cast<size_t>(n);
+        }
+        return ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && ::fdatasync(fd) == 0;
+    };
+    if (put(bytes)) return true;
+    const int why = errno;
+    put(old);
+    errno = why;
+    return false;
+}
+
+bool replaceOrWriteInPlace(const std::string& path, const std::string& bytes, std::string* error) {
+    if (replaceFileWith(path, bytes, error)) return true;
+    const int why = errno;
+    // Refused by the folder (no new file, or no rename over another user's file under a sticky
+    // bit), or by the file itself, which opening it tells below; a guarded link is refused.
+    int refused = 0;
+    const std::string target = followLinks(path, &refused);
+    if ((why != EACCES && why != EPERM) || refused) {
+        errno = why;
+        return false;
+    }
+    // The file as it lies, no link in its place meanwhile, nothing made where it is missing,
+    // and only a regular file: no device is opened nor a pipe waited for.
+    const int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        errno = why;
+        return false;
+    }
+    // Its bytes, to be put back where the new ones cannot be written.
+    std::string old;
+    int reason = 0;
+    try {
+        old.resize(st.st_size > 0 ? size_t(st.st_size) : 0);
+        size_t done = 0;
+        while (done < old.size()) {
+            const ssize_t n = ::pread(fd, old.data() + done, old.size() - done, off_t(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                reason = n < 0 ? errno : EIO;
+                break;
+            }
+            done += size_t(n);
+        }
+    } catch (const std::bad_alloc&) {
+        reason = ENOMEM;
+    }
+    if (!reason && !writeInPlace(fd, bytes, old)) reason = errno;
+    ::close(fd);
+    if (reason) return failWith(error, "cannot write " + path + ": " + std::strerror(reason), reason);
+    return true;
+}
+
 }  // namespace win

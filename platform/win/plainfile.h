@@ -48,4 +48,19 @@ void keepAttributes(const std::string& model, const std::string& file);
 // then as it was.
 bool replaceFileWith(const std::string& path, const std::string& bytes, std::string* error = nullptr);
 
+// Writes `bytes` over the file `fd` holds (open for reading and writing), where it lies: the
+// same file, so its other hard links share the new bytes. The new bytes go over the old ones
+// before the rest is cut off, so the name never leads to an empty file; where the write fails,
+// `old` (the bytes it held) is put back. False with errno.
+bool writeInPlace(int fd, const std::string& bytes, const std::string& old);
+
+// As replaceFileWith, and where the folder takes no new file beside the file (one the user may
+// not write to), or its sticky bit keeps the user from renaming over another user's file, a
+// regular file the user may read and write there is written where it lies (writeInPlace): it
+// keeps its permissions, owner and group, and a file with other hard links keeps sharing the
+// new bytes with them. A link the system guards stays refused, and nothing new is made where
+// the folder takes no file. False with the reason in `*error` and errno; the file then holds
+// its old bytes.
+bool replaceOrWriteInPlace(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+
 }  // namespace win

@@ -166,34 +166,6 @@ size_t findSection(const std::vector<Line>& lines, std::string_view section) {
     return lines.size();
 }
 
-// Writes `bytes` over the file `fd` holds, where it lies: for a file the user may write in a
-// folder that takes no new file beside it, or whose sticky bit keeps him from renaming over
-// another user's file, where a settings file was always saved in place. The new bytes go over
-// the old ones before the rest is cut off, so the name never leads to an empty file; where the
-// write fails, the old bytes are put back. False with errno.
-bool writeInPlace(int fd, const std::string& bytes, const std::string& old) {
-    auto put = [fd](const std::string& text) {
-        for (size_t done = 0; done < text.size();) {
-            const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                if (n == 0)
-                    errno = ENOSPC;
-                return false;
-            }
-            done += static_cast<size_t>(n);
-        }
-        return ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && ::fdatasync(fd) == 0;
-    };
-    if (put(bytes))
-        return true;
-    const int why = errno;
-    put(old);
-    errno = why;
-    return false;
-}
-
 // Reads the file, lets `edit` change its text and puts the result in its place, all under an
 // advisory lock (flock) of the file, so that two processes saving at once never mix their
 // writes and each keeps what the other wrote before it: the lock is taken before the file is

@@ -3,8 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "../canvas/canvas_devices.h"
 #include <QGuiApplication>
@@ -456,4 +460,160 @@ TEST(ShapeFiles, PathsAreKeysAsTheyStandAndNamesInAnyCase) {
     gfx::SETSHAPEFILECLOSE(g, "hArBoUr");
     EXPECT_EQ(count("Harbour"), 0);
     EXPECT_EQ(count(lower.string()), 1);
+}
+
+namespace {
+
+// The pixels of the device in the colour, as (x, y) pairs.
+std::vector<std::pair<int, int>> pixelsOf(const MemoryDevice& device, uint32_t rgb) {
+    std::vector<std::pair<int, int>> found;
+    const QImage& image = device.image();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (device.at(x, y) == rgb) found.emplace_back(x, y);
+    return found;
+}
+
+}  // namespace
+
+// A file a client registered under a name that is its very path, with an area, an extraction
+// list or a selection box set by that name, is the one PAINTSHAPECANVAS of that path paints,
+// with those settings, as painting it by the name does; no second copy is opened beside it. A
+// name of another letter case, or one the path merely begins with, is another file: the path
+// then paints the whole map.
+TEST(ShapeFiles, APathAClientRegisteredAsANameIsPaintedWithItsSettings) {
+    auto dir = mirvano_test::temp_dir("shpregistered");
+    const fs::path map = dir / "map.shp";
+    spit(map, shape_fixtures::pointShapes({{10, 10}, {50, 50}, {90, 90}}));
+    const std::string path = map.string(), stem = (dir / "map").string();
+    std::string shouted = path;
+    for (char& c : shouted) c = char(std::toupper(uint8_t(c)));
+    using Pixels = std::vector<std::pair<int, int>>;
+    using Setting = std::function<void(GRAPHICS&, const std::string&)>;
+    const Setting area = [](GRAPHICS& g, const std::string& n) { gfx::SETSHAPESELECTAREA(g, n, 0, 0, 51, 51); };
+    const Setting extraction = [](GRAPHICS& g, const std::string& n) { gfx::SETSHAPEEXTRACTREC(g, n, {2}); };
+    const Setting box = [](GRAPHICS& g, const std::string& n) { gfx::SETSHAPESELECTBOX(g, n, 0, 0, 50, 50); };
+    const Pixels whole = {{10, 10}, {50, 50}, {90, 90}};
+    const struct {
+        const char* what;
+        std::string name;
+        Setting set;
+        Pixels painted;
+        size_t files;  // open in the registry afterwards
+    } cases[] = {
+        {"an area", path, area, {{5, 5}, {25, 25}, {45, 45}}, 1},
+        {"an extraction list", path, extraction, {{50, 50}}, 1},
+        {"a selection box", path, box, {{20, 20}, {100, 100}}, 1},
+        {"an area under the path in capitals", shouted, area, whole, 2},
+        {"an extraction list under the path without its extension", stem, extraction, whole, 2},
+    };
+    const uint32_t red = canvas_test::rgbOf(255, 0, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryDevice device(101, 101);
+        GRAPHICS g(&device);
+        g._NLINECOLOR = 0x0000FF;
+        gfx::SETSHAPEFILEOBJECT(g, c.name, path);
+        c.set(g, c.name);
+        gfx::PAINTSHAPECANVAS(g, path, false);
+        EXPECT_EQ(pixelsOf(device, red), c.painted);
+        EXPECT_EQ(static_cast<gfx::SHAPEHANDLE*>(g.oShapeHandle.get())->size(), c.files);
+        if (c.files != 1) continue;
+        // The same as painting by the name.
+        MemoryDevice byName(101, 101);
+        GRAPHICS h(&byName);
+        h._NLINECOLOR = 0x0000FF;
+        gfx::SETSHAPEFILEOBJECT(h, c.name, path);
+        c.set(h, c.name);
+        gfx::PAINTSHAPEFIGURES(h, c.name);
+        EXPECT_EQ(pixelsOf(byName, red), c.painted);
+    }
+}
+
+namespace {
+
+// A shape file of `size` bytes (sparse: the disk holds its first block alone) whose one polyline
+// record claims all the rest as its content: the box 0..100, one part, `points` points of which
+// the first two are written, (10, 10) and (90, 90).
+void sparsePolylineFile(const fs::path& p, uint64_t size, uint32_t points) {
+    std::string s;
+    shape_fixtures::be32(s, 9994);
+    for (int i = 0; i < 5; ++i) shape_fixtures::be32(s, 0);
+    shape_fixtures::be32(s, uint32_t(size / 2));
+    shape_fixtures::le32(s, 1000);
+    shape_fixtures::le32(s, 3);
+    for (double v : {0.0, 0.0, 100.0, 100.0, 0.0, 0.0, 0.0, 0.0}) shape_fixtures::le64(s, v);
+    shape_fixtures::be32(s, 1);
+    shape_fixtures::be32(s, uint32_t((size - 108) / 2));
+    shape_fixtures::le32(s, 3);
+    for (double v : {0.0, 0.0, 100.0, 100.0}) shape_fixtures::le64(s, v);
+    shape_fixtures::le32(s, 1);
+    shape_fixtures::le32(s, points);
+    shape_fixtures::le32(s, 0);
+    for (double v : {10.0, 10.0, 90.0, 90.0}) shape_fixtures::le64(s, v);
+    spit(p, s);
+    ASSERT_EQ(::truncate(p.c_str(), off_t(size)), 0);
+}
+
+// Kilobytes of address space the process holds now.
+uint64_t addressSpaceKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7));
+    return 0;
+}
+
+}  // namespace
+
+// A record that claims gigabytes is read as far as its own counts need: the polyline of two
+// points in a sparse file of 1.5 GB is painted and answered for, in a process allowed no more
+// than 256 MB beyond what it holds. One whose counts need more than the file holds, or more
+// memory than the process may have, is neither painted nor answered for; no case ends the
+// program.
+TEST(ShapeFiles, ARecordClaimingGigabytesIsReadAsFarAsItsCountsNeed) {
+    auto dir = mirvano_test::temp_dir("shpsparse");
+    const uint64_t size = uint64_t(3) << 29;  // 1.5 GB
+    const struct {
+        const char* what;
+        uint32_t points;
+        bool read;
+    } cases[] = {
+        {"two points", 2, true},
+        {"more points than the file holds", 0x7FFFFFFF, false},
+        {"more points than the memory takes", uint32_t((size - 200) / 16), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path p = dir / "sparse.shp";
+        sparsePolylineFile(p, size, c.points);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const rlim_t limit = rlim_t(addressSpaceKb() + (256u << 10)) << 10;
+            const struct rlimit bound {limit, limit};
+            if (::setrlimit(RLIMIT_AS, &bound) != 0) ::_exit(100);
+            // An exception out of the library would end a program: here it ends the child.
+            try {
+                MemoryDevice device(101, 101);
+                GRAPHICS g(&device);
+                g._NLINECOLOR = 0x0000FF;
+                gfx::PAINTSHAPECANVAS(g, p.string(), false);
+                const bool painted = device.at(10, 10) == canvas_test::rgbOf(255, 0, 0) &&
+                                     device.at(50, 50) == canvas_test::rgbOf(255, 0, 0);
+                double id = 0, type = 0;
+                gfx::ShapeCoords coords;
+                gfx::GETSHAPEFIGCOORDREC(g, p.string(), 1, id, type, coords);
+                const bool answered = type == 3 && coords == gfx::ShapeCoords{{{10, 10}, {90, 90}}};
+                ::_exit((painted ? 1 : 0) | (answered ? 2 : 0));
+            } catch (...) {
+                ::_exit(101);
+            }
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        ASSERT_NE(WEXITSTATUS(status), 100) << "no memory limit could be set";
+        ASSERT_NE(WEXITSTATUS(status), 101) << "an exception would have ended the program";
+        EXPECT_EQ(WEXITSTATUS(status), c.read ? 3 : 0) << "1: painted, 2: answered for";
+        fs::remove(p);
+    }
 }

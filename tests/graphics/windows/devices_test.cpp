@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QDir>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QThread>
 #include <QProcess>
 #include <QStandardPaths>
 #include <filesystem>
@@ -107,6 +111,98 @@ TEST(PrinterPage, DrawsIntoAPdfFile) {
     std::string head(5, '\0');
     in.read(head.data(), 5);
     EXPECT_EQ(head, "%PDF-");
+}
+
+// Without a printing device the page goes to the system's default printer. Where the system has
+// no printer, the device is the unavailable printer: no device context, a canvas area of 0 x 0,
+// a PAINTNEW that paints nothing, and nothing written anywhere in the printer's stead (no PDF
+// file in the working folder or elsewhere).
+TEST(PrinterPage, WithoutAPrintingDeviceAndWithoutPrintersNothingIsPrinted) {
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "this system has a default printer, which the test must not print on";
+    const auto dir = mirvano_test::temp_dir("gprinter-none");
+    const QString was = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir.string())));
+    {
+        Figure<GPRINTER> page(nullptr, 10.0, 10.0, 50.0, 50.0);
+        EXPECT_EQ(page.printerDC(), nullptr);
+        EXPECT_EQ(page.canvasAreaSize().WIDTH(), 0);
+        EXPECT_EQ(page.canvasAreaSize().HEIGHT(), 0);
+        page.PAINTNEW();
+        EXPECT_EQ(page.paints, 0);
+        EXPECT_FALSE(page.FLUSH());
+        page.DESTROY();
+    }
+    QDir::setCurrent(was);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+// The default printer is taken: a print scheduler of the test's own (cupsd on a socket in a
+// temporary folder) with one print queue set as its default receives the page of a printer
+// device given no printing device. The page is printed by a second run of this test, which
+// the scheduler's socket reaches before any printing was set up in it. Skipped where no such
+// scheduler can be started.
+TEST(PrinterPage, WithoutAPrintingDeviceTheDefaultPrinterIsTaken) {
+    if (qEnvironmentVariableIsSet("MIRVANO_PRINT_ON_DEFAULT")) {
+        Figure<GPRINTER> page(nullptr, 10.0, 10.0, 50.0, 50.0);
+        ASSERT_NE(page.printerDC(), nullptr) << "no default printer taken";
+        EXPECT_GT(page.canvasAreaSize().WIDTH(), 10);
+        page.PAINTNEW();
+        EXPECT_EQ(page.paints, 1);
+        page.DESTROY();
+        return;
+    }
+    const QString cupsd = QStandardPaths::findExecutable("cupsd", {"/usr/sbin", "/usr/local/sbin"});
+    const QString lpadmin = QStandardPaths::findExecutable("lpadmin", {"/usr/sbin", "/usr/bin"});
+    const QString lpstat = QStandardPaths::findExecutable("lpstat");
+    if (cupsd.isEmpty() || lpadmin.isEmpty() || lpstat.isEmpty())
+        GTEST_SKIP() << "no print scheduler (cupsd, lpadmin, lpstat) here to hold a default print queue: the default "
+                        "printer is not tried";
+    const auto dir = mirvano_test::temp_dir("gprinter-default");
+    const std::string d = dir.string();
+    for (const char* sub : {"spool", "tmp", "state", "cache", "root"}) std::filesystem::create_directories(dir / sub);
+    std::ofstream(dir / "cupsd.conf") << "Listen " << d << "/cups.sock\nLogLevel warn\nDefaultAuthType None\n"
+                                      << "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                      << "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n";
+    std::ofstream(dir / "cups-files.conf") << "ServerRoot " << d << "/root\nRequestRoot " << d << "/spool\nTempDir " << d
+                                           << "/tmp\nStateDir " << d << "/state\nCacheDir " << d << "/cache\nErrorLog "
+                                           << d << "/error_log\nAccessLog " << d << "/access_log\nPageLog " << d
+                                           << "/page_log\nFileDevice Yes\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n";
+    std::filesystem::copy_file(dir / "cupsd.conf", dir / "root" / "cupsd.conf");
+    QProcess scheduler;
+    scheduler.start(cupsd, {"-f", "-c", QString::fromStdString(d + "/cupsd.conf"), "-s",
+                            QString::fromStdString(d + "/cups-files.conf")});
+    const std::filesystem::path socket = dir / "cups.sock";
+    for (int i = 0; i < 100 && scheduler.state() != QProcess::NotRunning && !std::filesystem::exists(socket); ++i)
+        QThread::msleep(100);
+    if (!std::filesystem::exists(socket)) {
+        scheduler.kill();
+        scheduler.waitForFinished();
+        GTEST_SKIP() << "the print scheduler could not be started here: the default printer is not tried";
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CUPS_SERVER", QString::fromStdString(socket.string()));
+    auto run = [&](const QString& program, const QStringList& arguments) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, arguments);
+        p.waitForFinished(120000);
+        return std::pair(p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAll().toStdString());
+    };
+    const auto added = run(lpadmin, {"-p", "mirvano", "-E", "-v", QString::fromStdString("file://" + d + "/printed"), "-m", "raw"});
+    const auto chosen = run(lpadmin, {"-d", "mirvano"});
+    ASSERT_EQ(added.first, 0) << added.second;
+    ASSERT_EQ(chosen.first, 0) << chosen.second;
+    env.insert("MIRVANO_PRINT_ON_DEFAULT", "1");
+    const auto printed = run(QCoreApplication::applicationFilePath(),
+                             {"--gtest_filter=PrinterPage.WithoutAPrintingDeviceTheDefaultPrinterIsTaken"});
+    EXPECT_EQ(printed.first, 0) << printed.second;
+    const auto jobs = run(lpstat, {"-W", "all", "-o", "mirvano"});
+    EXPECT_NE(jobs.second.find("mirvano-1"), std::string::npos) << "no job reached the default print queue: " << jobs.second;
+    scheduler.terminate();
+    if (!scheduler.waitForFinished(10000)) scheduler.kill();
+    scheduler.waitForFinished();
 }
 
 TEST(MemoryBitmap, SizesBySource) {

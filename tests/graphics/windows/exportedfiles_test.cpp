@@ -6,11 +6,15 @@
 
 #include <QImage>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -67,8 +71,9 @@ std::vector<Export> everyExport(GMEMORY& memory, gdi::HBITMAP bitmap, gdi::HDC d
         {"SAVEIMAGEOLE as PNG", "o.png", [=](const std::string& f) { return SAVEIMAGEOLE(f, bitmap); }},
         {"SAVEIMAGEOLE as GIF", "o.gif", [=](const std::string& f) { return SAVEIMAGEOLE(f, bitmap); }},
         {"the metafile device", "e.emf", [](const std::string& f) {
-             GENHMETAFILE(f, 30, 20);
-             return kSilent;
+             GENHMETAFILE metafile(f, 30, 20);
+             metafile.DESTROY();
+             return Told(metafile.written());
          }},
         {"SAVEIMAGEGIF", "g.gif", [=](const std::string& f) { return SAVEIMAGEGIF(f, dc, bitmap); }},
     };
@@ -270,5 +275,76 @@ TEST(ExportedFiles, ANewFileInAFolderWithADefaultListGetsWhatAnyNewFileGets) {
         SCOPED_TRACE(e.what);
         EXPECT_NE(e.write((dir / e.name).string()), kFailed);
         EXPECT_EQ(permissions(dir / e.name), plain);
+    }
+}
+
+// Run as an ordinary user, an export over a file he may write in a folder that takes no new
+// file from him (another user's folder, or another user's file in a sticky folder such as /tmp)
+// writes the file where it lies: the same file with the new picture, its mode kept, nothing
+// left beside it, and a second hard link of it sharing the new picture. A file he may not
+// write, and a link another user planted in a sticky folder, stay as they are; so does a file
+// whose write fails in place (here beyond the process's file size limit), which holds its old
+// bytes. The exports that have a result tell each failure.
+TEST(ExportedFiles, WhereTheFolderTakesNoNewFileTheFileIsWrittenWhereItLies) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the folders of other users need the superuser to be made";
+    const uid_t nobody = 65534, stranger = 65533;
+    const struct {
+        const char* what;
+        mode_t folder, file;
+        bool planted;          // named by a link of a stranger's in the (sticky) folder
+        rlim_t sizeLimit;      // of the files the export writes (0: none)
+        bool written;
+    } cases[] = {
+        {"a folder the user may not write to", 0755, 0666, false, 0, true},
+        {"another user's file in a sticky folder", 01777, 0666, false, 0, true},
+        {"a file he may not write in such a folder", 0755, 0644, false, 0, false},
+        {"a link another user planted in a sticky folder", 01777, 0666, true, 0, false},
+        {"a write that fails in place", 0755, 0666, false, 16, false},
+    };
+    Sources sources;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sources.inFoldersOfTheirOwn("export-inplace", [&](const Export& e, const fs::path& sub) {
+            const fs::path file = sub / e.name, other = sub / "other-name", link = sub / "link";
+            mirvano_test::writeAll(file, "the old bytes");
+            ASSERT_EQ(::chmod(file.c_str(), c.file), 0);
+            fs::create_hard_link(file, other);
+            if (c.planted) {
+                fs::create_symlink(file.filename(), link);
+                ASSERT_EQ(::lchown(link.c_str(), stranger, stranger), 0);
+            }
+            ASSERT_EQ(::chmod(sub.c_str(), c.folder), 0);
+            const struct stat was = statOf(file);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(3);
+                if (c.sizeLimit) {
+                    std::signal(SIGXFSZ, SIG_IGN);
+                    const struct rlimit limit {c.sizeLimit, c.sizeLimit};
+                    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(4);
+                }
+                const Told told = e.write((c.planted ? link : file).string());
+                ::_exit(told == kSilent ? 2 : (*told ? 1 : 0));
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+            ASSERT_LT(WEXITSTATUS(status), 3) << "no unprivileged user, or no file size limit";
+            if (WEXITSTATUS(status) != 2) EXPECT_EQ(WEXITSTATUS(status), c.written ? 1 : 0) << "1: told written";
+            const struct stat is = statOf(file);
+            EXPECT_EQ(is.st_ino, was.st_ino) << "the file was replaced";
+            EXPECT_EQ(is.st_mode, was.st_mode);
+            EXPECT_EQ(is.st_nlink, 2u);
+            if (c.written) {
+                EXPECT_TRUE(isThePicture(file));
+                EXPECT_EQ(mirvano_test::readAll(other), mirvano_test::readAll(file)) << "the hard link was split";
+            } else {
+                EXPECT_EQ(mirvano_test::readAll(file), "the old bytes");
+            }
+            if (c.planted) EXPECT_TRUE(fs::is_symlink(link));
+            EXPECT_EQ(std::distance(fs::directory_iterator(sub), fs::directory_iterator()), c.planted ? 3 : 2)
+                << "a file was left beside it";
+            ASSERT_EQ(::chmod(sub.c_str(), 0755), 0);
+        });
     }
 }
