@@ -1,5 +1,8 @@
 #include "widgets/gcslogfile.h"
 
+#include <poll.h>
+#include <sys/ioctl.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -10,6 +13,12 @@ namespace widgets {
 
 namespace {
 constexpr uint32_t kNotOpen = EBADF;
+
+// The bytes a pipe holds for its reader; -1 where that cannot be told.
+int64_t queued(int fd) {
+    int n = 0;
+    return ::ioctl(fd, FIONREAD, &n) == 0 ? int64_t(n) : -1;
+}
 
 std::string stamp(bool date, bool time) {
     std::string out;
@@ -56,6 +65,42 @@ GCSLOGFILE::~GCSLOGFILE() {
     if (lOpen) CLOSE();
 }
 
+size_t GCSLOGFILE::put(std::string_view bytes) {
+    // Only a named pipe refuses a write for want of room (the runtime opens it so as not to
+    // wait for ever, being its own reader): the write then waits for a reader to make room, at
+    // most the patience without the pipe taking a byte. A pipe that took nothing for that long
+    // has stalled: from then on a write takes only the room there is, without waiting, until a
+    // reader has taken bytes out of the pipe.
+    using clock = std::chrono::steady_clock;
+    if (nStalledQueue >= 0) {
+        const int64_t now = queued(hFile);
+        if (now >= 0 && now < nStalledQueue) nStalledQueue = -1;
+    }
+    size_t done = 0;
+    auto giveUp = clock::now() + kPipePatience;
+    for (;;) {
+        const size_t n = rt::FWrite(hFile, bytes.substr(done));
+        done += n;
+        if (nStalledQueue >= 0) nStalledQueue += int64_t(n);
+        if (done == bytes.size() || rt::FError() != EAGAIN) return done;
+        if (nStalledQueue >= 0) return done;
+        if (n > 0) giveUp = clock::now() + kPipePatience;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - clock::now());
+        pollfd room{hFile, POLLOUT, 0};
+        const int ready = ::poll(&room, 1, left.count() > 0 ? int(left.count()) : 0);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) {
+            nStalledQueue = queued(hFile);
+            rt::FError(EAGAIN);
+            return done;
+        }
+        if (ready < 0 || (room.revents & (POLLERR | POLLNVAL))) {
+            rt::FError(ready < 0 ? errno : EIO);
+            return done;
+        }
+    }
+}
+
 bool GCSLOGFILE::WRITE(const rt::Value& text) {
     cPending += stamp(lDate, lTime);
     if (text.isString()) cPending += text.str();
@@ -65,7 +110,7 @@ bool GCSLOGFILE::WRITE(const rt::Value& text) {
         return false;
     }
     // The whole line in one write, at the end of the file.
-    const size_t written = rt::FWrite(hFile, cPending);
+    const size_t written = put(cPending);
     if (written == cPending.size()) {
         cPending.clear();
         return true;
@@ -82,7 +127,7 @@ bool GCSLOGFILE::WRITELINE(const rt::Value& text) {
         nLastError = kNotOpen;
         return false;
     }
-    const size_t written = rt::FWrite(hFile, s + "\r\n");
+    const size_t written = put(s + "\r\n");
     if (written == s.size() + 2) return true;
     nLastError = static_cast<uint32_t>(rt::FError());
     return false;
@@ -153,7 +198,7 @@ bool GCSLOGFILE::CLOSE() {
     bool ok = true;
     if (hFile >= 0) {
         if (!cPending.empty()) {
-            const size_t written = rt::FWrite(hFile, cPending);
+            const size_t written = put(cPending);
             if (written == cPending.size()) {
                 cPending.clear();
             } else {

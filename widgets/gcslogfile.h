@@ -3,8 +3,16 @@
 // appended to a file that is created or opened when the object is made. The file can be
 // read back line by line, and its lines and size counted. Failures are reported through
 // results and LASTERROR (an errno value); nothing is shown or thrown.
+//
+// A name that leads through a link another user planted in a sticky folder (/tmp) is not
+// opened (ISOPEN FALSE, LASTERROR EACCES), as the outputs refuse one. A log on a named pipe
+// waits for a reader to make room, as a write to a file waits for the disk, but at most
+// kPipePatience for the pipe to take any byte: then the call fails (EAGAIN), and later writes
+// no longer wait (they take only the room there is) until a reader has taken bytes again.
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/runtime/value.h"
 
@@ -12,6 +20,8 @@ namespace widgets {
 
 class GCSLOGFILE {
 public:
+    static constexpr std::chrono::seconds kPipePatience{5};
+
     // Defaults: file "Test.log", CR LF on, date off, time off, append on, line limit 256.
     // Arguments of another kind take the default.
     explicit GCSLOGFILE(const rt::Value& fileName = rt::Value(), const rt::Value& crlf = rt::Value(),
@@ -35,7 +45,8 @@ public:
     // Moves by offset from the origin (0 start, 1 current, 2 end); TRUE when the new
     // position is not at the end of the file.
     bool SEEK(const rt::Value& offset = rt::Value(), const rt::Value& origin = rt::Value());
-    // Writes the pending text, commits and closes; TRUE when closed (or not open).
+    // Writes the pending text (on a pipe with the same patience as a write), commits and
+    // closes; TRUE when closed (or not open) with nothing left pending.
     bool CLOSE();
 
     bool ISOPEN() const { return lOpen; }
@@ -52,6 +63,8 @@ public:
 
 private:
     bool usable() const { return lOpen && hFile >= 0; }
+    // Writes `bytes` at the end; the count written, short with the runtime's error set.
+    size_t put(std::string_view bytes);
     int hFile = -1;
     std::string cPending;
     bool lCRLF = true;
@@ -61,6 +74,9 @@ private:
     uint32_t nLastError = 0;
     std::string cFileName;
     uint32_t nLineLimit = 256;
+    // Where a pipe took nothing for the whole patience: the bytes it held then, and those
+    // written into it since; -1 otherwise. Writes do not wait until a reader took some.
+    int64_t nStalledQueue = -1;
 };
 
 }  // namespace widgets

@@ -38,6 +38,9 @@ uint32_t asU32(const rt::Value& v, uint32_t def) {
     return d > 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(d);
 }
 
+// The longest a WRITE waits for its transfer.
+constexpr int64_t kTransferWaitMs = 1000;
+
 uint32_t queueSize(const rt::Value& v) {
     if (!v.isNumber()) return 1024;
     const double d = std::trunc(v.num());
@@ -331,32 +334,30 @@ bool SERIALMT::WRITE(const rt::Value& data) {
         ok = fail(4, "Write WriteFile");
     } else {
         size_t done = 0;
-        // The write time-out: per byte times the length plus the constant; both 0 means
-        // the write waits until every byte is taken.
+        // The write time-out: per byte times the length plus the constant (both 0: none), but
+        // the call waits for the transfer at most a second, whatever the time-outs allow, as
+        // its caller is the GUI thread as a rule.
         const double totalMs = double(timeouts_[3]) * double(s.size()) + double(timeouts_[4]);
         const bool limited = timeouts_[3] != 0 || timeouts_[4] != 0;
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(static_cast<int64_t>(std::min(totalMs, 1e12)));
+        const double waitMs = limited ? std::min(totalMs, double(kTransferWaitMs)) : double(kTransferWaitMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int64_t>(waitMs));
         bool hardError = false;
         while (done < s.size()) {
             const ssize_t w = ::write(hPort, s.data() + done, s.size() - done);
             if (w > 0) {
                 done += static_cast<size_t>(w);
+                if (done < s.size() && std::chrono::steady_clock::now() >= deadline) break;
                 continue;
             }
             if (w < 0 && errno != EAGAIN && errno != EINTR) {
                 hardError = true;
                 break;
             }
-            int waitMs = -1;
-            if (limited) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now());
-                if (left.count() <= 0) break;
-                waitMs = static_cast<int>(std::min<int64_t>(left.count(), INT32_MAX));
-            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
             pollfd p{hPort, POLLOUT, 0};
-            const int pr = poll(&p, 1, waitMs);
+            const int pr = poll(&p, 1, static_cast<int>(left.count()));
             if (pr > 0 && (p.revents & (POLLERR | POLLNVAL | POLLHUP))) {
                 hardError = true;
                 break;
@@ -367,10 +368,15 @@ bool SERIALMT::WRITE(const rt::Value& data) {
             // The worker may be waiting for input only: it has to start watching the output.
             if (lEventsOn) wakeWorker();
         }
-        if (hardError && done == 0)
+        if (hardError && done == 0) {
             ok = fail(4, "Write WriteFile");
-        else if (done != s.size())
+        } else if (done != s.size()) {
+            // The rest of the transfer is cancelled: what the device has not sent yet is
+            // dropped from the output queue, as a purge of the output drops it, so none of it
+            // goes out after the call has said it was not written. Received bytes stay.
+            tcflush(hPort, TCOFLUSH);
             ok = fail(4, "Write incomplete");
+        }
     }
     lWriting = false;
     return ok;

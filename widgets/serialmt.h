@@ -78,6 +78,9 @@ public:
                     const rt::Value& readConstant = rt::Value(), const rt::Value& writePerByte = rt::Value(),
                     const rt::Value& writeConstant = rt::Value());
     bool SETBUFFERSIZE(const rt::Value& inQueue = rt::Value(), const rt::Value& outQueue = rt::Value());
+    // Sends all bytes of `data`, waiting as the write time-outs allow but at most a second in
+    // all; FALSE with code 4 "Write incomplete" where not all were taken, and the rest of the
+    // transfer is then cancelled (the output queue purged, the port ready for the next call).
     bool WRITE(const rt::Value& data);
     // Reads up to `count` bytes (default 1) into `buffer`; nothing arriving within the read
     // time-outs leaves `buffer` unchanged and is no failure.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/win/filehandle.h"
+#include "platform/win/plainfile.h"
 
 namespace rt {
 
@@ -30,6 +31,20 @@ std::string nativeName(const std::string& name) {
 
 int openFile(const std::string& name, int flags) {
     std::string path = nativeName(name);
+    if (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) {
+        // A name opened to be written is followed through its links as the outputs follow
+        // theirs: a link another user planted in a sticky folder (/tmp) is refused whatever
+        // fs.protected_symlinks says, so that a run of root neither writes nor empties nor
+        // creates a file where such a link leads. The file reached is then opened without
+        // following a link that took its place meanwhile.
+        int refused = 0;
+        path = win::followLinks(path, &refused);
+        if (refused) {
+            setError(refused);
+            return -1;
+        }
+        flags |= O_NOFOLLOW;
+    }
     int fd;
     do {
         fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);

@@ -12,6 +12,10 @@ constexpr int FO_READ = 0;
 constexpr int FO_WRITE = 1;
 constexpr int FO_READWRITE = 2;
 
+// A name opened for writing (FOpen for writing, FCreate, FAppendOpen) is followed through its
+// symbolic links, and one another user planted in a sticky folder is refused (EACCES), as
+// win::followLinks refuses it: nothing is then opened, created or emptied.
+//
 // Opens an existing file; the low two bits of `mode` are the access (0 read, 1 write,
 // 2 read-write), sharing bits are accepted and ignored. Gives a handle or -1.
 int FOpen(const std::string& name, int mode = FO_READ);
@@ -20,8 +24,9 @@ int FCreate(const std::string& name);
 // Opens the file for reading and for writes that each go to its end as it is at that moment,
 // whoever else writes there (O_APPEND); opens it as it is when it is there and creates it only
 // when it is missing (a shared folder's protection refuses creating over another user's file,
-// fs.protected_regular), and empties it first where `empty`, never otherwise. A write to a named
-// pipe so opened never waits: one the pipe has no room for fails (EAGAIN). Handle or -1.
+// fs.protected_regular), and empties it first where `empty`, never otherwise. A named pipe so
+// opened is its own reader and never waits in a write: one the pipe has no room for fails
+// (EAGAIN), and its writer decides how long to wait for room. Handle or -1.
 int FAppendOpen(const std::string& name, bool empty = false);
 // Moves to `offset` from the start (origin 0), the current position (1) or the end (2);
 // gives the new position, or -1 on failure.

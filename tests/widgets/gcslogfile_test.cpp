@@ -7,16 +7,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "platform/runtime/files.h"
 #include "test_env.h"
 #include "widgets/gcslogfile.h"
 
@@ -35,6 +41,16 @@ std::string slurp(const fs::path& p) {
 void put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 const rt::Value T(true), F(false), NIL;
+
+// Writes "new" through a runtime handle and closes it; whether the handle was one, with the
+// runtime's error where not.
+bool writeNew(int handle, uint32_t& error) {
+    error = static_cast<uint32_t>(rt::FError());
+    if (handle < 0) return false;
+    rt::FWrite(handle, "new");
+    rt::FClose(handle);
+    return true;
+}
 
 }  // namespace
 
@@ -280,9 +296,9 @@ TEST(GcsLogFile, WritersAppendingAtOnceKeepEveryLineOnceAndWhole) {
     }
 }
 
-// A log on a named pipe that nobody reads: the WRITE the pipe has no room for fails at once,
-// its line kept pending, rather than waiting for ever; a reader that comes gets every line
-// written whole, and the pending line with the next WRITE.
+// A log on a named pipe that nobody reads: the WRITE the pipe has no room for fails once its
+// wait has passed, its line kept pending, rather than waiting for ever; a reader that comes
+// gets every line written whole, and the pending line with the next WRITE.
 TEST(GcsLogFile, ANamedPipeNobodyReadsFailsAWriteAndNeverWaits) {
     const fs::path fifo = mirvano_test::temp_dir("logfifo") / "log.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -322,6 +338,231 @@ TEST(GcsLogFile, ANamedPipeNobodyReadsFailsAWriteAndNeverWaits) {
     std::string expected;
     for (int i = 0; i <= written + 1; ++i) expected += line(i) + "\r\n";
     EXPECT_EQ(got, expected);
+}
+
+namespace {
+
+// A plain reader of a named pipe: cat, writing what it reads into `out`.
+pid_t catInto(const fs::path& fifo, const fs::path& out) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(126);
+        ::execlp("cat", "cat", fifo.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+}  // namespace
+
+// A log on a named pipe that a collector reads: every one of many lines reaches it, whether
+// written by WRITELINE or by WRITE, as fast as the writer goes; a write waits for the reader to
+// make room in the pipe.
+TEST(GcsLogFile, EveryLineReachesAPlainReaderOfANamedPipe) {
+    constexpr int kLines = 200000;
+    const fs::path dir = mirvano_test::temp_dir("logfiforeader");
+    for (const bool writeLine : {true, false}) {
+        SCOPED_TRACE(writeLine ? "WRITELINE" : "WRITE");
+        const fs::path fifo = dir / (writeLine ? "writeline.fifo" : "write.fifo");
+        const fs::path out = dir / (writeLine ? "writeline.out" : "write.out");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        GCSLOGFILE log(rt::Value(fifo.string()));
+        ASSERT_TRUE(log.ISOPEN());
+        const pid_t reader = catInto(fifo, out);
+        ASSERT_GT(reader, 0);
+        std::string expected;
+        int failed = 0;
+        for (int i = 0; i < kLines; ++i) {
+            const std::string text = std::to_string(i) + " " + kFiller;
+            expected += text + "\r\n";
+            if (!(writeLine ? log.WRITELINE(rt::Value(text)) : log.WRITE(rt::Value(text)))) ++failed;
+        }
+        EXPECT_EQ(failed, 0) << "error " << log.LASTERROR();
+        EXPECT_TRUE(log.CLOSE());
+        int status = 0;
+        ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "cat: status " << status;
+        const std::string got = slurp(out);
+        EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), kLines);
+        EXPECT_TRUE(got == expected) << got.size() << " of " << expected.size() << " bytes arrived as written";
+    }
+}
+
+// A log on a named pipe nobody reads costs one wait, never more: once a write has waited in
+// vain, the next ones fail at once (each WRITE keeping its line pending, no WRITELINE). When a
+// reader comes, however slow, CLOSE waits for it to take all that is pending.
+TEST(GcsLogFile, APipeNobodyReadsCostsOneWaitAndCloseWritesWhatIsPendingForAReader) {
+    using clock = std::chrono::steady_clock;
+    const fs::path fifo = mirvano_test::temp_dir("logfifostalled") / "log.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto line = [](int i) { return std::to_string(i) + " " + std::string(1000, 'x'); };
+    GCSLOGFILE log(rt::Value(fifo.string()));
+    ASSERT_TRUE(log.ISOPEN());
+    int written = 0;
+    auto started = clock::now();
+    for (; written < 1000 && log.WRITE(rt::Value(line(written))); ++written) started = clock::now();
+    const auto waited = clock::now() - started;
+    ASSERT_LT(written, 1000) << "a pipe nobody reads took every line";
+    EXPECT_LT(waited, GCSLOGFILE::kPipePatience + std::chrono::seconds(5)) << "the failing WRITE waited past its bound";
+    EXPECT_EQ(log.LASTERROR(), uint32_t(EAGAIN));
+    std::string pending = line(written) + "\r\n";
+    started = clock::now();
+    for (int i = 1; i <= 100; ++i) {
+        EXPECT_FALSE(log.WRITE(rt::Value(line(written + i))));
+        EXPECT_FALSE(log.WRITELINE(rt::Value(line(-i))));
+        pending += line(written + i) + "\r\n";
+    }
+    EXPECT_LT(clock::now() - started, GCSLOGFILE::kPipePatience) << "a write after the failed one waited again";
+    // Pending, but for what still fitted in the pipe's last page.
+    const std::string& left = log.BUFFER();
+    EXPECT_TRUE(left.size() <= pending.size() && pending.size() - left.size() < 4096 &&
+                pending.compare(pending.size() - left.size(), left.size(), left) == 0)
+        << left.size() << " bytes pending of " << pending.size();
+
+    std::atomic<size_t> taken{0};
+    std::string got;
+    std::thread reader([&] {
+        const int in = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+        char buf[4096];
+        for (ssize_t n; in >= 0 && (n = ::read(in, buf, sizeof buf)) > 0;) {
+            got.append(buf, size_t(n));
+            taken = got.size();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (in >= 0) ::close(in);
+    });
+    while (taken < 16384) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(log.CLOSE()) << "error " << log.LASTERROR();
+    EXPECT_EQ(log.BUFFER(), "");
+    reader.join();  // the pipe ends with the log's close
+    std::string expected;
+    for (int i = 0; i < written; ++i) expected += line(i) + "\r\n";
+    expected += pending;
+    EXPECT_TRUE(got == expected) << got.size() << " of " << expected.size() << " bytes arrived as written";
+}
+
+namespace {
+
+// fs.protected_symlinks turned off for the test's life where it is on and may be turned off,
+// so that what refuses a planted link is this program and not the kernel; put back after.
+class KernelLinkProtectionOff {
+public:
+    KernelLinkProtectionOff() {
+        std::ifstream(kSetting) >> was_;
+        if (was_ == "1") changed_ = static_cast<bool>(std::ofstream(kSetting) << "0" << std::flush);
+        std::ifstream(kSetting) >> now_;
+    }
+    ~KernelLinkProtectionOff() {
+        if (changed_) std::ofstream(kSetting) << was_ << std::flush;
+    }
+    std::string said() const {
+        if (now_.empty()) return "fs.protected_symlinks unknown (not readable)";
+        if (now_ == "0") return std::string("fs.protected_symlinks=0") + (changed_ ? " (turned off for the test)" : "");
+        return "fs.protected_symlinks=" + now_ + " (could not be turned off: the kernel refuses these links as well)";
+    }
+
+private:
+    static constexpr const char* kSetting = "/proc/sys/fs/protected_symlinks";
+    std::string was_, now_;
+    bool changed_ = false;
+};
+
+// The bytes of a file, or nothing where there is none.
+std::optional<std::string> contentOf(const fs::path& p) {
+    if (!fs::exists(fs::symlink_status(p))) return std::nullopt;
+    return slurp(p);
+}
+
+}  // namespace
+
+// A name that leads through a link another user planted in a shared sticky folder (/tmp), for a
+// log a program run by root writes: the log is not opened (ISOPEN FALSE, LASTERROR EACCES),
+// and the file the link leads to is neither appended to nor emptied nor created; nor do the
+// runtime's other openings for writing follow it. Root's own link there, and a link in a folder
+// without the sticky bit or of the link's owner, are followed as the outputs follow them: the
+// file it leads to then fares as one named directly.
+TEST(GcsLogFile, ALinkAnotherUserPlantedInAStickyFolderIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can make links of other users to test with";
+    const KernelLinkProtectionOff kernel;
+    RecordProperty("kernel", kernel.said());
+    std::cout << "[   NOTE   ] ran with " << kernel.said() << std::endl;
+    const fs::path dir = mirvano_test::temp_dir("logplanted");
+    const fs::path victim = dir / "victim.log", missing = dir / "missing.log", alike = dir / "alike.log";
+    const fs::path shared = dir / "shared", plain = dir / "plain", given = dir / "given";
+    for (const fs::path& d : {shared, plain, given}) fs::create_directories(d);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(plain, fs::perms::all);
+    fs::permissions(given, fs::perms::all | fs::perms::sticky_bit);
+    ASSERT_EQ(::chown(given.c_str(), 65534, 65534), 0);
+    const auto link = [](const fs::path& to, const fs::path& at, uid_t owner) {
+        fs::create_symlink(to, at);
+        EXPECT_EQ(::lchown(at.c_str(), owner, owner), 0);
+        return at;
+    };
+    const struct {
+        fs::path name, to;
+        bool followed;
+    } cases[] = {
+        {link(victim, shared / "planted", 65534), victim, false},
+        {link(missing, shared / "dangling", 65534), missing, false},
+        {link(victim, shared / "own", 0), victim, true},
+        {link(missing, shared / "owndangling", 0), missing, true},
+        {link(victim, plain / "plain", 65534), victim, true},
+        {link(victim, given / "given", 65534), victim, true},
+    };
+    // Each opens the name, writes "new" where it could, and says whether it opened, with the
+    // error where not.
+    const struct {
+        const char* name;
+        std::function<bool(const fs::path&, uint32_t&)> open;
+    } openers[] = {
+        {"log appending",
+         [](const fs::path& n, uint32_t& error) {
+             GCSLOGFILE l(rt::Value(n.string()));
+             error = l.LASTERROR();
+             const bool opened = l.ISOPEN();
+             l.WRITE(rt::Value("new"));
+             return opened;
+         }},
+        {"log emptying",
+         [](const fs::path& n, uint32_t& error) {
+             GCSLOGFILE l(rt::Value(n.string()), T, F, F, F);
+             error = l.LASTERROR();
+             const bool opened = l.ISOPEN();
+             l.WRITE(rt::Value("new"));
+             return opened;
+         }},
+        {"FCreate", [](const fs::path& n, uint32_t& error) { return writeNew(rt::FCreate(n.string()), error); }},
+        {"FOpen to write",
+         [](const fs::path& n, uint32_t& error) { return writeNew(rt::FOpen(n.string(), rt::FO_WRITE), error); }},
+        {"FOpen to read and write",
+         [](const fs::path& n, uint32_t& error) { return writeNew(rt::FOpen(n.string(), rt::FO_READWRITE), error); }},
+    };
+    for (const auto& c : cases) {
+        for (const auto& o : openers) {
+            SCOPED_TRACE(c.name.string() + ", " + o.name);
+            // What the opener makes of a file named directly that holds what the link's holds.
+            fs::remove(missing);
+            put(victim, "secret\r\n");
+            fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
+            fs::remove(alike);
+            if (c.to == victim) put(alike, "secret\r\n");
+            const std::optional<std::string> before = contentOf(c.to);
+            uint32_t error = 0;
+            const bool alikeOpened = o.open(alike, error);
+            const bool opened = o.open(c.name, error);
+            if (c.followed) {
+                EXPECT_EQ(opened, alikeOpened);
+                EXPECT_EQ(contentOf(c.to), contentOf(alike));
+            } else {
+                EXPECT_FALSE(opened);
+                EXPECT_EQ(error, uint32_t(EACCES));
+                EXPECT_EQ(contentOf(c.to), before) << "the file the link leads to was touched";
+            }
+            EXPECT_TRUE(fs::is_symlink(c.name));
+        }
+    }
 }
 
 // A log of another user in a shared folder such as /tmp (sticky, everyone may write there),

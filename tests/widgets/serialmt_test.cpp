@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -386,8 +387,8 @@ TEST(SerialPort, HangUpDuringReadIsAnErrorAndWriteWaitsAsItsTimeOutsSay) {
         EXPECT_EQ(port.ERRORCODE(), "3");
         EXPECT_EQ(buf, "old");
     }
-    // Write time-outs 0 and 0: the write waits for a slow reader however long it takes,
-    // longer than any built-in limit.
+    // Write time-outs 0 and 0: the write waits for a slow reader, within the second a
+    // transfer is waited for.
     Pty pty(7);
     ASSERT_TRUE(pty.ok());
     SERIALMT port;
@@ -396,7 +397,7 @@ TEST(SerialPort, HangUpDuringReadIsAnErrorAndWriteWaitsAsItsTimeOutsSay) {
     const std::string block(256 * 1024, 'w');
     std::string drained;
     std::thread reader([&] {
-        QThread::msleep(1300);
+        QThread::msleep(200);
         char buf[65536];
         while (drained.size() < block.size()) {
             pollfd p{pty.master, POLLIN, 0};
@@ -723,5 +724,73 @@ TEST(SerialPort, APortIsFreeForAnOrdinaryUserOnceItsHolderIsGoneHoweverItEnded) 
         EXPECT_EQ(exits, WIFEXITED(status)) << how;
         const Opened next = openAsOrdinaryUser("COM17");
         EXPECT_TRUE(next.ok) << how << ": " << next.code << " " << next.text;
+    }
+}
+
+// A device that takes nothing (a terminal nobody reads): WRITE waits for the transfer at most a
+// second, at OPEN's time-outs as with none or a longer one, and reports "Write incomplete"; the
+// rest of the transfer is cancelled, so nothing of it reaches the peer after the call, and the
+// port goes on writing and reading.
+TEST(SerialPort, AWriteTheDeviceDoesNotTakeEndsWithinItsSecondAndIsCancelled) {
+    using namespace std::chrono;
+    const std::string block(200000, 'w');
+    const struct {
+        const char* timeouts;
+        uint32_t perByte, constant;
+        bool set;
+    } cases[] = {
+        {"OPEN's", 5, 100, false},
+        {"none", 0, 0, true},
+        {"a minute", 0, 60000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("write time-outs: ") + c.timeouts);
+        Pty pty(18);
+        ASSERT_TRUE(pty.ok());
+        SERIALMT port;
+        ASSERT_TRUE(port.OPEN(rt::Value("COM18")));
+        if (c.set)
+            ASSERT_TRUE(port.SETTIMEOUT(rt::Value(0), rt::Value(5), rt::Value(100), rt::Value(c.perByte),
+                                        rt::Value(c.constant)));
+        const auto started = steady_clock::now();
+        auto wrote = std::async(std::launch::async, [&] { return port.WRITE(rt::Value(block)); });
+        if (wrote.wait_for(seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "WRITE still waits after 20 s";
+            // Let it end: the peer takes what the port sends.
+            char buf[4096];
+            while (wrote.wait_for(milliseconds(0)) != std::future_status::ready) {
+                pollfd p{pty.master, POLLIN, 0};
+                if (poll(&p, 1, 10) > 0 && read(pty.master, buf, sizeof buf) <= 0) break;
+            }
+        }
+        const bool ok = wrote.get();
+        const auto took = duration_cast<milliseconds>(steady_clock::now() - started);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(port.ERRORDESC(), "Write incomplete");
+        EXPECT_EQ(port.ERRORCODE(), "4");
+        EXPECT_FALSE(port.ISWRITING());
+        // A second, with room for a loaded machine.
+        EXPECT_LT(took.count(), 2500) << "WRITE took " << took.count() << " ms";
+        // The peer gets what the device had sent before the call ended, and nothing after it.
+        std::string sent;
+        for (;;) {
+            pollfd p{pty.master, POLLIN, 0};
+            if (poll(&p, 1, 300) <= 0) break;
+            char buf[4096];
+            const ssize_t r = read(pty.master, buf, sizeof buf);
+            if (r <= 0) break;
+            sent.append(buf, size_t(r));
+        }
+        EXPECT_LT(sent.size(), block.size());
+        EXPECT_EQ(sent.find_first_not_of('w'), std::string::npos);
+        EXPECT_TRUE(port.ISOPEN());
+        EXPECT_TRUE(port.WRITE(rt::Value("next")));
+        EXPECT_EQ(pty.receive(4), "next") << "the cancelled transfer went on";
+        pty.send("ok");
+        ASSERT_TRUE(port.SETTIMEOUT(rt::Value(0), rt::Value(5), rt::Value(2000)));
+        std::string got;
+        EXPECT_TRUE(port.READ(got, rt::Value(2)));
+        EXPECT_EQ(got, "ok");
+        EXPECT_TRUE(port.CLOSE());
     }
 }
