@@ -25,7 +25,7 @@ source "$root/bench/batch_settings.sh"
 
 printf 'ID,NAME,CITY,AMOUNT\n1,Anna,Rome,12.50\n2,Bert,Oslo,7.25\n' >"$tmp/in.csv"
 # The data file in the settings file's place.
-yes '1234567,"Name of a person",City of the person,12345.67' | head -c "$((megabytes * 1000000))" >"$tmp/data.csv"
+{ yes '1234567,"Name of a person",City of the person,12345.67' || true; } | head -c "$((megabytes * 1000000))" >"$tmp/data.csv"
 # A settings file of about 4 MB: a filter with a long text in it.
 {
   printf '[Config]\r\nProgIdent=mirvano\r\nLanguage=english\r\nFileHandling=overwrite\r\n'
@@ -41,7 +41,7 @@ run() {  # <label> <settings file> <limit in kB>
   status=0
   /usr/bin/time -f '%e %M' -o "$tmp/time" "$mirvano" "$tmp/in.csv" "$tmp/out.csv" "$2" >/dev/null 2>"$tmp/err" || status=$?
   local t m
-  read -r t m <"$tmp/time"
+  read -r t m < <(tail -n 1 "$tmp/time")  # after a line on a failed status
   printf '%-34s %6d MB settings file  %6.2f s  %7d kB peak  status %d  %s\n' "$1" "$(( $(stat -c %s "$2") / 1000000 ))" \
     "$t" "$m" "$status" "$( ((m < $3)) && echo "under $(($3 / 1024)) MB" || echo "OVER $(($3 / 1024)) MB")"
   ((m < $3)) || over=1
