@@ -691,6 +691,18 @@ bool closeOrKill(mirvano_test::WindowCloser& closer, pid_t pid) {
 // The program INI of the program whose home is `home`.
 fs::path iniIn(const fs::path& home) { return home / ".config/mirvano/MIRVANO.INI"; }
 
+// Starts this test binary in `dir` on `display`, with `home` as its home and `environment`
+// (NAME=value words), to run the disabled test `test`, which plays the form's user there;
+// its output into logOf(dir). Returns its process id.
+pid_t startFormTest(const fs::path& dir, const fs::path& home, const VirtualDisplay& display, const std::string& environment,
+                    const std::string& test) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    return batch_test::start("cd '" + dir.string() + "' && exec env -u XDG_RUNTIME_DIR -u WAYLAND_DISPLAY " +
+                             onDisplay(home, display) + " QT_QPA_PLATFORM=xcb HOME='" + home.string() + "' " + environment +
+                             " '" + self + "' --gtest_also_run_disabled_tests --gtest_filter=" + test + " >'" +
+                             logOf(dir).string() + "' 2>&1");
+}
+
 // The program `pid`, its window closed mid-run (where the run was `caught` under way), took the
 // run back: status 2, one error line that says so, the folder's bytes as `before`.
 void expectTakenBackByTheClose(pid_t pid, bool caught, const fs::path& dir, const std::map<std::string, std::string>& before) {
@@ -834,13 +846,9 @@ TEST(RunEndings, ClosingTheFormTakesItsRunBackAndEndsAsItsCloseDoes) {
             for (const char* name : {"small.csv", "first.mcf", "log"}) fs::remove(dir / name);
         }
         const auto before = folderBytes(dir);
-        const std::string self = fs::read_symlink("/proc/self/exe").string();
-        const std::string cmd = "cd '" + dir.string() + "' && exec env -u XDG_RUNTIME_DIR -u WAYLAND_DISPLAY " +
-                                onDisplay(home, display) + " QT_QPA_PLATFORM=xcb HOME='" + home.string() +
-                                "' MIRVANO_FORM_CLOSE='" + dir.string() + "|" + c.output + "|" + (c.concatenate ? "c" : "w") +
-                                "' '" + self + "' --gtest_also_run_disabled_tests --gtest_filter=FormClosed.DISABLED_RunsUntilItsWindowIsClosed >'" +
-                                logOf(dir).string() + "' 2>&1";
-        const pid_t pid = batch_test::start(cmd);
+        const pid_t pid = startFormTest(dir, home, display,
+                                        "MIRVANO_FORM_CLOSE='" + dir.string() + "|" + c.output + "|" + (c.concatenate ? "c" : "w") + "'",
+                                        "FormClosed.DISABLED_RunsUntilItsWindowIsClosed");
         // Caught when a table or the text file has grown, or a file of the run has.
         const uintmax_t was = c.append ? sizeOf(dir / c.output) : 0;
         const bool caught = waitFor(pid, [&] {
@@ -926,13 +934,8 @@ TEST(RunEndings, AValueNoLineCanHoldCostsTheFormsCloseOnlyItsOwnKey) {
     writeAll(iniIn(home), "[Config]\r\nProgIdent=mirvano\r\nLanguage=english\r\nInputFile=/data/old.csv\r\n"
                           "FileFormatIn=csv\r\nCharacterSetIn=ansi\r\nCsvSeparatorIn=semi\r\nHeaderLineIn=yes\r\n");
     writeAll(dir / "in\nput.csv", "NAME;CITY\r\nAnna;Rome\r\nBert;Oslo\r\n");
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string cmd = "cd '" + dir.string() + "' && exec env -u XDG_RUNTIME_DIR -u WAYLAND_DISPLAY " +
-                            onDisplay(home, display) + " QT_QPA_PLATFORM=xcb HOME='" + home.string() +
-                            "' MIRVANO_FORM_PASTE='" + dir.string() + "' '" + self +
-                            "' --gtest_also_run_disabled_tests --gtest_filter=FormPasted.DISABLED_PastesAFilterAndOpensAnInput >'" +
-                            logOf(dir).string() + "' 2>&1";
-    const pid_t pid = batch_test::start(cmd);
+    const pid_t pid = startFormTest(dir, home, display, "MIRVANO_FORM_PASTE='" + dir.string() + "'",
+                                    "FormPasted.DISABLED_PastesAFilterAndOpensAnInput");
     const bool ready = waitFor(pid, [&] { return fs::exists(dir / "ready"); });
     if (!ready) {
         ::kill(pid, SIGKILL);
