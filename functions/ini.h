@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win/profile.h"
+
 // The value of `cKey` in section `cSection` of `cIniFile`, with blanks removed at both ends;
 // "" when the file, the section or the key is missing. The value is returned whole, however
 // long; `nSize` is accepted for callers that pass a buffer size and does not cut it.
@@ -21,3 +23,8 @@ bool WRITEINISTRING(const std::string& cSection, const std::string& cKey, const 
 // the one's values or all of the other's, and every other key as it was.
 bool WRITEINISTRINGS(const std::string& cSection, const std::vector<std::pair<std::string, std::string>>& aValues,
                      const std::string& cIniFile);
+
+// While one lives, the writes of this thread wait for a lock another process keeps on a file at
+// most once and at most the patience of one write in all (win::ProfileWaitsTogether): the exit
+// writes the window's place and then the settings.
+using IniWritesTogether = win::ProfileWaitsTogether;

@@ -31,6 +31,7 @@
 #include "platform/gui/statusbar.h"
 #include "platform/runtime/strings.h"
 #include "platform/win/filelock.h"
+#include "platform/win/profile.h"
 #include "ui/globals.h"
 #include "ui/winshell.h"
 #include "widgets/fontstrings.h"
@@ -416,7 +417,8 @@ void DTAMIRVANO::saveAsTheCloseDoes() {
     // Only the form: a batch leaves the program INI as it was on these ends.
     if (lCmdMode) return;
     // In the order the close writes them: the window's place makes the program INI on the first
-    // exit, the settings go only into an INI that is there.
+    // exit, the settings go only into an INI that is there; waiting for a lock once, as it does.
+    const IniWritesTogether together;
     if (auto* shell = dynamic_cast<WINSHELL*>(goShell)) shell->saveGeometry();
     if (!programIniKept()) SAVEINIPAR();
 }
@@ -735,18 +737,49 @@ DTAMIRVANO& DTAMIRVANO::BUTSAVECMDINIPAR(const std::string& file) {
     }
     if (name.empty()) return *this;
 
-    // The whole record in one write: a copy of the program saving at the same moment leaves
-    // the file with the one's settings or the other's, never a mixture.
-    if (!WRITEINISTRINGS("Config", settingsEntries(), name)) {
-        // The settings did not reach the file: say so rather than lose them silently. The
-        // program INI is written as the program ends, when nobody reads the status bar.
-        if (file.empty()) {
-            engine::reportFailure(rt::StrTran(message(36), "$", name));
-        } else {
-            std::fprintf(stderr, "warning: %s\n", rt::StrTran(message(146), "$", name).c_str());
-            std::fflush(stderr);
-        }
+    // A value no line of the file can hold (a line break in a file's name or a field's, bytes
+    // of a name that are not UTF-8) keeps that one key from being saved, never the others: the
+    // file keeps what it held for it, and the user learns which key and why.
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::map<win::ProfileValueFault, std::vector<std::string>> leftOut;
+    for (auto& entry : settingsEntries()) {
+        const win::ProfileValueFault fault = win::profileValueFault(entry.second);
+        if (fault == win::ProfileValueFault::None)
+            entries.push_back(std::move(entry));
+        else
+            leftOut[fault].push_back(entry.first);
     }
+    // The program INI is written as the program ends, when nobody reads the status bar: what
+    // it could not take is told on standard error.
+    auto tell = [&](const std::string& text, bool failed) {
+        if (!file.empty()) {
+            std::fprintf(stderr, "warning: %s\n", text.c_str());
+            std::fflush(stderr);
+        } else if (failed) {
+            engine::reportFailure(text);
+        } else {
+            engine::reportWarning(text);
+        }
+    };
+    // The rest of the record in one write: a copy of the program saving at the same moment
+    // leaves the file with the one's settings or the other's, never a mixture.
+    if (!WRITEINISTRINGS("Config", entries, name)) {
+        // The settings did not reach the file: say so rather than lose them silently.
+        tell(rt::StrTran(message(file.empty() ? 36 : 146), "$", name), true);
+        return *this;
+    }
+    // The status bar shows one text: every key left out is in it.
+    std::string told;
+    for (const auto& [fault, keys] : leftOut) {
+        std::string names;
+        for (const std::string& key : keys) names += (names.empty() ? "" : ", ") + key;
+        const std::string text = fillIn(message(fault == win::ProfileValueFault::LineBreak ? 148 : 149), {name, names});
+        if (!file.empty())
+            tell(text, false);
+        else
+            told += (told.empty() ? "" : ". ") + text;
+    }
+    if (!told.empty()) tell(told, false);
     return *this;
 }
 

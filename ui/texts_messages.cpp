@@ -310,6 +310,15 @@ constexpr MessageText kMessages[] = {
           "vorher",
      "The window was closed: a conversion under way was taken back, its output file is as it was"},
     {146, "Die Einstellungen konnten nicht in $ gesichert werden", "The settings could not be saved in $"},
+    {148, "Diese Einstellungen wurden nicht in $1 gesichert, da ihr Wert einen Zeilenumbruch enthält, den keine Zeile "
+          "der Datei aufnehmen kann (die Datei behält für sie, was sie hatte; alle anderen Einstellungen sind gesichert): $2",
+     "These settings were not saved in $1, as their value holds a line break, which no line of the file can hold (the "
+     "file keeps what it held for them; every other setting was saved): $2"},
+    {149, "Diese Einstellungen wurden nicht in $1 gesichert, da ihr Wert Bytes enthält, die kein UTF-8-Text sind, in "
+          "dem die Datei geschrieben wird (die Datei behält für sie, was sie hatte; alle anderen Einstellungen sind "
+          "gesichert): $2",
+     "These settings were not saved in $1, as their value holds bytes that are no UTF-8 text, which the file is "
+     "written in (the file keeps what it held for them; every other setting was saved): $2"},
 };
 
 }  // namespace

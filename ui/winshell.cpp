@@ -220,6 +220,9 @@ void WINSHELL::CLOSE(gui::Event& event) {
     gfx::GTOPAPPWINDOW::CLOSE(event);
     if (closeWatch_) closeWatch_->stop();
     closePending_ = false;
+    // The window's place and then, as the main window ends, the settings: a lock another
+    // process keeps on the program INI holds the exit up once, not for each write.
+    const IniWritesTogether together;
     saveGeometry();
     if (goShellContent) {
         goShellContent->shellClosing();

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QValidator>
 #include <QItemSelection>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -98,6 +99,31 @@ protected:
     void nextCheckState() override {
         if (group()) QRadioButton::nextCheckState();
         else if (!isChecked()) setChecked(true);
+    }
+};
+
+// What a single-line edit takes: one line. A text pasted, dropped or set with line breaks in it
+// (a whole line copied from an editor brings its line end) takes each CR LF, CR or LF as one
+// blank, where the toolkit would keep them inside the line, unseen, for whoever reads the text.
+class OneLine : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& text, int& pos) const override {
+        if (!text.contains(u'\r') && !text.contains(u'\n')) return Acceptable;
+        QString line;
+        line.reserve(text.size());
+        int at = pos;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+                if (i + 1 < pos) --at;
+                ++i;
+            }
+            line += c == u'\r' || c == u'\n' ? QChar(u' ') : c;
+        }
+        text = line;
+        pos = at;
+        return Acceptable;
     }
 };
 
@@ -685,6 +711,7 @@ SINGLELINEEDIT::SINGLELINEEDIT(WINDOW* owner, int id, const POINT& o, const DIME
 
 void SINGLELINEEDIT::build() {
     auto* e = new EditWidget();
+    e->setValidator(new OneLine(e));
     e->setReadOnly(STYLE() & ES_READONLY);
     if (STYLE() & ES_RIGHT) e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     initWidget(e);

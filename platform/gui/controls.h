@@ -320,6 +320,8 @@ private:
     QPixmap icon_;
 };
 
+// A single-line edit holds one line: a line break in a text pasted, dropped or set (CR LF, CR or
+// LF) becomes one blank.
 class SINGLELINEEDIT : public CONTROL {
 public:
     SINGLELINEEDIT(WINDOW* owner, int id, const QRect& topDownPixels, uint32_t style = 0);

@@ -1,4 +1,5 @@
 #include "platform/win/profile.h"
+#include "platform/win/codepage.h"
 #include "platform/win/plainfile.h"
 
 #include <fcntl.h>
@@ -12,6 +13,9 @@
 #include <chrono>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
 #include <cstdlib>
 #include <functional>
 #include <string_view>
@@ -49,15 +53,127 @@ bool sameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-// One line of the file: its text and its line end as found.
-struct Line {
-    std::string lead;  // a byte-order mark before the first line: kept, but no part of it
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool isUtf8(std::string_view text) {
+    std::string check;
+    return ConvertMultiByte(CP_UTF8, CP_UTF8, text, check) && check == text;
+}
+
+// The file's text in UTF-8. A file whose bytes are not UTF-8 throughout was written in the
+// ANSI code page, as the platform the program's design assumes writes settings files and as
+// editors there save them: it is read as code page 1252 whole, so that it means what its author
+// wrote. A byte-order mark before the text stays where it is.
+std::string utf8Text(std::string content) {
+    const size_t lead = std::string_view(content).substr(0, kBom.size()) == kBom ? kBom.size() : 0;
+    const std::string_view body = std::string_view(content).substr(lead);
+    if (isUtf8(body))
+        return content;
     std::string text;
-    std::string end;
+    ConvertMultiByte(1252, CP_UTF8, body, text);
+    return content.substr(0, lead) + text;
+}
+
+// What a line of the file is: a section's header with its name, a key with its name and value,
+// or anything else (empty, a comment, text without "=").
+struct Parsed {
     enum Kind { Other, Section, Key } kind = Other;
-    std::string name;
-    std::string value;
+    std::string_view name;
+    std::string_view value;
 };
+
+Parsed parse(std::string_view text) {
+    const std::string_view t = trim(text);
+    Parsed p;
+    if (t.empty() || t[0] == ';')
+        return p;
+    if (t[0] == '[') {
+        const size_t close = t.find(']');
+        p.kind = Parsed::Section;
+        p.name = trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+        return p;
+    }
+    const size_t eq = t.find('=');
+    if (eq == std::string_view::npos)
+        return p;
+    p.kind = Parsed::Key;
+    p.name = trim(t.substr(0, eq));
+    p.value = trim(t.substr(eq + 1));
+    return p;
+}
+
+// Hands each line of `text` (a byte-order mark before the first skipped) with its line end as
+// found to `visit`, until `visit` returns false. The lines are looked at one by one: reading a
+// value makes no table of the file's lines.
+template <class Visit>
+void eachLine(std::string_view text, Visit&& visit) {
+    size_t i = text.substr(0, kBom.size()) == kBom ? kBom.size() : 0;
+    while (i < text.size()) {
+        const size_t e = text.find_first_of("\r\n", i);
+        std::string_view line, end;
+        if (e == std::string_view::npos) {
+            line = text.substr(i);
+            i = text.size();
+        } else {
+            line = text.substr(i, e - i);
+            const size_t endLen = (text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n') ? 2 : 1;
+            end = text.substr(e, endLen);
+            i = e + endLen;
+        }
+        if (!visit(line, end))
+            return;
+    }
+}
+
+// The lines of a file the writer changes: views of the file's text, and of the lines it makes,
+// which `made` keeps in place.
+struct Line {
+    std::string_view lead;  // a byte-order mark before the first line: kept, but no part of it
+    std::string_view text;
+    std::string_view end;
+    Parsed parsed;
+};
+
+struct Lines {
+    std::vector<Line> lines;
+    std::deque<std::string> made;
+
+    std::string_view keep(std::string text) { return made.emplace_back(std::move(text)); }
+    // A line the writer makes, read as a line of the file would be.
+    Line make(std::string text, std::string_view end = "\r\n", std::string_view lead = {}) {
+        Line line;
+        line.lead = lead;
+        line.text = keep(std::move(text));
+        line.end = end;
+        line.parsed = parse(line.text);
+        return line;
+    }
+};
+
+Lines splitLines(std::string_view content) {
+    Lines result;
+    // Some editors start a UTF-8 file with a byte-order mark; it must not hide the first
+    // section's name.
+    const std::string_view bom = content.substr(0, kBom.size()) == kBom ? content.substr(0, kBom.size()) : std::string_view();
+    eachLine(content, [&](std::string_view text, std::string_view end) {
+        Line line;
+        line.lead = result.lines.empty() ? bom : std::string_view();
+        line.text = text;
+        line.end = end;
+        line.parsed = parse(text);
+        result.lines.push_back(line);
+        return true;
+    });
+    return result;
+}
+
+// Index of the header line of `section`, or lines.size().
+size_t findSection(const std::vector<Line>& lines, std::string_view section) {
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].parsed.kind == Parsed::Section && sameName(lines[i].parsed.name, section))
+            return i;
+    return lines.size();
+}
 
 // Opens `name` for `flags`; -1 (errno ENODEV) where it names no plain file. A named pipe
 // or a device is no settings file: opening a pipe would wait for a writer, reading /dev/zero
@@ -73,8 +189,18 @@ int openPlain(const std::string& name, int flags) {
     return fd;
 }
 
-// Reads all of `fd` from its start; false on a read error.
+// Reads all of `fd` from its start; false on a read error, and (errno EFBIG) for a file larger
+// than an INI file is: that is told from its size before a byte is read, and a file that grows
+// meanwhile is read no further than the limit.
 bool readAll(int fd, std::string& content) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (static_cast<uint64_t>(st.st_size) > kMaxProfileBytes) {
+        errno = EFBIG;
+        return false;
+    }
+    content.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
     for (off_t at = 0;;) {
         const ssize_t n = ::pread(fd, buf, sizeof buf, at);
@@ -86,10 +212,16 @@ bool readAll(int fd, std::string& content) {
             return true;
         content.append(buf, static_cast<size_t>(n));
         at += n;
+        if (content.size() > kMaxProfileBytes) {
+            content.clear();
+            errno = EFBIG;
+            return false;
+        }
     }
 }
 
-// Reads the whole file; false when it exists but cannot be read. A missing file is empty.
+// Reads the whole file as UTF-8 text (utf8Text); false when it exists but cannot be read or is
+// too large to be an INI file. A missing file is empty.
 bool readFile(const std::string& fileName, std::string& content, bool& exists) {
     content.clear();
     exists = false;
@@ -99,71 +231,9 @@ bool readFile(const std::string& fileName, std::string& content, bool& exists) {
     exists = true;
     const bool ok = readAll(fd, content);
     ::close(fd);
+    if (ok)
+        content = utf8Text(std::move(content));
     return ok;
-}
-
-void classify(Line& line) {
-    const std::string_view t = trim(line.text);
-    line.kind = Line::Other;
-    if (t.empty() || t[0] == ';')
-        return;
-    if (t[0] == '[') {
-        const size_t close = t.find(']');
-        line.kind = Line::Section;
-        line.name = trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
-        return;
-    }
-    const size_t eq = t.find('=');
-    if (eq == std::string_view::npos)
-        return;
-    line.kind = Line::Key;
-    line.name = trim(t.substr(0, eq));
-    line.value = trim(t.substr(eq + 1));
-}
-
-// A line the writer makes, read as a line of the file would be.
-Line makeLine(std::string text, std::string end = "\r\n", std::string lead = {}) {
-    Line line;
-    line.lead = std::move(lead);
-    line.text = std::move(text);
-    line.end = std::move(end);
-    classify(line);
-    return line;
-}
-
-std::vector<Line> splitLines(const std::string& content) {
-    std::vector<Line> lines;
-    // Some editors start a UTF-8 file with a byte-order mark; it must not hide the first
-    // section's name.
-    const bool bom = content.compare(0, 3, "\xEF\xBB\xBF") == 0;
-    size_t i = bom ? 3 : 0;
-    while (i < content.size()) {
-        size_t e = content.find_first_of("\r\n", i);
-        Line line;
-        if (e == std::string::npos) {
-            line.text = content.substr(i);
-            i = content.size();
-        } else {
-            line.text = content.substr(i, e - i);
-            size_t endLen = (content[e] == '\r' && e + 1 < content.size() && content[e + 1] == '\n') ? 2 : 1;
-            line.end = content.substr(e, endLen);
-            i = e + endLen;
-        }
-        if (bom && lines.empty())
-            line.lead = content.substr(0, 3);
-        lines.push_back(std::move(line));
-    }
-    for (Line& line : lines)
-        classify(line);
-    return lines;
-}
-
-// Index of the header line of `section`, or lines.size().
-size_t findSection(const std::vector<Line>& lines, std::string_view section) {
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].kind == Line::Section && sameName(lines[i].name, section))
-            return i;
-    return lines.size();
 }
 
 // Reads the file, lets `edit` change its text and puts the result in its place, all under an
@@ -177,6 +247,10 @@ size_t findSection(const std::vector<Line>& lines, std::string_view section) {
 std::atomic<int64_t> lockPatienceMs{10000};
 
 std::chrono::milliseconds lockPatience() { return std::chrono::milliseconds(lockPatienceMs.load()); }
+
+// The moment the writes of a ProfileWaitsTogether give up waiting, where one lives on this
+// thread.
+thread_local std::optional<std::chrono::steady_clock::time_point> sharedGiveUp;
 
 bool updateFile(const std::string& fileName, const std::function<void(std::string&)>& edit) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -203,7 +277,8 @@ bool updateFile(const std::string& fileName, const std::function<void(std::strin
         // Another copy of the program holds the lock for a moment; a process that keeps it (a
         // hung program, a tool that locked the file and stopped) must not keep this one from
         // ending: after its patience the save fails as a file that cannot be written does.
-        const auto giveUp = std::chrono::steady_clock::now() + lockPatience();
+        // Writes made together (an exit's) share one patience, so they wait at most once.
+        const auto giveUp = sharedGiveUp ? *sharedGiveUp : std::chrono::steady_clock::now() + lockPatience();
         int locked;
         while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && (errno == EINTR || errno == EWOULDBLOCK) &&
                std::chrono::steady_clock::now() < giveUp) {
@@ -243,38 +318,40 @@ bool updateFile(const std::string& fileName, const std::function<void(std::strin
 // Sets `key` of `section` to `value` in the lines of a file: in place where the key is there,
 // else after the section's last key, else in a new section at the end (after an empty line
 // where the file holds a section already).
-void setKey(std::vector<Line>& lines, std::string_view s, std::string_view k, const std::string& value) {
-    const std::string keyLine = std::string(k) + "=" + value;
+void setKey(Lines& file, std::string_view s, std::string_view k, const std::string& value) {
+    std::vector<Line>& lines = file.lines;
+    std::string keyLine = std::string(k) + "=" + value;
     const size_t header = findSection(lines, s);
     if (header < lines.size()) {
         size_t insertAfter = header;
-        for (size_t i = header + 1; i < lines.size() && lines[i].kind != Line::Section; ++i) {
-            if (lines[i].kind != Line::Key)
+        for (size_t i = header + 1; i < lines.size() && lines[i].parsed.kind != Parsed::Section; ++i) {
+            if (lines[i].parsed.kind != Parsed::Key)
                 continue;
-            if (sameName(lines[i].name, k)) {
-                lines[i] = makeLine(keyLine, lines[i].end, lines[i].lead);
+            if (sameName(lines[i].parsed.name, k)) {
+                lines[i] = file.make(std::move(keyLine), lines[i].end, lines[i].lead);
                 return;
             }
             insertAfter = i;
         }
         if (lines[insertAfter].end.empty())
             lines[insertAfter].end = "\r\n";
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAfter) + 1, makeLine(keyLine));
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAfter) + 1, file.make(std::move(keyLine)));
         return;
     }
-    const bool hasSection = std::any_of(lines.begin(), lines.end(), [](const Line& l) { return l.kind == Line::Section; });
+    const bool hasSection =
+        std::any_of(lines.begin(), lines.end(), [](const Line& l) { return l.parsed.kind == Parsed::Section; });
     if (!lines.empty() && lines.back().end.empty())
         lines.back().end = "\r\n";
     if (hasSection && !trim(lines.back().text).empty())
-        lines.push_back(makeLine(""));
-    lines.push_back(makeLine("[" + std::string(s) + "]"));
-    lines.push_back(makeLine(keyLine));
+        lines.push_back(file.make(""));
+    lines.push_back(file.make("[" + std::string(s) + "]"));
+    lines.push_back(file.make(std::move(keyLine)));
 }
 
 bool storable(std::string_view section, std::string_view key, std::string_view value) {
-    auto hasLineEnd = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
     const std::string_view s = trim(section), k = trim(key);
-    if (s.empty() || k.empty() || hasLineEnd(section) || hasLineEnd(key) || hasLineEnd(value))
+    if (s.empty() || k.empty() || profileValueFault(section) != ProfileValueFault::None ||
+        profileValueFault(key) != ProfileValueFault::None || profileValueFault(value) != ProfileValueFault::None)
         return false;
     if (s.find(']') != std::string_view::npos || k.find('=') != std::string_view::npos)
         return false;
@@ -283,6 +360,16 @@ bool storable(std::string_view section, std::string_view key, std::string_view v
 
 }  // namespace
 
+ProfileValueFault profileValueFault(std::string_view value) {
+    if (value.find_first_of("\r\n") != std::string_view::npos)
+        return ProfileValueFault::LineBreak;
+    // The file is written in UTF-8 whole; bytes of another encoding would make it a file of
+    // two, which the reader takes for one in code page 1252.
+    if (!isUtf8(value))
+        return ProfileValueFault::NotUtf8;
+    return ProfileValueFault::None;
+}
+
 bool GetPrivateProfileString(const std::string& section, const std::string& key, std::string& value,
                              const std::string& fileName) {
     value.clear();
@@ -290,17 +377,24 @@ bool GetPrivateProfileString(const std::string& section, const std::string& key,
     bool exists;
     if (!readFile(fileName, content, exists) || !exists)
         return false;
-    const std::vector<Line> lines = splitLines(content);
     const std::string_view s = trim(section), k = trim(key);
-    for (size_t i = findSection(lines, s) + 1; i < lines.size(); ++i) {
-        if (lines[i].kind == Line::Section)
-            break;
-        if (lines[i].kind == Line::Key && sameName(lines[i].name, k)) {
-            value.assign(lines[i].value);
+    bool inSection = false, found = false;
+    eachLine(content, [&](std::string_view text, std::string_view) {
+        const Parsed line = parse(text);
+        if (!inSection) {
+            inSection = line.kind == Parsed::Section && sameName(line.name, s);
             return true;
         }
-    }
-    return false;
+        if (line.kind == Parsed::Section)
+            return false;
+        if (line.kind == Parsed::Key && sameName(line.name, k)) {
+            value.assign(line.value);
+            found = true;
+            return false;
+        }
+        return true;
+    });
+    return found;
 }
 
 std::vector<std::string> GetPrivateProfileSectionNames(const std::string& fileName) {
@@ -309,9 +403,12 @@ std::vector<std::string> GetPrivateProfileSectionNames(const std::string& fileNa
     bool exists;
     if (!readFile(fileName, content, exists))
         return names;
-    for (const Line& line : splitLines(content))
-        if (line.kind == Line::Section)
+    eachLine(content, [&names](std::string_view text, std::string_view) {
+        const Parsed line = parse(text);
+        if (line.kind == Parsed::Section)
             names.emplace_back(line.name);
+        return true;
+    });
     return names;
 }
 
@@ -327,17 +424,33 @@ bool WritePrivateProfileStrings(const std::string& section,
         if (!storable(section, key, value))
             return false;
     return updateFile(fileName, [&](std::string& content) {
-        std::vector<Line> lines = splitLines(content);
+        // A file written in code page 1252 is written anew in UTF-8 whole, so that no file
+        // holds text of both.
+        const std::string text = utf8Text(std::move(content));
+        Lines file = splitLines(text);
         for (const auto& [key, value] : entries)
-            setKey(lines, trim(section), trim(key), value);
+            setKey(file, trim(section), trim(key), value);
         content.clear();
-        for (const Line& line : lines)
-            content += line.lead + line.text + line.end;
+        for (const Line& line : file.lines) {
+            content += line.lead;
+            content += line.text;
+            content += line.end;
+        }
     });
 }
 
 std::chrono::milliseconds setProfileLockPatience(std::chrono::milliseconds patience) {
     return std::chrono::milliseconds(lockPatienceMs.exchange(patience.count()));
+}
+
+ProfileWaitsTogether::ProfileWaitsTogether() : outermost_(!sharedGiveUp) {
+    if (outermost_)
+        sharedGiveUp = std::chrono::steady_clock::now() + lockPatience();
+}
+
+ProfileWaitsTogether::~ProfileWaitsTogether() {
+    if (outermost_)
+        sharedGiveUp.reset();
 }
 
 }  // namespace win

@@ -6,14 +6,31 @@
 // or keys counts. Lines may end in CR LF, LF or CR; lines we write end in CR LF, and the lines
 // we do not change keep their bytes. Lines whose first non-blank byte is ";" are comments.
 // Values are read whole, with blanks and TABs removed at both ends, quotes kept.
+// Text is UTF-8: a file whose bytes are not UTF-8 throughout is read as code page 1252 (the
+// ANSI code page other programs and editors write settings files in), and a write into such a
+// file writes it anew in UTF-8 whole, its other sections and keys converted.
 // File names are UTF-8 paths; "\" is taken as "/". A name that leads to no plain file (a
-// named pipe, a device) holds no values and takes none.
+// named pipe, a device), or to a file larger than kMaxProfileBytes, holds no values and takes
+// none.
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace win {
+
+// The most bytes an INI file may hold. A settings file holds kilobytes (a few megabytes with a
+// long filter or thousands of lengths); a larger file is another program's data named in its
+// place (a data file a wildcard the shell expanded put there), refused from its size before a
+// byte of it is read, so that it costs no memory however large it is.
+constexpr uint64_t kMaxProfileBytes = 16u << 20;
+
+// Why no line of an INI file can hold a value (or a section or key name): a line break in it,
+// or bytes that are not UTF-8 text.
+enum class ProfileValueFault { None, LineBreak, NotUtf8 };
+ProfileValueFault profileValueFault(std::string_view value);
 
 // The value of `key` in `section`; false (and `value` empty) when the file, the section or
 // the key is missing.
@@ -30,7 +47,7 @@ std::vector<std::string> GetPrivateProfileSectionNames(const std::string& fileNa
 // (flock) of the file taken before it is read, so that writers in several processes never
 // lose each other's keys. False when the file cannot be read, or the user may not write it
 // (its bytes kept), or the new file cannot be made, or when a name or the value cannot be
-// stored in a line (a line end anywhere, "]" in the section, "=" in the key, an empty section
+// stored in a line (profileValueFault, "]" in the section, "=" in the key, an empty section
 // or key).
 bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                const std::string& fileName);
@@ -45,5 +62,20 @@ bool WritePrivateProfileStrings(const std::string& section, const std::vector<st
 // process that keeps it must not keep the program from ending). Tests shorten it; returns the
 // patience it replaces.
 std::chrono::milliseconds setProfileLockPatience(std::chrono::milliseconds patience);
+
+// While one lives, the writes this thread makes share one patience, counted from its making:
+// the program's exit, which writes the window's place and then the settings, waits for a lock
+// another process keeps at most once, at most the patience in all, where each write waiting
+// its own would hold the window frozen twice as long. Scopes inside another share the outer's.
+class ProfileWaitsTogether {
+public:
+    ProfileWaitsTogether();
+    ~ProfileWaitsTogether();
+    ProfileWaitsTogether(const ProfileWaitsTogether&) = delete;
+    ProfileWaitsTogether& operator=(const ProfileWaitsTogether&) = delete;
+
+private:
+    bool outermost_;
+};
 
 }  // namespace win

@@ -336,6 +336,90 @@ TEST_F(IniTest, ALockKeptByAnotherProcessFailsTheSaveAfterAWhile) {
     win::setProfileLockPatience(old);
 }
 
+// A file written in code page 1252 (as the platform the program's design assumes writes
+// settings files, and as editors there save them) is read as 1252, so that it means what its
+// author wrote; a write into it writes the whole file anew in UTF-8, its other sections and keys
+// converted, so that no file holds text of both. A UTF-8 file keeps its bytes where no key
+// changes, and a value whose bytes are not UTF-8 is not written.
+TEST_F(IniTest, AFileInCodePage1252IsReadAsItAndWrittenAnewInUtf8) {
+    const struct {
+        const char* what;
+        std::string before;
+        std::string filter;  // the value of Filter as read, in UTF-8
+        std::string after;   // the file once B=2 is written
+    } cases[] = {
+        {"code page 1252", "[Config]\r\nFilter=NAME = 'J\xF6' .OR. '\xFC' $ NAME\r\n\r\n[Other]\r\nK=Stra\xDF" "e \x80\r\n",
+         "NAME = 'Jö' .OR. 'ü' $ NAME", "[Config]\r\nFilter=NAME = 'Jö' .OR. 'ü' $ NAME\r\nB=2\r\n\r\n[Other]\r\nK=Straße €\r\n"},
+        {"UTF-8", "[Config]\r\nFilter=NAME = 'Jö'\r\n\r\n[Other]\r\nK=Straße\r\n", "NAME = 'Jö'",
+         "[Config]\r\nFilter=NAME = 'Jö'\r\nB=2\r\n\r\n[Other]\r\nK=Straße\r\n"},
+        {"code page 1252 after a byte-order mark", "\xEF\xBB\xBF[Config]\r\nFilter=M\xFCller\r\n", "Müller",
+         "\xEF\xBB\xBF[Config]\r\nFilter=Müller\r\nB=2\r\n"},
+        {"1252 bytes that look like a UTF-8 lead", "[Config]\nFilter=\xC3\n", "Ã", "[Config]\nFilter=Ã\nB=2\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(c.before);
+        EXPECT_EQ(GETINISTRING("Config", "Filter", path()), c.filter);
+        ASSERT_TRUE(WRITEINISTRING("Config", "B", "2", path()));
+        EXPECT_EQ(bytes(), c.after);
+        EXPECT_EQ(GETINISTRING("Config", "Filter", path()), c.filter);
+    }
+    // A value of bytes of another encoding would make the file one of two.
+    put("[Config]\r\nA=1\r\n");
+    EXPECT_FALSE(WRITEINISTRING("Config", "A", "M\xFCller", path()));
+    EXPECT_FALSE(WRITEINISTRINGS("Config", {{"B", "2"}, {"A", "M\xFCller"}}, path()));
+    EXPECT_EQ(bytes(), "[Config]\r\nA=1\r\n");
+    EXPECT_EQ(win::profileValueFault("M\xFCller"), win::ProfileValueFault::NotUtf8);
+    EXPECT_EQ(win::profileValueFault("Müller\n"), win::ProfileValueFault::LineBreak);
+    EXPECT_EQ(win::profileValueFault("Müller"), win::ProfileValueFault::None);
+}
+
+// A file larger than an INI file is (another program's data named in its place) holds no
+// values and takes none: refused from its size, unread and as it was; a settings file of a few
+// megabytes (a long filter) is read and written as any other.
+TEST_F(IniTest, AFileLargerThanAnIniFileIsNeitherReadNorWritten) {
+    std::string filter = "NAME = 'x'";
+    while (filter.size() < 4'000'000) filter += " .or. NAME = 'Anna'";
+    put("[Config]\r\nProgIdent=mirvano\r\nFilter=" + filter + "\r\n");
+    EXPECT_EQ(GETINISTRING("Config", "Filter", path()), filter);
+    ASSERT_TRUE(WRITEINISTRING("Config", "B", "2", path()));
+    EXPECT_EQ(GETINISTRING("Config", "Filter", path()), filter);
+
+    // The same file grown past the limit (a hole, so no disk is used).
+    const uintmax_t size = fs::file_size(path());
+    fs::resize_file(path(), win::kMaxProfileBytes + 1);
+    EXPECT_EQ(GETINISTRING("Config", "ProgIdent", path()), "");
+    EXPECT_TRUE(win::GetPrivateProfileSectionNames(path()).empty());
+    EXPECT_FALSE(WRITEINISTRING("Config", "B", "3", path()));
+    EXPECT_EQ(fs::file_size(path()), win::kMaxProfileBytes + 1);
+    fs::resize_file(path(), size);
+    EXPECT_EQ(GETINISTRING("Config", "B", path()), "2");
+}
+
+// Writes made together (the exit's: the window's place, then the settings) wait for a lock
+// another process keeps at most once, for the patience of one write in all: the second gives
+// up at once where the first waited its patience out.
+TEST_F(IniTest, WritesMadeTogetherWaitForALockOnce) {
+    put("[Config]\r\nA=1\r\n");
+    const auto old = win::setProfileLockPatience(std::chrono::milliseconds(1500));
+    const int holder = ::open(path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const auto start = std::chrono::steady_clock::now();
+    {
+        const IniWritesTogether scope;
+        EXPECT_FALSE(WRITEINISTRING("Config", "Fenster", "1", path()));
+        EXPECT_FALSE(WRITEINISTRINGS("Config", {{"A", "2"}}, path()));
+    }
+    const auto together = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(together, std::chrono::milliseconds(1500));
+    // Two waits would take twice the patience.
+    EXPECT_LT(together, std::chrono::milliseconds(2500));
+    ::close(holder);
+    EXPECT_EQ(bytes(), "[Config]\r\nA=1\r\n");
+    win::setProfileLockPatience(old);
+}
+
 // A settings name that leads to a named pipe or a device holds no values and takes none: no
 // read waits for a writer of the pipe, and the device stays a device where a file renamed over
 // it would take its place (as root, /dev/null's). The calls run in a child whose alarm ends a

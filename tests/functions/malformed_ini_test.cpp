@@ -1,5 +1,6 @@
 // Settings files that are damaged or were never INI files: reading finds what can be found,
-// and writing one key leaves every other byte of the file as it was.
+// and writing one key leaves every other byte of the file as it was (a file whose bytes are not
+// UTF-8, read as code page 1252, every other character, written anew in UTF-8).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "functions/ini.h"
+#include "platform/win/codepage.h"
 #include "test_env.h"
 
 namespace {
@@ -50,12 +52,15 @@ TEST(MalformedIni, ReadsWhatCanBeFoundAndWritingKeepsTheRest) {
         EXPECT_EQ(GETINISTRING("Config", "Neu", path), "1");
         EXPECT_TRUE(GETINISTRING("Config", c.key, path) == c.value) << "the other values stay";
         const std::string after = readBytes(path);
+        std::string before = c.bytes, utf8;
+        ASSERT_TRUE(win::ConvertMultiByte(win::CP_UTF8, win::CP_UTF8, before, utf8));
+        if (utf8 != before) ASSERT_TRUE(win::ConvertMultiByte(1252, win::CP_UTF8, c.bytes, before));
         // Only the new line (and a section header or a line end before it) was added.
-        EXPECT_LE(after.size(), c.bytes.size() + 24);
+        EXPECT_LE(after.size(), before.size() + 24);
         size_t kept = 0;  // the old bytes appear in order in the new file
         for (char ch : after)
-            if (kept < c.bytes.size() && ch == c.bytes[kept])
+            if (kept < before.size() && ch == before[kept])
                 ++kept;
-        EXPECT_EQ(kept, c.bytes.size());
+        EXPECT_EQ(kept, before.size());
     }
 }

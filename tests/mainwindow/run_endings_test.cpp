@@ -25,6 +25,9 @@
 #include <vector>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include "app/start.h"
@@ -688,6 +691,18 @@ bool closeOrKill(mirvano_test::WindowCloser& closer, pid_t pid) {
 // The program INI of the program whose home is `home`.
 fs::path iniIn(const fs::path& home) { return home / ".config/mirvano/MIRVANO.INI"; }
 
+// Starts this test binary in `dir` on `display`, with `home` as its home and `environment`
+// (NAME=value words), to run the disabled test `test`, which plays the form's user there;
+// its output into logOf(dir). Returns its process id.
+pid_t startFormTest(const fs::path& dir, const fs::path& home, const VirtualDisplay& display, const std::string& environment,
+                    const std::string& test) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    return batch_test::start("cd '" + dir.string() + "' && exec env -u XDG_RUNTIME_DIR -u WAYLAND_DISPLAY " +
+                             onDisplay(home, display) + " QT_QPA_PLATFORM=xcb HOME='" + home.string() + "' " + environment +
+                             " '" + self + "' --gtest_also_run_disabled_tests --gtest_filter=" + test + " >'" +
+                             logOf(dir).string() + "' 2>&1");
+}
+
 // The program `pid`, its window closed mid-run (where the run was `caught` under way), took the
 // run back: status 2, one error line that says so, the folder's bytes as `before`.
 void expectTakenBackByTheClose(pid_t pid, bool caught, const fs::path& dir, const std::map<std::string, std::string>& before) {
@@ -831,13 +846,9 @@ TEST(RunEndings, ClosingTheFormTakesItsRunBackAndEndsAsItsCloseDoes) {
             for (const char* name : {"small.csv", "first.mcf", "log"}) fs::remove(dir / name);
         }
         const auto before = folderBytes(dir);
-        const std::string self = fs::read_symlink("/proc/self/exe").string();
-        const std::string cmd = "cd '" + dir.string() + "' && exec env -u XDG_RUNTIME_DIR -u WAYLAND_DISPLAY " +
-                                onDisplay(home, display) + " QT_QPA_PLATFORM=xcb HOME='" + home.string() +
-                                "' MIRVANO_FORM_CLOSE='" + dir.string() + "|" + c.output + "|" + (c.concatenate ? "c" : "w") +
-                                "' '" + self + "' --gtest_also_run_disabled_tests --gtest_filter=FormClosed.DISABLED_RunsUntilItsWindowIsClosed >'" +
-                                logOf(dir).string() + "' 2>&1";
-        const pid_t pid = batch_test::start(cmd);
+        const pid_t pid = startFormTest(dir, home, display,
+                                        "MIRVANO_FORM_CLOSE='" + dir.string() + "|" + c.output + "|" + (c.concatenate ? "c" : "w") + "'",
+                                        "FormClosed.DISABLED_RunsUntilItsWindowIsClosed");
         // Caught when a table or the text file has grown, or a file of the run has.
         const uintmax_t was = c.append ? sizeOf(dir / c.output) : 0;
         const bool caught = waitFor(pid, [&] {
@@ -899,6 +910,77 @@ TEST(FormClosed, DISABLED_RunsUntilItsWindowIsClosed) {
         w->BUTDATEIOEFFNEN();
         w->cCmdFileOut = output;
         w->BUTDATEISPEICHERN();
+    });
+    user.start(20);
+    application.START();
+    std::fflush(stderr);
+    std::_Exit(application.exitStatus());
+}
+
+// The form on an X display: the user pastes a record filter copied as a whole line (its line
+// end with it) and opens an input whose name holds a line feed, then closes the window. The
+// filter is the one line it is, its line end a blank; the input's name, which no line of the
+// program INI can hold, is left out (the INI keeps what it held for it) and named with the
+// reason on standard error; every other setting is saved, the window's place with them, and the
+// program ends with status 0. The form runs in a process of its own (this test binary again,
+// running the disabled test below, which acts only there).
+TEST(RunEndings, AValueNoLineCanHoldCostsTheFormsCloseOnlyItsOwnKey) {
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+    mirvano_test::WindowCloser closer(display.name());
+    const auto dir = mirvano_test::temp_dir("form-line-break");
+    const fs::path home = dir.string() + ".home";
+    fs::create_directories(iniIn(home).parent_path());
+    writeAll(iniIn(home), "[Config]\r\nProgIdent=mirvano\r\nLanguage=english\r\nInputFile=/data/old.csv\r\n"
+                          "FileFormatIn=csv\r\nCharacterSetIn=ansi\r\nCsvSeparatorIn=semi\r\nHeaderLineIn=yes\r\n");
+    writeAll(dir / "in\nput.csv", "NAME;CITY\r\nAnna;Rome\r\nBert;Oslo\r\n");
+    const pid_t pid = startFormTest(dir, home, display, "MIRVANO_FORM_PASTE='" + dir.string() + "'",
+                                    "FormPasted.DISABLED_PastesAFilterAndOpensAnInput");
+    const bool ready = waitFor(pid, [&] { return fs::exists(dir / "ready"); });
+    if (!ready) {
+        ::kill(pid, SIGKILL);
+    } else {
+        EXPECT_TRUE(closeOrKill(closer, pid));
+    }
+    const int status = waitStatus(pid);
+    const std::string log = readAll(logOf(dir));
+    ASSERT_TRUE(ready) << log;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << log;
+    EXPECT_NE(log.find("warning: These settings were not saved in " + iniIn(home).string() +
+                       ", as their value holds a line break, which no line of the file can hold (the file keeps what it "
+                       "held for them; every other setting was saved): InputFile\n"),
+              std::string::npos)
+        << log;
+    const auto saved = apptest::iniEntries(iniIn(home));
+    EXPECT_EQ(saved.size(), 36u) << readAll(iniIn(home));
+    EXPECT_EQ(apptest::entry(saved, "InputFile"), "/data/old.csv");
+    EXPECT_EQ(apptest::entry(saved, "RecordFilterPhrase"), "NAME = 'Anna' ");
+    EXPECT_EQ(apptest::entry(saved, "FileFormatIn"), "csv");
+    EXPECT_NE(apptest::entry(saved, "Fenster"), "");
+    removeAll(dir);
+}
+
+TEST(FormPasted, DISABLED_PastesAFilterAndOpensAnInput) {
+    const char* given = std::getenv("MIRVANO_FORM_PASTE");
+    if (!given) GTEST_SKIP() << "runs only in the process RunEndings.AValueNoLineCanHoldCostsTheFormsCloseOnlyItsOwnKey starts";
+    const fs::path dir = given;
+    app::APP application;
+    application.titlePause = 0;
+    application.arguments = std::vector<std::string>{};
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        ui::DTAMIRVANO* w = ui::goDtaMirvano;
+        if (!w || !w->HANDLE() || !w->HANDLE()->isVisible()) return;
+        user.stop();
+        // A whole line copied from an editor, pasted with the keys.
+        QApplication::clipboard()->setText("NAME = 'Anna'\n");
+        QLineEdit* edit = w->ODCSINGLEDATENSATZ->lineEdit();
+        edit->clear();
+        edit->setFocus();
+        QTest::keySequence(edit, QKeySequence::Paste);
+        w->cCmdFileIn = (dir / "in\nput.csv").string();
+        w->BUTDATEIOEFFNEN();
+        writeAll(dir / "ready", w->ODCSINGLEDATENSATZ->TEXTVALUE());
     });
     user.start(20);
     application.START();

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QClipboard>
+#include <QLineEdit>
 #include <QTest>
+#include <sys/file.h>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +20,7 @@
 #include "mainwindow/settings.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/statusbar.h"
+#include "platform/win/profile.h"
 
 namespace {
 
@@ -633,6 +637,159 @@ TEST(Settings, AWriteProtectedDataFolderOrAPipeForTheIniIsTold) {
         std::filesystem::permissions(p.dir, std::filesystem::perms::owner_all);
         EXPECT_EQ(std::filesystem::is_fifo(p.ini()), c.pipe);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Whether `bytes` are UTF-8 text throughout.
+bool isUtf8(const std::string& bytes) { return QString::fromUtf8(bytes).toUtf8().toStdString() == bytes; }
+
+// A value that no line of a settings file can hold (a line break in a file's name or a field's,
+// a name whose bytes are not UTF-8) keeps only its own key from being saved: "Save
+// configuration" saves every other key, the file keeps what it held for that one, and the
+// status bar names it and why. A record filter pasted with its line end (a whole line copied
+// from an editor) is the one line it is, its line end a blank, and is saved.
+TEST(Settings, AValueNoLineCanHoldIsLeftOutAndNamedWhileEveryOtherKeyIsSaved) {
+    Program p("unholdable");
+    p.start();
+    showForm(p);
+    const std::string before = "[Config]\r\nProgIdent=mirvano\r\nInputFile=/data/old.csv\r\nFieldFilterGroup=OLD\r\n"
+                               "ConcatFile=/old/all.dbf\r\n";
+    writeFile(p.dir / "job.mcf", before);
+    p.form->cFileIn = (p.dir / "in\nput.csv").string();
+    p.form->aFieldFilter = {"NAME", "STR\nEET"};
+    p.form->cConcatFile = "/daten/M\xFC" "ller.dbf";
+    p.form->cFileOut = "/data/out.sdf";
+    QApplication::clipboard()->setText("NAME = 'Anna'\r\n");
+    QLineEdit* edit = p.form->ODCSINGLEDATENSATZ->lineEdit();
+    edit->clear();
+    edit->setFocus();
+    QTest::keySequence(edit, QKeySequence::Paste);
+    EXPECT_EQ(p.form->ODCSINGLEDATENSATZ->TEXTVALUE(), "NAME = 'Anna' ");
+
+    auto previous = ui::setSettingsDialogChooser([&](const ui::SettingsDialogRequest&) { return (p.dir / "job.mcf").string(); });
+    click(p.form->OCCBUTSAVECMDINIPAR);
+    ui::setSettingsDialogChooser(previous);
+    const std::string file = (p.dir / "job.mcf").string();
+    EXPECT_EQ(p.shell->STATUSBAR()->ERRORTEXT(),
+              "These settings were not saved in " + file + ", as their value holds a line break, which no line of the file "
+              "can hold (the file keeps what it held for them; every other setting was saved): InputFile, FieldFilterGroup. "
+              "These settings were not saved in " + file + ", as their value holds bytes that are no UTF-8 text, which the "
+              "file is written in (the file keeps what it held for them; every other setting was saved): ConcatFile");
+    const auto saved = iniEntries(file);
+    std::vector<std::string> keys;
+    for (const auto& e : saved) keys.push_back(e.first);
+    std::vector<std::string> expected = ui::settingsKeys();
+    std::sort(keys.begin(), keys.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(entry(saved, "InputFile"), "/data/old.csv");
+    EXPECT_EQ(entry(saved, "FieldFilterGroup"), "OLD");
+    EXPECT_EQ(entry(saved, "ConcatFile"), "/old/all.dbf");
+    EXPECT_EQ(entry(saved, "OutputFile"), "/data/out.sdf");
+    EXPECT_EQ(entry(saved, "ConfigFile"), file);
+    EXPECT_EQ(entry(saved, "RecordFilterPhrase"), "NAME = 'Anna' ");
+    EXPECT_TRUE(isUtf8(apptest::readFile(file)));
+
+    // The exit says the same of the program INI on standard error, one line for each reason.
+    p.form->cConcatFile.clear();
+    p.form->aFieldFilter.clear();
+    writeFile(p.ini(), "[Config]\r\nInputFile=/data/old.csv\r\n");
+    EXPECT_EQ(exitsSaying(p), "warning: These settings were not saved in " + p.ini() +
+                                  ", as their value holds a line break, which no line of the file can hold (the file keeps "
+                                  "what it held for them; every other setting was saved): InputFile\n");
+    const auto ini = iniEntries(p.ini());
+    EXPECT_EQ(ini.size(), ui::settingsKeys().size() + 1);
+    EXPECT_EQ(entry(ini, "InputFile"), "/data/old.csv");
+    EXPECT_EQ(entry(ini, "RecordFilterPhrase"), "NAME = 'Anna' ");
+}
+
+// An exit whose program INI another process keeps locked waits for the lock once, the
+// patience of one write, not once for the window's place and once more for the settings; the
+// settings it could not save are told on standard error, and the INI keeps its bytes.
+TEST(Settings, AnExitWaitsForALockAnotherProcessKeepsOnce) {
+    Program p("locked-ini");
+    const std::string kept = "[Config]\r\nProgIdent=mirvano\r\n";
+    writeFile(p.ini(), kept);
+    p.start();
+    showForm(p);
+    const auto old = win::setProfileLockPatience(std::chrono::milliseconds(1500));
+    const int holder = ::open(p.ini().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(exitsSaying(p), "warning: The settings could not be saved in " + p.ini() + "\n");
+    const auto took = std::chrono::steady_clock::now() - start;
+    ::close(holder);
+    win::setProfileLockPatience(old);
+    EXPECT_GE(took, std::chrono::milliseconds(1500));
+    // Two waits would take twice the patience.
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
+    EXPECT_EQ(apptest::readFile(p.ini()), kept);
+}
+
+// A settings file written in code page 1252 (the ANSI code page other programs and editors
+// write settings files in) means what its author wrote: its filter, field names and paths
+// come into the form as the letters they are, and a save into it writes the whole file anew in
+// UTF-8, its other sections converted, from which the same values load again; the filter then
+// selects the records it names.
+TEST(Settings, ASettingsFileInCodePage1252IsReadAsWrittenAndSavedInUtf8) {
+    Program p("ansi-settings");
+    p.start();
+    const std::string job = (p.dir / "job.mcf").string();
+    writeFile(job, "[Config]\r\nProgIdent=mirvano\r\nLanguage=english\r\nFileFormatIn=csv\r\nCharacterSetIn=utf8\r\n"
+                   "HeaderLineIn=yes\r\nFileFormatOut=csv\r\nCharacterSetOut=utf8\r\nCsvFieldFrameOut=no\r\n"
+                   "InputFile=/daten/M\xFC" "ller/kunden.csv\r\nFieldFilterGroup=NAME;STRA\xDF" "E\r\nRecordFilterUse=yes\r\n"
+                   "RecordFilterPhrase=NAME = 'J\xF6' .OR. '\xFC' $ NAME\r\n\r\n[Other]\r\nNote=Gr\xFC\xDF" "e\r\n");
+    auto expectLoaded = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(p.form->ODCSINGLEDATENSATZ->TEXTVALUE(), "NAME = 'Jö' .OR. 'ü' $ NAME");
+        EXPECT_EQ(p.form->aFieldFilter, (std::vector<std::string>{"NAME", "STRAßE"}));
+        EXPECT_EQ(p.form->cFileIn, "/daten/Müller/kunden.csv");
+        EXPECT_TRUE(p.form->lInCSV && p.form->lOutCSV);
+    };
+    p.form->cCmdConfig = job;
+    p.form->BUTLOADCMDINIPAR();
+    p.form->cCmdConfig.clear();
+    expectLoaded("loaded");
+
+    p.form->BUTSAVECMDINIPAR(job);
+    const std::string saved = apptest::readFile(job);
+    EXPECT_TRUE(isUtf8(saved)) << saved;
+    EXPECT_NE(saved.find("RecordFilterPhrase=NAME = 'Jö' .OR. 'ü' $ NAME\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\n\r\n[Other]\r\nNote=Grüße\r\n"), std::string::npos) << saved;
+
+    p.form.reset();
+    p.form = std::make_unique<ui::DTAMIRVANO>(p.shell.get());
+    p.form->INIT({});
+    p.form->BUTLOADCMDINIPAR(job);
+    expectLoaded("saved and loaded again");
+    EXPECT_EQ(apptest::readFile(job), saved);
+
+    writeFile(p.dir / "in.csv", "NAME;STRASSE;ORT\r\nJörg;Weg 1;Bonn\r\nAnna;Hof 2;Köln\r\nMüller;Gasse 3;Ulm\r\n");
+    p.form->cCmdFileIn = (p.dir / "in.csv").string();
+    p.form->BUTDATEIOEFFNEN();
+    p.form->cCmdFileOut = (p.dir / "out.csv").string();
+    p.form->BUTDATEISPEICHERN();
+    EXPECT_EQ(apptest::readFile(p.dir / "out.csv"), "Jörg;Weg 1;Bonn\r\nMüller;Gasse 3;Ulm\r\n");
+}
+
+// A file far larger than a settings file, named where the settings file belongs (a data file
+// the shell put there from a wildcard typed without quotes), is refused from its size, as a
+// file of another program is, though it begins as a settings file does; the form keeps the
+// settings last used.
+TEST(Settings, AFileLargerThanASettingsFileIsRefused) {
+    Program p("big-settings");
+    writeFile(p.ini(), "[Config]\r\nProgIdent=mirvano\r\nFileFormatIn=sdf\r\n");
+    const std::string big = (p.dir / "data.csv").string();
+    writeFile(big, "[Config]\r\nProgIdent=mirvano\r\nFileFormatIn=csv\r\n");
+    std::filesystem::resize_file(big, win::kMaxProfileBytes + 1);
+    engine::ReportRecorder recorder;
+    p.start({"", "", big});
+    EXPECT_EQ(recorder.lastError(), p.form->message(52) + ": " + big);
+    EXPECT_TRUE(p.form->lInSDF);
 }
 
 }  // namespace

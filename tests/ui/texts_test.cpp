@@ -134,6 +134,7 @@ TEST(MessageTable, EveryNumberInUseHasItsTextInBothLanguages) {
                           78, 79, 80, 81, 82, 83, 84, 90, 91, 92, 93, 94, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 115, 116, 117, 118, 121, 122, 130, 131, 132, 133,
                           134, 135, 136, 137, 138, 139, 140, 141, 142, 143, 144, 145, 146};
     for (int n = 4; n <= 56; ++n) used.insert(n);
+    used.insert({148, 149});  // settings a save leaves out, with the reason
     std::set<int> present;
     for (const auto& m : ui::messageTable()) {
         EXPECT_TRUE(present.insert(m.number).second) << m.number;

@@ -310,6 +310,29 @@ TEST(GuiEdit, FocusChangesReachTheOwnerAndFocusSelectPlacesTheCaret) {
     EXPECT_EQ(edit->SELECTION(), SELECTION(1, 5));
 }
 
+// A single-line edit holds one line: each line break of a text set, typed or pasted into it
+// (CR LF, CR or LF) is one blank, and the caret stays behind what was put in.
+TEST(GuiEdit, ASingleLineEditTakesLineBreaksAsBlanks) {
+    Shell s;
+    auto edit = make<SINGLELINEEDIT>(&s.form, 150, "SINGLEDATENSATZ", QRect(10, 10, 200, 22));
+    const struct {
+        const char* given;
+        const char* kept;
+    } cases[] = {
+        {"NAME = 'x'\r\n", "NAME = 'x' "}, {"a\nb\rc\r\nd", "a b c d"}, {"\r\n\r\n", "  "}, {"no break", "no break"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        edit->TEXTVALUE(c.given);
+        EXPECT_EQ(edit->TEXTVALUE(), c.kept);
+        edit->TEXTVALUE("AGE > ");
+        edit->SELECTION(SELECTION(6, 6));
+        edit->lineEdit()->insert(QString::fromUtf8(c.given));
+        EXPECT_EQ(edit->TEXTVALUE(), std::string("AGE > ") + c.kept);
+        EXPECT_EQ(edit->SELECTION(), SELECTION(int(6 + std::string(c.kept).size()), int(6 + std::string(c.kept).size())));
+    }
+}
+
 TEST(GuiHyperLabel, CaptionFollowsTheLabelDataDoesNotAndToolTipsFollowTheSwitch) {
     Shell s;
     auto group = make<GROUPBOX>(&s.form, 100, "GROUPEINSTELLUNGIN", QRect(5, 5, 200, 100));
