@@ -157,6 +157,8 @@ gdi::HDC ownerDC(const gui::CONTROL& control) {
 void releaseOwnerDC(const gui::CONTROL& control, gdi::HDC dc) {
     if (!dc) return;
     gdi::RestoreDC(dc, -1);
+    // Inside the owner's expose the drawing is shown with the exposed area.
+    if (ownerInExpose(control)) return;
     if (auto* w = control.OWNER()) {
         if (QWidget* s = w->surface()) s->update();
     }

@@ -51,6 +51,11 @@ gdi::HDC ScreenImage::ensure(int width, int height, uint32_t fillRgb) {
 
 BOUNDINGBOX boxOf(const gui::GUIOBJECT& object) { return BOUNDINGBOX(object.ORIGIN(), object.SIZE()); }
 
+bool ownerInExpose(const gui::CONTROL& control) {
+    const auto* core = dynamic_cast<const GraphicsWindowCore*>(control.OWNER());
+    return core && core->inExpose();
+}
+
 GraphicsWindowCore::GraphicsWindowCore(gui::WINDOW* window) : window_(window) {
     // Every program that has a graphics window has the library's additions to the platform.
     installPlatformAdditions();
@@ -153,13 +158,18 @@ void forEachChildObject(const gui::WINDOW& window, const std::function<void(gui:
 }
 
 void GraphicsWindowCore::childPass(const BOUNDINGBOX* exposed) {
+    // Inside an expose the toolkit paints the children in the exposed area right after the
+    // window: a redraw asked for then would expose the window once more, without end.
+    const auto redraw = [this](gui::GUIOBJECT& child) {
+        if (!inExpose_) redrawWindow(&child);
+    };
     forEachChildObject(*window_, [&](gui::GUIOBJECT& child, QWidget&) {
         if (!child.ISVISIBLE()) return;
         if (!exposed) {
             if (wantsPaintNew(&child)) {
                 child.SENDMESSAGE(gui::WM_USER, kPaintNewRequest, 0);
             } else {
-                redrawWindow(&child);
+                redraw(child);
             }
             return;
         }
@@ -172,7 +182,7 @@ void GraphicsWindowCore::childPass(const BOUNDINGBOX* exposed) {
             // These controls paint with a transparent background: put the canvas back
             // behind them before they paint themselves again.
             if (_OGRAPHICS) _OGRAPHICS->INTERNREFRESH(box);
-            redrawWindow(&child);
+            redraw(child);
         }
     });
 }

@@ -105,6 +105,11 @@ public:
     // For windows with an expose handler of their own: while set, drawing does not ask the
     // platform to show the screen image again (it is shown right after the handler).
     void setInExpose(bool on) { inExpose_ = on; }
+    // Inside the window's expose the toolkit paints the exposed area: the window's screen image
+    // right after the handler, then the controls and child windows in the area over it. What
+    // the window and its controls draw meanwhile is shown by that pass; asking for another
+    // paint of the area would expose the window again, and so on while it stands idle.
+    bool inExpose() const { return inExpose_; }
 
     std::unique_ptr<GRAPHICS> _OGRAPHICS;
     int32_t nLastWidth = -1;
@@ -171,6 +176,10 @@ public:
 
 // The box of a control or window in its owner's canvas.
 BOUNDINGBOX boxOf(const gui::GUIOBJECT& object);
+
+// Whether the control's owner is a graphics window inside its expose: the control's drawing is
+// shown by the toolkit's paint of the exposed area, so the control asks for no paint of its own.
+bool ownerInExpose(const gui::CONTROL& control);
 
 // Walks the child windows of a window in the platform's order (first child, then each next
 // sibling) and hands each one's object to `visit`; the first child window that the class

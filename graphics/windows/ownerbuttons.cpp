@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTimer>
 #include <cmath>
 #include <vector>
 
@@ -63,13 +64,20 @@ public:
 
     // The button is going: its widget's events reach nothing from now on.
     void detach() { button_ = nullptr; }
+    // The pass that was to show the face painted for the owner's expose is over.
+    void passOver() {
+        if (button_) button_->faceForPass_ = false;
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || !button_ || !button_->ready_) return false;
         switch (event->type()) {
             case QEvent::Paint: {
-                button_->PAINTNEW();
+                // The face painted for the owner's expose, in the pass that paints the button
+                // now, is shown as it is: one face per expose.
+                if (!button_->faceForPass_) button_->PAINTNEW();
+                button_->faceForPass_ = false;
                 QPainter p(widget);
                 p.drawImage(0, 0, button_->face_);
                 return true;
@@ -192,6 +200,15 @@ bool OwnerDrawnButton::inRegion(int x, int y) const { return region_.contains(QP
 
 void OwnerDrawnButton::refresh() {
     PAINTNEW();
+    if (ownerInExpose(*this)) {
+        // The toolkit paints the button right after its owner, in the pass under way, and shows
+        // this face then. A paint asked for now would expose the owner again, which would ask
+        // the button again, without end.
+        faceForPass_ = true;
+        if (auto* filter = static_cast<OwnerDrawnFilter*>(filter_.data()))
+            QTimer::singleShot(0, filter, [filter] { filter->passOver(); });
+        return;
+    }
     if (QWidget* w = HANDLE()) w->update();
 }
 

@@ -98,6 +98,8 @@ protected:
     QPointer<QObject> filter_;
     // How many of the widget's events are being handled by the button right now.
     int inEvent_ = 0;
+    // The face was painted for the owner's expose; the toolkit's paint pass under way shows it.
+    bool faceForPass_ = false;
     // One outline line at inset n (a, b: the two sides' insets; width: the pen).
     void outline(gdi::HDC dc, int sysColor, bool dotted, int a, int b, int penWidth, gdi::HBRUSH fill = nullptr);
     void paintCaption(QImage& image);

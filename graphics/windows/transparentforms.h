@@ -138,13 +138,18 @@ private:
     // Redraws the visible controls (those that share the exposed area, when one is given) over
     // the canvas, each after its own child windows, in the platform's order of the child
     // windows; a child window that the class library did not make ends the pass. After a full
-    // repaint a slider is sized anew, so that it draws over the new canvas.
+    // repaint a slider is sized anew, so that it draws over the new canvas. Inside an expose
+    // the toolkit paints the controls in the exposed area right after the window: a redraw asked
+    // for then would expose the window once more, without end.
     void controlPass(const BOUNDINGBOX* exposed) {
+        const bool redraw = !inExpose();
         forEachChildObject(*this, [&](gui::GUIOBJECT& control, QWidget& window) {
             if (!control.ISVISIBLE() || (exposed && !CONTROLSHARESAREA(boxOf(control), *exposed))) return;
-            for (QObject* o : window.children())
-                if (auto* own = qobject_cast<QWidget*>(o)) own->update();
-            window.update();
+            if (redraw) {
+                for (QObject* o : window.children())
+                    if (auto* own = qobject_cast<QWidget*>(o)) own->update();
+                window.update();
+            }
             if (!exposed && dynamic_cast<gui::SLIDER*>(&control)) control.SENDMESSAGE(gui::WM_SIZE, 0, 0);
         });
     }

@@ -733,10 +733,20 @@ void WINDOW::DESTROY() {
 void WINDOW::endChildWindows() {
     // Child windows end with their window, as the platform's windows end with their parent:
     // a drawing in one sees its device go. A child's own DESTROY may take other children
-    // with it.
+    // with it. A child window need not sit right on the client area: a split window's panes
+    // lie in its splitters, an MDI child window in the MDI client; each window inside this one
+    // with no other window between them is its child.
     std::vector<QPointer<QWidget>> children;
-    for (GUIOBJECT* child : GETALLCHILDREN())
-        if (dynamic_cast<WINDOW*>(child) && child->HANDLE()) children.emplace_back(child->HANDLE());
+    if (QWidget* area = surface()) {
+        for (QWidget* widget : area->findChildren<QWidget*>()) {
+            auto* child = dynamic_cast<WINDOW*>(fromHandle(widget));
+            if (!child || child == this) continue;
+            const GUIOBJECT* enclosing = nullptr;
+            for (QWidget* up = widget->parentWidget(); up && !enclosing; up = up->parentWidget())
+                enclosing = fromHandle(up);
+            if (enclosing == this) children.emplace_back(widget);
+        }
+    }
     // So do the top-level windows it owns, as the platform's owned windows end with their
     // owner.
     for (const QPointer<QWidget>& owned : ownedWindows_)

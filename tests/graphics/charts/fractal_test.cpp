@@ -9,6 +9,8 @@
 #include "graphics/charts/fractal.h"
 #include "graphics/windows/gshellwindow.h"
 #include "graphics/windows/gwindows.h"
+#include "graphics/windows/splitwindow.h"
+#include "graphics/windows/transparentforms.h"
 #include "platform/gui/application.h"
 #include "test_env.h"
 
@@ -364,6 +366,58 @@ TEST(FractalStopControl, ClosingTheTopWindowEndsTheDrawingInItsChild) {
         EXPECT_EQ(g->_R4TOP, 0.0f);
         EXPECT_EQ(drawing.graphics(), nullptr);
         EXPECT_FALSE(drawing.ISVISIBLE());
+    }
+}
+
+// A drawing in a pane of a split window when the split window ends: its top window's close
+// request, the split window's ENDWINDOW or its DESTROY. The panes end with the split window, as
+// a tab window's pages and a plain child window end with theirs: the drawing sees its device go
+// at the pump that saw the end and draws nothing more. The other pane, a data window, ends too.
+TEST(FractalStopControl, EndingASplitWindowEndsTheDrawingInItsPane) {
+    for (CloseBy how : {CloseBy::CloseBox, CloseBy::EndWindow, CloseBy::Destroy}) {
+        SCOPED_TRACE(int(how));
+        GTOPAPPWINDOW top;
+        top.SIZE(gui::DIMENSION(300, 200));
+        top.SHOW();
+        GSPLITWINDOW split(&top, 2, 1);
+        split.SIZE(gui::DIMENSION(280, 180));
+        GCHILDAPPWINDOW pane(&split);
+        GDATAWINDOW form(&split);
+        split.SETPANECLIENT(&pane, 1);
+        split.SETPANECLIENT(&form, 2);
+        split.SHOW();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        GRAPHICS* g = pane.graphics();
+        ASSERT_NE(g, nullptr);
+        const GRAPHICS::Hold keep(g);
+        const QImage before = pane.screen()->copy();
+        const auto drawn = [&] {
+            const QImage now = pane.screen()->convertToFormat(before.format());
+            int n = 0;
+            for (int r = 0; r < now.height(); ++r)
+                for (int c = 0; c < now.width(); ++c) n += now.pixel(c, r) != before.pixel(c, r);
+            return n;
+        };
+        int pixels = 0, drawnAtEnd = -1;
+        setFractalPixelHook([&] {
+            if (++pixels != 20) return;
+            drawnAtEnd = drawn();
+            if (how == CloseBy::CloseBox) top.HANDLE()->close();
+            else if (how == CloseBy::EndWindow) split.ENDWINDOW();
+            else split.DESTROY();
+        });
+        rt::Value p = params({{18, 1.0}});  // a whole drawing records a zoom window
+        PAINTFRACTAL(*g, 0, 0, 100, 80, 0, p, true);
+        setFractalPixelHook({});
+        EXPECT_EQ(pixels, 20);
+        EXPECT_EQ(g->_ODEVICE, nullptr);
+        EXPECT_EQ(g->_R4TOP, 0.0f);
+        EXPECT_EQ(pane.graphics(), nullptr);
+        EXPECT_FALSE(pane.ISVISIBLE());
+        ASSERT_NE(pane.screen(), nullptr);
+        EXPECT_EQ(drawn(), drawnAtEnd);  // not one pixel after the end
+        EXPECT_EQ(form.graphics(), nullptr);
+        EXPECT_FALSE(form.ISVISIBLE());
     }
 }
 
