@@ -310,6 +310,9 @@ constexpr MessageText kMessages[] = {
           "vorher",
      "The window was closed: a conversion under way was taken back, its output file is as it was"},
     {146, "Die Einstellungen konnten nicht in $ gesichert werden", "The settings could not be saved in $"},
+    {150, "$1 weitere Eingabedateien wurden nicht geschrieben: ein Ausgabename ohne Platzhalter nimmt nur die erste "
+          "Eingabedatei auf, $2",
+     "$1 further input files were not written: an output name without wildcards takes only the first input file, $2"},
 };
 
 }  // namespace
