@@ -336,11 +336,13 @@ DTAMIRVANO& DTAMIRVANO::INIT(const std::vector<std::string>& arguments) {
                 for (size_t k = 0; k < i && !told; ++k) told = refused[k] && fileIdentity(outputs[k]) == fileIdentity(outputs[i]);
                 if (!told) engine::reportFailure(rt::StrTran(message(refused[i]), "$", outputs[i]));
             }
+            bool stopped = false;
             for (size_t i = 0; i < inputs.size(); ++i) {
                 // The user closed the window, or a signal asked the program to end: the rest
                 // of the batch is not run.
                 if (!goDtaMirvano || (shell && shell->closePending()) || gui::stopSignal()) {
                     lBatchOk = false;
+                    stopped = true;
                     break;
                 }
                 if (i < refused.size() && refused[i]) continue;
@@ -361,6 +363,12 @@ DTAMIRVANO& DTAMIRVANO::INIT(const std::vector<std::string>& arguments) {
                 }
                 if (!ok || reports.failures != before) lBatchOk = false;
             }
+            // A plain output name takes the first input only; the others are opened and
+            // analysed, and every step succeeds. Whoever meant to gather them all in the one
+            // output learns that they were not written; the status stays that of the steps.
+            if (!stopped && inputs.size() > 1 && outputs.size() == 1)
+                engine::reportWarning(rt::StrTran(rt::StrTran(message(150), "$1", std::to_string(inputs.size() - 1)), "$2",
+                                                  inputs.front()));
             if (lWindowClosed && lStopTookBack) {
                 engine::reportFailure(message(145));
                 lBatchOk = false;

@@ -319,6 +319,9 @@ constexpr MessageText kMessages[] = {
           "gesichert): $2",
      "These settings were not saved in $1, as their value holds bytes that are no UTF-8 text, which the file is "
      "written in (the file keeps what it held for them; every other setting was saved): $2"},
+    {150, "$1 weitere Eingabedateien wurden nicht geschrieben: ein Ausgabename ohne Platzhalter nimmt nur die erste "
+          "Eingabedatei auf, $2",
+     "$1 further input files were not written: an output name without wildcards takes only the first input file, $2"},
 };
 
 }  // namespace

@@ -195,14 +195,18 @@ std::unique_ptr<Converter> openConverter(unsigned cp) {
     resetState(conv->own.decode);
     if (!singleByte) return conv;
 
-    // Undefined bytes decode to the unit of the same value where the code page does not
-    // use that unit (the C1 controls, as Windows maps them), so that they survive a round
-    // trip; otherwise to U+FFFD.
+    // An undefined byte among the C1 controls (0x80 to 0x9F) decodes to the control of the
+    // same value where the code page does not use that unit, as Windows maps them, so that it
+    // survives a round trip. Any other undefined byte decodes to U+FFFD: taken for the Latin-1
+    // letter of its value, it would let that letter be written as a byte the code page does
+    // not define (a Western "ü" into a Hebrew table as 0xFC), which other readers refuse,
+    // where the letter must become "?" and be counted as in every other code page.
     std::vector<bool> used(0x10000, false);
     for (int b = 0; b < 256; ++b) {
         if (std::find(undefined.begin(), undefined.end(), b) == undefined.end()) used[table->toUnit[b]] = true;
     }
-    for (int b : undefined) table->toUnit[b] = used[b] ? kReplacement : static_cast<char16_t>(b);
+    for (int b : undefined)
+        table->toUnit[b] = (b >= 0x80 && b <= 0x9F && !used[b]) ? static_cast<char16_t>(b) : kReplacement;
     table->buildReverse();
     conv->table = std::move(table);
     return conv;

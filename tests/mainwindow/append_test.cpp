@@ -305,7 +305,8 @@ TEST_F(AppendWindowTest, AMergedStructureTooLongForARecordIsToldWithItsLength) {
 // (Windows 1251 for an ANSI target, DOS 866 for an OEM one), so every letter keeps and dbfread
 // reads them by the target's language-driver byte. Sources of two code pages make a target of
 // the output's own, which lacks the letters: the run ends with the warning that counts them,
-// after the count of the files and without the sound of a success.
+// after the count of the files and without the sound of a success. A byte a source's code
+// page leaves undefined is no letter: it becomes "?" in the target and is counted too.
 TEST_F(AppendWindowTest, ANewTargetKeepsTheLettersOfItsSources) {
     if (!batch_test::haveDbfread()) GTEST_SKIP() << "python3-dbfread is missing";
     const std::vector<dbf_bytes::Field> fields = {{"NAME", 'C', 4, 0}};
@@ -314,6 +315,9 @@ TEST_F(AppendWindowTest, ANewTargetKeepsTheLettersOfItsSources) {
     mirvano_test::writeAll(dir / "ru2.dbf", dbf_bytes::table(0x03, 0xC9, fields, {" \xCF\xE5\xF2\xF0"}));
     mirvano_test::writeAll(dir / "dos1.dbf", dbf_bytes::table(0x03, 0x65, fields, {" \x88\xA2\xA0\xAD"}));
     mirvano_test::writeAll(dir / "dos2.dbf", dbf_bytes::table(0x03, 0x65, fields, {" \x8F\xA5\xE2\xE0"}));
+    // Bytes Greek (1253) and Hebrew (1255) leave undefined, as another program may have written them.
+    mirvano_test::writeAll(dir / "el.dbf", dbf_bytes::table(0x03, 0xCB, fields, {" ab\xD2" "c"}));
+    mirvano_test::writeAll(dir / "he.dbf", dbf_bytes::table(0x03, 0x7D, fields, {" x\xFCyz"}));
     const struct {
         const char* target;
         std::vector<const char*> sources;
@@ -326,6 +330,7 @@ TEST_F(AppendWindowTest, ANewTargetKeepsTheLettersOfItsSources) {
         {"oem.dbf", {"dos1.dbf", "dos2.dbf"}, true, 0x65, "['" + ivan + "', '" + petr + "']", 0},
         {"mixed.dbf", {"ru1.dbf", "dos2.dbf"}, false, 0x03, "['????', '????']", 8},
         {"dostoansi.dbf", {"dos1.dbf", "dos2.dbf"}, false, 0x03, "['????', '????']", 8},
+        {"undefined.dbf", {"el.dbf", "he.dbf"}, false, 0x03, "['ab?c', 'x?yz']", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);

@@ -216,6 +216,47 @@ TEST(Batch, WildcardsConvertEveryInputAndAFailedStepFailsTheRun) {
     EXPECT_NE(run.errors.find("Error in the MIRVANO configuration file"), std::string::npos) << run.errors;
 }
 
+// Several inputs and one output named without wildcards: the first input is written, the
+// others are not, and one warning says how many were left and which input was written; every
+// step succeeded, so the status is 0. An output pattern writes each input and warns of none.
+TEST(Batch, SeveralInputsIntoOnePlainOutputWriteTheFirstAndSaySo) {
+    const auto dir = mirvano_test::temp_dir("batch-one-output");
+    writeFile(dir / "in" / "a.csv", "NAME;AGE\nAnna;31\n");
+    writeFile(dir / "in" / "b.csv", "NAME;AGE\nBert;42\n");
+    writeFile(dir / "in" / "c.csv", "NAME;AGE\nCarl;53\n");
+    const std::string warning =
+        "warning: 2 further input files were not written: an output name without wildcards takes only the first "
+        "input file, in/a.csv\n";
+    const struct {
+        const char* handling;
+        std::string before;  // the output before the run; none where empty
+        std::string after;
+    } cases[] = {
+        {"overwrite", "", "Anna,31\r\n"},
+        {"append", "Zoe,20\r\n", "Zoe,20\r\nAnna,31\r\n"},
+    };
+    std::string job = kJob;
+    job.replace(job.find("HeaderLineOut=yes"), 17, "HeaderLineOut=no");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handling);
+        writeFile(dir / "job.mcf", job + "FileHandling=" + c.handling + "\n");
+        std::filesystem::remove(dir / "all.csv");
+        if (!c.before.empty()) writeFile(dir / "all.csv", c.before);
+        const ProgramRun run = runProgram(dir, {"in/*.csv", "all.csv", "job.mcf"});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(readFile(dir / "all.csv"), c.after);
+        const size_t at = run.errors.find(warning);
+        EXPECT_NE(at, std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find("warning: ", at + 1), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find("error: "), std::string::npos) << run.errors;
+    }
+    std::filesystem::create_directories(dir / "out");
+    const ProgramRun run = runProgram(dir, {"in/*.csv", "out/*.csv", "job.mcf"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(readFile(dir / "out" / "c.csv"), "Carl,53\r\n");
+    EXPECT_EQ(run.errors.find("warning: "), std::string::npos) << run.errors;
+}
+
 // Every file below `dir` with its bytes.
 std::map<std::string, std::string> filesBelow(const std::filesystem::path& dir) {
     std::map<std::string, std::string> out;

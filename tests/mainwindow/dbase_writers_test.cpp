@@ -175,6 +175,60 @@ TEST(DbaseWriters, HebrewValuesKeepEveryLetter) {
               want);
 }
 
+// A Western text appended to a table of a code page that lacks some of its letters (Greek,
+// Hebrew, Thai, Baltic, Arabic DOS): each letter the page lacks is written as "?", never as
+// a byte the page leaves undefined, so dbfread reads the table; the warning counts them,
+// and the batch ends with status 0. From ANSI and from UTF-8 alike.
+TEST(DbaseWriters, LettersATablesCodePageLacksAreWrittenAsQuestionMarks) {
+    if (!ready()) GTEST_SKIP() << "the program or python3-dbfread is missing";
+    const auto dir = mirvano_test::temp_dir("dbase-lacking");
+    const std::string text = "Müller Straße Zoë Ò ÿ ª ò £ ¡ ¥ §";
+    std::string ansi;  // the same text in code page 1252: every letter of it is Latin-1
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        ansi += static_cast<char>(c < 0x80 ? c : ((c & 0x03) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F));
+    }
+    const struct {
+        unsigned char ldid;
+        const char* cpg;  // the code page named beside the table, where the byte names none
+        const char* codec;
+        const char* charsetOut;  // a DOS table takes the output of OEM ("ascii")
+        std::string readBack;
+        int lost;
+    } cases[] = {
+        {0xCB, nullptr, "cp1253", "ansi", "M?ller Stra?e Zo? ? ? ? ? £ ? ¥ §", 8},
+        {0x7D, nullptr, "cp1255", "ansi", "M?ller Stra?e Zo? ? ? ? ? £ ¡ ¥ §", 7},
+        {0x50, nullptr, "cp874", "ansi", "M?ller Stra?e Zo? ? ? ? ? ? ? ? ?", 11},
+        {0xCC, nullptr, "cp1257", "ansi", "Müller Straße Zo? ? ? ? ? £ ? ? §", 7},
+        {0x00, "CP864", "cp864", "ascii", "M?ller Stra?e Zo? ? ? ? ? £ ? ? ?", 10},
+    };
+    for (const char* charset : {"ansi", "utf8"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.codec) + " from " + charset);
+            writeAll(dir / "t.dbf", dbf_bytes::table(0x03, c.ldid, {{"NAME", 'C', 40, 0}}, {}));
+            fs::remove(dir / "t.cpg");
+            if (c.cpg) writeAll(dir / "t.cpg", c.cpg);
+            writeAll(dir / "in.csv", "NAME\r\n" + (charset == "ansi"s ? ansi : text) + "\r\n");
+            writeAll(dir / "job.mcf", "[Config]\r\nProgIdent=mirvano\r\nLanguage=english\r\nFileHandling=append\r\n"
+                                      "FileFormatIn=csv\r\nCharacterSetIn="s + charset +
+                                          "\r\nCsvSeparatorIn=semi\r\nCsvFieldFrameIn=no\r\n"
+                                          "HeaderLineIn=yes\r\nFileFormatOut=dbf\r\nCharacterSetOut=" + c.charsetOut + "\r\n");
+            EXPECT_EQ(runBatch(dir, "in.csv", "t.dbf", (dir / "job.mcf").string()), 0) << readAll(dir / "log");
+            EXPECT_EQ(command("/usr/bin/python3 -c \"import dbfread,sys\n"
+                              "for r in dbfread.DBF(sys.argv[1], encoding='" + std::string(c.codec) +
+                              "', char_decode_errors='strict'): sys.stdout.buffer.write(r['NAME'].encode() + bytes([10]))\" '" +
+                              (dir / "t.dbf").string() + "'"),
+                      c.readBack + "\n");
+            EXPECT_NE(readAll(dir / "log").find("warning: " + std::to_string(c.lost) +
+                                                " characters were replaced in the output file (missing from its "
+                                                "character set, or a quote, separator or line break inside a value), "
+                                                "the first in line 2 of "),
+                      std::string::npos)
+                << readAll(dir / "log");
+        }
+    }
+}
+
 // Tables GDAL writes in another code page (the language-driver byte 0 and a ".cpg" file):
 // read in that code page, kept by an append; a ".cpg" file naming nothing we know and a
 // language-driver byte we do not know are told, the text read as ANSI.

@@ -66,9 +66,12 @@ std::string hex(std::string_view bytes) {
 
 // For each code page: every byte on its own and all 256 in one text decoded, and each
 // character that decodes (with Hebrew and Arabic presentation forms, which a page must not
-// take for a letter and its points) encoded, in UTF-8 as hex, exactly as Python writes them.
-// A byte Python leaves undefined is not compared: it reads as U+FFFD or, where the page does
-// not use that unit, as the C1 control of the same value, so it survives a round trip.
+// take for a letter and its points, and in a single-byte page the Latin-1 letters, which a
+// page must not write as a byte it leaves undefined) encoded, in UTF-8 as hex, exactly as
+// Python writes them.
+// A byte Python leaves undefined is not compared: it reads as U+FFFD or, a byte among the C1
+// controls where the page does not use that control, as the control of its value, so it
+// survives a round trip.
 TEST(TableCodePages, EveryCodePageReadsAndWritesAsPythonsCodecs) {
     DBTEST_REQUIRE_PYTHON("codecs");
     const std::set<unsigned> pages = codePagesTablesName();
@@ -91,7 +94,7 @@ TEST(TableCodePages, EveryCodePageReadsAndWritesAsPythonsCodecs) {
               "        except UnicodeDecodeError:\n"
               "            pass\n"
               "    for c in sorted(chars | {chr(u) for u in list(range(0xFB1D, 0xFB50)) + list(range(0xFE70, 0xFE80)) + "
-              "[0x20AC, 0x05E9, 0x05C1, 0x0628, 0x0301]}):\n"
+              "[0x20AC, 0x05E9, 0x05C1, 0x0628, 0x0301]} | (set() if multi else {chr(u) for u in range(0xA0, 0x100)})):\n"
               "        print(cp, 'char', c.encode('utf-8').hex(), c.encode(name, 'replace').hex())\n";
     const dbtest::ToolResult py = dbtest::runPython(dir, script.str());
     ASSERT_EQ(py.status, 0) << py.out;

@@ -111,6 +111,60 @@ TEST(CodePage, OtherCodePagesThroughIconv) {
     EXPECT_EQ(jis.back(), 'a');
 }
 
+// A byte a code page leaves undefined is no letter of it: a Western letter whose Latin-1 value
+// is such a byte is written as "?" and counted, and the byte itself, read, becomes "?" in
+// another code page, counted too. Only the undefined C1 controls keep their value.
+TEST(CodePage, BytesACodePageLeavesUndefinedAreNoLetters) {
+    struct Case {
+        unsigned cp;
+        std::u16string letters;  // each of them missing from `cp`
+        std::string undefined;   // bytes `cp` leaves undefined, above the C1 controls
+        std::string c1;          // undefined bytes among the C1 controls that 1252 leaves undefined too
+    };
+    const Case cases[] = {
+        {1253, u"\u00D2\u00FF\u00AA\u00F2", "\xAA\xD2\xFF", "\x81\x8D\x90"},
+        {1255, u"\u00FC\u00DF\u00CA\u00D9", "\xCA\xD9\xDF\xFB\xFC\xFF", "\x81\x8D\x90"},
+        {874, u"\u00DB\u00FC\u00FF\u00E4", "\xDB\xDC\xFC\xFF", "\x81\x8D\x90"},
+        {1257, u"\u00A1\u00A5", "\xA1\xA5", "\x81\x90"},
+        {864, u"\u00A7\u00FF", "\xA6\xA7\xFF", ""},
+        {28597, u"\u00AE\u00D2\u00FF", "\xAE\xD2\xFF", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cp);
+        std::string out;
+        uint64_t lost = 0;
+        ASSERT_TRUE(win::WideCharToMultiByte(c.cp, u"a" + c.letters + u"b", out, &lost));
+        EXPECT_EQ(out, "a" + std::string(c.letters.size(), '?') + "b");
+        EXPECT_EQ(lost, c.letters.size());
+        // The same from UTF-8 and from ANSI, straight into the code page.
+        std::string utf8, ansi;
+        ASSERT_TRUE(win::WideCharToMultiByte(win::CP_UTF8, c.letters, utf8));
+        ASSERT_TRUE(win::WideCharToMultiByte(1252, c.letters, ansi));
+        for (const std::string& text : {utf8, ansi}) {
+            lost = 0;
+            ASSERT_TRUE(win::ConvertMultiByte(text == utf8 ? win::CP_UTF8 : 1252, c.cp, text, out, &lost));
+            EXPECT_EQ(out, std::string(c.letters.size(), '?'));
+            EXPECT_EQ(lost, c.letters.size());
+        }
+        // An undefined byte from a table of the code page, into ANSI and into UTF-8.
+        lost = 0;
+        ASSERT_TRUE(win::ConvertMultiByte(c.cp, 1252, c.undefined, out, &lost));
+        EXPECT_EQ(out, std::string(c.undefined.size(), '?'));
+        EXPECT_EQ(lost, c.undefined.size());
+        std::u16string wide;
+        ASSERT_TRUE(win::MultiByteToWideChar(c.cp, c.undefined, wide));
+        EXPECT_EQ(wide, std::u16string(c.undefined.size(), u'\uFFFD'));
+        // The undefined C1 controls go through as themselves.
+        lost = 0;
+        ASSERT_TRUE(win::ConvertMultiByte(c.cp, 1252, c.c1, out, &lost));
+        EXPECT_EQ(out, c.c1);
+        EXPECT_EQ(lost, 0u);
+        ASSERT_TRUE(win::MultiByteToWideChar(c.cp, c.c1, wide));
+        ASSERT_TRUE(win::WideCharToMultiByte(c.cp, wide, out));
+        EXPECT_EQ(out, c.c1);
+    }
+}
+
 TEST(CodePage, InvalidCodePages) {
     for (unsigned cp : {0u, 1u, 2u, 3u, 9999u, 1200u, 12000u}) {
         SCOPED_TRACE(cp);
