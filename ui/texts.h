@@ -11,7 +11,7 @@ namespace ui {
 constexpr int kGerman = 1;
 constexpr int kEnglish = 2;
 
-constexpr int kMessageCount = 146;  // numbers 1 .. 146; a few numbers are unused
+constexpr int kMessageCount = 147;  // numbers 1 .. 147; a few numbers are unused
 
 struct MessageText {
     int number;
