@@ -446,16 +446,23 @@ bool placeCells(const Report& report, const Cells& cells, std::vector<std::vecto
     return true;
 }
 
+// The limits README.md names, as readings of a report that may differ from its table.
 struct Judgement {
     bool plain = false;
-    bool centredBesideEmpty = false;  // README's limit: a centred value of several words beside an empty column
-    bool indexBesideEmpty = false;    // README's limit: a column without header word beside an empty first column
-    bool byBytes = false;             // README's limit: padded by bytes, accents in it
+    // A value of several words, centred (lined up with neither end of its header word), beside
+    // an empty next field in its line: [line][field] of each; it may be read as two values, its
+    // last word in the next field.
+    std::set<std::pair<size_t, size_t>> centredBesideEmpty;
+    // A column without header word (an index, row names) beside a first field empty in every
+    // line: it may be read as that field's values.
+    bool indexBesideEmpty = false;
+    // Padded by bytes of UTF-8 text with accents in it: read as its characters stand.
+    bool byBytes = false;
 };
 
-Judgement judge(const Report& report, const Table& t, const std::vector<std::vector<Placed>>& placed) {
+Judgement judge(const Report& report, const Cells& cells, const std::vector<std::vector<Placed>>& placed) {
     Judgement j;
-    const size_t n = t.columns.size();
+    const size_t n = cells[0].size();
     std::vector<size_t> lo(n, SIZE_MAX), hi(n, 0), hStart(n), hEnd(n);
     bool bands = !report.indexed;
     for (const Placed& p : placed[0]) {
@@ -484,19 +491,16 @@ Judgement judge(const Report& report, const Table& t, const std::vector<std::vec
             const bool lined = p.start == hStart[p.field] || p.end == hEnd[p.field];
             if ((nearLeft || nearRight) && !lined)
                 words = false;
-            // centred beside an empty column: a neighbouring field without value in this line
-            const bool leftEmpty = p.field > 0 && t.columns[p.field - 1].values[l - 1].empty();
-            const bool rightEmpty = p.field + 1 < static_cast<int>(n) && t.columns[p.field + 1].values[l - 1].empty();
-            if (!lined && (leftEmpty || rightEmpty))
-                j.centredBesideEmpty = true;
+            const size_t f = static_cast<size_t>(p.field);
+            if (!lined && f + 1 < n && cells[l][f + 1].empty())
+                j.centredBesideEmpty.emplace(l, f);
         }
     }
     j.plain = bands && words;
     if (report.indexed) {
-        bool empty = true;
-        for (const std::string& v : t.columns[0].values)
-            empty = empty && v.empty();
-        j.indexBesideEmpty = empty;
+        j.indexBesideEmpty = true;
+        for (size_t l = 1; l < cells.size(); ++l)
+            j.indexBesideEmpty = j.indexBesideEmpty && cells[l][0].empty();
     }
     if (report.byBytes)
         for (const std::string& line : report.lines)
@@ -532,6 +536,7 @@ enum class Verdict { Right, Refused, Wrong };
 struct Outcome {
     Verdict verdict = Verdict::Right;
     engine::AnalysisResult analysis;
+    Cells read;          // the data lines' values as read, where the analysis told success
     std::string detail;  // what was read wrong
     bool namesALine = false;
     bool lineAloneReads = false;  // the named line with the header alone reads
@@ -586,6 +591,7 @@ Outcome readReport(const std::string& path, const Report& report, const Cells& e
     std::string line;
     std::vector<std::string> values;
     reader.next(line);  // the header
+    out.read.push_back(expected[0]);
     for (size_t l = 1; l < expected.size(); ++l) {
         if (!reader.next(line)) {
             out.verdict = Verdict::Wrong;
@@ -593,15 +599,15 @@ Outcome readReport(const std::string& path, const Report& report, const Cells& e
             return out;
         }
         engine::copySdf2ArrayOut(line, r.len, r.pos, n, true, values);
-        for (size_t f = 0; f < n; ++f) {
-            trim(values[f]);
+        for (std::string& v : values)
+            trim(v);
+        out.read.push_back(values);
+        for (size_t f = 0; f < n && out.verdict == Verdict::Right; ++f)
             if (values[f] != expected[l][f]) {
                 out.verdict = Verdict::Wrong;
                 out.detail = "line " + std::to_string(l + 1) + " field " + std::to_string(f + 1) + " (" +
                              expected[0][f] + "): \"" + values[f] + "\" for \"" + expected[l][f] + "\"";
-                return out;
             }
-        }
     }
     return out;
 }
@@ -615,6 +621,30 @@ std::string messageName(int message) {
     case 147: return "147 a column without header word";
     default: return std::to_string(message);
     }
+}
+
+// Whether a report read wrong was read as a limit README.md names allows.
+bool readAsALimitAllows(const Judgement& j, const Report& report, const Cells& expected, const Cells& read) {
+    if (j.byBytes)
+        return true;
+    if (read.size() != expected.size())
+        return false;
+    for (size_t l = 1; l < expected.size(); ++l) {
+        std::vector<std::string> allowed = expected[l];
+        if (j.indexBesideEmpty)
+            allowed[0] = report.labels[l];
+        for (size_t f = 0; f + 1 < allowed.size(); ++f) {
+            // the last word of a centred value in the next, empty field
+            const size_t blank = allowed[f].rfind(' ');
+            if (j.centredBesideEmpty.count({l, f}) && read[l][f] != allowed[f] && blank != std::string::npos) {
+                allowed[f + 1] = allowed[f].substr(blank + 1);
+                allowed[f].erase(blank);
+            }
+        }
+        if (read[l] != allowed)
+            return false;
+    }
+    return true;
 }
 
 std::string reason(const engine::AnalysisResult& r) {
@@ -669,7 +699,7 @@ void tallyReport(Tally& t, const Writer& w, int number, const Report& report, co
         ++t.unplaced;
         return;
     }
-    const Judgement j = judge(report, table, placed);
+    const Judgement j = judge(report, cells, placed);
     const bool ansi = report.byBytes ? false : w.name.find("1252") != std::string::npos ? true : chance(rng, 0.5);
     const char* end = chance(rng, 0.5) ? "\r\n" : "\n";
     Cells expected = cells;
@@ -715,7 +745,7 @@ void tallyReport(Tally& t, const Writer& w, int number, const Report& report, co
         ++t.wrong;
         if (j.plain)
             ++t.plainWrong;
-        const bool limits = j.centredBesideEmpty || j.indexBesideEmpty || j.byBytes;
+        const bool limits = readAsALimitAllows(j, report, expected, o.read);
         if (limits) {
             ++t.wrongInLimits;
         } else {
