@@ -296,8 +296,10 @@ Report cPrintf(const Table& t, bool utf8) {
 
 // Miller's --opprint: one blank apart, "-" for an empty value; left-aligned with the last
 // column unfilled, or all right-aligned.
+std::string millerShown(size_t, const std::string& value) { return value.empty() ? "-" : value; }
+
 Report millerPprint(const Table& t, bool right) {
-    const Cells cells = cellsOf(t, [](size_t, const std::string& v) { return v.empty() ? std::string("-") : v; });
+    const Cells cells = cellsOf(t, millerShown);
     return Report(joinColumns(
         cells, widthsOf(cells), [&](size_t, size_t) { return right ? Align::Right : Align::Left; }, 1, false));
 }
@@ -549,13 +551,12 @@ std::string bytesOf(const std::vector<std::string>& lines, bool ansi, const char
     return s;
 }
 
-engine::AnalysisResult analyse(const std::string& path, Charset charset) {
+// Lines are delivered in UTF-8, as a conversion to UTF-8 reads them, and cut by characters.
+engine::AnalysisResult analyse(engine::LineReader& reader, Charset charset) {
     engine::Options o;
     o.inFormat = engine::Format::SDF;
     o.inHeader = true;
     o.inCharset = charset;
-    input_test::Handle file(path);
-    engine::LineReader reader(file.h, charset, Charset::UTF8);
     return engine::analyseSdf(reader, o, engine::nullRunContext());
 }
 
@@ -563,13 +564,9 @@ Outcome readReport(const std::string& path, const Report& report, const Cells& e
     const Charset charset = ansi ? Charset::ANSI : Charset::UTF8;
     input_test::writeFile(path, bytesOf(report.lines, ansi, end));
     Outcome out;
-    engine::Options o;
-    o.inFormat = engine::Format::SDF;
-    o.inHeader = true;
-    o.inCharset = charset;
     input_test::Handle file(path);
     engine::LineReader reader(file.h, charset, Charset::UTF8);
-    out.analysis = engine::analyseSdf(reader, o, engine::nullRunContext());
+    out.analysis = analyse(reader, charset);
     const engine::AnalysisResult& r = out.analysis;
     if (r.status != AnalysisStatus::Ok) {
         out.verdict = Verdict::Refused;
@@ -578,7 +575,9 @@ Outcome readReport(const std::string& path, const Report& report, const Cells& e
         if (out.namesALine) {
             input_test::writeFile(path + ".alone", bytesOf({report.lines[0], report.lines[static_cast<size_t>(line - 1)]},
                                                            ansi, end));
-            out.lineAloneReads = analyse(path + ".alone", charset).status == AnalysisStatus::Ok;
+            input_test::Handle alone(path + ".alone");
+            engine::LineReader aloneReader(alone.h, charset, Charset::UTF8);
+            out.lineAloneReads = analyse(aloneReader, charset).status == AnalysisStatus::Ok;
         }
         return out;
     }
@@ -783,10 +782,9 @@ std::vector<Writer> emulatedWriters() {
         {"Python str.format, header left", any, [](const Table& t, std::mt19937_64&) { return pythonFormat(t, true); }},
         {"C printf in 1252", printfProfile, [](const Table& t, std::mt19937_64&) { return cPrintf(t, false); }},
         {"C printf in UTF-8", printfProfile, [](const Table& t, std::mt19937_64&) { return cPrintf(t, true); }},
-        {"Miller --opprint", any, [](const Table& t, std::mt19937_64&) { return millerPprint(t, false); },
-         [](size_t, const std::string& v) { return v.empty() ? std::string("-") : v; }},
+        {"Miller --opprint", any, [](const Table& t, std::mt19937_64&) { return millerPprint(t, false); }, millerShown},
         {"Miller --opprint --right", any, [](const Table& t, std::mt19937_64&) { return millerPprint(t, true); },
-         [](size_t, const std::string& v) { return v.empty() ? std::string("-") : v; }},
+         millerShown},
         {"pandas to_string(index=False)", textEmpty,
          [](const Table& t, std::mt19937_64&) { return pandasToString(t, false); }},
         {"pandas to_string()", textEmpty, [](const Table& t, std::mt19937_64&) { return pandasToString(t, true); }},
@@ -858,7 +856,13 @@ TEST(SdfReports, EveryWriterReadsPlainReportsAndNeverCutsAValue) {
         std::function<std::string(const Table&, std::mt19937_64&, const std::string&, Report&)> command;
         std::function<std::string(size_t, const std::string&)> shown;
     };
-    const auto dash = [](size_t, const std::string& v) { return v.empty() ? std::string("-") : v; };
+    const auto miller = [](bool right) {
+        return [right](const Table& t, std::mt19937_64&, const std::string& in, Report& emulated) {
+            emulated = millerPprint(t, right);
+            input_test::writeFile(in, toolInput(cellsOf(t), '\t'));
+            return std::string("mlr --itsv --opprint ") + (right ? "--right " : "") + "cat '" + in + "'";
+        };
+    };
     const std::vector<Real> reals = {
         {"real column -t (and -R)", "column", Profile{false, false, false},
          [](const Table& t, std::mt19937_64& rng, const std::string& in, Report& emulated) {
@@ -879,20 +883,8 @@ TEST(SdfReports, EveryWriterReadsPlainReportsAndNeverCutsAValue) {
              return "LC_ALL=C.UTF-8 column -t -s \"$(printf '\\t')\" '" + in + "'";
          },
          {}},
-        {"real mlr --opprint", "mlr", Profile{},
-         [](const Table& t, std::mt19937_64&, const std::string& in, Report& emulated) {
-             emulated = millerPprint(t, false);
-             input_test::writeFile(in, toolInput(cellsOf(t), '\t'));
-             return "mlr --itsv --opprint cat '" + in + "'";
-         },
-         dash},
-        {"real mlr --opprint --right", "mlr", Profile{},
-         [](const Table& t, std::mt19937_64&, const std::string& in, Report& emulated) {
-             emulated = millerPprint(t, true);
-             input_test::writeFile(in, toolInput(cellsOf(t), '\t'));
-             return "mlr --itsv --opprint --right cat '" + in + "'";
-         },
-         dash},
+        {"real mlr --opprint", "mlr", Profile{}, miller(false), millerShown},
+        {"real mlr --opprint --right", "mlr", Profile{}, miller(true), millerShown},
     };
     for (size_t i = 0; i < reals.size(); ++i) {
         const Real& real = reals[i];
