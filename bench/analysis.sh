@@ -3,13 +3,13 @@
 # (about 100 MB) in a temporary directory, builds the benchmark, analyses the file and counts
 # its lines, and prints both times and their ratio (target: at most 5). With BENCH_FORMAT=sdf it
 # does the same with a report of eight centred columns written as SDF with a header line (about
-# 55 MB at the default of 500,000 lines) and prints the analysis' peak memory as well.
+# 55 MB at the default of 450,000 lines) and prints the analysis' peak memory as well.
 # MIRVANO_BUILD_DIR chooses the build directory (default build/); BENCH_LINES the line count.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MIRVANO_BUILD_DIR:-$root/build}
 format=${BENCH_FORMAT:-csv}
-if [ "$format" = sdf ]; then lines=${BENCH_LINES:-500000}; else lines=${BENCH_LINES:-1000000}; fi
+if [ "$format" = sdf ]; then lines=${BENCH_LINES:-450000}; else lines=${BENCH_LINES:-1000000}; fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 

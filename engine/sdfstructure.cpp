@@ -935,6 +935,13 @@ public:
         if (!weighed_) return;
         doubles_.assign(count + 1, 0);  // gaps of two blanks or more before each word
         for (size_t j = 1; j < count; ++j) doubles_[j] = doubles_[j - 1] + (spans_[j].a - spans_[j - 1].z > 2);
+        numbers_.assign(count + 1, 0);  // words that are numbers before each word
+        for (size_t j = 0; j < count; ++j) {
+            const std::string_view w = line.substr(static_cast<size_t>(spans_[j].a), static_cast<size_t>(spans_[j].z - spans_[j].a + 1));
+            const bool digit = w.find_first_of("0123456789") != std::string_view::npos;
+            const size_t from = w[0] == '-' || w[0] == '+' ? 1 : 0;
+            numbers_[j + 1] = numbers_[j] + (digit && w.find_first_not_of("0123456789.,", from) == std::string_view::npos);
+        }
         const size_t n = fits_.size();
         for (size_t i = 0; i < n; ++i) {
             const size_t right = i + 1 == n ? 1 : runs_[i].size();
@@ -959,6 +966,8 @@ public:
                     if (q - p > 1 && a != columns_.wordStart(i) && z != columns_.wordEnd(i) &&
                         ((p > 0 && spans_[p - 1].z + 2 == a) || (q < count && spans_[q].a == z + 2)))
                         f.loose = false;
+                    const int numbers = numbers_[q] - numbers_[p];
+                    if (numbers > 0 && numbers < static_cast<int>(q - p)) f.mixed = true;
                 }
             }
         }
@@ -1003,6 +1012,7 @@ private:
     struct Fit {
         long joined = 0;    // the first line where the band holds two values
         bool loose = true;  // no value of several words one blank from another lies off its word
+        bool mixed = false;  // some value holds words and numbers
         int values = 0;     // held at 2
         bool fromWord = true, toWord = true, onWord = true;
         int leastA = kOpen, mostA = -1, leastZ = kOpen, mostZ = -1, leastMid = kOpen, mostMid = -1;
@@ -1040,34 +1050,67 @@ private:
     Outcome count(Standing least) const {
         Outcome out;
         const size_t n = fits_.size();
-        const auto ok = [&](size_t i, size_t l, size_t r) {
-            const size_t right = i + 1 == n ? 1 : runs_[i].size();
-            return fits_[i][l * right + r].standing() >= least;
+        const auto fit = [&](size_t i, size_t l, size_t r) -> const Fit& {
+            return fits_[i][l * (i + 1 == n ? 1 : runs_[i].size()) + r];
         };
-        const auto held = [](int64_t v) { return static_cast<int>(std::min<int64_t>(v, 3)); };
-        // before[b][r]: readings of the fields up to b with boundary b in run r; after[b][r]:
-        // readings of the fields from b+1 on.
-        std::vector<std::vector<int>> before(n - 1), after(n - 1);
-        for (size_t r = 0; r < runs_[0].size(); ++r) before[0].push_back(ok(0, 0, r) ? 1 : 0);
+        const auto ok = [&](size_t i, size_t l, size_t r) { return fit(i, l, r).standing() >= least; };
+        // Among readings whose bands all stand so, the fewest bands that stand only as columns
+        // of their own or hold a value of words and numbers mixed ("Ed 63910" beside "Maria"
+        // where "Maria Ed" and "63910" read as well); loose readings are not weighed so.
+        const auto cost = [&](size_t i, size_t l, size_t r) {
+            if (least == Standing::Loose) return 0;
+            const Fit& f = fit(i, l, r);
+            return (f.standing() == Standing::OwnColumn ? 1 : 0) + (f.mixed ? 1 : 0);
+        };
+        // The least cost of the readings of some fields and how many reach it, held at 3.
+        struct Best {
+            int64_t cost = INT64_MAX;
+            int count = 0;
+            void add(int64_t c, int k) {
+                if (!k) return;
+                if (c < cost) {
+                    cost = c;
+                    count = std::min(k, 3);
+                } else if (c == cost) {
+                    count = std::min(count + k, 3);
+                }
+            }
+        };
+        // before[b][r]: the readings of the fields up to b with boundary b in run r; after[b][r]:
+        // those of the fields from b+1 on.
+        std::vector<std::vector<Best>> before(n - 1), after(n - 1);
+        for (size_t r = 0; r < runs_[0].size(); ++r) {
+            before[0].emplace_back();
+            if (ok(0, 0, r)) before[0].back().add(cost(0, 0, r), 1);
+        }
         for (size_t b = 1; b + 1 < n; ++b)
             for (size_t r = 0; r < runs_[b].size(); ++r) {
-                int64_t sum = 0;
+                Best best;
                 for (size_t l = 0; l < runs_[b - 1].size(); ++l)
-                    if (before[b - 1][l] && ok(b, l, r)) sum += before[b - 1][l];
-                before[b].push_back(held(sum));
+                    if (before[b - 1][l].count && ok(b, l, r)) best.add(before[b - 1][l].cost + cost(b, l, r), before[b - 1][l].count);
+                before[b].push_back(best);
             }
-        for (size_t r = 0; r < runs_[n - 2].size(); ++r) after[n - 2].push_back(ok(n - 1, r, 0) ? 1 : 0);
+        for (size_t r = 0; r < runs_[n - 2].size(); ++r) {
+            after[n - 2].emplace_back();
+            if (ok(n - 1, r, 0)) after[n - 2].back().add(cost(n - 1, r, 0), 1);
+        }
         for (size_t b = n - 2; b-- > 0;)
             for (size_t l = 0; l < runs_[b].size(); ++l) {
-                int64_t sum = 0;
+                Best best;
                 for (size_t r = 0; r < runs_[b + 1].size(); ++r)
-                    if (after[b + 1][r] && ok(b + 1, l, r)) sum += after[b + 1][r];
-                after[b].push_back(held(sum));
+                    if (after[b + 1][r].count && ok(b + 1, l, r)) best.add(after[b + 1][r].cost + cost(b + 1, l, r), after[b + 1][r].count);
+                after[b].push_back(best);
             }
-        int64_t total = 0;
-        for (size_t r = 0; r < runs_[n - 2].size(); ++r) total += int64_t{before[n - 2][r]} * after[n - 2][r];
-        out.readings = std::min(held(total), 2);
+        Best all;
+        for (size_t r = 0; r < runs_[n - 2].size(); ++r)
+            if (before[n - 2][r].count && after[n - 2][r].count)
+                all.add(before[n - 2][r].cost + after[n - 2][r].cost, before[n - 2][r].count * after[n - 2][r].count);
+        const int64_t total = all.count;
+        out.readings = std::min(all.count, 2);
         if (!out.readings) return out;
+        const auto onBest = [&](size_t b, size_t r) {
+            return before[b][r].count && after[b][r].count && before[b][r].cost + after[b][r].cost == all.cost;
+        };
         // Of exactly two readings in both of which values lie apart from their header words,
         // one whose values lie far nearer them (counted in columns between each word and its
         // band's values: more than three times as near, and by more than two) is the table's: a
@@ -1077,20 +1120,20 @@ private:
         if (total == 2) {
             std::vector<std::vector<size_t>> paths;
             std::vector<size_t> path;
-            const std::function<void(size_t)> walk = [&](size_t b) {
+            const std::function<void(size_t, int64_t)> walk = [&](size_t b, int64_t spent) {
                 if (b + 1 == n) {
-                    if (ok(n - 1, path.back(), 0)) paths.push_back(path);
+                    if (ok(n - 1, path.back(), 0) && spent + cost(n - 1, path.back(), 0) == all.cost) paths.push_back(path);
                     return;
                 }
                 for (size_t r = 0; r < runs_[b].size() && paths.size() < 3; ++r) {
-                    if (!before[b][r] || !after[b][r] || (b > 0 && !ok(b, path.back(), r)) || (b == 0 && !ok(0, 0, r)))
-                        continue;
+                    const size_t l = b == 0 ? 0 : path.back();
+                    if (!onBest(b, r) || !ok(b, l, r) || spent + cost(b, l, r) + after[b][r].cost != all.cost) continue;
                     path.push_back(r);
-                    walk(b + 1);
+                    walk(b + 1, spent + cost(b, l, r));
                     path.pop_back();
                 }
             };
-            walk(0);
+            walk(0, 0);
             if (paths.size() == 2) {
                 const auto apart = [&](const std::vector<size_t>& runs) {
                     int64_t sum = 0;
@@ -1114,7 +1157,7 @@ private:
         for (size_t b = 0; b + 1 < n; ++b) {
             std::vector<size_t> taken;
             for (size_t r = 0; r < runs_[b].size(); ++r)
-                if (before[b][r] && after[b][r]) taken.push_back(r);
+                if (onBest(b, r)) taken.push_back(r);
             out.cuts.push_back(runs_[b][taken.front()].hi + 1);
             if (out.readings > 1 && out.other.empty() && taken.size() > 1) {
                 out.other = out.cuts;
@@ -1135,6 +1178,7 @@ private:
     std::vector<long> firstAfterLeft_;  // by column: the first line whose next word after it starts there
     std::vector<Span> spans_;
     std::vector<int> doubles_;
+    std::vector<int> numbers_;
 };
 
 std::vector<std::string_view> words(std::string_view line) { return FASTTOKENWHITEVIEWS(line, " ", SIZE_MAX); }

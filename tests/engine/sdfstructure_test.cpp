@@ -124,9 +124,11 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
         {"... with the blank option",
          "ID           NAME AMOUNT        CITY\n22 Dorothea Maria  0.125 Los Angeles\n 7           Anna    1.5        Bonn\n",
          true, {{"22", "Dorothea Maria", "0.125", "Los Angeles"}, {"7", "Anna", "1.5", "Bonn"}}, 0},
-        // every ID as wide as its word: "22 Dorothea" left-aligned under ID would do as well
+        // every ID as wide as its word: "22 Dorothea" left-aligned under ID would do as well, but
+        // it holds a number and a word, where "22" and "Dorothea Maria" hold one kind each
         {"... without a line that tells the ID's alignment",
-         "ID           NAME AMOUNT        CITY\n22 Dorothea Maria  0.125 Los Angeles\n", false, {}, 2},
+         "ID           NAME AMOUNT        CITY\n22 Dorothea Maria  0.125 Los Angeles\n", false,
+         {{"22", "Dorothea Maria", "0.125", "Los Angeles"}}, 0},
         {"a number with a thousands blank right-aligned under its word",
          "NAME        AMOUNT\r\nAnna      1 234,50\r\nBert          7,25\r\n", false,
          {{"Anna", "1 234,50"}, {"Bert", "7,25"}}, 0},
@@ -135,9 +137,14 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
         {"a left- and a right-aligned column two blanks apart",
          "NAME               AMOUNT\r\nDorothea Maria  1 234 567\r\nAnna                  1,5\r\n", false,
          {{"Dorothea Maria", "1 234 567"}, {"Anna", "1,5"}}, 0},
-        // one blank apart, "Dorothea Maria 1" and "234 567" would do as well
+        // one blank apart, "Dorothea Maria 1" and "234 567" would do as well, but the first holds
+        // words and a number
         {"a left- and a right-aligned column one blank apart",
-         "NAME              AMOUNT\r\nDorothea Maria 1 234 567\r\nAnna                 1,5\r\n", false, {}, 2},
+         "NAME              AMOUNT\r\nDorothea Maria 1 234 567\r\nAnna                 1,5\r\n", false,
+         {{"Dorothea Maria", "1 234 567"}, {"Anna", "1,5"}}, 0},
+        // ... where both readings hold one kind in each value, the file is refused
+        {"a left- and a right-aligned column of words one blank apart",
+         "NAME              CITY\r\nDorothea Maria Bad Ems\r\nAnna                Ulm\r\n", false, {}, 2},
         // the only boundary blank of each line lies inside a value of the other line
         {"no boundary fits every line",
          "CITY              NAME\r\nLos Angeles       Anna\r\nRom     Dorothea Maria\r\n", false, {}, 3, 101},
