@@ -37,6 +37,35 @@ struct SdfCase {
     FieldStructure structure;
 };
 
+// Analyses `content` with a header line: the values of each data line as the fields found
+// cut them (trimmed), or, where `values` is empty, the refusal with `message` and `line`.
+void expectReadOrRefused(const std::string& path, const std::string& content, bool blank,
+                         const std::vector<std::vector<std::string>>& values, int message, long line) {
+    input_test::writeFile(path, content);
+    input_test::Handle file(path);
+    engine::LineReader reader(file.h, Charset::ANSI, Charset::ANSI);
+    engine::AnalysisResult r = engine::analyseSdf(reader, sdfOptions(true, blank), engine::nullRunContext());
+    if (values.empty()) {
+        ASSERT_EQ(r.status, AnalysisStatus::Failed);
+        EXPECT_EQ(r.message, message);
+        EXPECT_EQ(r.record, line);
+        return;
+    }
+    ASSERT_EQ(r.status, AnalysisStatus::Ok) << r.message << " line " << r.record;
+    std::string text;
+    std::vector<std::string> read;
+    ASSERT_TRUE(reader.nextAnalysis(text));  // the header
+    for (const auto& expected : values) {
+        ASSERT_TRUE(reader.nextAnalysis(text));
+        engine::copySdf2ArrayOut(text, r.len, r.pos, r.structure.size(), false, read);
+        for (std::string& v : read) {
+            v.erase(0, std::min(v.size(), v.find_first_not_of(' ')));
+            v.erase(v.find_last_not_of(' ') + 1);
+        }
+        EXPECT_EQ(read, expected) << text;
+    }
+}
+
 TEST(SdfAnalysis, ColumnsTypesAndWidths) {
     const std::string header = "NAME      CITY      AMOUNT";
     const SdfCase cases[] = {
@@ -217,30 +246,7 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
     const auto dir = mirvano_test::temp_dir("sdfwords");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = input_test::writeFile((dir / "in.sdf").string(), c.content);
-        const engine::Options o = sdfOptions(true, c.blank);
-        input_test::Handle file(path);
-        engine::LineReader reader(file.h, Charset::ANSI, Charset::ANSI);
-        engine::AnalysisResult r = engine::analyseSdf(reader, o, engine::nullRunContext());
-        if (c.values.empty()) {
-            ASSERT_EQ(r.status, AnalysisStatus::Failed);
-            EXPECT_EQ(r.message, c.message);
-            EXPECT_EQ(r.record, c.line);
-            continue;
-        }
-        ASSERT_EQ(r.status, AnalysisStatus::Ok) << r.message;
-        std::string line;
-        std::vector<std::string> values;
-        ASSERT_TRUE(reader.nextAnalysis(line));  // the header
-        for (const auto& expected : c.values) {
-            ASSERT_TRUE(reader.nextAnalysis(line));
-            engine::copySdf2ArrayOut(line, r.len, r.pos, r.structure.size(), false, values);
-            for (std::string& v : values) {
-                v.erase(0, std::min(v.size(), v.find_first_not_of(' ')));
-                v.erase(v.find_last_not_of(' ') + 1);
-            }
-            EXPECT_EQ(values, expected) << line;
-        }
+        expectReadOrRefused((dir / "in.sdf").string(), c.content, c.blank, c.values, c.message, c.line);
     }
 }
 
@@ -295,29 +301,7 @@ TEST(SdfAnalysis, ReportsOfTheUsualWritersAreReadAsTheirBandsShowOrRefused) {
     const auto dir = mirvano_test::temp_dir("sdfwriters");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = input_test::writeFile((dir / "in.sdf").string(), c.content);
-        input_test::Handle file(path);
-        engine::LineReader reader(file.h, Charset::ANSI, Charset::ANSI);
-        engine::AnalysisResult r = engine::analyseSdf(reader, sdfOptions(true, false), engine::nullRunContext());
-        if (c.values.empty()) {
-            ASSERT_EQ(r.status, AnalysisStatus::Failed);
-            EXPECT_EQ(r.message, c.message);
-            EXPECT_EQ(r.record, c.line);
-            continue;
-        }
-        ASSERT_EQ(r.status, AnalysisStatus::Ok) << r.message << " line " << r.record;
-        std::string line;
-        std::vector<std::string> values;
-        ASSERT_TRUE(reader.nextAnalysis(line));  // the header
-        for (const auto& expected : c.values) {
-            ASSERT_TRUE(reader.nextAnalysis(line));
-            engine::copySdf2ArrayOut(line, r.len, r.pos, r.structure.size(), false, values);
-            for (std::string& v : values) {
-                v.erase(0, std::min(v.size(), v.find_first_not_of(' ')));
-                v.erase(v.find_last_not_of(' ') + 1);
-            }
-            EXPECT_EQ(values, expected) << line;
-        }
+        expectReadOrRefused((dir / "in.sdf").string(), c.content, false, c.values, c.message, c.line);
     }
 }
 
