@@ -484,12 +484,17 @@ public:
         return out;
     }
 
+    // Whether two cuts lie in one run of columns blank in every line, so that they cut alike.
+    bool cutAlike(int a, int b) const {
+        prepare();
+        return prefix_[clampMask(a)] == prefix_[clampMask(b)];
+    }
+
     // Whether two readings' cuts lie in the same runs of blank columns, so that they read alike.
     bool readAlike(const std::vector<int>& a, const std::vector<int>& b) const {
-        prepare();
         if (a.size() != b.size()) return false;
         for (size_t i = 0; i < a.size(); ++i)
-            if (prefix_[clampMask(a[i])] != prefix_[clampMask(b[i])]) return false;
+            if (!cutAlike(a[i], b[i])) return false;
         return true;
     }
 
@@ -1555,6 +1560,18 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
             return r;
         }
         std::vector<int> cuts = plainOut.cuts;
+        if (plainOut.readings == 1) {
+            // The plain reading chooses each boundary's run; within it the alignments' cut
+            // stands, so that the fields keep the widths they give (a right-aligned number
+            // keeps its leading blanks and the width of its column).
+            const HeaderColumns::Outcome settled = columns.settle();
+            const std::vector<int> aligned = settled.ok ? settled.cuts : columns.oldCuts();
+            for (size_t b = 0; b < cuts.size() && b < aligned.size(); ++b)
+                if (columns.cutAlike(aligned[b], cuts[b])) cuts[b] = aligned[b];
+            // no field may lose its place to its neighbour's
+            for (size_t b = 1; b < cuts.size(); ++b)
+                if (cuts[b] <= cuts[b - 1]) cuts = plainOut.cuts;
+        }
         if (plainOut.readings == 0) {
         const HeaderColumns::Outcome settled = columns.settle();
         // The values that cross a header word's start, or a field left holding two values,
