@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Input analysis against `wc -l`: generates a CSV file of 1,000,000 lines and 10 columns
 # (about 100 MB) in a temporary directory, builds the benchmark, analyses the file and counts
-# its lines, and prints both times and their ratio (target: at most 5).
+# its lines, and prints both times and their ratio (target: at most 5). With BENCH_FORMAT=sdf it
+# does the same with a report of eight centred columns written as SDF with a header line (about
+# 55 MB at the default of 450,000 lines) and prints the analysis' peak memory as well.
 # MIRVANO_BUILD_DIR chooses the build directory (default build/); BENCH_LINES the line count.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MIRVANO_BUILD_DIR:-$root/build}
-lines=${BENCH_LINES:-1000000}
+format=${BENCH_FORMAT:-csv}
+if [ "$format" = sdf ]; then lines=${BENCH_LINES:-450000}; else lines=${BENCH_LINES:-1000000}; fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -14,8 +17,35 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nu
 cmake --build "$build" --target analysis_bench -j "${MIRVANO_JOBS:-4}" >/dev/null
 bench="$build/bench/analysis_bench"
 
+if [ "$format" = sdf ]; then
+# Eight columns, each value and header word centred in its column's width as Python's
+# str.center centres them, two blanks apart: numbers, dates, words and names of several words.
+file="$tmp/data.sdf"
+/usr/bin/python3 - "$file" "$lines" <<'PY'
+import sys, random
+path, count = sys.argv[1], int(sys.argv[2])
+random.seed(11)
+words = ["Anna", "Bert", "Los", "Angeles", "Rom", "Bonn", "New", "York", "am", "Main", "Bad", "Ems", "Oberammergau"]
+heads = ["ID", "AMOUNT", "NAME", "CITY", "BORN", "QTY", "PRICE", "NOTE"]
+widths = [9, 12, 20, 24, 10, 6, 10, 24]
+def cell(c, i):
+    if c == 0: return str(i)
+    if c == 1: return "%d.%02d" % (random.randint(0, 9999999), random.randint(0, 99))
+    if c == 4: return "%02d.%02d.%04d" % (1 + i % 28, 1 + i % 12, 1950 + i % 70)
+    if c == 5: return str(random.randint(0, 5000))
+    if c == 6: return "%d.%d" % (random.randint(0, 999), random.randint(0, 9))
+    n = 1 + random.randint(0, 2)
+    v = " ".join(random.choice(words) for _ in range(n))
+    return v[:widths[c]].strip()
+with open(path, "w", newline="") as f:
+    f.write("  ".join(h.center(w) for h, w in zip(heads, widths)).rstrip() + "\r\n")
+    for i in range(count):
+        f.write("  ".join(cell(c, i).center(w) for c, w in enumerate(widths)).rstrip() + "\r\n")
+PY
+else
 # Ten columns: numbers with and without decimals, quoted texts, dates, logicals.
-/usr/bin/python3 - "$tmp/data.csv" "$lines" <<'PY'
+file="$tmp/data.csv"
+/usr/bin/python3 - "$file" "$lines" <<'PY'
 import sys, random
 path, count = sys.argv[1], int(sys.argv[2])
 random.seed(11)
@@ -27,16 +57,16 @@ with open(path, "w", newline="") as f:
             1 + i % 28, 1 + i % 12, 1950 + i % 70, ".T." if i % 3 else ".F.", random.randint(0, 5000),
             random.randint(0, 999), random.randint(0, 9), i % 100000, "x" * random.randint(0, 20)))
 PY
-
-file="$tmp/data.csv"
+fi
 cat "$file" >/dev/null  # warm the page cache for both
 
 now() { date +%s.%N; }
 t0=$(now); wc_lines=$(wc -l <"$file"); t1=$(now)
-out=$("$bench" "$file"); t2=$(now)
+out=$(/usr/bin/time -f '%M' -o "$tmp/peak" "$bench" "$file"); t2=$(now)
 wc_time=$(awk "BEGIN { print $t1 - $t0 }")
 analysis_time=$(awk "BEGIN { print $t2 - $t1 }")
 printf 'file        %s bytes, %s lines\n' "$(stat -c %s "$file")" "$wc_lines"
 printf 'wc -l       %.3f s\n' "$wc_time"
 printf 'analysis    %.3f s  (%s)\n' "$analysis_time" "$out"
+printf 'peak memory %s kB\n' "$(cat "$tmp/peak")"
 printf 'ratio       %.2f\n' "$(awk "BEGIN { print $analysis_time / $wc_time }")"

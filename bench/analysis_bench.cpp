@@ -1,5 +1,6 @@
-// Analyses a CSV file (semicolon-separated, header line, decimal point) the way opening it
-// does and prints the structure found and the time taken.
+// Analyses a CSV file (semicolon-separated, header line, decimal point), or an SDF file with a
+// header line where its name ends in ".sdf", the way opening it does and prints the structure
+// found and the time taken.
 // Usage: analysis_bench <file> [ansi|oem|utf8|utf16, default ansi]
 #include <chrono>
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "engine/analysis.h"
 #include "engine/lineio.h"
+#include "engine/sdfstructure.h"
 #include "platform/runtime/files.h"
 
 int main(int argc, char** argv) {
@@ -32,7 +34,11 @@ int main(int argc, char** argv) {
                                        : engine::Charset::ANSI;
     const auto start = std::chrono::steady_clock::now();
     engine::LineReader reader(h, o.inCharset, engine::Charset::ANSI);
-    engine::AnalysisResult r = engine::analyseCsv(reader, o, engine::nullRunContext());
+    const std::string name = argv[1];
+    const bool sdf = name.size() > 4 && name.compare(name.size() - 4, 4, ".sdf") == 0;
+    if (sdf) o.inFormat = engine::Format::SDF;
+    engine::AnalysisResult r = sdf ? engine::analyseSdf(reader, o, engine::nullRunContext())
+                                   : engine::analyseCsv(reader, o, engine::nullRunContext());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rt::FClose(h);
     if (r.status != engine::AnalysisStatus::Ok) {

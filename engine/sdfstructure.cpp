@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <map>
 
 #include "functions/tokenarrays.h"
@@ -483,12 +484,17 @@ public:
         return out;
     }
 
+    // Whether two cuts lie in one run of columns blank in every line, so that they cut alike.
+    bool cutAlike(int a, int b) const {
+        prepare();
+        return prefix_[clampMask(a)] == prefix_[clampMask(b)];
+    }
+
     // Whether two readings' cuts lie in the same runs of blank columns, so that they read alike.
     bool readAlike(const std::vector<int>& a, const std::vector<int>& b) const {
-        prepare();
         if (a.size() != b.size()) return false;
         for (size_t i = 0; i < a.size(); ++i)
-            if (prefix_[clampMask(a[i])] != prefix_[clampMask(b[i])]) return false;
+            if (!cutAlike(a[i], b[i])) return false;
         return true;
     }
 
@@ -849,6 +855,337 @@ private:
 
 namespace {
 
+// The plain readings of a table under a header line: each field a band of columns that holds
+// its header word and its values, neighbouring bands apart by a run of columns blank in every
+// line (the header line among them), no band holding two values in a line (words two blanks
+// or more apart). How a band's values lie ranks the readings: a band whose values all start
+// under its word's first letter, all end under its last, or all stand centred on it (or that
+// holds none) lies with its word; one whose values all start at one column, all end at one, or
+// all share a middle lies as a column of its own whose word was set apart (a header always
+// written flush left over right-aligned numbers, a header centred over flush text); any other
+// lies loose, as long as no value of several words one blank from the value beside it lies off
+// its word's edges (its words might as well belong to the value beside it). A reading stands
+// as its lowest band. Where exactly one reading stands with every band with its word, it is
+// the table's; where none does, the readings of bands in columns of their own are counted
+// alike, then the loose ones: one is read, two are refused.
+class PlainReadings {
+public:
+    // Where the lines leave too many places for the boundaries to weigh each pair in every
+    // line, no plain reading is counted.
+    static constexpr size_t kMostPairs = 1024;
+
+    explicit PlainReadings(const HeaderColumns& columns) : columns_(columns) {
+        const size_t n = columns.columns();
+        if (n == 0) return;
+        // A column left of the first header word, apart from it by columns blank in every line.
+        for (int k = 0, seen = 0; k < columns.wordStart(0); ++k) {
+            if (columns.used(k)) seen = 1;
+            else if (seen) {
+                leftEnd_ = k;
+                break;
+            }
+        }
+        if (n < 2) return;
+        runs_.resize(n - 1);
+        for (size_t b = 0; b + 1 < n; ++b)
+            for (int k = columns.wordEnd(b) + 1; k < columns.wordStart(b + 1); ++k) {
+                if (columns.used(k)) continue;
+                if (!runs_[b].empty() && runs_[b].back().hi == k - 1)
+                    runs_[b].back().hi = k;
+                else
+                    runs_[b].push_back({k, k});
+            }
+        size_t pairs = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const size_t left = i == 0 ? 1 : runs_[i - 1].size(), right = i + 1 == n ? 1 : runs_[i].size();
+            if (left == 0 || right == 0) return;  // a boundary with no place: no plain reading
+            pairs += left * right;
+        }
+        if (pairs > kMostPairs) return;
+        fits_.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t left = i == 0 ? 1 : runs_[i - 1].size(), right = i + 1 == n ? 1 : runs_[i].size();
+            fits_[i].assign(left * right, Fit{});
+        }
+        weighed_ = true;
+    }
+
+    // Whether the lines are to be read at all.
+    bool weighs() const { return weighed_ || leftEnd_ >= 0; }
+
+    // One data line, numbered `number`.
+    void add(std::string_view line, long number) {
+        spansOf(line, spans_);
+        const size_t count = spans_.size();
+        if (leftEnd_ >= 0 && everyLineLeft_) {
+            // a row number: digits from the line's first column, counting up from 0 or 1 as
+            // pandas and R number their rows
+            everyLineLeft_ = count && spans_[0].a == 0 && spans_[0].z < leftEnd_ && spans_[0].z < 18 &&
+                             (count == 1 || spans_[1].a > leftEnd_) &&
+                             std::all_of(line.begin(), line.begin() + spans_[0].z + 1,
+                                         [](char ch) { return ch >= '0' && ch <= '9'; });
+            if (everyLineLeft_) {
+                long long row = 0;
+                for (int j = 0; j <= spans_[0].z; ++j) row = row * 10 + (line[static_cast<size_t>(j)] - '0');
+                everyLineLeft_ = lastRow_ < 0 ? row <= 1 : row > lastRow_;
+                lastRow_ = row;
+            }
+            const size_t next = firstFrom(leftEnd_);
+            if (everyLineLeft_ && next < count) {
+                const auto at = static_cast<size_t>(spans_[next].a);
+                if (firstAfterLeft_.size() <= at) firstAfterLeft_.resize(at + 1, 0);
+                if (!firstAfterLeft_[at]) firstAfterLeft_[at] = number;
+            }
+        }
+        if (!weighed_) return;
+        doubles_.assign(count + 1, 0);  // gaps of two blanks or more before each word
+        for (size_t j = 1; j < count; ++j) doubles_[j] = doubles_[j - 1] + (spans_[j].a - spans_[j - 1].z > 2);
+        numbers_.assign(count + 1, 0);  // words that are numbers before each word
+        for (size_t j = 0; j < count; ++j) {
+            const std::string_view w = line.substr(static_cast<size_t>(spans_[j].a), static_cast<size_t>(spans_[j].z - spans_[j].a + 1));
+            const bool digit = w.find_first_of("0123456789") != std::string_view::npos;
+            const size_t from = w[0] == '-' || w[0] == '+' ? 1 : 0;
+            numbers_[j + 1] = numbers_[j] + (digit && w.find_first_not_of("0123456789.,", from) == std::string_view::npos);
+        }
+        const size_t n = fits_.size();
+        for (size_t i = 0; i < n; ++i) {
+            const size_t right = i + 1 == n ? 1 : runs_[i].size();
+            const size_t left = i == 0 ? 1 : runs_[i - 1].size();
+            for (size_t l = 0; l < left; ++l) {
+                const int from = i == 0 ? 0 : runs_[i - 1][l].lo;
+                const size_t p = firstFrom(from);
+                size_t q = p;
+                for (size_t r = 0; r < right; ++r) {
+                    const int to = i + 1 == n ? kOpen : runs_[i][r].lo;
+                    while (q < count && spans_[q].z < to) ++q;
+                    if (q == p) continue;  // no value in this band
+                    Fit& f = fits_[i][l * right + r];
+                    if (doubles_[q - 1] != doubles_[p]) {
+                        if (!f.joined) f.joined = number;
+                        continue;
+                    }
+                    const int a = spans_[p].a, z = spans_[q - 1].z;
+                    f.take(a, z, columns_.wordStart(i), columns_.wordEnd(i));
+                    // A value of several words one blank from the value beside it, whose edges
+                    // are not its word's, might as well lend a word to that value or take one.
+                    if (q - p > 1 && a != columns_.wordStart(i) && z != columns_.wordEnd(i) &&
+                        ((p > 0 && spans_[p - 1].z + 2 == a) || (q < count && spans_[q].a == z + 2)))
+                        f.loose = false;
+                    const int numbers = numbers_[q] - numbers_[p];
+                    if (numbers > 0 && numbers < static_cast<int>(q - p)) f.mixed = true;
+                }
+            }
+        }
+    }
+
+    // The outcome over the lines added: the readings of the best standing (0, 1, or 2 for two or
+    // more); for one, the byte each field from the second starts at; for two, a pair of readings
+    // that differ (the first boundary at which they do).
+    struct Outcome {
+        int readings = 0;
+        std::vector<int> cuts, other;
+    };
+    Outcome settle() const {
+        Outcome out;
+        if (!weighed_) return out;
+        for (const Standing least : {Standing::WithWord, Standing::OwnColumn, Standing::Loose}) {
+            out = count(least);
+            if (out.readings) return out;
+        }
+        return out;
+    }
+
+    // Where every line begins with a row number (digits from its first column, counting up
+    // from 0 or 1) left of the
+    // first header word, apart from it by columns blank in every line, and the first field up to
+    // `cut` holds more of a line than that number: the first such line, whose number, of a
+    // column without a header word, would be joined to the value after it; 0 where none.
+    long columnWithoutWord(int cut) const {
+        if (leftEnd_ < 0 || !everyLineLeft_) return 0;
+        long first = 0;
+        for (size_t k = static_cast<size_t>(leftEnd_); k < firstAfterLeft_.size() && static_cast<int>(k) < cut; ++k)
+            if (firstAfterLeft_[k] && (!first || firstAfterLeft_[k] < first)) first = firstAfterLeft_[k];
+        return first;
+    }
+
+private:
+    struct Run {
+        int lo, hi;  // the first and the last column of a run blank in every line
+    };
+    enum class Standing { None, Loose, OwnColumn, WithWord };
+    // How the values of one band lie over the lines.
+    struct Fit {
+        long joined = 0;    // the first line where the band holds two values
+        bool loose = true;  // no value of several words one blank from another lies off its word
+        bool mixed = false;  // some value holds words and numbers
+        int values = 0;     // held at 2
+        bool fromWord = true, toWord = true, onWord = true;
+        int leastA = kOpen, mostA = -1, leastZ = kOpen, mostZ = -1, leastMid = kOpen, mostMid = -1;
+        void take(int a, int z, int wordA, int wordZ) {
+            values = std::min(values + 1, 2);
+            fromWord = fromWord && a == wordA;
+            toWord = toWord && z == wordZ;
+            onWord = onWord && std::abs((a + z) - (wordA + wordZ)) <= 1;
+            leastA = std::min(leastA, a);
+            mostA = std::max(mostA, a);
+            leastZ = std::min(leastZ, z);
+            mostZ = std::max(mostZ, z);
+            leastMid = std::min(leastMid, a + z);
+            mostMid = std::max(mostMid, a + z);
+        }
+        // The columns between the word and the span of the values; 0 where they meet or for none.
+        int apart(int wordA, int wordZ) const {
+            if (values == 0) return 0;
+            return std::max({0, leastA - wordZ - 1, wordA - mostZ - 1});
+        }
+        Standing standing() const {
+            if (joined) return Standing::None;
+            if (values == 0 || fromWord || toWord || onWord) return Standing::WithWord;
+            if (leastA == mostA || leastZ == mostZ || mostMid - leastMid <= 1) return Standing::OwnColumn;
+            return loose ? Standing::Loose : Standing::None;
+        }
+    };
+
+    size_t firstFrom(int column) const {
+        auto it = std::lower_bound(spans_.begin(), spans_.end(), column, [](const Span& w, int c) { return w.a < c; });
+        return static_cast<size_t>(it - spans_.begin());
+    }
+
+    // The readings whose every band stands at least `least`, counted boundary by boundary.
+    Outcome count(Standing least) const {
+        Outcome out;
+        const size_t n = fits_.size();
+        const auto fit = [&](size_t i, size_t l, size_t r) -> const Fit& {
+            return fits_[i][l * (i + 1 == n ? 1 : runs_[i].size()) + r];
+        };
+        const auto ok = [&](size_t i, size_t l, size_t r) { return fit(i, l, r).standing() >= least; };
+        // Among readings whose bands all stand so, the fewest bands that stand only as columns
+        // of their own or hold a value of words and numbers mixed ("Ed 63910" beside "Maria"
+        // where "Maria Ed" and "63910" read as well); loose readings are not weighed so.
+        const auto cost = [&](size_t i, size_t l, size_t r) {
+            if (least == Standing::Loose) return 0;
+            const Fit& f = fit(i, l, r);
+            return (f.standing() == Standing::OwnColumn ? 1 : 0) + (f.mixed ? 1 : 0);
+        };
+        // The least cost of the readings of some fields and how many reach it, held at 3.
+        struct Best {
+            int64_t cost = INT64_MAX;
+            int count = 0;
+            void add(int64_t c, int k) {
+                if (!k) return;
+                if (c < cost) {
+                    cost = c;
+                    count = std::min(k, 3);
+                } else if (c == cost) {
+                    count = std::min(count + k, 3);
+                }
+            }
+        };
+        // before[b][r]: the readings of the fields up to b with boundary b in run r; after[b][r]:
+        // those of the fields from b+1 on.
+        std::vector<std::vector<Best>> before(n - 1), after(n - 1);
+        for (size_t r = 0; r < runs_[0].size(); ++r) {
+            before[0].emplace_back();
+            if (ok(0, 0, r)) before[0].back().add(cost(0, 0, r), 1);
+        }
+        for (size_t b = 1; b + 1 < n; ++b)
+            for (size_t r = 0; r < runs_[b].size(); ++r) {
+                Best best;
+                for (size_t l = 0; l < runs_[b - 1].size(); ++l)
+                    if (before[b - 1][l].count && ok(b, l, r)) best.add(before[b - 1][l].cost + cost(b, l, r), before[b - 1][l].count);
+                before[b].push_back(best);
+            }
+        for (size_t r = 0; r < runs_[n - 2].size(); ++r) {
+            after[n - 2].emplace_back();
+            if (ok(n - 1, r, 0)) after[n - 2].back().add(cost(n - 1, r, 0), 1);
+        }
+        for (size_t b = n - 2; b-- > 0;)
+            for (size_t l = 0; l < runs_[b].size(); ++l) {
+                Best best;
+                for (size_t r = 0; r < runs_[b + 1].size(); ++r)
+                    if (after[b + 1][r].count && ok(b + 1, l, r)) best.add(after[b + 1][r].cost + cost(b + 1, l, r), after[b + 1][r].count);
+                after[b].push_back(best);
+            }
+        Best all;
+        for (size_t r = 0; r < runs_[n - 2].size(); ++r)
+            if (before[n - 2][r].count && after[n - 2][r].count)
+                all.add(before[n - 2][r].cost + after[n - 2][r].cost, before[n - 2][r].count * after[n - 2][r].count);
+        const int64_t total = all.count;
+        out.readings = std::min(all.count, 2);
+        if (!out.readings) return out;
+        const auto onBest = [&](size_t b, size_t r) {
+            return before[b][r].count && after[b][r].count && before[b][r].cost + after[b][r].cost == all.cost;
+        };
+        // Of exactly two readings in both of which values lie apart from their header words,
+        // one whose values lie far nearer them (counted in columns between each word and its
+        // band's values: more than three times as near, and by more than two) is the table's: a
+        // column of values flush one column right of a word and six left of the next is the
+        // first's, one three columns from each word or one from one and three from the other
+        // is refused.
+        if (total == 2) {
+            std::vector<std::vector<size_t>> paths;
+            std::vector<size_t> path;
+            const std::function<void(size_t, int64_t)> walk = [&](size_t b, int64_t spent) {
+                if (b + 1 == n) {
+                    if (ok(n - 1, path.back(), 0) && spent + cost(n - 1, path.back(), 0) == all.cost) paths.push_back(path);
+                    return;
+                }
+                for (size_t r = 0; r < runs_[b].size() && paths.size() < 3; ++r) {
+                    const size_t l = b == 0 ? 0 : path.back();
+                    if (!onBest(b, r) || !ok(b, l, r) || spent + cost(b, l, r) + after[b][r].cost != all.cost) continue;
+                    path.push_back(r);
+                    walk(b + 1, spent + cost(b, l, r));
+                    path.pop_back();
+                }
+            };
+            walk(0, 0);
+            if (paths.size() == 2) {
+                const auto apart = [&](const std::vector<size_t>& runs) {
+                    int64_t sum = 0;
+                    for (size_t i = 0; i < n; ++i) {
+                        const size_t l = i == 0 ? 0 : runs[i - 1], r = i + 1 == n ? 0 : runs[i];
+                        sum += fits_[i][l * (i + 1 == n ? 1 : runs_[i].size()) + r].apart(columns_.wordStart(i), columns_.wordEnd(i));
+                    }
+                    return sum;
+                };
+                const int64_t first = apart(paths[0]), second = apart(paths[1]);
+                const auto farNearer = [](int64_t near, int64_t far) { return near > 0 && far > 3 * near + 2; };
+                if (farNearer(first, second) || farNearer(second, first)) {
+                    const std::vector<size_t>& nearer = farNearer(first, second) ? paths[0] : paths[1];
+                    out.readings = 1;
+                    for (size_t b = 0; b + 1 < n; ++b) out.cuts.push_back(runs_[b][nearer[b]].hi + 1);
+                    return out;
+                }
+            }
+        }
+        // The field starts where its band's values may start: right after the blank run.
+        for (size_t b = 0; b + 1 < n; ++b) {
+            std::vector<size_t> taken;
+            for (size_t r = 0; r < runs_[b].size(); ++r)
+                if (onBest(b, r)) taken.push_back(r);
+            out.cuts.push_back(runs_[b][taken.front()].hi + 1);
+            if (out.readings > 1 && out.other.empty() && taken.size() > 1) {
+                out.other = out.cuts;
+                out.other.back() = runs_[b][taken[1]].hi + 1;
+            }
+        }
+        for (size_t i = out.other.size(); !out.other.empty() && i < out.cuts.size(); ++i) out.other.push_back(out.cuts[i]);
+        return out;
+    }
+
+    const HeaderColumns& columns_;
+    std::vector<std::vector<Run>> runs_;  // by boundary
+    std::vector<std::vector<Fit>> fits_;  // by field: by the pair of runs around it
+    bool weighed_ = false;
+    int leftEnd_ = -1;            // the first blank column after that text; -1 where there is none
+    bool everyLineLeft_ = true;   // every line so far begins with a row number before it
+    long long lastRow_ = -1;      // the row number of the line before
+    std::vector<long> firstAfterLeft_;  // by column: the first line whose next word after it starts there
+    std::vector<Span> spans_;
+    std::vector<int> doubles_;
+    std::vector<int> numbers_;
+};
+
 std::vector<std::string_view> words(std::string_view line) { return FASTTOKENWHITEVIEWS(line, " ", SIZE_MAX); }
 
 // Hands every line from the reader's position on to `take`, with progress, events and cancel,
@@ -1194,11 +1531,53 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
             r.status = AnalysisStatus::Cancelled;
             return r;
         }
+        // A plain table is read as its bands show; where the lines leave two plain readings,
+        // the file is refused with the first line that shows them apart.
+        PlainReadings plain(columns);
+        if (plain.weighs()) {
+            if (!reader.rewind() || !reader.nextAnalysis(line)) {
+                r.status = AnalysisStatus::Failed;
+                r.message = 25;
+                return r;
+            }
+            if (!scanLines(reader, context, [&](std::string_view l) {
+                    if (l.find_first_not_of(' ') != std::string_view::npos) plain.add(l, static_cast<long>(reader.lines()));
+                    return false;
+                })) {
+                r.status = AnalysisStatus::Cancelled;
+                return r;
+            }
+            if (reader.readFailed()) {
+                r.status = AnalysisStatus::Failed;
+                r.message = 25;
+                return r;
+            }
+        }
+        const PlainReadings::Outcome plainOut = plain.settle();
+        if (plainOut.readings > 1) {
+            r.status = AnalysisStatus::Failed;
+            tellTwoReadings(r, columns.apart(plainOut.cuts, plainOut.other), header);
+            return r;
+        }
+        std::vector<int> cuts = plainOut.cuts;
+        if (plainOut.readings == 1) {
+            // The plain reading chooses each boundary's run; within it the alignments' cut
+            // stands, so that the fields keep the widths they give (a right-aligned number
+            // keeps its leading blanks and the width of its column).
+            const HeaderColumns::Outcome settled = columns.settle();
+            const std::vector<int> aligned = settled.ok ? settled.cuts : columns.oldCuts();
+            for (size_t b = 0; b < cuts.size() && b < aligned.size(); ++b)
+                if (columns.cutAlike(aligned[b], cuts[b])) cuts[b] = aligned[b];
+            // no field may lose its place to its neighbour's
+            for (size_t b = 1; b < cuts.size(); ++b)
+                if (cuts[b] <= cuts[b - 1]) cuts = plainOut.cuts;
+        }
+        if (plainOut.readings == 0) {
         const HeaderColumns::Outcome settled = columns.settle();
         // The values that cross a header word's start, or a field left holding two values,
         // place their boundaries by the runs of blank columns; where the alignments placed no
         // boundary, the old reading is the one they start from.
-        std::vector<int> cuts = settled.ok ? settled.cuts : columns.oldCuts();
+        cuts = settled.ok ? settled.cuts : columns.oldCuts();
         long concerned = 0;
         bool ruled = false;
         const Repair repair =
@@ -1320,6 +1699,15 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
                 tellTwoReadings(r, empty.readings > 1 ? empty : columns.apart(cuts, empty.cuts), header);
                 return r;
             }
+        }
+        }
+        // A column without a header word left of the first one (a row number) joined to the
+        // first field's values is no reading of the table.
+        if (const long joined = plain.columnWithoutWord(cuts.empty() ? kOpen : cuts[0])) {
+            r.status = AnalysisStatus::Failed;
+            r.message = 147;
+            r.record = joined;
+            return r;
         }
         columns.fields(cuts, r.pos, r.len, r.structure, header.size(), o.inBlank);
         if (reader.readFailed() || !reader.rewind()) {

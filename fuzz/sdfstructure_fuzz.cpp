@@ -43,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } else if (r.status == engine::AnalysisStatus::Failed) {
         // no column at all, columns that cannot be told apart without cutting a value, or that
-        // can be told apart two ways, each named with the line that shows it
-        FUZZ_CHECK(r.message == 63 || (r.message == 101 && r.record >= 1) ||
+        // can be told apart two ways, or a column without a header word, each named with the
+        // line that shows it
+        FUZZ_CHECK(r.message == 63 || ((r.message == 101 || r.message == 147) && r.record >= 1) ||
                    (r.message == 144 && r.record >= 1 && !r.field.empty() && 1 <= r.first && r.first < r.second));
     }
     rt::FClose(h);

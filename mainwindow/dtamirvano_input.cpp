@@ -293,7 +293,7 @@ void takeAnalysis(DTAMIRVANO& w, engine::AnalysisResult& r, uint32_t lineMax, bo
             text += ": " + std::to_string(r.record);
         else if (r.message == 92 || r.message == 108)
             text = rt::StrTran(text, "$1", std::to_string(r.record));
-        else if (r.message == 101)
+        else if (r.message == 101 || r.message == 147)
             text = rt::StrTran(text, "$", std::to_string(r.record));
         else if (r.message == 144)  // the header word last: it may hold a "$"
             text = rt::StrTran(rt::StrTran(rt::StrTran(rt::StrTran(text, "$1", std::to_string(r.record)), "$3",

@@ -1541,8 +1541,10 @@ TEST(Loops, AFrameOpenedByALoneQuoteThatRunsPast1MiBIsToldAsTooLong) {
 // column's values reach over single blanks: "12 345 Bad Oberammergau" may be "12 345 Bad" and
 // "Oberammergau" or "12 345" and "Bad Oberammergau", "84044 3 503 429" "84044 3" and
 // "503 429" or "84044" and "3 503 429", either boundary keeping every value whole. Such a
-// table is refused with the line that shows the two readings (message 101), as the README
-// promises, never read one way with success.
+// table is refused with the line that shows the two readings, the field and both columns it
+// may begin in (message 144), as the README promises, never read one way with success. Where
+// only one of them leaves each value of several words one blank from another flush or
+// right-aligned under its word, the words tell the boundary.
 TEST(Loops, SdfBoundariesWithTwoReadingsAreRefused) {
     const auto dir = mirvano_test::temp_dir("sdf-two-readings");
     const struct {
@@ -1551,11 +1553,18 @@ TEST(Loops, SdfBoundariesWithTwoReadingsAreRefused) {
         int message = 101;  // 101: no reading keeps every value whole; 144: two do
         const char* field = "";
         int first = 0, second = 0;  // 144: the columns the field may begin in
+        const char* csv = nullptr;  // where the words tell the boundary: the output
     } cases[] = {
-        {"N  AMOUNT      CITY\r\n1  12 345 Bad Oberammergau\r\n2  67 890     Bonn\r\n", 2},
-        {" LAHHB   EXMPA       HNRXTZO\r\n 84044 3 503 429\r\n 62759 4 044 956\r\n", 2},
+        // "Bad Oberammergau" one blank from "12 345" lies off CITY's letters; "12 345 Bad" is
+        // flush under AMOUNT
+        {"N  AMOUNT      CITY\r\n1  12 345 Bad Oberammergau\r\n2  67 890     Bonn\r\n", 0, 0, "", 0, 0,
+         "\"1\";\"12 345 Bad\";\"Oberammergau\"\r\n\"2\";\"67 890\";\"Bonn\"\r\n"},
+        {" LAHHB   EXMPA       HNRXTZO\r\n 84044 3 503 429\r\n 62759 4 044 956\r\n", 2, 144, "EXMPA", 8, 10},
+        // "Oberammergau Bert" one blank from "Los" lies off QAQDEKXKZ's letters; "Los
+        // Oberammergau Bert" stands centred as "Main la" does
         {"BJ     KNJKLIKXX       QAQDEKXKZ\r\n61875  6 110 681 Los Oberammergau Bert\r\n67644  4 227 491        Main la\r\n",
-         2},
+         0, 0, "", 0, 0,
+         "\"61875\";\"6 110 681\";\"Los Oberammergau Bert\"\r\n\"67644\";\"4 227 491\";\"Main la\"\r\n"},
         // "Rom" lies between the two header words, beside no other value: it may be a name or a city.
         {"   NAME        CITY\r\n   Anna\r\n               Bonn\r\n        Rom\r\n", 4, 144, "CITY", 9, 16},
         // Beside a column empty in every line, words one blank apart: "la" may be Q2's, or the
@@ -1575,8 +1584,12 @@ TEST(Loops, SdfBoundariesWithTwoReadingsAreRefused) {
         Options o;
         o.inFormat = Format::SDF;
         o.inHeader = true;
+        o.inFrameText = true;
         const TextRun run = convertBoth(in.string(), dir / "out.csv", o);
         EXPECT_EQ(run.analysis.message, c.message) << run.output;
+        if (c.csv) {
+            EXPECT_EQ(run.output, c.csv);
+        }
         EXPECT_EQ(run.analysis.record, c.line);
         EXPECT_EQ(run.analysis.field, c.field);
         EXPECT_EQ(run.analysis.first, c.first);

@@ -37,6 +37,35 @@ struct SdfCase {
     FieldStructure structure;
 };
 
+// Analyses `content` with a header line: the values of each data line as the fields found
+// cut them (trimmed), or, where `values` is empty, the refusal with `message` and `line`.
+void expectReadOrRefused(const std::string& path, const std::string& content, bool blank,
+                         const std::vector<std::vector<std::string>>& values, int message, long line) {
+    input_test::writeFile(path, content);
+    input_test::Handle file(path);
+    engine::LineReader reader(file.h, Charset::ANSI, Charset::ANSI);
+    engine::AnalysisResult r = engine::analyseSdf(reader, sdfOptions(true, blank), engine::nullRunContext());
+    if (values.empty()) {
+        ASSERT_EQ(r.status, AnalysisStatus::Failed);
+        EXPECT_EQ(r.message, message);
+        EXPECT_EQ(r.record, line);
+        return;
+    }
+    ASSERT_EQ(r.status, AnalysisStatus::Ok) << r.message << " line " << r.record;
+    std::string text;
+    std::vector<std::string> read;
+    ASSERT_TRUE(reader.nextAnalysis(text));  // the header
+    for (const auto& expected : values) {
+        ASSERT_TRUE(reader.nextAnalysis(text));
+        engine::copySdf2ArrayOut(text, r.len, r.pos, r.structure.size(), false, read);
+        for (std::string& v : read) {
+            v.erase(0, std::min(v.size(), v.find_first_not_of(' ')));
+            v.erase(v.find_last_not_of(' ') + 1);
+        }
+        EXPECT_EQ(read, expected) << text;
+    }
+}
+
 TEST(SdfAnalysis, ColumnsTypesAndWidths) {
     const std::string header = "NAME      CITY      AMOUNT";
     const SdfCase cases[] = {
@@ -110,6 +139,7 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
         bool blank;
         std::vector<std::vector<std::string>> values;  // per data line, trimmed; none when refused
         long line;                                      // the line told when refused
+        int message = 144;  // when refused: 144 two readings, 101 none
     };
     const Case cases[] = {
         // as Miller writes `--opprint --right`: one blank between right-aligned columns
@@ -123,9 +153,11 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
         {"... with the blank option",
          "ID           NAME AMOUNT        CITY\n22 Dorothea Maria  0.125 Los Angeles\n 7           Anna    1.5        Bonn\n",
          true, {{"22", "Dorothea Maria", "0.125", "Los Angeles"}, {"7", "Anna", "1.5", "Bonn"}}, 0},
-        // every ID as wide as its word: "22 Dorothea" left-aligned under ID would do as well
+        // every ID as wide as its word: "22 Dorothea" left-aligned under ID would do as well, but
+        // it holds a number and a word, where "22" and "Dorothea Maria" hold one kind each
         {"... without a line that tells the ID's alignment",
-         "ID           NAME AMOUNT        CITY\n22 Dorothea Maria  0.125 Los Angeles\n", false, {}, 2},
+         "ID           NAME AMOUNT        CITY\n22 Dorothea Maria  0.125 Los Angeles\n", false,
+         {{"22", "Dorothea Maria", "0.125", "Los Angeles"}}, 0},
         {"a number with a thousands blank right-aligned under its word",
          "NAME        AMOUNT\r\nAnna      1 234,50\r\nBert          7,25\r\n", false,
          {{"Anna", "1 234,50"}, {"Bert", "7,25"}}, 0},
@@ -134,16 +166,23 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
         {"a left- and a right-aligned column two blanks apart",
          "NAME               AMOUNT\r\nDorothea Maria  1 234 567\r\nAnna                  1,5\r\n", false,
          {{"Dorothea Maria", "1 234 567"}, {"Anna", "1,5"}}, 0},
-        // one blank apart, "Dorothea Maria 1" and "234 567" would do as well
+        // one blank apart, "Dorothea Maria 1" and "234 567" would do as well, but the first holds
+        // words and a number
         {"a left- and a right-aligned column one blank apart",
-         "NAME              AMOUNT\r\nDorothea Maria 1 234 567\r\nAnna                 1,5\r\n", false, {}, 2},
+         "NAME              AMOUNT\r\nDorothea Maria 1 234 567\r\nAnna                 1,5\r\n", false,
+         {{"Dorothea Maria", "1 234 567"}, {"Anna", "1,5"}}, 0},
+        // ... where both readings hold one kind in each value, the file is refused
+        {"a left- and a right-aligned column of words one blank apart",
+         "NAME              CITY\r\nDorothea Maria Bad Ems\r\nAnna                Ulm\r\n", false, {}, 2},
         // the only boundary blank of each line lies inside a value of the other line
         {"no boundary fits every line",
-         "CITY              NAME\r\nLos Angeles       Anna\r\nRom     Dorothea Maria\r\n", false, {}, 3},
-        // "Ann Li" and "Bad Ems", or "Ann" and "Li Bad Ems", or ...
-        {"two readings of one line", "NAME      CITY\r\nBo         Rom\r\nAnn Li Bad Ems\r\n", false, {}, 3},
-        {"two readings told at the first line that has them",
-         "NAME      CITY\r\nAnn Li Bad Ems\r\nBo         Rom\r\n", false, {}, 2},
+         "CITY              NAME\r\nLos Angeles       Anna\r\nRom     Dorothea Maria\r\n", false, {}, 3, 101},
+        // the one run of columns blank in every line, the header line's among them, between the
+        // two words parts "Ann Li" from "Bad Ems": "Li" under NAME's last letter is no CITY's
+        {"words between two header words parted by the one blank run",
+         "NAME      CITY\r\nBo         Rom\r\nAnn Li Bad Ems\r\n", false, {{"Bo", "Rom"}, {"Ann Li", "Bad Ems"}}, 0},
+        {"... in the first line", "NAME      CITY\r\nAnn Li Bad Ems\r\nBo         Rom\r\n", false,
+         {{"Ann Li", "Bad Ems"}, {"Bo", "Rom"}}, 0},
         // values centred or indented under their words: a value that crosses the start of the
         // next word, or a field that would hold two values, places the boundary in the one run
         // of columns blank in every line that keeps the values of both fields whole
@@ -179,11 +218,19 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
         {"a single value under its word shows no alignment",
          "ZMCTZQJ             PILA\r\n        York am Jo\r\n        la New\r\n        New Angeles Main\r\n        Bonn\r\n",
          false, {}, 2},
-        // "2 937 183" and "Li Bert Anna", or "2 937 183 Li" and "Bert Anna"
-        {"a crossing value that two runs keep whole",
+        // "2 937 183 Li" would leave the numbers right-aligned under SNVOZK with a word one
+        // blank from "Bert Anna"; "Li Bert Anna" stands centred as ON's other values
+        {"a crossing value centred as its column's values",
          "   SNVOZK           ON  ADTCPNUB\r\n6 081 844     Bonn\r\n6 814 656     Anna\r\n9 001 759    de am        851\r\n"
          "6 057 267      Li         428\r\n2 937 183 Li Bert Anna\r\n 110 482      Anna\r\n",
-         false, {}, 6},
+         false,
+         {{"6 081 844", "Bonn", ""},
+          {"6 814 656", "Anna", ""},
+          {"9 001 759", "de am", "851"},
+          {"6 057 267", "Li", "428"},
+          {"2 937 183", "Li Bert Anna", ""},
+          {"110 482", "Anna", ""}},
+         0},
         // a column empty in every line: its field lies in the blank columns around its word
         {"a centred column empty in every line",
          "      AAA               BB          CC     DDD\r\n abcdefghijklmn  abcdefghijklmno   7800\r\n"
@@ -191,36 +238,70 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
          false, {{"abcdefghijklmn", "abcdefghijklmno", "7800", ""}, {"x", "y", "1", ""}}, 0},
         {"... beside a left-aligned value of several words", "NAME          X1  X2\r\nBad Orsted x      31405\r\ny                 2\r\n",
          false, {{"Bad Orsted x", "", "31405"}, {"y", "", "2"}}, 0},
-        // one line shows no alignment: "x" may be the empty column's value
-        {"... beside one line's value of several words", "NAME          X1  X2\r\nBad Orsted x      31405\r\n", false, {}, 2},
+        // "x" under no word as X1's value or the end of a value flush under NAME: the one flush
+        // under its word is read, as a value right-aligned under its word beside an empty column
+        {"... beside one line's value of several words", "NAME          X1  X2\r\nBad Orsted x      31405\r\n", false,
+         {{"Bad Orsted x", "", "31405"}}, 0},
     };
     const auto dir = mirvano_test::temp_dir("sdfwords");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = input_test::writeFile((dir / "in.sdf").string(), c.content);
-        const engine::Options o = sdfOptions(true, c.blank);
-        input_test::Handle file(path);
-        engine::LineReader reader(file.h, Charset::ANSI, Charset::ANSI);
-        engine::AnalysisResult r = engine::analyseSdf(reader, o, engine::nullRunContext());
-        if (c.values.empty()) {
-            ASSERT_EQ(r.status, AnalysisStatus::Failed);
-            EXPECT_EQ(r.message, 101);
-            EXPECT_EQ(r.record, c.line);
-            continue;
-        }
-        ASSERT_EQ(r.status, AnalysisStatus::Ok) << r.message;
-        std::string line;
-        std::vector<std::string> values;
-        ASSERT_TRUE(reader.nextAnalysis(line));  // the header
-        for (const auto& expected : c.values) {
-            ASSERT_TRUE(reader.nextAnalysis(line));
-            engine::copySdf2ArrayOut(line, r.len, r.pos, r.structure.size(), false, values);
-            for (std::string& v : values) {
-                v.erase(0, std::min(v.size(), v.find_first_not_of(' ')));
-                v.erase(v.find_last_not_of(' ') + 1);
-            }
-            EXPECT_EQ(values, expected) << line;
-        }
+        expectReadOrRefused((dir / "in.sdf").string(), c.content, c.blank, c.values, c.message, c.line);
+    }
+}
+
+// Reports as writers set them (pandas, Miller, R, str.format, printf, psql) that show one
+// reading in their bands are read so, each value whole in its own field; where the lines
+// leave two readings the file is refused with a line that shows them and the two places
+// (message 144); a column without a header word left of the first one, whose text a reading
+// would join to a value (pandas' row numbers), is refused with the line that shows it (147).
+TEST(SdfAnalysis, ReportsOfTheUsualWritersAreReadAsTheirBandsShowOrRefused) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<std::vector<std::string>> values;  // per data line, trimmed; none when refused
+        int message = 0;                                // when refused
+        long line = 0;
+    };
+    const Case cases[] = {
+        // right-aligned text beside a column empty in every line: "Ann" is no value of y
+        {"a value of several words right-aligned beside an empty column", "y      ts x\n       Ed 3\n  Ann Lee 7\n",
+         {{"", "Ed", "3"}, {"", "Ann Lee", "7"}}},
+        {"right-aligned values beside an empty column",
+         "C0                  NOTE1               NOTE2\n"
+         "    0.25                             1\n"
+         "12.5              St. Peter Ording   -3\n"
+         "             Rio de Janeiro          333\n",
+         {{"0.25", "", "1"}, {"12.5", "St. Peter Ording", "-3"}, {"", "Rio de Janeiro", "333"}}},
+        // "7" may be NR's or CITY's: two readings
+        {"a value between two header words that either column may hold",
+         "NR                  CITY                QTY\n"
+         "       7                             1\n"
+         "12                St. Peter Ording   -3\n"
+         "             Rio de Janeiro          333\n",
+         {}, 144, 2},
+        {"a date between two header words under neither", "   code                 x\n          23.03.1994\n", {}, 144, 2},
+        {"row numbers joined to the first value", "    ts    count\n0 -475  5712378\n", {}, 147, 2},
+        // the row numbers beside an empty first column are read as that column's values
+        {"row numbers beside an empty first column", "   a   b\n0     x\n1     y\n", {{"0", "x"}, {"1", "y"}}},
+        {"a first column whose values stand left of its word", "    ID   NAME\n1        Bob\n22       Al\n",
+         {{"1", "Bob"}, {"22", "Al"}}},
+        {"a number wider than its word one blank from the next", "qty   price\n  1 1234.50\n", {{"1", "1234.50"}}},
+        {"Miller's right-aligned empty value", "kind score\n   - green\n", {{"-", "green"}}},
+        {"a date wider than its word", "count status\n   88 24.09.2010\n", {{"88", "24.09.2010"}}},
+        {"Miller's left-aligned value of several words", "cost  note\nA B C 3050452\n", {{"A B C", "3050452"}}},
+        {"a value of several words beside an empty column", "id           note\nJose Garcia\n", {{"Jose Garcia", ""}}},
+        {"... in the middle", "x       id           description\ngadget  Jos\xE9 Garc\xED" "a\n",
+         {{"gadget", "Jos\xE9 Garc\xED" "a", ""}}},
+        {"a right-aligned number between its left-aligned word and the next",
+         "ID QTY    CITY\n1     850 Rom\n2   43747 Bonn\n", {{"1", "850", "Rom"}, {"2", "43747", "Bonn"}}},
+        {"left-aligned text one blank from right-aligned numbers",
+         " category                 x\n     -104\n    63178 Sina Kettler\n", {{"-104", ""}, {"63178", "Sina Kettler"}}},
+    };
+    const auto dir = mirvano_test::temp_dir("sdfwriters");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectReadOrRefused((dir / "in.sdf").string(), c.content, false, c.values, c.message, c.line);
     }
 }
 

@@ -23,7 +23,8 @@ WORDS = ["Anna", "Bert", "Los", "Angeles", "Dorothea", "Maria", "Rom", "Bonn", "
          "St.", "Li", "Bad", "Ems", "von", "der", "Au", "Ulm", "X", "Oberammergau", "de", "la", "Cruz", "Jo"]
 REFUSED = re.compile(r"The columns of the SDF file (?:cannot be separated without splitting a value: line (\d+)|"
                      r"can be separated in two ways that keep every value whole: in line (\d+) the field \S+ may "
-                     r"begin in column \d+ or in column \d+)")
+                     r"begin in column \d+ or in column \d+|cannot be separated: a column has no word in the "
+                     r"header line; .*: line (\d+))")
 
 
 def value(r, kind):
@@ -124,7 +125,7 @@ def main():
                           cwd=workdir, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     log = done.stdout.decode("utf-8", "replace")
     problems = []
-    refusals = [int(a or b) for a, b in REFUSED.findall(log)]
+    refusals = [int(a or b or c) for a, b, c in REFUSED.findall(log)]
     refused = []
     for name, (rows, text) in sorted(tables.items()):
         where = "seed %d %s.sdf: " % (seed, name)
