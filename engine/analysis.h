@@ -61,13 +61,16 @@ struct AnalysisResult {
     std::vector<int> pos;  // CSV: the column numbers; SDF: the start columns
     std::vector<int> len;  // SDF: the widths
     // On failure: the message number (53 more fields than the first line, 63 no SDF columns,
-    // 92 a line, or a framed value, longer than kMaxLineBytes, 101 SDF columns that cannot be
-    // told apart without cutting a value, 144 SDF columns that can be told apart two ways, 147
-    // SDF text in a column without a header word joined to a value, 108 a framed value still
-    // open at the end of the file) and, for 53, the record number, for 92 and 108 the line
-    // (where a frame opened), for 101, 144 and 147 the line.
+    // 92 a line, or a framed value, longer than kMaxLineBytes, 151 SDF columns whose lines
+    // leave no reading that keeps each field's values apart, 144 SDF columns that can be told
+    // apart two ways, 147 SDF text in a column without a header word joined to a value, 108 a
+    // framed value still open at the end of the file) and, for 53, the record number, for 92
+    // and 108 the line (where a frame opened), for 144, 147 and 151 the line.
     int message = 0;
     long record = 0;
+    // For 144, 147 and 151: a second line that only together with `record` shows it (0 where
+    // `record` with the header line alone does).
+    long record2 = 0;
     // For 144: the header word of the field whose start is in doubt, and two columns (from 1)
     // it may start at.
     std::string field;

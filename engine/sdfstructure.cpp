@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <functional>
 #include <map>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "functions/tokenarrays.h"
 
@@ -1476,7 +1480,9 @@ void struct2Array(std::string_view line, FieldStructure& structure, std::vector<
     }
 }
 
-AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& context) {
+namespace {
+
+AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext& context) {
     AnalysisResult r;
     context.progressStart();
     context.progressSetMax(static_cast<double>(reader.size()));
@@ -1798,6 +1804,132 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
             r.structure[i].length = std::max(r.structure[i].length, blankWidth[i]);
     settleUntyped(r.structure);
     context.progressFinish();
+    return r;
+}
+
+// The analysis of a few lines of the refused file alone (the header line's bytes, then each
+// line's), read from memory in the file's encoding, as the file itself would be read.
+AnalysisResult analyseLinesAlone(const std::string& bytes, const LineReader& like, const Options& o) {
+    AnalysisResult r;
+    r.status = AnalysisStatus::Failed;
+    r.message = 25;
+    const int fd = ::memfd_create("sdf-lines", MFD_CLOEXEC);
+    if (fd < 0)
+        return r;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    if (done == bytes.size() && ::lseek(fd, 0, SEEK_SET) == 0) {
+        LineReader reader(fd, like.input(), like.working());
+        r = analyseSdfLines(reader, o, nullRunContext());
+    }
+    win::CloseHandle(fd);
+    return r;
+}
+
+// Only the lines up to these bounds are tried one by one, so that a huge refused file is
+// refused about as fast as before.
+constexpr long kAloneLines = 2000;
+constexpr int64_t kAloneBytes = 1 << 20;
+
+// A refusal names lines that show it by themselves: the first line that the header line alone
+// with it leaves without a reading (or with two), else the line the file's analysis named
+// with the first other line that together with it does. Each is judged by the same analysis,
+// and the message says what those lines leave: none (151) or two readings (144).
+void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r) {
+    const long named = r.record;
+    r.message = 151;  // what the file's own lines leave where no fewer lines show it
+    struct Span {
+        long line;
+        int64_t start;
+    };
+    std::vector<Span> spans;  // the lines tried, and after them where the next line starts
+    std::string line;
+    if (!reader.rewind())
+        return;
+    while (reader.nextAnalysis(line)) {
+        spans.push_back({reader.lines(), reader.lineStart()});
+        if (static_cast<long>(spans.size()) > kAloneLines || reader.lineStart() > kAloneBytes)
+            break;
+    }
+    if (reader.readFailed())
+        return;
+    if (reader.atEnd() && (spans.empty() || spans.back().start < reader.position()))
+        spans.push_back({reader.lines() + 1, reader.position()});
+    if (spans.size() < 3)
+        return;
+    const auto bytesOf = [&](size_t i) {  // the line's bytes with its line end
+        std::string b;
+        const int64_t size = spans[i + 1].start - spans[i].start;
+        b.resize(static_cast<size_t>(size));
+        size_t got = 0;
+        if (!win::SetFilePointer(reader.handle(), spans[i].start, win::FILE_BEGIN, nullptr) ||
+            !win::ReadFile(reader.handle(), b.data(), b.size(), &got))
+            got = 0;
+        b.resize(got);
+        return b;
+    };
+    std::vector<std::string> bytes;
+    bytes.reserve(spans.size() - 1);
+    for (size_t i = 0; i + 1 < spans.size(); ++i) bytes.push_back(bytesOf(i));
+    const auto blank = [&](size_t i) { return bytes[i].find_first_not_of(" \t\r\n", 0) == std::string::npos; };
+    // Takes the refusal of the lines `lines` (their numbers in the file, in order) if they are refused.
+    const auto take = [&](const std::vector<size_t>& lines) {
+        std::string text = bytes[0];
+        for (size_t i : lines) text += bytes[i];
+        const AnalysisResult alone = analyseLinesAlone(text, reader, o);
+        if (alone.status != AnalysisStatus::Failed ||
+            (alone.message != 101 && alone.message != 144 && alone.message != 147))
+            return false;
+        r.message = alone.message == 101 ? 151 : alone.message;
+        r.field = alone.field;
+        r.first = alone.first;
+        r.second = alone.second;
+        r.record = spans[lines[0]].line;
+        r.record2 = lines.size() > 1 ? spans[lines[1]].line : 0;
+        if (r.message != 151 && lines.size() > 1 && alone.record == 3)  // the line that shows it first
+            std::swap(r.record, r.record2);
+        return true;
+    };
+    for (size_t i = 1; i < bytes.size(); ++i) {
+        context.pump();
+        if (context.cancelled()) {
+            r.status = AnalysisStatus::Cancelled;
+            return;
+        }
+        if (!blank(i) && take({i}))
+            return;
+    }
+    size_t k = 0;
+    for (size_t i = 1; i < bytes.size(); ++i)
+        if (spans[i].line == named) k = i;
+    if (!k)
+        return;
+    for (size_t i = 1; i < bytes.size(); ++i) {
+        context.pump();
+        if (context.cancelled()) {
+            r.status = AnalysisStatus::Cancelled;
+            return;
+        }
+        if (i != k && !blank(i) && take({std::min(i, k), std::max(i, k)}))
+            return;
+    }
+}
+
+}  // namespace
+
+AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& context) {
+    AnalysisResult r = analyseSdfLines(reader, o, context);
+    if (r.status == AnalysisStatus::Failed && r.message == 101) {
+        r.record2 = 0;
+        nameRefusedLines(reader, o, context, r);
+    }
     return r;
 }
 

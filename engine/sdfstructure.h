@@ -25,8 +25,10 @@ void struct2Array(std::string_view line, FieldStructure& structure, std::vector<
                   bool headerMode, bool blankSeparated);
 
 // Finds the columns and infers the structure of an SDF input read from its start; rewinds it
-// on success. Message 63 when no column can be found; 101 with the line (`record`) when the
-// columns of a header line's words cannot be told apart without cutting a value.
+// on success. Message 63 when no column can be found; 151 when the lines leave no reading that
+// keeps each field's values apart, 144 when they leave two, 147 when a column has no header
+// word: each with the line (`record`) that with the header line alone shows it, or two lines
+// (`record`, `record2`) that together do.
 AnalysisResult analyseSdf(LineReader& reader, const Options& options, RunContext& context);
 
 }  // namespace engine

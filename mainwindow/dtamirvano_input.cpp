@@ -277,6 +277,11 @@ namespace {
 
 // Puts an analysis' outcome into the window; reports a failure and closes the input after a
 // failure or a cancel.
+// The line an SDF refusal names, or the two lines that together show it.
+std::string sdfLines(const engine::AnalysisResult& r) {
+    return r.record2 ? std::to_string(r.record) + ", " + std::to_string(r.record2) : std::to_string(r.record);
+}
+
 void takeAnalysis(DTAMIRVANO& w, engine::AnalysisResult& r, uint32_t lineMax, bool sdf) {
     w.nLineMax = lineMax;
     if (r.status == engine::AnalysisStatus::Ok) {
@@ -293,10 +298,10 @@ void takeAnalysis(DTAMIRVANO& w, engine::AnalysisResult& r, uint32_t lineMax, bo
             text += ": " + std::to_string(r.record);
         else if (r.message == 92 || r.message == 108)
             text = rt::StrTran(text, "$1", std::to_string(r.record));
-        else if (r.message == 101 || r.message == 147)
-            text = rt::StrTran(text, "$", std::to_string(r.record));
+        else if (r.message == 101 || r.message == 147 || r.message == 151)
+            text = rt::StrTran(text, "$", sdfLines(r));
         else if (r.message == 144)  // the header word last: it may hold a "$"
-            text = rt::StrTran(rt::StrTran(rt::StrTran(rt::StrTran(text, "$1", std::to_string(r.record)), "$3",
+            text = rt::StrTran(rt::StrTran(rt::StrTran(rt::StrTran(text, "$1", sdfLines(r)), "$3",
                                                        std::to_string(r.first)),
                                            "$4", std::to_string(r.second)),
                                "$2", r.field);

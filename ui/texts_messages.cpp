@@ -326,6 +326,10 @@ constexpr MessageText kMessages[] = {
     {150, "$1 weitere Eingabedateien wurden nicht geschrieben: ein Ausgabename ohne Platzhalter nimmt nur die erste "
           "Eingabedatei auf, $2",
      "$1 further input files were not written: an output name without wildcards takes only the first input file, $2"},
+    {151, "Die Spalten der SDF-Datei lassen sich nicht trennen: die Zeilen lassen keine Lesart, in der jedes Feld seine "
+          "Werte für sich hält: Zeile(n) $",
+     "The columns of the SDF file cannot be separated: the lines leave no reading in which each field keeps its "
+     "values apart: line(s) $"},
 };
 
 }  // namespace

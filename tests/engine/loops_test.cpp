@@ -1242,7 +1242,7 @@ TEST(Loops, TextInputsOfEveryShapeReadWholeOrStopWithTheirCause) {
          "A      B                    C\r\n1   3 332   Oberammergau York\r\n2   1 929        Los Bert\r\n",
          "\"1\";\"3 332\";\"Oberammergau York\"\r\n\"2\";\"1 929\";\"Los Bert\"\r\n", 0, 0},
         {"... with two blank runs the words between may belong to either", Format::SDF, true,
-         "CITY           AMOUNT\r\n  Bonn          907 721\r\n  Bad  Ems    4 801 152\r\n", "", 101, 3},
+         "CITY           AMOUNT\r\n  Bonn          907 721\r\n  Bad  Ems    4 801 152\r\n", "", 151, 3},
         {"a blank number in the last column", Format::SDF, true,
          "NAME      AMOUNT\r\nAnna       12.50\r\nBert            \r\nCarl        7.25\r\n",
          "\"Anna\";\"12.50\"\r\n\"Bert\";\"\"\r\n\"Carl\";\"7.25\"\r\n", 0, 0},
@@ -1341,7 +1341,7 @@ std::string sdfText(const std::vector<std::string>& header, const std::vector<st
 
 // A generated SDF table with a header line, converted in sequence and in blocks: true where
 // it is read with every value as written, false where it is refused with a line of its data and
-// why: no reading keeps every value whole (message 101), or two do (144, with the field and
+// why: no reading keeps every value whole (message 151), or two do (144, with the field and
 // the two columns it may start at); any other reading fails the test.
 bool sdfTableReadAsWritten(const fs::path& in, const std::string& text,
                            const std::vector<std::vector<std::string>>& values, bool blankSeparated) {
@@ -1353,7 +1353,7 @@ bool sdfTableReadAsWritten(const fs::path& in, const std::string& text,
     o.inBlank = blankSeparated;
     const TextRun run = convertBoth(in.string(), in.parent_path() / "out.csv", o);
     if (run.analysis.status != AnalysisStatus::Ok) {
-        EXPECT_TRUE(run.analysis.message == 101 || run.analysis.message == 144) << run.analysis.message;
+        EXPECT_TRUE(run.analysis.message == 151 || run.analysis.message == 144) << run.analysis.message;
         EXPECT_GT(run.analysis.record, 1);
         EXPECT_LE(run.analysis.record, static_cast<long>(values.size()) + 1);
         if (run.analysis.message == 144) {
@@ -1377,7 +1377,7 @@ bool sdfTableReadAsWritten(const fs::path& in, const std::string& text,
 // Tables as report writers set them: values of one to three words centred under their column
 // (as Python's str.center centres them, the header word too), indented, or right-aligned. Each
 // is read, in sequence and in blocks, with every value as it was written, or refused with the
-// line that shows why (message 101); never read with a value cut. MIRVANO_DIFF_SEED chooses
+// line that shows why (message 151); never read with a value cut. MIRVANO_DIFF_SEED chooses
 // another seed to explore.
 TEST(Loops, SdfTablesOfCentredIndentedAndRightAlignedValuesReadWhole) {
     const auto dir = mirvano_test::temp_dir("sdf-aligned");
@@ -1469,7 +1469,7 @@ TEST(Loops, SdfTablesAlignedEveryWayReadWholeOrAreRefusedWithALine) {
 
 // Tables whose columns each take an alignment of their own (centred, indented or flush left,
 // right-aligned), one or two blanks apart, values of one to three words: each is read with
-// every value as written, in sequence and in blocks, or refused with a line (message 101) where
+// every value as written, in sequence and in blocks, or refused with a line (message 151 or 144) where
 // the lines leave two readings or none; never read otherwise. MIRVANO_DIFF_SEED chooses another
 // seed to explore.
 TEST(Loops, SdfTablesOfMixedAlignmentsReadAsWrittenOrRefused) {
@@ -1550,7 +1550,7 @@ TEST(Loops, SdfBoundariesWithTwoReadingsAreRefused) {
     const struct {
         const char* text;
         long line;
-        int message = 101;  // 101: no reading keeps every value whole; 144: two do
+        int message = 151;  // 151: no reading keeps every value whole; 144: two do
         const char* field = "";
         int first = 0, second = 0;  // 144: the columns the field may begin in
         const char* csv = nullptr;  // where the words tell the boundary: the output

@@ -541,7 +541,7 @@ struct Outcome {
     Cells read;          // the data lines' values as read, where the analysis told success
     std::string detail;  // what was read wrong
     bool namesALine = false;
-    bool lineAloneReads = false;  // the named line with the header alone reads
+    bool lineAloneReads = false;  // the named line (or two lines) with the header alone reads
 };
 
 std::string bytesOf(const std::vector<std::string>& lines, bool ansi, const char* end) {
@@ -571,10 +571,16 @@ Outcome readReport(const std::string& path, const Report& report, const Cells& e
     if (r.status != AnalysisStatus::Ok) {
         out.verdict = Verdict::Refused;
         const long line = r.record;
-        out.namesALine = line >= 2 && line <= static_cast<long>(report.lines.size());
+        const long line2 = r.record2;
+        const auto inReport = [&](long l) { return l >= 2 && l <= static_cast<long>(report.lines.size()); };
+        out.namesALine = inReport(line) && (!line2 || (inReport(line2) && line2 != line));
         if (out.namesALine) {
-            input_test::writeFile(path + ".alone", bytesOf({report.lines[0], report.lines[static_cast<size_t>(line - 1)]},
-                                                           ansi, end));
+            // the lines named, in the report's order, with the header line alone
+            const long first = line2 ? std::min(line, line2) : line;
+            std::vector<std::string> lines = {report.lines[0], report.lines[static_cast<size_t>(first - 1)]};
+            if (line2)
+                lines.push_back(report.lines[static_cast<size_t>(std::max(line, line2) - 1)]);
+            input_test::writeFile(path + ".alone", bytesOf(lines, ansi, end));
             input_test::Handle alone(path + ".alone");
             engine::LineReader aloneReader(alone.h, charset, Charset::UTF8);
             out.lineAloneReads = analyse(aloneReader, charset).status == AnalysisStatus::Ok;
@@ -616,6 +622,7 @@ std::string messageName(int message) {
     switch (message) {
     case 63: return "63 no columns";
     case 101: return "101 no reading";
+    case 151: return "151 no reading";
     case 144: return "144 two readings";
     case 147: return "147 a column without header word";
     default: return std::to_string(message);
@@ -648,6 +655,8 @@ bool readAsALimitAllows(const Judgement& j, const Report& report, const Cells& e
 
 std::string reason(const engine::AnalysisResult& r) {
     std::string s = "message " + messageName(r.message) + " at line " + std::to_string(r.record);
+    if (r.record2)
+        s += " and " + std::to_string(r.record2);
     if (!r.field.empty())
         s += " (" + r.field + " at column " + std::to_string(r.first) + " or " + std::to_string(r.second) + ")";
     return s;
@@ -661,6 +670,7 @@ struct Tally {
     int plain = 0, plainRight = 0, plainRefused = 0, plainWrong = 0;
     int wrongInLimits = 0, wrongOutsideLimits = 0;
     int refusedNamingNoLine = 0, namedLineAloneReads = 0;
+    std::vector<std::string> noReadingLinesAloneRead;  // refusals for no reading whose lines read alone
     int unplaced = 0;           // reports whose cells the judge could not find (a real tool set them otherwise)
     int matchesEmulation = -1;  // real tools: reports equal to the emulation's
     std::map<int, int> messages;  // refusals by message
@@ -730,8 +740,11 @@ void tallyReport(Tally& t, const Writer& w, int number, const Report& report, co
         ++t.messages[o.analysis.message];
         if (!o.namesALine)
             ++t.refusedNamingNoLine;
-        if (o.lineAloneReads)
+        if (o.lineAloneReads) {
             ++t.namedLineAloneReads;
+            if (o.analysis.message == 101 || o.analysis.message == 151)  // no reading
+                t.noReadingLinesAloneRead.push_back(w.name + " #" + std::to_string(number) + ": " + reason(o.analysis));
+        }
         if (j.plain) {
             ++t.plainRefused;
             const size_t line = static_cast<size_t>(o.analysis.record);
@@ -922,6 +935,8 @@ TEST(SdfReports, EveryWriterReadsPlainReportsAndNeverCutsAValue) {
         EXPECT_GE(t.plainRight * 100, t.plain * 99) << "plain reports read right";
         EXPECT_EQ(t.wrongOutsideLimits, 0) << "reports read wrong, success told, outside README's limits";
         EXPECT_EQ(t.refusedNamingNoLine, 0) << "refusals that name no line of the report";
+        for (const std::string& r : t.noReadingLinesAloneRead)
+            ADD_FAILURE() << "refused for no reading, the lines named read with the header line alone: " << r;
     }
 }
 

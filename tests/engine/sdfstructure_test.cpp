@@ -139,7 +139,7 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
         bool blank;
         std::vector<std::vector<std::string>> values;  // per data line, trimmed; none when refused
         long line;                                      // the line told when refused
-        int message = 144;  // when refused: 144 two readings, 101 none
+        int message = 144;  // when refused: 144 two readings, 151 none
     };
     const Case cases[] = {
         // as Miller writes `--opprint --right`: one blank between right-aligned columns
@@ -176,7 +176,7 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
          "NAME              CITY\r\nDorothea Maria Bad Ems\r\nAnna                Ulm\r\n", false, {}, 2},
         // the only boundary blank of each line lies inside a value of the other line
         {"no boundary fits every line",
-         "CITY              NAME\r\nLos Angeles       Anna\r\nRom     Dorothea Maria\r\n", false, {}, 3, 101},
+         "CITY              NAME\r\nLos Angeles       Anna\r\nRom     Dorothea Maria\r\n", false, {}, 2, 151},
         // the one run of columns blank in every line, the header line's among them, between the
         // two words parts "Ann Li" from "Bad Ems": "Li" under NAME's last letter is no CITY's
         {"words between two header words parted by the one blank run",
@@ -302,6 +302,62 @@ TEST(SdfAnalysis, ReportsOfTheUsualWritersAreReadAsTheirBandsShowOrRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         expectReadOrRefused((dir / "in.sdf").string(), c.content, false, c.values, c.message, c.line);
+    }
+}
+
+// A refusal names lines that show it by themselves: the first line that the header line
+// alone with it leaves without a reading (or with two), else two lines that only together do,
+// and says which: no reading (message 151) or two (144, with the field and both places). The
+// lines named are refused again with the header line alone.
+TEST(SdfAnalysis, RefusalsNameTheLinesThatShowThem) {
+    struct Case {
+        const char* name;
+        std::string content;
+        int message;
+        long line, line2;  // the lines named; line2 0 where one line alone shows it
+    };
+    const Case cases[] = {
+        // "Rom" alone under CITY and "Dorothea Maria" under NAME read; only with "Los Angeles"
+        // below it no run of blank columns is left between the two
+        {"two lines that only together leave no reading", "CITY              NAME\r\nLos Angeles       Anna\r\n"
+         "Rom     Dorothea Maria\r\n", 151, 2, 3},
+        {"... after a line that reads with either", "CITY              NAME\r\nUlm               Bert\r\n"
+         "Rom     Dorothea Maria\r\nLos Angeles       Anna\r\n", 151, 3, 4},
+        // line 3 reads with the header line alone; line 4 holds two values in either field
+        {"a line that alone leaves no reading after one that reads alone",
+         "CITY              NAME\r\nLos Angeles       Anna\r\nRom     Dorothea Maria\r\n"
+         "Bad  Ems     Dorothea Maria\r\n", 151, 4, 0},
+        {"words between two blank runs", "CITY           AMOUNT\r\n  Bonn          907 721\r\n"
+         "  Bad  Ems    4 801 152\r\n", 151, 3, 0},
+    };
+    const auto dir = mirvano_test::temp_dir("sdfrefusals");
+    const std::string path = (dir / "in.sdf").string();
+    const auto analyse = [&](const std::string& content) {
+        input_test::writeFile(path, content);
+        input_test::Handle file(path);
+        engine::LineReader reader(file.h, Charset::ANSI, Charset::ANSI);
+        return engine::analyseSdf(reader, sdfOptions(true, false), engine::nullRunContext());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const engine::AnalysisResult r = analyse(c.content);
+        ASSERT_EQ(r.status, AnalysisStatus::Failed);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(r.record, c.line);
+        EXPECT_EQ(r.record2, c.line2);
+        // the lines named, with the header line alone, are refused as the file is
+        std::vector<std::string> lines;
+        for (size_t at = 0; at < c.content.size();) {
+            const size_t end = c.content.find("\r\n", at);
+            lines.push_back(c.content.substr(at, end + 2 - at));
+            at = end + 2;
+        }
+        std::string alone = lines[0] + lines[static_cast<size_t>((r.record2 ? std::min(r.record, r.record2) : r.record) - 1)];
+        if (r.record2)
+            alone += lines[static_cast<size_t>(std::max(r.record, r.record2) - 1)];
+        const engine::AnalysisResult again = analyse(alone);
+        EXPECT_EQ(again.status, AnalysisStatus::Failed);
+        EXPECT_EQ(again.message, r.message);
     }
 }
 

@@ -21,10 +21,11 @@ import sys
 
 WORDS = ["Anna", "Bert", "Los", "Angeles", "Dorothea", "Maria", "Rom", "Bonn", "New", "York", "am", "Main",
          "St.", "Li", "Bad", "Ems", "von", "der", "Au", "Ulm", "X", "Oberammergau", "de", "la", "Cruz", "Jo"]
-REFUSED = re.compile(r"The columns of the SDF file (?:cannot be separated without splitting a value: line (\d+)|"
-                     r"can be separated in two ways that keep every value whole: in line (\d+) the field \S+ may "
-                     r"begin in column \d+ or in column \d+|cannot be separated: a column has no word in the "
-                     r"header line; .*: line (\d+))")
+REFUSED = re.compile(r"The columns of the SDF file (?:cannot be separated: the lines leave no reading in which each "
+                     r"field keeps its values apart: line\(s\) (\d+)(?:, \d+)?|"
+                     r"can be separated in two ways that keep every value whole: in line (\d+)(?:, \d+)? the field "
+                     r"\S+ may begin in column \d+ or in column \d+|cannot be separated: a column has no word in the "
+                     r"header line; .*: line (\d+)(?:, \d+)?)")
 
 
 def value(r, kind):

@@ -210,7 +210,8 @@ TEST(TextInputs, SdfValuesOfSeveralWordsReadWholeOrRefusedWithTheLine) {
     const Converted r = convert(dir, "in.sdf", "CITY              NAME\r\nLos Angeles       Anna\r\nRom     Dorothea Maria\r\n",
                                 "out.csv", settings(header, kSdfIn + kCsvOut));
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.log.find("error: The columns of the SDF file cannot be separated without splitting a value: line 3\n"),
+    EXPECT_NE(r.log.find("error: The columns of the SDF file cannot be separated: the lines leave no reading in which each "
+                         "field keeps its values apart: line(s) 2, 3\n"),
               std::string::npos)
         << r.log;
     EXPECT_FALSE(fs::exists(dir / "out.csv"));

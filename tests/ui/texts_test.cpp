@@ -132,7 +132,7 @@ TEST(ControlTextTable, TableOrderAndTheSystemsOwnWording) {
 TEST(MessageTable, EveryNumberInUseHasItsTextInBothLanguages) {
     std::set<int> used = {1, 3, 58, 59, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77,
                           78, 79, 80, 81, 82, 83, 84, 90, 91, 92, 93, 94, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 115, 116, 117, 118, 121, 122, 130, 131, 132, 133,
-                          134, 135, 136, 137, 138, 139, 140, 141, 142, 143, 144, 145, 146, 147, 150};
+                          134, 135, 136, 137, 138, 139, 140, 141, 142, 143, 144, 145, 146, 147, 150, 151};
     for (int n = 4; n <= 56; ++n) used.insert(n);
     used.insert({148, 149});  // settings a save leaves out, with the reason
     std::set<int> present;
