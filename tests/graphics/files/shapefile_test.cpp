@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <sstream>
 #include <sys/resource.h>
@@ -563,6 +564,18 @@ uint64_t addressSpaceKb() {
     return 0;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 }  // namespace
 
 // A record that claims gigabytes is read as far as its own counts need: the polyline of two
@@ -584,6 +597,12 @@ TEST(ShapeFiles, ARecordClaimingGigabytesIsReadAsFarAsItsCountsNeed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // AddressSanitizer's allocator ends the process on an allocation beyond the limit
+        // instead of throwing std::bad_alloc, so that case is only run in a plain build.
+        if (kAddressSanitizer && !c.read && c.points != 0x7FFFFFFF) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": AddressSanitizer aborts a failed allocation" << std::endl;
+            continue;
+        }
         const fs::path p = dir / "sparse.shp";
         sparsePolylineFile(p, size, c.points);
         const pid_t pid = ::fork();
