@@ -1482,7 +1482,9 @@ void struct2Array(std::string_view line, FieldStructure& structure, std::vector<
 
 namespace {
 
-AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext& context) {
+// `rowNumbered` receives the first line whose row number, of a column without a header word left
+// of the first one, a reading would join to the value after it (0 where the lines hold none).
+AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext& context, long* rowNumbered = nullptr) {
     AnalysisResult r;
     context.progressStart();
     context.progressSetMax(static_cast<double>(reader.size()));
@@ -1558,6 +1560,7 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
                 r.message = 25;
                 return r;
             }
+            if (rowNumbered) *rowNumbered = plain.columnWithoutWord(kOpen);
         }
         const PlainReadings::Outcome plainOut = plain.settle();
         if (plainOut.readings > 1) {
@@ -1925,7 +1928,19 @@ void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context,
 }  // namespace
 
 AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& context) {
-    AnalysisResult r = analyseSdfLines(reader, o, context);
+    long rowNumbered = 0;
+    AnalysisResult r = analyseSdfLines(reader, o, context, &rowNumbered);
+    // Where every line begins with a row number apart from the rest and the lines leave no
+    // reading, or two, that column without a header word is what the user is to be told of
+    // (pandas' default index, R's row names): the reading of the rest does not help him.
+    if (r.status == AnalysisStatus::Failed && (r.message == 101 || r.message == 144) && rowNumbered) {
+        r.message = 147;
+        r.record = rowNumbered;
+        r.record2 = 0;
+        r.field.clear();
+        r.first = r.second = 0;
+        return r;
+    }
     if (r.status == AnalysisStatus::Failed && r.message == 101) {
         r.record2 = 0;
         nameRefusedLines(reader, o, context, r);

@@ -671,6 +671,7 @@ struct Tally {
     int wrongInLimits = 0, wrongOutsideLimits = 0;
     int refusedNamingNoLine = 0, namedLineAloneReads = 0;
     std::vector<std::string> noReadingLinesAloneRead;  // refusals for no reading whose lines read alone
+    std::vector<std::string> indexNotTold;  // an index or row names refused for another cause
     int unplaced = 0;           // reports whose cells the judge could not find (a real tool set them otherwise)
     int matchesEmulation = -1;  // real tools: reports equal to the emulation's
     std::map<int, int> messages;  // refusals by message
@@ -745,6 +746,8 @@ void tallyReport(Tally& t, const Writer& w, int number, const Report& report, co
             if (o.analysis.message == 101 || o.analysis.message == 151)  // no reading
                 t.noReadingLinesAloneRead.push_back(w.name + " #" + std::to_string(number) + ": " + reason(o.analysis));
         }
+        if (report.indexed && o.analysis.message != 147)
+            t.indexNotTold.push_back(w.name + " #" + std::to_string(number) + ": " + reason(o.analysis));
         if (j.plain) {
             ++t.plainRefused;
             const size_t line = static_cast<size_t>(o.analysis.record);
@@ -937,6 +940,8 @@ TEST(SdfReports, EveryWriterReadsPlainReportsAndNeverCutsAValue) {
         EXPECT_EQ(t.refusedNamingNoLine, 0) << "refusals that name no line of the report";
         for (const std::string& r : t.noReadingLinesAloneRead)
             ADD_FAILURE() << "refused for no reading, the lines named read with the header line alone: " << r;
+        for (const std::string& r : t.indexNotTold)
+            ADD_FAILURE() << "a report with an index or row names refused without saying a column has no header word: " << r;
     }
 }
 

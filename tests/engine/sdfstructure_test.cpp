@@ -283,6 +283,8 @@ TEST(SdfAnalysis, ReportsOfTheUsualWritersAreReadAsTheirBandsShowOrRefused) {
         {"a date between two header words under neither", "   code                 x\n          23.03.1994\n", {}, 144, 2},
         {"row numbers joined to the first value", "    ts    count\n0 -475  5712378\n", {}, 147, 2},
         // the row numbers beside an empty first column are read as that column's values
+        {"row numbers before values that leave no reading of their own",
+         "      name            city\n0  Ann Lee  Rio de Janeiro\n1       Ed            Bonn\n", {}, 147, 2},
         {"row numbers beside an empty first column", "   a   b\n0     x\n1     y\n", {{"0", "x"}, {"1", "y"}}},
         {"a first column whose values stand left of its word", "    ID   NAME\n1        Bob\n22       Al\n",
          {{"1", "Bob"}, {"22", "Al"}}},
