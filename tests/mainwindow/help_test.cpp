@@ -174,7 +174,9 @@ TEST(HelpFile, WithoutADesktopOpenerTheProgramShowsItInItsOwnTextView) {
         QWidget* view = w.form->ODCINPUTMLE->HANDLE();
         if (c.xdgOpen) {
             // The opener was asked for the help file and has ended; what it said is taken in.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(bin / "xdg-open.called"); }, 20000));
+            // The script's shell makes the file before it writes the line: wait for the line.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return mirvano_test::readAll(bin / "xdg-open.called").find('\n') != std::string::npos; }, 20000));
             EXPECT_EQ(mirvano_test::readAll(bin / "xdg-open.called"), data.dir.string() + "/mirhelpd.txt\n");
             (void)QTest::qWaitFor([&] { return view->isVisible(); }, c.ownView ? 20000 : 500);  // checked below
         }
