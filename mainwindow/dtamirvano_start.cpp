@@ -9,7 +9,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -514,6 +516,19 @@ std::string askSettingsFile(const DTAMIRVANO& window, bool save, const std::stri
 }
 }  // namespace
 
+namespace {
+// Why the settings file `name` was refused, in the words of `window`'s language.
+std::string refusalOf(const DTAMIRVANO& window, const std::string& name) {
+    std::error_code ec;
+    if (fs::is_directory(fs::path(name), ec)) return rt::StrTran(window.message(155), "$", name);
+    if (!isFile(name)) return rt::StrTran(window.message(70), "$", name);
+    const int fault = win::profileReadFault(name);
+    if (fault == EFBIG) return rt::StrTran(window.message(156), "$", name);
+    if (fault != 0) return fillIn(window.message(157), {name, std::strerror(fault)});
+    return window.message(52) + ": " + name;
+}
+}  // namespace
+
 DTAMIRVANO& DTAMIRVANO::BUTLOADCMDINIPAR(const std::string& file) {
     gLoadRejected = false;
     gUnknownValues = 0;
@@ -547,8 +562,10 @@ DTAMIRVANO& DTAMIRVANO::BUTLOADCMDINIPAR(const std::string& file) {
         cCmdFileOut.clear();
         cCmdFileIn.clear();
         gLoadRejected = true;
-        // The user learns which file was refused, and whether it was there at all.
-        engine::reportFailure(name.empty() ? rt::StrTran(message(70), "$", commandLineFile) : message(52) + ": " + name);
+        // The user learns which file was refused, and why: not there at all, a folder, too
+        // large to be a settings file, one he may not read (the system's reason), or one of
+        // another program.
+        engine::reportFailure(refusalOf(*this, name.empty() ? commandLineFile : name));
         // The file named on the command line is not read again: the load button asks for
         // one with its dialog.
         cCmdConfig.clear();
@@ -771,21 +788,26 @@ DTAMIRVANO& DTAMIRVANO::BUTSAVECMDINIPAR(const std::string& file) {
     };
     // The rest of the record in one write: a copy of the program saving at the same moment
     // leaves the file with the one's settings or the other's, never a mixture.
+    errno = 0;
     if (!WRITEINISTRINGS("Config", entries, name)) {
-        // The settings did not reach the file: say so rather than lose them silently.
-        tell(rt::StrTran(message(file.empty() ? 36 : 146), "$", name), true);
+        // The settings did not reach the file: say so rather than lose them silently, and say
+        // why where the file would outgrow what a settings file may hold (no read takes it).
+        const int number = errno == EFBIG ? 152 : file.empty() ? 36 : 146;
+        tell(rt::StrTran(message(number), "$", name), true);
         return *this;
     }
-    // The status bar shows one text: every key left out is in it.
+    // The status bar shows one text: every key left out is in it. Its text begins with the
+    // keys and the reason, which a window of the default width shows; the file's name, which
+    // the user just chose, comes after them.
     std::string told;
     for (const auto& [fault, keys] : leftOut) {
         std::string names;
         for (const std::string& key : keys) names += (names.empty() ? "" : ", ") + key;
-        const std::string text = fillIn(message(fault == win::ProfileValueFault::LineBreak ? 148 : 149), {name, names});
+        const bool lineBreak = fault == win::ProfileValueFault::LineBreak;
         if (!file.empty())
-            tell(text, false);
+            tell(fillIn(message(lineBreak ? 148 : 149), {name, names}), false);
         else
-            told += (told.empty() ? "" : ". ") + text;
+            told += (told.empty() ? "" : ". ") + fillIn(message(lineBreak ? 153 : 154), {names, name});
     }
     if (!told.empty()) tell(told, false);
     return *this;

@@ -330,6 +330,22 @@ constexpr MessageText kMessages[] = {
           "Werte für sich hält: Zeile(n) $",
      "The columns of the SDF file cannot be separated: the lines leave no reading in which each field keeps its "
      "values apart: line(s) $"},
+    {152, "Die Einstellungen konnten nicht in $ gesichert werden: die Datei würde größer als 16 MiB, mehr als eine "
+          "Konfigurationsdatei fassen kann",
+     "The settings could not be saved in $: the file would become larger than 16 MiB, more than a configuration file "
+     "may hold"},
+    {153, "$1: nicht gesichert, der Wert enthält einen Zeilenumbruch, den keine Zeile der Datei aufnehmen kann ($2 "
+          "behält den alten Wert; alle anderen Einstellungen sind gesichert)",
+     "$1: not saved, the value holds a line break, which no line of the file can hold ($2 keeps the old value; every "
+     "other setting was saved)"},
+    {154, "$1: nicht gesichert, der Wert enthält Bytes, die kein UTF-8-Text sind, in dem die Datei geschrieben wird ($2 "
+          "behält den alten Wert; alle anderen Einstellungen sind gesichert)",
+     "$1: not saved, the value holds bytes that are no UTF-8 text, which the file is written in ($2 keeps the old "
+     "value; every other setting was saved)"},
+    {155, "$ ist ein Ordner, keine Konfigurationsdatei", "$ is a folder, not a configuration file"},
+    {156, "Die Konfigurationsdatei $ ist größer als 16 MiB, mehr als eine Konfigurationsdatei fassen kann",
+     "The configuration file $ is larger than 16 MiB, more than a configuration file may hold"},
+    {157, "Die Konfigurationsdatei $1 kann nicht gelesen werden: $2", "The configuration file $1 cannot be read: $2"},
 };
 
 }  // namespace

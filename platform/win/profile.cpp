@@ -56,22 +56,47 @@ bool sameName(std::string_view a, std::string_view b) {
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 bool isUtf8(std::string_view text) {
+    // Most lines are ASCII, which is UTF-8 as it stands; only a line with other bytes is checked
+    // by the converter.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return true;
     std::string check;
     return ConvertMultiByte(CP_UTF8, CP_UTF8, text, check) && check == text;
 }
 
-// The file's text in UTF-8. A file whose bytes are not UTF-8 throughout was written in the
-// ANSI code page, as the platform the program's design assumes writes settings files and as
-// editors there save them: it is read as code page 1252 whole, so that it means what its author
-// wrote. A byte-order mark before the text stays where it is.
+// One line of a settings file in UTF-8: as it is where it is UTF-8, else read as code page 1252
+// (into `scratch`), the ANSI code page the platform the program's design assumes writes settings
+// files in and editors there save lines in. A line break is no part of a UTF-8 sequence, so a
+// line is valid or not by itself.
+std::string_view lineUtf8(std::string_view line, std::string& scratch) {
+    if (isUtf8(line))
+        return line;
+    ConvertMultiByte(1252, CP_UTF8, line, scratch);
+    return scratch;
+}
+
+// Hands each line of `text` with its line end as found to `visit`, until `visit` returns false;
+// the first line begins after a byte-order mark. Defined below.
+template <class Visit>
+void eachLine(std::string_view text, Visit&& visit);
+
+// The file's text in UTF-8. Each line is read in the encoding it is valid in: a line that is
+// UTF-8 as UTF-8, any other as code page 1252 (lineUtf8). A file mixes them where an ANSI
+// editor added a line to a UTF-8 file, or an earlier build stored a name in 1252: each line then
+// means what its author wrote. A byte-order mark before the text stays where it is.
 std::string utf8Text(std::string content) {
     const size_t lead = std::string_view(content).substr(0, kBom.size()) == kBom ? kBom.size() : 0;
-    const std::string_view body = std::string_view(content).substr(lead);
-    if (isUtf8(body))
+    if (isUtf8(std::string_view(content).substr(lead)))
         return content;
-    std::string text;
-    ConvertMultiByte(1252, CP_UTF8, body, text);
-    return content.substr(0, lead) + text;
+    std::string text = content.substr(0, lead);
+    text.reserve(content.size() + content.size() / 8);
+    std::string scratch;
+    eachLine(content, [&](std::string_view line, std::string_view end) {
+        text.append(lineUtf8(line, scratch));
+        text.append(end);
+        return true;
+    });
+    return text;
 }
 
 // What a line of the file is: a section's header with its name, a key with its name and value,
@@ -102,9 +127,8 @@ Parsed parse(std::string_view text) {
     return p;
 }
 
-// Hands each line of `text` (a byte-order mark before the first skipped) with its line end as
-// found to `visit`, until `visit` returns false. The lines are looked at one by one: reading a
-// value makes no table of the file's lines.
+// The lines are looked at one by one: reading a value, and writing one, makes no table of the
+// file's lines.
 template <class Visit>
 void eachLine(std::string_view text, Visit&& visit) {
     size_t i = text.substr(0, kBom.size()) == kBom ? kBom.size() : 0;
@@ -123,56 +147,6 @@ void eachLine(std::string_view text, Visit&& visit) {
         if (!visit(line, end))
             return;
     }
-}
-
-// The lines of a file the writer changes: views of the file's text, and of the lines it makes,
-// which `made` keeps in place.
-struct Line {
-    std::string_view lead;  // a byte-order mark before the first line: kept, but no part of it
-    std::string_view text;
-    std::string_view end;
-    Parsed parsed;
-};
-
-struct Lines {
-    std::vector<Line> lines;
-    std::deque<std::string> made;
-
-    std::string_view keep(std::string text) { return made.emplace_back(std::move(text)); }
-    // A line the writer makes, read as a line of the file would be.
-    Line make(std::string text, std::string_view end = "\r\n", std::string_view lead = {}) {
-        Line line;
-        line.lead = lead;
-        line.text = keep(std::move(text));
-        line.end = end;
-        line.parsed = parse(line.text);
-        return line;
-    }
-};
-
-Lines splitLines(std::string_view content) {
-    Lines result;
-    // Some editors start a UTF-8 file with a byte-order mark; it must not hide the first
-    // section's name.
-    const std::string_view bom = content.substr(0, kBom.size()) == kBom ? content.substr(0, kBom.size()) : std::string_view();
-    eachLine(content, [&](std::string_view text, std::string_view end) {
-        Line line;
-        line.lead = result.lines.empty() ? bom : std::string_view();
-        line.text = text;
-        line.end = end;
-        line.parsed = parse(text);
-        result.lines.push_back(line);
-        return true;
-    });
-    return result;
-}
-
-// Index of the header line of `section`, or lines.size().
-size_t findSection(const std::vector<Line>& lines, std::string_view section) {
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].parsed.kind == Parsed::Section && sameName(lines[i].parsed.name, section))
-            return i;
-    return lines.size();
 }
 
 // Opens `name` for `flags`; -1 (errno ENODEV) where it names no plain file. A named pipe
@@ -236,14 +210,16 @@ bool readFile(const std::string& fileName, std::string& content, bool& exists) {
     return ok;
 }
 
-// Reads the file, lets `edit` change its text and puts the result in its place, all under an
-// advisory lock (flock) of the file, so that two processes saving at once never mix their
-// writes and each keeps what the other wrote before it: the lock is taken before the file is
-// read and held until the new file is in place. A saver that waited for the lock finds the
-// name leading to the file the other saver put in place, and takes that file's lock in turn.
-// A file the user may not write is not written (false, its bytes kept), though the folder
-// would let a new file be renamed over it; one he may write where no new file can take its
-// place is written where it lies (writeInPlace). A missing file is made, empty, to be locked.
+// Reads the file, lets `edit` make its new text from the old (false: nothing is written, errno
+// as `edit` left it) and puts the result in its place, all under an advisory lock (flock) of
+// the file, so that two processes saving at once never mix their writes and each keeps what the
+// other wrote before it: the lock is taken before the file is read and held until the new file
+// is in place. A saver that waited for the lock finds the name leading to the file the other
+// saver put in place, and takes that file's lock in turn. A file the user may not write, or
+// whose mode gives no one the right to write it, is not written (false, errno EACCES, its bytes
+// kept), though the folder would let a new file be renamed over it; one he may write where no
+// new file can take its place is written where it lies (writeInPlace). A missing file is made,
+// empty, to be locked.
 std::atomic<int64_t> lockPatienceMs{10000};
 
 std::chrono::milliseconds lockPatience() { return std::chrono::milliseconds(lockPatienceMs.load()); }
@@ -252,7 +228,7 @@ std::chrono::milliseconds lockPatience() { return std::chrono::milliseconds(lock
 // thread.
 thread_local std::optional<std::chrono::steady_clock::time_point> sharedGiveUp;
 
-bool updateFile(const std::string& fileName, const std::function<void(std::string&)>& edit) {
+bool updateFile(const std::string& fileName, const std::function<bool(const std::string&, std::string&)>& edit) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
         // Replace the file a symbolic link points to, not the link; one another user planted in
         // a shared folder is not followed, nor written through.
@@ -296,56 +272,164 @@ bool updateFile(const std::string& fileName, const std::function<void(std::strin
             ::close(fd);
             continue;
         }
-        std::string content;
-        bool ok = readAll(fd, content);
+        // A file whose mode gives nobody the right to write it (0444) is kept as it is, also
+        // for the superuser, whom the mode does not bind: its owner froze the settings in it.
+        if ((held.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            ::close(fd);
+            errno = EACCES;
+            return false;
+        }
+        std::string old, content;
+        bool ok = readAll(fd, old) && edit(old, content);
         if (ok) {
-            const std::string old = content;
-            edit(content);
             ok = replaceFileWith(target, content);
             // The folder takes no file beside this one, or will not let it be renamed over (a
             // sticky bit), though the file itself is open here for writing.
             if (!ok && (errno == EACCES || errno == EPERM))
                 ok = writeInPlace(fd, content, old);
         }
+        const int why = errno;
         if (!ok && created)
             ::unlink(target.c_str());
         ::close(fd);
+        errno = why;
         return ok;
     }
     return false;
 }
 
-// Sets `key` of `section` to `value` in the lines of a file: in place where the key is there,
-// else after the section's last key, else in a new section at the end (after an empty line
-// where the file holds a section already).
-void setKey(Lines& file, std::string_view s, std::string_view k, const std::string& value) {
-    std::vector<Line>& lines = file.lines;
-    std::string keyLine = std::string(k) + "=" + value;
-    const size_t header = findSection(lines, s);
-    if (header < lines.size()) {
-        size_t insertAfter = header;
-        for (size_t i = header + 1; i < lines.size() && lines[i].parsed.kind != Parsed::Section; ++i) {
-            if (lines[i].parsed.kind != Parsed::Key)
-                continue;
-            if (sameName(lines[i].parsed.name, k)) {
-                lines[i] = file.make(std::move(keyLine), lines[i].end, lines[i].lead);
-                return;
-            }
-            insertAfter = i;
-        }
-        if (lines[insertAfter].end.empty())
-            lines[insertAfter].end = "\r\n";
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAfter) + 1, file.make(std::move(keyLine)));
-        return;
+// The text of a file with the keys of `entries` set in `section`, in UTF-8 whole (each line the
+// write does not change as lineUtf8 gives it): a key the section holds is set in its line
+// (the first of that name), a new one goes after the section's last key, and a section the file
+// lacks goes at its end with its keys, after an empty line where the file holds a section
+// already. A key named twice takes the later value. False (errno EFBIG) where the text would be
+// larger than an INI file may be, which no read would take: it is given up as soon as it
+// passes the limit.
+//
+// The file is walked twice, line by line, and no table of its lines is made: the first walk
+// finds the lines the keys go into, the second writes the new text, so that the write costs
+// the old text and the new one.
+bool withKeys(std::string_view old, std::string_view section,
+              const std::vector<std::pair<std::string, std::string>>& entries, std::string& out) {
+    struct Key {
+        std::string_view name;
+        std::string_view value;
+        const char* line = nullptr;  // the start of the line that holds it in `old`, if one does
+    };
+    std::vector<Key> keys;
+    for (const auto& [key, value] : entries) {
+        const std::string_view k = trim(key);
+        auto same = std::find_if(keys.begin(), keys.end(), [k](const Key& x) { return sameName(x.name, k); });
+        if (same != keys.end())
+            same->value = value;
+        else
+            keys.push_back(Key{k, value});
     }
-    const bool hasSection =
-        std::any_of(lines.begin(), lines.end(), [](const Line& l) { return l.parsed.kind == Parsed::Section; });
-    if (!lines.empty() && lines.back().end.empty())
-        lines.back().end = "\r\n";
-    if (hasSection && !trim(lines.back().text).empty())
-        lines.push_back(file.make(""));
-    lines.push_back(file.make("[" + std::string(s) + "]"));
-    lines.push_back(file.make(std::move(keyLine)));
+
+    // First walk: where the section is, its last key line, and each key's line.
+    const char* header = nullptr;     // the start of the section's header line
+    const char* lastInSection = nullptr;  // the start of its last key line, else of its header
+    bool inSection = false, anySection = false, lastLineBlank = true;
+    std::string scratch;
+    eachLine(old, [&](std::string_view raw, std::string_view) {
+        const std::string_view text = lineUtf8(raw, scratch);
+        const Parsed line = parse(text);
+        lastLineBlank = trim(text).empty();
+        if (line.kind == Parsed::Section) {
+            anySection = true;
+            inSection = !header && sameName(line.name, section);
+            if (inSection)
+                header = lastInSection = raw.data();
+        } else if (inSection && line.kind == Parsed::Key) {
+            lastInSection = raw.data();
+            for (Key& key : keys)
+                if (!key.line && sameName(key.name, line.name)) {
+                    key.line = raw.data();
+                    break;
+                }
+        }
+        return true;
+    });
+
+    // The new text never takes more room than the limit: a piece that would pass it ends the
+    // write, and the text grows no further than the limit (a file of 1252 letters grows as its
+    // lines become UTF-8).
+    bool tooLarge = false;
+    out.clear();
+    size_t estimate = old.size() + section.size() + 8;
+    for (const Key& key : keys)
+        estimate += key.name.size() + key.value.size() + 3;
+    out.reserve(std::min<size_t>(estimate, kMaxProfileBytes));
+    auto add = [&](std::string_view piece) {
+        if (tooLarge)
+            return;
+        const size_t need = out.size() + piece.size();
+        if (need > kMaxProfileBytes) {
+            tooLarge = true;
+            return;
+        }
+        if (need > out.capacity())
+            out.reserve(std::min<size_t>(std::max(need, 2 * out.capacity()), kMaxProfileBytes));
+        out.append(piece);
+    };
+    auto keyLine = [&](const Key& key) {
+        add(key.name);
+        add("=");
+        add(key.value);
+    };
+    auto newKeys = [&] {
+        for (const Key& key : keys)
+            if (!key.line) {
+                keyLine(key);
+                add("\r\n");
+            }
+    };
+    // The keys set in lines of their own, in the order of the file.
+    std::vector<const Key*> inPlace;
+    for (const Key& key : keys)
+        if (key.line)
+            inPlace.push_back(&key);
+    std::sort(inPlace.begin(), inPlace.end(), [](const Key* a, const Key* b) { return a->line < b->line; });
+    const bool anyNew = inPlace.size() < keys.size();
+    size_t next = 0;
+    std::string_view lastEnd;
+    bool anyLine = false;
+    if (old.substr(0, kBom.size()) == kBom)
+        add(kBom);
+    // Second walk: the new text.
+    eachLine(old, [&](std::string_view raw, std::string_view end) {
+        anyLine = true;
+        lastEnd = end;
+        if (next < inPlace.size() && inPlace[next]->line == raw.data())
+            keyLine(*inPlace[next++]);
+        else
+            add(lineUtf8(raw, scratch));
+        if (raw.data() == lastInSection && anyNew) {
+            // The new keys follow the section's last key, on a line of their own.
+            add(end.empty() ? std::string_view("\r\n") : end);
+            newKeys();
+        } else {
+            add(end);
+        }
+        return !tooLarge;
+    });
+    if (!header) {
+        if (anyLine && lastEnd.empty())
+            add("\r\n");
+        if (anySection && !lastLineBlank)
+            add("\r\n");
+        add("[");
+        add(section);
+        add("]\r\n");
+        newKeys();
+    }
+    if (tooLarge) {
+        out.clear();
+        out.shrink_to_fit();
+        errno = EFBIG;
+        return false;
+    }
+    return true;
 }
 
 bool storable(std::string_view section, std::string_view key, std::string_view value) {
@@ -363,11 +447,28 @@ bool storable(std::string_view section, std::string_view key, std::string_view v
 ProfileValueFault profileValueFault(std::string_view value) {
     if (value.find_first_of("\r\n") != std::string_view::npos)
         return ProfileValueFault::LineBreak;
-    // The file is written in UTF-8 whole; bytes of another encoding would make it a file of
-    // two, which the reader takes for one in code page 1252.
+    // The file is written in UTF-8 whole; a line holding bytes of another encoding would be
+    // read as code page 1252, its UTF-8 letters mangled with them.
     if (!isUtf8(value))
         return ProfileValueFault::NotUtf8;
     return ProfileValueFault::None;
+}
+
+int profileReadFault(const std::string& fileName) {
+    const std::string name = osName(fileName);
+    struct stat st;
+    if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return EISDIR;
+    const int fd = openPlain(name, O_RDONLY);
+    if (fd < 0)
+        return errno;
+    int fault = 0;
+    if (::fstat(fd, &st) != 0)
+        fault = errno;
+    else if (static_cast<uint64_t>(st.st_size) > kMaxProfileBytes)
+        fault = EFBIG;
+    ::close(fd);
+    return fault;
 }
 
 bool GetPrivateProfileString(const std::string& section, const std::string& key, std::string& value,
@@ -423,19 +524,10 @@ bool WritePrivateProfileStrings(const std::string& section,
     for (const auto& [key, value] : entries)
         if (!storable(section, key, value))
             return false;
-    return updateFile(fileName, [&](std::string& content) {
-        // A file written in code page 1252 is written anew in UTF-8 whole, so that no file
-        // holds text of both.
-        const std::string text = utf8Text(std::move(content));
-        Lines file = splitLines(text);
-        for (const auto& [key, value] : entries)
-            setKey(file, trim(section), trim(key), value);
-        content.clear();
-        for (const Line& line : file.lines) {
-            content += line.lead;
-            content += line.text;
-            content += line.end;
-        }
+    return updateFile(fileName, [&](const std::string& content, std::string& text) {
+        // Written in UTF-8 whole: a line the file held in code page 1252 is written as the
+        // letters it was read as, so that no file holds text of both.
+        return withKeys(content, trim(section), entries, text);
     });
 }
 

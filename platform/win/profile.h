@@ -6,12 +6,13 @@
 // or keys counts. Lines may end in CR LF, LF or CR; lines we write end in CR LF, and the lines
 // we do not change keep their bytes. Lines whose first non-blank byte is ";" are comments.
 // Values are read whole, with blanks and TABs removed at both ends, quotes kept.
-// Text is UTF-8: a file whose bytes are not UTF-8 throughout is read as code page 1252 (the
-// ANSI code page other programs and editors write settings files in), and a write into such a
-// file writes it anew in UTF-8 whole, its other sections and keys converted.
+// Text is UTF-8: each line is read in the encoding it is valid in, a line that is UTF-8 as
+// UTF-8 and any other as code page 1252 (the ANSI code page other programs and editors write
+// settings files and their lines in), and a write writes the whole file in UTF-8, the lines of
+// 1252 converted.
 // File names are UTF-8 paths; "\" is taken as "/". A name that leads to no plain file (a
 // named pipe, a device), or to a file larger than kMaxProfileBytes, holds no values and takes
-// none.
+// none; a write that would make a file larger than that is refused, the file as it was.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -32,6 +33,11 @@ constexpr uint64_t kMaxProfileBytes = 16u << 20;
 enum class ProfileValueFault { None, LineBreak, NotUtf8 };
 ProfileValueFault profileValueFault(std::string_view value);
 
+// Why the file `fileName` cannot be read as an INI file, as an errno value: 0 where it can be
+// (or is missing: ENOENT), EISDIR for a folder, ENODEV for a named pipe or a device, EFBIG for a
+// file larger than kMaxProfileBytes, else the system's reason for refusing to open it (EACCES).
+int profileReadFault(const std::string& fileName);
+
 // The value of `key` in `section`; false (and `value` empty) when the file, the section or
 // the key is missing.
 bool GetPrivateProfileString(const std::string& section, const std::string& key, std::string& value,
@@ -45,10 +51,12 @@ std::vector<std::string> GetPrivateProfileSectionNames(const std::string& fileNa
 // empty line when the file holds a section already; every other line keeps its bytes. The
 // file is replaced only once the new text is written completely, and under an advisory lock
 // (flock) of the file taken before it is read, so that writers in several processes never
-// lose each other's keys. False when the file cannot be read, or the user may not write it
-// (its bytes kept), or the new file cannot be made, or when a name or the value cannot be
-// stored in a line (profileValueFault, "]" in the section, "=" in the key, an empty section
-// or key).
+// lose each other's keys. False, the file as it was, when the file cannot be read, or the
+// user may not write it or its mode lets nobody write it (0444, also for the superuser; errno
+// EACCES), or the new file cannot be made, or it would be larger than kMaxProfileBytes (errno
+// EFBIG), or when a name or the value cannot be stored in a line (profileValueFault, "]" in
+// the section, "=" in the key, an empty section or key). The write takes memory for the old
+// text and the new one, no table of the lines.
 bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                const std::string& fileName);
 // Sets every key of `entries` in `section` as WritePrivateProfileString sets one, the file

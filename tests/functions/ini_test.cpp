@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -186,8 +188,9 @@ TEST_F(IniTest, SavesOfSeveralProcessesAtOnceLoseNoKey) {
 
 // A settings file the user may not write (mode 0444, a way to freeze settings) is not written,
 // though its folder would take a new file renamed over it: the write gives FALSE and the file
-// keeps its bytes. Run as an unprivileged user (a child that drops the superuser's ids), as the
-// mode does not bind the superuser.
+// keeps its bytes. The mode decides: the superuser, whom the system lets write it, leaves it as
+// it is too; and an unprivileged user (a child that drops the superuser's ids), whom the system
+// does not let write it, is refused as well.
 TEST_F(IniTest, AFileTheUserMayNotWriteIsNotWritten) {
     const std::string frozen = "[Config]\r\nA=1\r\n";
     put(frozen);
@@ -197,6 +200,11 @@ TEST_F(IniTest, AFileTheUserMayNotWriteIsNotWritten) {
         ASSERT_EQ(::chown(path().c_str(), nobody, nobody), 0);
     }
     fs::permissions(path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // The mode decides, not whether this user could write: the superuser, whom the system lets
+    // write any file, keeps it as it is too.
+    EXPECT_FALSE(WRITEINISTRING("Config", "A", "2", path()));
+    EXPECT_FALSE(WRITEINISTRINGS("Config", {{"A", "2"}, {"B", "3"}}, path()));
+    EXPECT_EQ(bytes(), frozen);
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(3);
@@ -355,6 +363,12 @@ TEST_F(IniTest, AFileInCodePage1252IsReadAsItAndWrittenAnewInUtf8) {
         {"code page 1252 after a byte-order mark", "\xEF\xBB\xBF[Config]\r\nFilter=M\xFCller\r\n", "Müller",
          "\xEF\xBB\xBF[Config]\r\nFilter=Müller\r\nB=2\r\n"},
         {"1252 bytes that look like a UTF-8 lead", "[Config]\nFilter=\xC3\n", "Ã", "[Config]\nFilter=Ã\nB=2\r\n"},
+        // A line an ANSI editor added to a UTF-8 file, or a name an earlier build stored in
+        // 1252: each line means what its author wrote, and the write makes the file UTF-8.
+        {"UTF-8 with one line of 1252", "[Config]\r\nFilter=NAME = 'Jö'\r\nPath=/daten/M\xFCller\r\n",
+         "NAME = 'Jö'", "[Config]\r\nFilter=NAME = 'Jö'\r\nPath=/daten/Müller\r\nB=2\r\n"},
+        {"1252 in a file of UTF-8 lines", "\xEF\xBB\xBF[Config]\r\nNote=Grüße\r\nFilter=J\xF6rg\r\n", "Jörg",
+         "\xEF\xBB\xBF[Config]\r\nNote=Grüße\r\nFilter=Jörg\r\nB=2\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -394,6 +408,56 @@ TEST_F(IniTest, AFileLargerThanAnIniFileIsNeitherReadNorWritten) {
     EXPECT_EQ(fs::file_size(path()), win::kMaxProfileBytes + 1);
     fs::resize_file(path(), size);
     EXPECT_EQ(GETINISTRING("Config", "B", path()), "2");
+}
+
+// A write that would make the file larger than a read takes is refused (errno EFBIG), the file
+// as it was, as every setting in it would be lost to the next read: a key added to a file at
+// the limit, a value grown past it, and a file of 1252 letters that the UTF-8 rewrite makes
+// larger (each letter of 0x80 to 0xFF takes two or three bytes). A write that stays within
+// the limit, up to its last byte, is made.
+TEST_F(IniTest, AWriteThatWouldMakeTheFileTooLargeToReadIsRefused) {
+    const std::string head = "[Config]\r\nA=1\r\n";
+    auto fill = [&](char byte, uint64_t size) {
+        std::string text = head;
+        while (text.size() + 2 < size) text += std::string(std::min<uint64_t>(78, size - text.size() - 2), byte) + "\r\n";
+        text.append(size - text.size(), '\n');
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string before;
+        std::pair<std::string, std::string> key;
+        bool written;
+    } cases[] = {
+        {"a new key in a file at the limit", fill(';', win::kMaxProfileBytes), {"B", "2"}, false},
+        {"a new key that just fits", fill(';', win::kMaxProfileBytes - 5), {"B", "2"}, true},
+        {"a value grown past the limit", fill(';', win::kMaxProfileBytes - 5), {"A", "1234567"}, false},
+        {"9 MiB of 1252 letters written anew in UTF-8", fill('\xE9', 9u << 20), {"A", "2"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.before.size(), win::kMaxProfileBytes);
+        put(c.before);
+        errno = 0;
+        EXPECT_EQ(WRITEINISTRING("Config", c.key.first, c.key.second, path()), c.written);
+        if (c.written) {
+            EXPECT_EQ(GETINISTRING("Config", c.key.first, path()), c.key.second);
+            EXPECT_LE(fs::file_size(path()), win::kMaxProfileBytes);
+        } else {
+            EXPECT_EQ(errno, EFBIG);
+            EXPECT_TRUE(bytes() == c.before) << "the file changed";
+            EXPECT_EQ(GETINISTRING("Config", "A", path()), "1");
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "no temporary file left";
+    }
+    // Several values at once are refused whole.
+    put(fill(';', win::kMaxProfileBytes - 5));
+    EXPECT_FALSE(WRITEINISTRINGS("Config", {{"A", "2"}, {"B", "2"}, {"C", "3"}}, path()));
+    EXPECT_EQ(GETINISTRING("Config", "A", path()), "1");
+    // A new file that would be larger than the limit is not made.
+    fs::remove(path());
+    EXPECT_FALSE(WRITEINISTRING("Config", "A", std::string(win::kMaxProfileBytes, 'x'), path()));
+    EXPECT_FALSE(fs::exists(path()));
 }
 
 // Writes made together (the exit's: the window's place, then the settings) wait for a lock

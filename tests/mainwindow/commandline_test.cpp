@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -374,13 +376,20 @@ TEST(Batch, StandardErrorTellsWarningsAsWarningsAndNamesTheSettingsFile) {
         std::string file;
         std::string content;  // none: the file does not exist
         std::string said;
+        std::function<void(const std::filesystem::path&)> make = {};  // in place of the content
     } cases[] = {
         {"gone.mcf", "", "error: The configuration file gone.mcf does not exist"},
         {"other.mcf", "[Config]\nFileFormatIn=csv\n", "error: Error in the MIRVANO configuration file: other.mcf"},
+        {"folder.mcf", "", "error: folder.mcf is a folder, not a configuration file",
+         [](const std::filesystem::path& f) { std::filesystem::create_directory(f); }},
+        {"big.mcf", std::string(kJob),
+         "error: The configuration file big.mcf is larger than 16 MiB, more than a configuration file may hold",
+         [](const std::filesystem::path& f) { std::filesystem::resize_file(f, (16u << 20) + 1); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         if (!c.content.empty()) writeFile(dir / c.file, c.content);
+        if (c.make) c.make(dir / c.file);
         run = runProgram(dir, {"a.csv", "c.csv", QString::fromStdString(c.file)});
         EXPECT_GT(run.status, 0) << run.errors;
         EXPECT_NE(run.errors.find(c.said), std::string::npos) << run.errors;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <QClipboard>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <sys/file.h>
@@ -21,6 +23,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/statusbar.h"
 #include "platform/win/profile.h"
+#include "ui/texts.h"
 
 namespace {
 
@@ -589,10 +592,9 @@ std::string exitsSaying(Program& p) {
 // their folder would take a new file renamed over them: a settings file saved from the form
 // keeps its bytes and the status bar says it could not be written (message 36), and the
 // program INI keeps its bytes at exit and a warning on standard error says the settings were
-// not saved. The mode does not bind the superuser: ctest runs this once more as an unprivileged
-// user (SettingsAsAnOrdinaryUser).
+// not saved. The mode decides, so the superuser, whom the system lets write them, keeps them
+// too; ctest runs this once more as an unprivileged user (SettingsAsAnOrdinaryUser).
 TEST(Settings, AWriteProtectedSettingsFileOrIniIsNotWrittenAndTheUserIsTold) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes a write-protected file; SettingsAsAnOrdinaryUser runs this";
     Program p("frozen");
     const std::string frozen = "[Config]\r\nProgIdent=mirvano\r\nLanguage=english\r\nFileFormatIn=csv\r\n";
     const auto readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
@@ -646,6 +648,22 @@ namespace {
 // Whether `bytes` are UTF-8 text throughout.
 bool isUtf8(const std::string& bytes) { return QString::fromUtf8(bytes).toUtf8().toStdString() == bytes; }
 
+// The part of the status bar's message that its label shows: the longest beginning of its
+// text that the label's font fits into the label's width (the rest is cut off at the right).
+std::string visibleStatusText(Program& p) {
+    QApplication::processEvents();
+    const QString text = QString::fromStdString(p.shell->STATUSBAR()->GETTEXT());
+    QLabel* shown = nullptr;
+    for (QLabel* label : p.shell->STATUSBAR()->HANDLE()->findChildren<QLabel*>())
+        if (label->text() == text && label->isVisible()) shown = label;
+    if (!shown) return {};
+    const QFontMetrics metrics(shown->font());
+    const int width = shown->contentsRect().width() - 2 * shown->margin() - 2 * shown->indent();
+    int fits = 0;
+    while (fits < text.size() && metrics.horizontalAdvance(text.left(fits + 1)) <= width) ++fits;
+    return text.left(fits).toStdString();
+}
+
 // A value that no line of a settings file can hold (a line break in a file's name or a field's,
 // a name whose bytes are not UTF-8) keeps only its own key from being saved: "Save
 // configuration" saves every other key, the file keeps what it held for that one, and the
@@ -674,10 +692,15 @@ TEST(Settings, AValueNoLineCanHoldIsLeftOutAndNamedWhileEveryOtherKeyIsSaved) {
     ui::setSettingsDialogChooser(previous);
     const std::string file = (p.dir / "job.mcf").string();
     EXPECT_EQ(p.shell->STATUSBAR()->ERRORTEXT(),
-              "These settings were not saved in " + file + ", as their value holds a line break, which no line of the file "
-              "can hold (the file keeps what it held for them; every other setting was saved): InputFile, FieldFilterGroup. "
-              "These settings were not saved in " + file + ", as their value holds bytes that are no UTF-8 text, which the "
-              "file is written in (the file keeps what it held for them; every other setting was saved): ConcatFile");
+              "InputFile, FieldFilterGroup: not saved, the value holds a line break, which no line of the file can hold (" +
+                  file + " keeps the old value; every other setting was saved). ConcatFile: not saved, the value holds "
+                  "bytes that are no UTF-8 text, which the file is written in (" + file +
+                  " keeps the old value; every other setting was saved)");
+    // The user reads the keys and the reason in a window of the default size, the file's long
+    // name after them.
+    ASSERT_EQ(p.shell->SIZE().WIDTH(), 768);
+    const std::string visible = visibleStatusText(p);
+    EXPECT_EQ(visible.rfind("InputFile, FieldFilterGroup: not saved, the value holds a line break", 0), 0u) << visible;
     const auto saved = iniEntries(file);
     std::vector<std::string> keys;
     for (const auto& e : saved) keys.push_back(e.first);
@@ -734,46 +757,75 @@ TEST(Settings, AnExitWaitsForALockAnotherProcessKeepsOnce) {
 // write settings files in) means what its author wrote: its filter, field names and paths
 // come into the form as the letters they are, and a save into it writes the whole file anew in
 // UTF-8, its other sections converted, from which the same values load again; the filter then
-// selects the records it names.
+// selects the records it names. So does a UTF-8 file that holds lines of 1252 (one an ANSI
+// editor added, a name an earlier build stored): each line is read in the encoding it is
+// valid in, so its UTF-8 filter selects the same records.
 TEST(Settings, ASettingsFileInCodePage1252IsReadAsWrittenAndSavedInUtf8) {
-    Program p("ansi-settings");
-    p.start();
-    const std::string job = (p.dir / "job.mcf").string();
-    writeFile(job, "[Config]\r\nProgIdent=mirvano\r\nLanguage=english\r\nFileFormatIn=csv\r\nCharacterSetIn=utf8\r\n"
-                   "HeaderLineIn=yes\r\nFileFormatOut=csv\r\nCharacterSetOut=utf8\r\nCsvFieldFrameOut=no\r\n"
-                   "InputFile=/daten/M\xFC" "ller/kunden.csv\r\nFieldFilterGroup=NAME;STRA\xDF" "E\r\nRecordFilterUse=yes\r\n"
-                   "RecordFilterPhrase=NAME = 'J\xF6' .OR. '\xFC' $ NAME\r\n\r\n[Other]\r\nNote=Gr\xFC\xDF" "e\r\n");
-    auto expectLoaded = [&](const char* when) {
-        SCOPED_TRACE(when);
-        EXPECT_EQ(p.form->ODCSINGLEDATENSATZ->TEXTVALUE(), "NAME = 'Jö' .OR. 'ü' $ NAME");
-        EXPECT_EQ(p.form->aFieldFilter, (std::vector<std::string>{"NAME", "STRAßE"}));
-        EXPECT_EQ(p.form->cFileIn, "/daten/Müller/kunden.csv");
-        EXPECT_TRUE(p.form->lInCSV && p.form->lOutCSV);
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"code page 1252",
+         "[Config]\r\nProgIdent=mirvano\r\nLanguage=english\r\nFileFormatIn=csv\r\nCharacterSetIn=utf8\r\n"
+         "HeaderLineIn=yes\r\nFileFormatOut=csv\r\nCharacterSetOut=utf8\r\nCsvFieldFrameOut=no\r\n"
+         "InputFile=/daten/M\xFC" "ller/kunden.csv\r\nFieldFilterGroup=NAME;STRA\xDF" "E\r\nRecordFilterUse=yes\r\n"
+         "RecordFilterPhrase=NAME = 'J\xF6' .OR. '\xFC' $ NAME\r\n\r\n[Other]\r\nNote=Gr\xFC\xDF" "e\r\n"},
+        {"UTF-8 with lines of 1252",
+         "[Config]\r\nProgIdent=mirvano\r\nLanguage=english\r\nFileFormatIn=csv\r\nCharacterSetIn=utf8\r\n"
+         "HeaderLineIn=yes\r\nFileFormatOut=csv\r\nCharacterSetOut=utf8\r\nCsvFieldFrameOut=no\r\n"
+         "InputFile=/daten/M\xFC" "ller/kunden.csv\r\nFieldFilterGroup=NAME;STRAßE\r\nRecordFilterUse=yes\r\n"
+         "RecordFilterPhrase=NAME = 'Jö' .OR. 'ü' $ NAME\r\n\r\n[Other]\r\nNote=Gr\xFC\xDF" "e\r\n"},
     };
-    p.form->cCmdConfig = job;
-    p.form->BUTLOADCMDINIPAR();
-    p.form->cCmdConfig.clear();
-    expectLoaded("loaded");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program p("ansi-settings");
+        p.start();
+        const std::string job = (p.dir / "job.mcf").string();
+        writeFile(job, c.file);
+        const std::string input = (p.dir / "in.csv").string();
+        auto expectLoaded = [&](const char* when, const std::string& inputFile) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(p.form->ODCSINGLEDATENSATZ->TEXTVALUE(), "NAME = 'Jö' .OR. 'ü' $ NAME");
+            EXPECT_EQ(p.form->aFieldFilter, (std::vector<std::string>{"NAME", "STRAßE"}));
+            EXPECT_EQ(p.form->cFileIn, inputFile);
+            EXPECT_TRUE(p.form->lInCSV && p.form->lOutCSV);
+        };
+        // A real conversion with the loaded filter: it selects the records it names.
+        auto expectConverted = [&](const char* when) {
+            SCOPED_TRACE(when);
+            writeFile(p.dir / "in.csv", "NAME;STRASSE;ORT\r\nJörg;Weg 1;Bonn\r\nAnna;Hof 2;Köln\r\nMüller;Gasse 3;Ulm\r\n");
+            std::filesystem::remove(p.dir / "out.csv");
+            p.form->cCmdFileIn = input;
+            p.form->BUTDATEIOEFFNEN();
+            p.form->cCmdFileOut = (p.dir / "out.csv").string();
+            p.form->BUTDATEISPEICHERN();
+            EXPECT_EQ(apptest::readFile(p.dir / "out.csv"), "Jörg;Weg 1;Bonn\r\nMüller;Gasse 3;Ulm\r\n");
+            p.form->cCmdFileIn.clear();
+            p.form->cCmdFileOut.clear();
+            p.form->CLOSEINPUT();
+        };
+        p.form->cCmdConfig = job;
+        p.form->BUTLOADCMDINIPAR();
+        p.form->cCmdConfig.clear();
+        expectLoaded("loaded", "/daten/Müller/kunden.csv");
+        expectConverted("loaded");
 
-    p.form->BUTSAVECMDINIPAR(job);
-    const std::string saved = apptest::readFile(job);
-    EXPECT_TRUE(isUtf8(saved)) << saved;
-    EXPECT_NE(saved.find("RecordFilterPhrase=NAME = 'Jö' .OR. 'ü' $ NAME\r\n"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("\r\n\r\n[Other]\r\nNote=Grüße\r\n"), std::string::npos) << saved;
+        // Saved after the run, which made its input the one to remember.
+        p.form->BUTSAVECMDINIPAR(job);
+        const std::string saved = apptest::readFile(job);
+        EXPECT_TRUE(isUtf8(saved)) << saved;
+        EXPECT_NE(saved.find("RecordFilterPhrase=NAME = 'Jö' .OR. 'ü' $ NAME\r\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("FieldFilterGroup=NAME;STRAßE\r\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("\r\n\r\n[Other]\r\nNote=Grüße\r\n"), std::string::npos) << saved;
 
-    p.form.reset();
-    p.form = std::make_unique<ui::DTAMIRVANO>(p.shell.get());
-    p.form->INIT({});
-    p.form->BUTLOADCMDINIPAR(job);
-    expectLoaded("saved and loaded again");
-    EXPECT_EQ(apptest::readFile(job), saved);
-
-    writeFile(p.dir / "in.csv", "NAME;STRASSE;ORT\r\nJörg;Weg 1;Bonn\r\nAnna;Hof 2;Köln\r\nMüller;Gasse 3;Ulm\r\n");
-    p.form->cCmdFileIn = (p.dir / "in.csv").string();
-    p.form->BUTDATEIOEFFNEN();
-    p.form->cCmdFileOut = (p.dir / "out.csv").string();
-    p.form->BUTDATEISPEICHERN();
-    EXPECT_EQ(apptest::readFile(p.dir / "out.csv"), "Jörg;Weg 1;Bonn\r\nMüller;Gasse 3;Ulm\r\n");
+        p.form.reset();
+        p.form = std::make_unique<ui::DTAMIRVANO>(p.shell.get());
+        p.form->INIT({});
+        p.form->BUTLOADCMDINIPAR(job);
+        expectLoaded("saved and loaded again", input);
+        EXPECT_EQ(apptest::readFile(job), saved);
+        expectConverted("saved and loaded again");
+    }
 }
 
 // A file far larger than a settings file, named where the settings file belongs (a data file
@@ -788,8 +840,81 @@ TEST(Settings, AFileLargerThanASettingsFileIsRefused) {
     std::filesystem::resize_file(big, win::kMaxProfileBytes + 1);
     engine::ReportRecorder recorder;
     p.start({"", "", big});
-    EXPECT_EQ(recorder.lastError(), p.form->message(52) + ": " + big);
+    EXPECT_EQ(recorder.lastError(),
+              "The configuration file " + big + " is larger than 16 MiB, more than a configuration file may hold");
     EXPECT_TRUE(p.form->lInSDF);
+}
+
+// A settings file refused at the start is named with why: a folder as a folder, a file the
+// user may not read with the system's reason; in German as in English. The superuser reads
+// every file: ctest runs the unreadable case as an unprivileged user (SettingsAsAnOrdinaryUser).
+TEST(Settings, ARefusedSettingsFileIsNamedWithWhy) {
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* english;  // $ the file's name
+        const char* german;
+    } cases[] = {
+        {"a folder", [](const std::filesystem::path& f) { std::filesystem::create_directory(f); },
+         "$ is a folder, not a configuration file", "$ ist ein Ordner, keine Konfigurationsdatei"},
+        {"a file the user may not read",
+         [](const std::filesystem::path& f) {
+             writeFile(f, "[Config]\r\nProgIdent=mirvano\r\n");
+             std::filesystem::permissions(f, std::filesystem::perms::none);
+         },
+         "The configuration file $ cannot be read: Permission denied",
+         "Die Konfigurationsdatei $ kann nicht gelesen werden: Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "a file the user may not read" && ::geteuid() == 0) continue;
+        Program p("refused-settings");
+        writeFile(p.ini(), "[Config]\r\nProgIdent=mirvano\r\nFileFormatIn=sdf\r\nLanguage=english\r\n");
+        const std::filesystem::path file = p.dir / "job.mcf";
+        c.make(file);
+        auto said = [&](std::string text) { return text.replace(text.find('$'), 1, file.string()); };
+        engine::ReportRecorder recorder;
+        ui::gbSprache = ui::kEnglish;
+        p.start({"", "", file.string()});
+        EXPECT_EQ(recorder.lastError(), said(c.english));
+        EXPECT_TRUE(p.form->lInSDF);
+        // The same file loaded again by a German form.
+        ui::gbSprache = ui::kGerman;
+        p.form->cCmdConfig = file.string();
+        p.form->BUTLOADCMDINIPAR();
+        ui::gbSprache = ui::kEnglish;
+        EXPECT_EQ(recorder.lastError(), said(c.german));
+        EXPECT_TRUE(p.form->lInSDF);
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    }
+}
+
+// A save that would make the settings file larger than a read takes (16 MiB) is refused, the
+// file as it was, and named with why: "Save configuration" in the status bar, the exit's save
+// of the program INI on standard error.
+TEST(Settings, ASaveThatWouldPassTheSizeLimitIsRefusedAndTold) {
+    Program p("settings-limit");
+    p.start();
+    showForm(p);
+    std::string full = "[Config]\r\nProgIdent=mirvano\r\nLanguage=english\r\n";
+    while (full.size() + 80 < win::kMaxProfileBytes) full += ";" + std::string(77, '-') + "\r\n";
+    const std::string job = (p.dir / "full.mcf").string();
+    writeFile(job, full);
+    auto previous = ui::setSettingsDialogChooser([&](const ui::SettingsDialogRequest&) { return job; });
+    click(p.form->OCCBUTSAVECMDINIPAR);
+    ui::setSettingsDialogChooser(previous);
+    EXPECT_EQ(p.shell->STATUSBAR()->ERRORTEXT(), "The settings could not be saved in " + job +
+                                                     ": the file would become larger than 16 MiB, more than a "
+                                                     "configuration file may hold");
+    EXPECT_TRUE(apptest::readFile(job) == full) << "the settings file changed";
+
+    // The program INI so full that the window's place, written first, does not fit either.
+    while (full.size() + 10 < win::kMaxProfileBytes) full += ";\r\n";
+    writeFile(p.ini(), full);
+    EXPECT_EQ(exitsSaying(p), "warning: The settings could not be saved in " + p.ini() +
+                                  ": the file would become larger than 16 MiB, more than a configuration file may "
+                                  "hold\n");
+    EXPECT_TRUE(apptest::readFile(p.ini()) == full) << "the program INI changed";
 }
 
 }  // namespace

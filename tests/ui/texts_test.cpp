@@ -135,6 +135,8 @@ TEST(MessageTable, EveryNumberInUseHasItsTextInBothLanguages) {
                           134, 135, 136, 137, 138, 139, 140, 141, 142, 143, 144, 145, 146, 147, 150, 151};
     for (int n = 4; n <= 56; ++n) used.insert(n);
     used.insert({148, 149});  // settings a save leaves out, with the reason
+    used.insert({152, 153, 154});  // a save past the size limit; the keys left out, named first
+    used.insert({155, 156, 157});  // a settings file refused: a folder, too large, unreadable
     std::set<int> present;
     for (const auto& m : ui::messageTable()) {
         EXPECT_TRUE(present.insert(m.number).second) << m.number;
