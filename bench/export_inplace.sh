@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Peak memory of an export over a large existing file in a folder that takes no new file, which
 # the export writes where the file lies: a file of BENCH_EXPORT_MB megabytes (default 1024) in
-# such a folder, replaced by a BMP of 2000 x 1500 (9 MB) and by one of 5000 x 4000 (60 MB), each
-# as a user the folder refuses (run as root: the unprivileged user 65534 through setpriv; run as
-# another user: the folder is made read-only to him). Only the bytes the picture goes over are
-# kept to be put back, in memory up to 64 MiB and beyond that in a file of the temporary folder:
-# target, what the export adds to the peak stays below 64 MiB plus the picture's size, whatever
-# the old file's size. The status is non-zero where a run passed it or did not write in place.
-# Not a timed test: the times are for orientation only. MIRVANO_BUILD_DIR chooses the build
-# directory (default build/).
+# such a folder, replaced by a BMP of 2000 x 1500 (9 MB), of 5000 x 4000 (60 MB, its old bytes
+# kept in memory) and of 6000 x 4000 (72 MB, kept in a temporary file), each as a user the folder
+# refuses (run as root: the unprivileged user 65534 through setpriv; run as another user: the
+# folder is made read-only to him). Only the bytes the picture goes over are kept to be put
+# back, in memory up to 64 MiB and beyond that in a file of the temporary folder: target, what
+# the export adds to the peak stays below 64 MiB plus the picture's size, whatever the old
+# file's size. The status is non-zero where a run passed it or did not write in place. Not a
+# timed test: the times are for orientation only. MIRVANO_BUILD_DIR chooses the build directory
+# (default build/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MIRVANO_BUILD_DIR:-$root/build}
@@ -26,7 +27,7 @@ if [ "$(id -u)" = 0 ]; then
   "${as[@]}" true || { echo 'the unprivileged user 65534 cannot run programs through setpriv' >&2; exit 2; }
 fi
 over=0
-for size in '2000 1500' '5000 4000'; do
+for size in '2000 1500' '5000 4000' '6000 4000'; do
   # The old file: real blocks, not a hole, so that reading it costs what it would.
   rm -f "$folder/picture.bmp"
   chmod 755 "$folder"
