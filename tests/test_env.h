@@ -96,6 +96,32 @@ inline std::filesystem::path temp_dir(const std::string& tag) {
     return base;
 }
 
+// fs.protected_symlinks turned off for the test's life where it is on and may be turned off,
+// so that what refuses a planted link is this program and not the kernel; put back after.
+class KernelLinkProtectionOff {
+public:
+    KernelLinkProtectionOff() {
+        std::ifstream(kSetting) >> was_;
+        if (was_ == "1") changed_ = static_cast<bool>(std::ofstream(kSetting) << "0" << std::flush);
+        std::ifstream(kSetting) >> now_;
+    }
+    ~KernelLinkProtectionOff() {
+        if (changed_) std::ofstream(kSetting) << was_ << std::flush;
+    }
+    // Whether the kernel follows such links now, leaving it to the program to refuse them.
+    bool off() const { return now_ == "0"; }
+    std::string said() const {
+        if (now_.empty()) return "fs.protected_symlinks unknown (not readable)";
+        if (now_ == "0") return std::string("fs.protected_symlinks=0") + (changed_ ? " (turned off for the test)" : "");
+        return "fs.protected_symlinks=" + now_ + " (could not be turned off: the kernel refuses these links as well)";
+    }
+
+private:
+    static constexpr const char* kSetting = "/proc/sys/fs/protected_symlinks";
+    std::string was_, now_;
+    bool changed_ = false;
+};
+
 // The whole content of a file as bytes ("" when it cannot be read).
 inline std::string readAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

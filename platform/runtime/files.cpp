@@ -30,25 +30,27 @@ std::string nativeName(const std::string& name) {
 }
 
 int openFile(const std::string& name, int flags) {
-    std::string path = nativeName(name);
+    const std::string path = nativeName(name);
+    int fd;
     if (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) {
         // A name opened to be written is followed through its links as the outputs follow
-        // theirs: a link another user planted in a sticky folder (/tmp) is refused whatever
-        // fs.protected_symlinks says, so that a run of root neither writes nor empties nor
-        // creates a file where such a link leads. The file reached is then opened without
-        // following a link that took its place meanwhile.
+        // theirs: a link another user planted in a sticky folder (/tmp), a folder on the way
+        // or the file itself, is refused whatever fs.protected_symlinks says, so that a run of
+        // root neither writes nor empties nor creates a file where such a link leads. The file
+        // reached is then opened without following a link put on its way meanwhile; a name of
+        // the process's own descriptors (/dev/stdout, /dev/fd/N) opens what the descriptor
+        // holds, a pipe, a socket or a file since deleted as well.
         int refused = 0;
-        path = win::followLinks(path, &refused);
+        fd = win::openFollowed(path, flags, 0666, &refused);
         if (refused) {
             setError(refused);
             return -1;
         }
-        flags |= O_NOFOLLOW;
+    } else {
+        do {
+            fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
     }
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         setError(errno);
         return -1;

@@ -13,8 +13,10 @@ constexpr int FO_WRITE = 1;
 constexpr int FO_READWRITE = 2;
 
 // A name opened for writing (FOpen for writing, FCreate, FAppendOpen) is followed through its
-// symbolic links, and one another user planted in a sticky folder is refused (EACCES), as
-// win::followLinks refuses it: nothing is then opened, created or emptied.
+// symbolic links, and one another user planted in a sticky folder, a folder on the way or the
+// file itself, is refused (EACCES), as win::followLinks refuses it: nothing is then opened,
+// created or emptied. A name of the process's own descriptors (/dev/stdout, /dev/stderr,
+// /dev/fd/N) opens what the descriptor holds: a pipe, a socket, a file since deleted.
 //
 // Opens an existing file; the low two bits of `mode` are the access (0 read, 1 write,
 // 2 read-write), sharing bits are accepted and ignored. Gives a handle or -1.

@@ -1,14 +1,23 @@
 #include "platform/win/plainfile.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/openat2.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <random>
 
 #include "platform/win/filehandle.h"
@@ -118,43 +127,200 @@ bool readPlainFile(const std::string& path, std::string& bytes, uint64_t limit) 
 
 namespace {
 
-// Whether the system would keep this process from following `link`: a link in a sticky folder
-// anybody may write, owned by neither this process's user nor the folder's. Following it by
-// hand here must not pass by what the system refuses (fs.protected_symlinks), whether or not the
-// system is set to refuse it.
-bool guardedLink(const fs::path& link) {
-    struct stat l {}, folder {};
-    const fs::path parent = link.has_parent_path() ? link.parent_path() : fs::path(".");
-    if (::lstat(link.c_str(), &l) != 0 || ::stat(parent.c_str(), &folder) != 0) return false;
-    return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) && l.st_uid != ::geteuid() &&
-           l.st_uid != folder.st_uid;
+// Whether the system would keep this process from following the link `l` describes, which lies
+// in `folder`: a link in a sticky folder anybody may write, owned by neither this process's
+// user nor the folder's. Following it by hand here must not pass by what the system refuses
+// (fs.protected_symlinks), whether or not the system is set to refuse it.
+bool guardedLink(const struct stat& l, const std::string& folder) {
+    struct stat f {};
+    if (::stat(folder.c_str(), &f) != 0) return false;
+    return (f.st_mode & S_ISVTX) && (f.st_mode & S_IWOTH) && l.st_uid != ::geteuid() && l.st_uid != f.st_uid;
+}
+
+bool onProc(const std::string& folder) {
+    struct statfs s {};
+    return ::statfs(folder.c_str(), &s) == 0 && s.f_type == PROC_SUPER_MAGIC;
+}
+
+std::string join(const std::string& at, const std::string& name) {
+    if (at.empty()) return name;
+    return at.back() == '/' ? at + name : at + "/" + name;
+}
+
+// The text of the link at `path`, or nothing with errno.
+std::optional<std::string> linkText(const std::string& path) {
+    std::string text(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+        if (n < 0) return std::nullopt;
+        if (size_t(n) < text.size()) {
+            text.resize(size_t(n));
+            return text;
+        }
+        text.resize(text.size() * 2);
+    }
+}
+
+// A copy of the descriptor `path` names where it is one of this process's own
+// (/proc/<this process>/fd/N, or its thread's), leading to the file `path` leads to; -1 with
+// errno otherwise.
+int ownDescriptor(const std::string& path) {
+    const fs::path p(path);
+    const std::string number = p.filename().string();
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos || number.size() > 9) {
+        errno = ENOENT;
+        return -1;
+    }
+    struct stat folder {}, own {}, thread {}, named {}, copy {};
+    if (::stat(p.parent_path().c_str(), &folder) != 0 || ::stat(path.c_str(), &named) != 0) return -1;
+    const bool mine = (::stat("/proc/self/fd", &own) == 0 && own.st_dev == folder.st_dev && own.st_ino == folder.st_ino) ||
+                      (::stat("/proc/thread-self/fd", &thread) == 0 && thread.st_dev == folder.st_dev &&
+                       thread.st_ino == folder.st_ino);
+    if (!mine) {
+        errno = ENOENT;
+        return -1;
+    }
+    const int fd = ::fcntl(std::stoi(number), F_DUPFD_CLOEXEC, 0);
+    if (fd >= 0 && (::fstat(fd, &copy) != 0 || copy.st_dev != named.st_dev || copy.st_ino != named.st_ino)) {
+        ::close(fd);
+        errno = ENOENT;
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
 
-std::string followLinks(const std::string& path, int* refused) {
-    fs::path p(path);
-    std::error_code ec;
-    int why = 0;
-    // A loop of links ends here too; the file system then refuses the name.
-    for (int hops = 0; fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
-        if (hops == 40) {
-            why = ELOOP;
-            break;
-        }
-        if (guardedLink(p)) {
-            why = EACCES;
-            break;
-        }
-        const fs::path to = fs::read_symlink(p, ec);
-        if (ec) {
-            why = ec.value();
-            break;
-        }
-        p = to.is_absolute() ? to : p.parent_path() / to;
+std::string followLinks(const std::string& path, int* refused, bool* throughDescriptor) {
+    // Walked a name at a time, as the system walks it, so that a link is judged wherever it
+    // stands: a folder on the way as the file itself. What is walked so far (`at`) holds no
+    // link, except one of the process's own descriptors (`held`), which the system resolves.
+    std::deque<std::string> rest;
+    for (size_t from = 0; from <= path.size();) {
+        const size_t slash = std::min(path.find('/', from), path.size());
+        if (slash > from) rest.emplace_back(path, from, slash - from);
+        from = slash + 1;
     }
+    std::string at = !path.empty() && path[0] == '/' ? "/" : "";
+    bool held = false;
+    int why = 0;
+    int hops = 0;
+    while (!rest.empty()) {
+        const std::string name = std::move(rest.front());
+        rest.pop_front();
+        if (name == ".") continue;
+        if (name == ".." && !held) {
+            // `at` holds no link: its parent is what the system's ".." gives.
+            const size_t slash = at.rfind('/');
+            if (at.empty() || at == ".." || (at.size() >= 3 && at.compare(at.size() - 3, 3, "/..") == 0))
+                at = join(at, "..");
+            else if (slash == std::string::npos)
+                at.clear();
+            else if (at != "/")
+                at = slash == 0 ? "/" : at.substr(0, slash);
+            continue;
+        }
+        const std::string next = join(at, name);
+        struct stat l {};
+        if (::lstat(next.c_str(), &l) != 0) {
+            // Missing (a new file, or a folder not made yet) or not to be searched: the rest
+            // holds no link to follow, and the system tells the rest when it is opened.
+            at = next;
+            for (const std::string& r : rest) at = join(at, r);
+            break;
+        }
+        if (!S_ISLNK(l.st_mode)) {
+            at = next;
+            continue;
+        }
+        // A loop of links ends here; the file system then refuses the name.
+        if (++hops > 40) {
+            why = ELOOP;
+        } else if (guardedLink(l, at.empty() ? "." : at)) {
+            why = EACCES;
+        }
+        const std::optional<std::string> text = why ? std::nullopt : linkText(next);
+        if (!why && !text) why = errno;
+        if (why) {
+            at = next;
+            for (const std::string& r : rest) at = join(at, r);
+            break;
+        }
+        const std::string to = (*text)[0] == '/' ? *text : join(at.empty() ? "." : at, *text);
+        if (onProc(at.empty() ? "." : at)) {
+            // A process's own descriptor (/dev/stdout, /dev/fd/N lead here), folder or program:
+            // what it holds may have no name that leads to it (a pipe, a socket, a file since
+            // deleted, whose text then names another file), so the system's own resolution is
+            // kept wherever the text does not lead to the very file it holds. Nobody but the
+            // process plants such a link.
+            struct stat heldFile {}, named {};
+            if (::stat(next.c_str(), &heldFile) != 0 || ::stat(to.c_str(), &named) != 0 ||
+                heldFile.st_dev != named.st_dev || heldFile.st_ino != named.st_ino) {
+                at = next;
+                held = true;
+                continue;
+            }
+        }
+        std::deque<std::string> more;
+        for (size_t from = 0; from <= text->size();) {
+            const size_t slash = std::min(text->find('/', from), text->size());
+            if (slash > from) more.emplace_back(*text, from, slash - from);
+            from = slash + 1;
+        }
+        rest.insert(rest.begin(), more.begin(), more.end());
+        if ((*text)[0] == '/') {
+            at = "/";
+            held = false;
+        }
+    }
+    if (at.empty()) at = path.empty() ? path : ".";
     if (refused) *refused = why;
-    return p.string();
+    if (throughDescriptor) *throughDescriptor = held;
+    return at;
+}
+
+int openFollowed(const std::string& path, int flags, unsigned mode, int* refused) {
+    int why = 0;
+    bool held = false;
+    const std::string file = followLinks(path, &why, &held);
+    if (refused) *refused = why;
+    if (why) {
+        errno = why;
+        return -1;
+    }
+    const bool creating = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+    int fd;
+    if (held) {
+        // Through a process's own descriptor: the system resolves that link, and nobody else
+        // can put one in its place.
+        do {
+            fd = ::open(file.c_str(), flags | O_CLOEXEC, mode);
+        } while (fd < 0 && errno == EINTR);
+        // A socket cannot be opened anew (ENXIO): where the name is one of this process's own
+        // descriptors, that descriptor is taken as it is, as a shell's 1>&N takes it.
+        if (fd < 0 && errno == ENXIO) {
+            const int got = ownDescriptor(file);
+            if (got >= 0) return got;
+            errno = ENXIO;
+        }
+        return fd;
+    }
+    // The name leads through no link now: one put anywhere on its way meanwhile is refused
+    // (ELOOP), not followed.
+    struct open_how how {};
+    how.flags = uint64_t(flags | O_CLOEXEC);
+    how.mode = creating ? mode : 0;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    do {
+        fd = int(::syscall(SYS_openat2, AT_FDCWD, file.c_str(), &how, sizeof how));
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return fd;
+    // A system without openat2 (or a filter that keeps it out): the file itself at least is
+    // no link.
+    do {
+        fd = ::open(file.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
 void keepAttributes(const std::string& model, const std::string& file) {
@@ -269,45 +435,128 @@ bool writeInPlace(int fd, const std::string& bytes, const std::string& old) {
     return false;
 }
 
+std::atomic<uint64_t> keptInMemoryUpTo{uint64_t(64) << 20};
+
+namespace {
+
+bool preadAll(int fd, char* to, size_t size, uint64_t at) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::pread(fd, to + done, size - done, off_t(at + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;  // the file was cut meanwhile
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool pwriteAll(int fd, const char* from, size_t size, uint64_t at) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::pwrite(fd, from + done, size - done, off_t(at + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Copies `size` bytes from the start of `from` to the start of `to`, a piece at a time.
+bool copyStart(int from, int to, uint64_t size) {
+    std::string piece(size_t(std::min<uint64_t>(size, uint64_t(1) << 20)), '\0');
+    for (uint64_t at = 0; at < size;) {
+        const size_t n = size_t(std::min<uint64_t>(piece.size(), size - at));
+        if (!preadAll(from, piece.data(), n, at) || !pwriteAll(to, piece.data(), n, at)) return false;
+        at += n;
+    }
+    return true;
+}
+
+// An unnamed file in the temporary folder ($TMPDIR, else /tmp), gone when closed: never in the
+// folder of the file written in place, which takes no new file.
+int unnamedTempFile() {
+    const char* env = std::getenv("TMPDIR");
+    const std::string dir = env && *env ? env : "/tmp";
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+    // A file system without unnamed files: a named one, removed at once.
+    std::string name = join(dir, ".mirvano-kept-XXXXXX");
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.c_str());
+    return fd;
+}
+
+}  // namespace
+
+bool writeOverKeeping(int fd, const std::string& bytes, uint64_t oldSize) {
+    // Only the bytes the new ones go over are kept to be put back: the rest of a longer old
+    // file stays where it is until the new bytes are written, and only then is it cut off.
+    const uint64_t over = std::min<uint64_t>(oldSize, bytes.size());
+    std::string kept;
+    int keptFd = -1;
+    if (over <= keptInMemoryUpTo.load()) {
+        try {
+            kept.resize(size_t(over));
+        } catch (const std::bad_alloc&) {
+            errno = ENOMEM;
+            return false;
+        }
+        if (!preadAll(fd, kept.data(), kept.size(), 0)) return false;
+    } else {
+        keptFd = unnamedTempFile();
+        if (keptFd < 0) return false;
+        if (!copyStart(fd, keptFd, over)) {
+            const int why = errno;
+            ::close(keptFd);
+            errno = why;
+            return false;
+        }
+    }
+    // The new bytes on the disk first; the old file is cut to their length only then.
+    bool ok = pwriteAll(fd, bytes.data(), bytes.size(), 0) && ::fdatasync(fd) == 0;
+    if (ok && bytes.size() < oldSize) ok = ::ftruncate(fd, off_t(bytes.size())) == 0;
+    if (!ok) {
+        const int why = errno;
+        // The old length (a longer new picture grew the file) and the bytes gone under the new
+        // ones.
+        if (keptFd >= 0)
+            copyStart(keptFd, fd, over);
+        else
+            pwriteAll(fd, kept.data(), kept.size(), 0);
+        if (::ftruncate(fd, off_t(oldSize)) == 0) ::fdatasync(fd);
+        if (keptFd >= 0) ::close(keptFd);
+        errno = why;
+        return false;
+    }
+    if (keptFd >= 0) ::close(keptFd);
+    // The new length on the disk too; the old bytes behind it are gone by now.
+    return bytes.size() >= oldSize || ::fdatasync(fd) == 0;
+}
+
 bool replaceOrWriteInPlace(const std::string& path, const std::string& bytes, std::string* error) {
     if (replaceFileWith(path, bytes, error)) return true;
     const int why = errno;
     // Refused by the folder (no new file, or no rename over another user's file under a sticky
     // bit), or by the file itself, which opening it tells below; a guarded link is refused.
-    int refused = 0;
-    const std::string target = followLinks(path, &refused);
-    if ((why != EACCES && why != EPERM) || refused) {
+    if (why != EACCES && why != EPERM) {
         errno = why;
         return false;
     }
-    // The file as it lies, no link in its place meanwhile, nothing made where it is missing,
+    // The file as it lies, no link put on its way meanwhile, nothing made where it is missing,
     // and only a regular file: no device is opened nor a pipe waited for.
-    const int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int refused = 0;
+    const int fd = openFollowed(path, O_RDWR | O_NONBLOCK | O_NOCTTY, 0, &refused);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0) ::close(fd);
         errno = why;
         return false;
     }
-    // Its bytes, to be put back where the new ones cannot be written.
-    std::string old;
-    int reason = 0;
-    try {
-        old.resize(st.st_size > 0 ? size_t(st.st_size) : 0);
-        size_t done = 0;
-        while (done < old.size()) {
-            const ssize_t n = ::pread(fd, old.data() + done, old.size() - done, off_t(done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                reason = n < 0 ? errno : EIO;
-                break;
-            }
-            done += size_t(n);
-        }
-    } catch (const std::bad_alloc&) {
-        reason = ENOMEM;
-    }
-    if (!reason && !writeInPlace(fd, bytes, old)) reason = errno;
+    const int reason = writeOverKeeping(fd, bytes, st.st_size > 0 ? uint64_t(st.st_size) : 0) ? 0 : errno;
     ::close(fd);
     if (reason) return failWith(error, "cannot write " + path + ": " + std::strerror(reason), reason);
     return true;

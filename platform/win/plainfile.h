@@ -7,6 +7,7 @@
 // name without waiting, takes only a regular file, and reads no more than the size it had when
 // it was opened; a writer replaces only a regular file, and the file keeps what the user gave
 // it: its permissions, its owner and group, the link that points at it.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -24,14 +25,26 @@ int openPlainFile(const std::string& path, uint64_t* size);
 // errno, where it is refused or cannot be read.
 bool readPlainFile(const std::string& path, std::string& bytes, uint64_t limit);
 
-// The file a name leads to: `path` with its symbolic links followed (also a link whose target
-// does not exist yet). A file is replaced there, so that the link keeps pointing at it. A link
-// the system guards is not followed: one in a folder anybody may write whose sticky bit is set
-// (/tmp), made by a user who is neither this process's nor the folder's owner, as another user
-// plants one for a name he expects a program run by root to write. The path then ends at that
-// link and `*refused` (where given) is EACCES; a loop of links ends at a link with ELOOP; 0
-// where the path ends at no link.
-std::string followLinks(const std::string& path, int* refused = nullptr);
+// The file a name leads to: `path` with its symbolic links followed wherever they stand, a
+// folder on the way as the file itself (also a link whose target does not exist yet). A file
+// is replaced there, so that the link keeps pointing at it. A link the system guards is not
+// followed: one in a folder anybody may write whose sticky bit is set (/tmp), made by a user
+// who is neither this process's nor the folder's owner, as another user plants one for a name
+// he expects a program run by root to write. The path then ends at that link (with the rest of
+// the name behind it) and `*refused` (where given) is EACCES; a loop of links ends at a link
+// with ELOOP; 0 where no link stopped the walk.
+//
+// A link of the process's own descriptors, folder or program (/dev/stdout, /dev/fd/N and
+// /proc/self/fd/N lead there) is followed by the name it shows only where that name leads to
+// the very file it holds; one that holds a pipe, a socket or a file since deleted stays in the
+// path (`*throughDescriptor` true), for the system to open what it holds.
+std::string followLinks(const std::string& path, int* refused = nullptr, bool* throughDescriptor = nullptr);
+
+// Opens the file `path` leads to (followLinks) with open(2)'s `flags` and `mode`; a link
+// followLinks refuses is refused with its reason in errno and `*refused`, nothing opened,
+// created or emptied. The name it leads to is opened so that a link put anywhere on its way
+// meanwhile is refused (ELOOP), not followed. The descriptor (close-on-exec), or -1 with errno.
+int openFollowed(const std::string& path, int flags, unsigned mode = 0666, int* refused = nullptr);
 
 // Gives `file` the permissions of `model` (its mode, its access control list and other
 // extended attributes, and its owner and group where the user may give them), so that a file
@@ -54,9 +67,18 @@ bool replaceFileWith(const std::string& path, const std::string& bytes, std::str
 // `old` (the bytes it held) is put back. False with errno.
 bool writeInPlace(int fd, const std::string& bytes, const std::string& old);
 
+// Writes `bytes` over the file `fd` holds (open for reading and writing, `oldSize` bytes long),
+// where it lies, keeping only the old bytes the new ones go over, to be put back where the
+// write fails: in memory up to keptInMemoryUpTo bytes, beyond that in an unnamed file of the
+// temporary folder ($TMPDIR, else /tmp). The file is cut to the new length only once the new
+// bytes are on the disk; a failure before that leaves the old bytes and the old length. False
+// with errno (where only the sync of the new length fails, the file holds the new bytes).
+bool writeOverKeeping(int fd, const std::string& bytes, uint64_t oldSize);
+extern std::atomic<uint64_t> keptInMemoryUpTo;  // 64 MiB; lowered by tests
+
 // As replaceFileWith, and where the folder takes no new file beside the file (one the user may
 // not write to), or its sticky bit keeps the user from renaming over another user's file, a
-// regular file the user may read and write there is written where it lies (writeInPlace): it
+// regular file the user may read and write there is written where it lies (writeOverKeeping): it
 // keeps its permissions, owner and group, and a file with other hard links keeps sharing the
 // new bytes with them. A link the system guards stays refused, and nothing new is made where
 // the folder takes no file. False with the reason in `*error` and errno; the file then holds

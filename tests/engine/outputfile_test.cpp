@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <iostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -319,8 +320,11 @@ TEST(Replacement, ATableAndMemoReplacedByAKilledRunAreLeftAPair) {
 // following links, whatever the system is set to, or the file it leads to is replaced.
 TEST(FollowLinks, ALinkAnotherUserPlantedInAStickyFolderIsNotFollowed) {
     if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can make links of other users to test with";
+    const mirvano_test::KernelLinkProtectionOff kernel;
+    RecordProperty("kernel", kernel.said());
+    std::cout << "[   NOTE   ] ran with " << kernel.said() << std::endl;
     const fs::path dir = mirvano_test::temp_dir("planted-links");
-    const fs::path victim = dir / "victim.ini";
+    const fs::path victim = dir / "victim.ini", fresh = dir / "new.ini";
     mirvano_test::writeAll(victim, "[S]\nK=old\n");
     const fs::path shared = dir / "shared", mine = dir / "mine", given = dir / "given";
     for (const fs::path& d : {shared, mine, given}) fs::create_directories(d);
@@ -329,33 +333,47 @@ TEST(FollowLinks, ALinkAnotherUserPlantedInAStickyFolderIsNotFollowed) {
     // A sticky folder anybody may write that belongs to the link's owner: his to point as he likes.
     fs::permissions(given, fs::perms::all | fs::perms::sticky_bit);
     ASSERT_EQ(::chown(given.c_str(), 65534, 65534), 0);
-    const auto link = [&](const fs::path& at, uid_t owner) {
-        fs::create_symlink(victim, at);
+    const auto link = [&](const fs::path& at, uid_t owner, const fs::path& to) {
+        fs::create_symlink(to, at);
         EXPECT_EQ(::lchown(at.c_str(), owner, owner), 0);
         return at;
     };
+    // Links to the folder the files lie in, on the way to them.
+    const fs::path plantedDir = link(shared / "d", 65534, dir), ownDir = link(shared / "ownd", 0, dir),
+                   givenDir = link(given / "gd", 65534, dir);
     const struct {
-        fs::path name;
+        fs::path name, file, link;  // the name, the file it leads to, the link on the way
         bool followed;
     } cases[] = {
-        {link(shared / "planted", 65534), false},
-        {link(shared / "own", 0), true},
-        {link(mine / "open", 65534), true},
-        {link(given / "given", 65534), true},
+        {link(shared / "planted", 65534, victim), victim, shared / "planted", false},
+        {link(shared / "own", 0, victim), victim, shared / "own", true},
+        {link(mine / "open", 65534, victim), victim, mine / "open", true},
+        {link(given / "given", 65534, victim), victim, given / "given", true},
+        {plantedDir / "victim.ini", victim, plantedDir, false},
+        {plantedDir / "new.ini", fresh, plantedDir, false},
+        {ownDir / "victim.ini", victim, ownDir, true},
+        {givenDir / "new.ini", fresh, givenDir, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.string());
         int refused = -1;
         const std::string to = engine::followLinks(c.name.string(), &refused);
         EXPECT_EQ(refused, c.followed ? 0 : EACCES);
-        EXPECT_EQ(fs::path(to), c.followed ? victim : c.name);
-        mirvano_test::writeAll(victim, "[S]\nK=old\n");
+        EXPECT_EQ(fs::path(to), c.followed ? c.file : c.name);
+        const auto reset = [&] {
+            fs::remove(fresh);
+            mirvano_test::writeAll(victim, "[S]\nK=old\n");
+        };
+        const auto was = [&] { return fs::exists(c.file) ? mirvano_test::readAll(c.file) : std::string("none"); };
+        reset();
+        const std::string before = was();
         std::string error;
         EXPECT_EQ(win::replaceFileWith(c.name.string(), "new", &error), c.followed) << error;
-        EXPECT_EQ(mirvano_test::readAll(victim), c.followed ? "new" : "[S]\nK=old\n");
-        mirvano_test::writeAll(victim, "[S]\nK=old\n");
+        EXPECT_EQ(was(), c.followed ? "new" : before);
+        reset();
         EXPECT_EQ(win::WritePrivateProfileString("S", "K", "new", c.name.string()), c.followed);
-        EXPECT_EQ(mirvano_test::readAll(victim), c.followed ? "[S]\nK=new\n" : "[S]\nK=old\n");
-        EXPECT_TRUE(fs::is_symlink(c.name));
+        // A file made anew takes the line ends a new settings file gets.
+        EXPECT_EQ(was(), !c.followed ? before : c.file == victim ? "[S]\nK=new\n" : "[S]\r\nK=new\r\n");
+        EXPECT_TRUE(fs::is_symlink(c.link));
     }
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -462,31 +463,51 @@ TEST(OutputFiles, AnotherUsersOutputInAStickyFolderIsRefusedBeforeTheFirstRecord
 }
 
 // A link another user planted in a shared sticky folder for the name a run of the superuser
-// writes is not followed, as the system does not follow it: the file it leads to stays as it is.
+// writes, the file itself or a folder on its way, is not followed, as the system does not
+// follow it: the file it leads to stays as it is, and nothing is created where it leads.
 TEST(OutputFiles, ALinkAnotherUserPlantedInAStickyFolderIsNotWrittenThrough) {
     if (!batch_test::ready()) GTEST_SKIP() << "the program is not built or python3-dbfread is missing";
     if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can make a link of another user to test with";
+    const mirvano_test::KernelLinkProtectionOff kernel;
+    RecordProperty("kernel", kernel.said());
+    std::cout << "[   NOTE   ] ran with " << kernel.said() << std::endl;
+    if (!kernel.off()) GTEST_SKIP() << kernel.said();
     const fs::path dir = mirvano_test::temp_dir("planted-output");
     writeAll(dir / "in.csv", "NAME;NUM\r\n\"x\";1\r\n");
     writeAll(dir / "victim", "keep\n");
+    // A folder only root may enter, holding a file of its own.
+    const fs::path inner = dir / "inner";
+    fs::create_directories(inner);
+    fs::permissions(inner, fs::perms::owner_all);
+    writeAll(inner / "out.csv", "precious\n");
     const fs::path shared = dir / "shared";
     fs::create_directories(shared);
     fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
-    std::set<std::string> made;
-    for (const char* name : {"out.csv", "out.dbf"}) {
-        SCOPED_TRACE(name);
-        fs::create_symlink(dir / "victim", shared / name);
-        ASSERT_EQ(::lchown((shared / name).c_str(), 65534, 65534), 0);
-        writeAll(dir / "job.mcf", batch_test::settings(batch_test::kCsvIn + (name == std::string("out.csv") ? kCsvOut : batch_test::kDbfOut)));
-        const int status = batch_test::runBatch(dir, "in.csv", (shared / name).string(), (dir / "job.mcf").string());
+    fs::create_symlink(inner, shared / "d");
+    ASSERT_EQ(::lchown((shared / "d").c_str(), 65534, 65534), 0);
+    std::set<std::string> made{"d"};
+    const struct {
+        std::string name;  // below the sticky folder
+        bool dbf;
+    } cases[] = {{"out.csv", false}, {"out.dbf", true}, {"d/out.csv", false}, {"d/new.csv", false}, {"d/new.dbf", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.name.find('/') == std::string::npos) {
+            fs::create_symlink(dir / "victim", shared / c.name);
+            ASSERT_EQ(::lchown((shared / c.name).c_str(), 65534, 65534), 0);
+            made.insert(c.name);
+        }
+        writeAll(dir / "job.mcf", batch_test::settings(batch_test::kCsvIn + (c.dbf ? batch_test::kDbfOut : kCsvOut)));
+        const int status = batch_test::runBatch(dir, "in.csv", (shared / c.name).string(), (dir / "job.mcf").string());
         const std::string log = readAll(dir / "log");
         EXPECT_NE(status, 0) << log;
-        EXPECT_NE(log.find("error: Error when writing the file " + (shared / name).string() + " (Permission denied)"),
+        EXPECT_NE(log.find("error: Error when writing the file " + (shared / c.name).string() + " (Permission denied)"),
                   std::string::npos)
             << log;
         EXPECT_EQ(readAll(dir / "victim"), "keep\n");
-        EXPECT_TRUE(fs::is_symlink(shared / name));
-        made.insert(name);
+        EXPECT_EQ(readAll(inner / "out.csv"), "precious\n");
+        EXPECT_EQ(namesIn(inner), (std::set<std::string>{"out.csv"})) << "the run made a file where the link leads";
+        for (const std::string& link : made) EXPECT_TRUE(fs::is_symlink(shared / link)) << link;
         EXPECT_EQ(namesIn(shared), made) << "the run left a file beside the link";
     }
 }

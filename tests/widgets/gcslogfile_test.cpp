@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -442,31 +443,124 @@ TEST(GcsLogFile, APipeNobodyReadsCostsOneWaitAndCloseWritesWhatIsPendingForARead
     EXPECT_TRUE(got == expected) << got.size() << " of " << expected.size() << " bytes arrived as written";
 }
 
+// A log named after one of the process's own streams (/dev/stdout, /dev/stderr, /dev/fd/N,
+// /proc/self/fd/N) opens what that stream holds, a pipe or a socket as under `prog | cat`:
+// every line arrives, also through another opening for writing (FOpen) after the log.
+TEST(GcsLogFile, ALogOnAStreamOfItsOwnReachesThePipeOrSocketBehindIt) {
+    constexpr int kLines = 3000;  // more than a pipe holds, so the writer waits for the reader
+    auto line = [](int i) { return std::to_string(i) + " " + std::string(100, 'x'); };
+    const struct {
+        const char* name;
+        int fd;
+    } streams[] = {{"/dev/stdout", 1}, {"/dev/stderr", 2}, {"/dev/fd/7", 7}, {"/proc/self/fd/7", 7}};
+    for (const bool socket : {false, true}) {
+        for (const auto& s : streams) {
+            SCOPED_TRACE(std::string(s.name) + (socket ? " on a socket" : " on a pipe"));
+            int ends[2];
+            ASSERT_EQ(socket ? ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) : ::pipe(ends), 0);
+            const int readEnd = ends[0], writeEnd = ends[1];
+            const pid_t writer = ::fork();
+            ASSERT_GE(writer, 0);
+            if (writer == 0) {
+                ::alarm(20);
+                std::signal(SIGPIPE, SIG_IGN);
+                if (::dup2(writeEnd, s.fd) != s.fd) ::_exit(3);
+                ::close(readEnd);
+                if (writeEnd != s.fd) ::close(writeEnd);
+                bool all = true;
+                {
+                    GCSLOGFILE log(rt::Value(std::string(s.name)));
+                    if (!log.ISOPEN()) ::_exit(4);
+                    for (int i = 0; i < kLines; ++i) all = log.WRITE(rt::Value(line(i))) && all;
+                    all = log.CLOSE() && all;
+                }
+                const int h = rt::FOpen(s.name, rt::FO_WRITE);
+                if (h < 0) ::_exit(5);
+                all = rt::FWrite(h, "end\r\n") == 5 && all;
+                rt::FClose(h);
+                ::_exit(all ? 0 : 1);
+            }
+            ::close(writeEnd);
+            std::string got;
+            char buf[65536];
+            for (ssize_t n; (n = ::read(readEnd, buf, sizeof buf)) != 0;) {
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) break;
+                got.append(buf, size_t(n));
+            }
+            ::close(readEnd);
+            int status = 0;
+            ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "status " << status << " (4: the log was not open, 5: FOpen failed)";
+            std::string expected;
+            for (int i = 0; i < kLines; ++i) expected += line(i) + "\r\n";
+            expected += "end\r\n";
+            EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), kLines + 1);
+            EXPECT_TRUE(got == expected) << got.size() << " of " << expected.size() << " bytes arrived as written";
+        }
+    }
+}
+
+// A descriptor whose file was deleted meanwhile: a log, FCreate and FOpen on its name write into
+// the file it holds, as a shell's `>/dev/fd/N` does; no file is created under the name its
+// link shows ("... (deleted)").
+TEST(GcsLogFile, ALogOnADescriptorWhoseFileWasDeletedWritesIntoIt) {
+    const fs::path dir = mirvano_test::temp_dir("logdeleted");
+    const struct {
+        const char* what;
+        std::function<bool(const std::string&)> write;  // writes "new\r\n" on the name
+        std::string expected;
+    } openers[] = {
+        {"log appending",
+         [](const std::string& n) {
+             GCSLOGFILE l{rt::Value(n)};
+             return l.ISOPEN() && l.WRITE(rt::Value("new")) && l.CLOSE();
+         },
+         "old\r\nnew\r\n"},
+        {"log emptying",
+         [](const std::string& n) {
+             GCSLOGFILE l(rt::Value(n), T, F, F, F);
+             return l.ISOPEN() && l.WRITE(rt::Value("new")) && l.CLOSE();
+         },
+         "new\r\n"},
+        {"FCreate",
+         [](const std::string& n) {
+             const int h = rt::FCreate(n);
+             const bool ok = h >= 0 && rt::FWrite(h, "new\r\n") == 5;
+             if (h >= 0) rt::FClose(h);
+             return ok;
+         },
+         "new\r\n"},
+        {"FOpen to write",
+         [](const std::string& n) {
+             const int h = rt::FOpen(n, rt::FO_WRITE);
+             const bool ok = h >= 0 && rt::FWrite(h, "new\r\n") == 5;
+             if (h >= 0) rt::FClose(h);
+             return ok;
+         },
+         "new\r\n"},
+    };
+    for (const auto& o : openers) {
+        for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+            SCOPED_TRACE(std::string(o.what) + " on " + prefix + "N");
+            const fs::path file = dir / "held.log";
+            put(file, "old\r\n");
+            const int held = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(::unlink(file.c_str()), 0);
+            EXPECT_TRUE(o.write(prefix + std::to_string(held)));
+            char buf[64] = {};
+            const ssize_t n = ::pread(held, buf, sizeof buf, 0);
+            ::close(held);
+            EXPECT_EQ(std::string(buf, size_t(std::max<ssize_t>(n, 0))), o.expected);
+            EXPECT_TRUE(fs::is_empty(dir)) << "a file was created: " << fs::directory_iterator(dir)->path();
+            for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+        }
+    }
+}
+
 namespace {
-
-// fs.protected_symlinks turned off for the test's life where it is on and may be turned off,
-// so that what refuses a planted link is this program and not the kernel; put back after.
-class KernelLinkProtectionOff {
-public:
-    KernelLinkProtectionOff() {
-        std::ifstream(kSetting) >> was_;
-        if (was_ == "1") changed_ = static_cast<bool>(std::ofstream(kSetting) << "0" << std::flush);
-        std::ifstream(kSetting) >> now_;
-    }
-    ~KernelLinkProtectionOff() {
-        if (changed_) std::ofstream(kSetting) << was_ << std::flush;
-    }
-    std::string said() const {
-        if (now_.empty()) return "fs.protected_symlinks unknown (not readable)";
-        if (now_ == "0") return std::string("fs.protected_symlinks=0") + (changed_ ? " (turned off for the test)" : "");
-        return "fs.protected_symlinks=" + now_ + " (could not be turned off: the kernel refuses these links as well)";
-    }
-
-private:
-    static constexpr const char* kSetting = "/proc/sys/fs/protected_symlinks";
-    std::string was_, now_;
-    bool changed_ = false;
-};
 
 // The bytes of a file, or nothing where there is none.
 std::optional<std::string> contentOf(const fs::path& p) {
@@ -476,15 +570,15 @@ std::optional<std::string> contentOf(const fs::path& p) {
 
 }  // namespace
 
-// A name that leads through a link another user planted in a shared sticky folder (/tmp), for a
-// log a program run by root writes: the log is not opened (ISOPEN FALSE, LASTERROR EACCES),
-// and the file the link leads to is neither appended to nor emptied nor created; nor do the
-// runtime's other openings for writing follow it. Root's own link there, and a link in a folder
-// without the sticky bit or of the link's owner, are followed as the outputs follow them: the
-// file it leads to then fares as one named directly.
+// A name that leads through a link another user planted in a shared sticky folder (/tmp), the
+// file itself or a folder on its way, for a log a program run by root writes: the log is not
+// opened (ISOPEN FALSE, LASTERROR EACCES), and the file the link leads to is neither appended
+// to nor emptied nor created; nor do the runtime's other openings for writing follow it. Root's
+// own link there, and a link in a folder without the sticky bit or of the link's owner, are
+// followed as the outputs follow them: the file it leads to then fares as one named directly.
 TEST(GcsLogFile, ALinkAnotherUserPlantedInAStickyFolderIsNotFollowed) {
     if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can make links of other users to test with";
-    const KernelLinkProtectionOff kernel;
+    const mirvano_test::KernelLinkProtectionOff kernel;
     RecordProperty("kernel", kernel.said());
     std::cout << "[   NOTE   ] ran with " << kernel.said() << std::endl;
     const fs::path dir = mirvano_test::temp_dir("logplanted");
@@ -500,16 +594,27 @@ TEST(GcsLogFile, ALinkAnotherUserPlantedInAStickyFolderIsNotFollowed) {
         EXPECT_EQ(::lchown(at.c_str(), owner, owner), 0);
         return at;
     };
+    // A link to the folder the files lie in, on the way to them.
+    const fs::path planted = link(dir, shared / "d", 65534), own = link(dir, shared / "ownd", 0),
+                   open = link(dir, plain / "pd", 65534), givenDir = link(dir, given / "gd", 65534);
     const struct {
         fs::path name, to;
         bool followed;
+        fs::path link;  // the link on the way
     } cases[] = {
-        {link(victim, shared / "planted", 65534), victim, false},
-        {link(missing, shared / "dangling", 65534), missing, false},
-        {link(victim, shared / "own", 0), victim, true},
-        {link(missing, shared / "owndangling", 0), missing, true},
-        {link(victim, plain / "plain", 65534), victim, true},
-        {link(victim, given / "given", 65534), victim, true},
+        {link(victim, shared / "planted", 65534), victim, false, shared / "planted"},
+        {link(missing, shared / "dangling", 65534), missing, false, shared / "dangling"},
+        {link(victim, shared / "own", 0), victim, true, shared / "own"},
+        {link(missing, shared / "owndangling", 0), missing, true, shared / "owndangling"},
+        {link(victim, plain / "plain", 65534), victim, true, plain / "plain"},
+        {link(victim, given / "given", 65534), victim, true, given / "given"},
+        {planted / "victim.log", victim, false, planted},
+        {planted / "missing.log", missing, false, planted},
+        {planted / "plain" / ".." / "victim.log", victim, false, planted},
+        {own / "victim.log", victim, true, own},
+        {own / "missing.log", missing, true, own},
+        {open / "victim.log", victim, true, open},
+        {givenDir / "missing.log", missing, true, givenDir},
     };
     // Each opens the name, writes "new" where it could, and says whether it opened, with the
     // error where not.
@@ -560,7 +665,7 @@ TEST(GcsLogFile, ALinkAnotherUserPlantedInAStickyFolderIsNotFollowed) {
                 EXPECT_EQ(error, uint32_t(EACCES));
                 EXPECT_EQ(contentOf(c.to), before) << "the file the link leads to was touched";
             }
-            EXPECT_TRUE(fs::is_symlink(c.name));
+            EXPECT_TRUE(fs::is_symlink(c.link));
         }
     }
 }

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -168,6 +169,40 @@ TEST(ExportedFiles, AnExportKeepsTheFileItReplacesAndTheLinksToIt) {
         EXPECT_NE(e.write(aheadLink.string()), kFailed);
         EXPECT_TRUE(fs::is_symlink(aheadLink));
         EXPECT_TRUE(isThePicture(ahead));
+    });
+}
+
+// A link another user planted in a sticky folder on the way to the export's file (a folder link
+// there) is not followed: the file behind it keeps its bytes and nothing is created there; the
+// exports that have a result tell the failure. Root's own link there is followed.
+TEST(ExportedFiles, AFolderLinkAnotherUserPlantedInAStickyFolderIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can make a link of another user to test with";
+    const mirvano_test::KernelLinkProtectionOff kernel;
+    RecordProperty("kernel", kernel.said());
+    std::cout << "[   NOTE   ] ran with " << kernel.said() << std::endl;
+    if (!kernel.off()) GTEST_SKIP() << kernel.said();
+    Sources sources;
+    sources.inFoldersOfTheirOwn("export-planted", [](const Export& e, const fs::path& sub) {
+        const fs::path inner = sub / "inner", shared = sub / "shared";
+        fs::create_directories(inner);
+        fs::create_directories(shared);
+        fs::permissions(inner, fs::perms::owner_all);
+        fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+        mirvano_test::writeAll(inner / e.name, "the old bytes");
+        fs::create_symlink(inner, shared / "d");
+        ASSERT_EQ(::lchown((shared / "d").c_str(), 65533, 65533), 0);
+        fs::create_symlink(inner, shared / "mine");
+        for (const std::string name : {std::string(e.name), std::string("new-") + e.name}) {
+            SCOPED_TRACE(name);
+            EXPECT_NE(e.write((shared / "d" / name).string()), kDone);
+            EXPECT_EQ(mirvano_test::readAll(inner / e.name), "the old bytes");
+            EXPECT_EQ(std::distance(fs::directory_iterator(inner), fs::directory_iterator()), 1)
+                << "a file was made where the link leads";
+            EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 2)
+                << "a file was left beside the link";
+        }
+        EXPECT_NE(e.write((shared / "mine" / e.name).string()), kFailed);
+        EXPECT_TRUE(isThePicture(inner / e.name));
     });
 }
 
