@@ -330,6 +330,15 @@ constexpr MessageText kMessages[] = {
           "Werte für sich hält: Zeile(n) $",
      "The columns of the SDF file cannot be separated: the lines leave no reading in which each field keeps its "
      "values apart: line(s) $"},
+    {160, "$1 weitere Eingabedatei wurde nicht geschrieben: ein Ausgabename ohne Platzhalter nimmt nur die erste "
+          "Eingabedatei auf, $2",
+     "$1 further input file was not written: an output name without wildcards takes only the first input file, $2"},
+    {161, "$1 weitere Eingabedateien wurden ebenfalls nicht geschrieben: ein Ausgabename ohne Platzhalter nimmt nur "
+          "eine Eingabedatei auf",
+     "$1 further input files were not written either: an output name without wildcards takes only one input file"},
+    {162, "$1 weitere Eingabedatei wurde ebenfalls nicht geschrieben: ein Ausgabename ohne Platzhalter nimmt nur eine "
+          "Eingabedatei auf",
+     "$1 further input file was not written either: an output name without wildcards takes only one input file"},
 };
 
 }  // namespace
