@@ -135,6 +135,7 @@ TEST(MessageTable, EveryNumberInUseHasItsTextInBothLanguages) {
                           134, 135, 136, 137, 138, 139, 140, 141, 142, 143, 144, 145, 146, 147, 150, 151};
     for (int n = 4; n <= 56; ++n) used.insert(n);
     used.insert({148, 149});  // settings a save leaves out, with the reason
+    used.insert({160, 161, 162});  // the batch's further inputs: one, and none written into the output
     std::set<int> present;
     for (const auto& m : ui::messageTable()) {
         EXPECT_TRUE(present.insert(m.number).second) << m.number;
