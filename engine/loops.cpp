@@ -466,7 +466,8 @@ void outputCleanUp(db::DBSERVER* table) {
 // character: those the recodings could not hold (the counts of the reader, the writer and the
 // tables) and those the CSV frame rules replaced (the sink's count), taken after each record,
 // so that what the width pass, an index or a rejected record read is left out. Only a
-// recoding into an 8-bit code page can lose a character: the others are not looked at.
+// recoding into an 8-bit code page can lose a character, and a table's text read into UTF-8,
+// where a byte its code page leaves undefined becomes U+FFFD: the others are not looked at.
 template <class Table>
 class LossWatch {
 public:
@@ -476,8 +477,11 @@ public:
         auto unicode = [](Charset c) { return c == Charset::UTF8 || c == Charset::UTF16; };
         if (reader && reader->input() != reader->working() && !unicode(reader->working())) readerLost_ = &reader->lost();
         if (writer && writer->working() != writer->output() && !unicode(writer->output())) writer_ = writer;
-        if (inTable && inTable->recodes() && inTable->textCodePage() != kUtf8CodePage) inTable_ = inTable;
         if (outTable && outTable->recodes()) outTable_ = outTable;
+        // A table's text read into UTF-8 loses only the bytes its code page leaves undefined, as
+        // U+FFFD; where a recoding into an 8-bit code page follows, that one counts them as "?".
+        if (inTable && inTable->recodes() && (inTable->textCodePage() != kUtf8CodePage || (!writer_ && !outTable_)))
+            inTable_ = inTable;
         any_ = readerLost_ || writer_ || inTable_ || outTable_ || replaced_;
         seen_ = total();
     }

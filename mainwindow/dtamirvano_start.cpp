@@ -339,6 +339,7 @@ DTAMIRVANO& DTAMIRVANO::INIT(const std::vector<std::string>& arguments) {
                 if (!told) engine::reportFailure(rt::StrTran(message(refused[i]), "$", outputs[i]));
             }
             bool stopped = false;
+            bool firstWritten = false;  // the first input's step wrote its output
             for (size_t i = 0; i < inputs.size(); ++i) {
                 // The user closed the window, or a signal asked the program to end: the rest
                 // of the batch is not run.
@@ -357,6 +358,7 @@ DTAMIRVANO& DTAMIRVANO::INIT(const std::vector<std::string>& arguments) {
                     cCmdFileOut = outputs[i];
                     BUTDATEISPEICHERN();
                     ok = ok && lLastWriteOk;
+                    if (i == 0) firstWritten = lLastWriteOk;
                 }
                 // A step the window's close took back says so once, after the batch.
                 if (lCancelAsked && !lStopTookBack) {
@@ -368,9 +370,14 @@ DTAMIRVANO& DTAMIRVANO::INIT(const std::vector<std::string>& arguments) {
             // A plain output name takes the first input only; the others are opened and
             // analysed, and every step succeeds. Whoever meant to gather them all in the one
             // output learns that they were not written; the status stays that of the steps.
-            if (!stopped && inputs.size() > 1 && outputs.size() == 1)
-                engine::reportWarning(rt::StrTran(rt::StrTran(message(150), "$1", std::to_string(inputs.size() - 1)), "$2",
-                                                  inputs.front()));
+            // Where the output was refused or its write failed, no input went into it: the
+            // warning then names none as taken.
+            if (!stopped && inputs.size() > 1 && outputs.size() == 1) {
+                const size_t further = inputs.size() - 1;
+                const int number = firstWritten ? (further == 1 ? 160 : 150) : (further == 1 ? 162 : 161);
+                engine::reportWarning(
+                    rt::StrTran(rt::StrTran(message(number), "$1", std::to_string(further)), "$2", inputs.front()));
+            }
             if (lWindowClosed && lStopTookBack) {
                 engine::reportFailure(message(145));
                 lBatchOk = false;

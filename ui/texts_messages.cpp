@@ -346,6 +346,15 @@ constexpr MessageText kMessages[] = {
     {156, "Die Konfigurationsdatei $ ist größer als 16 MiB, mehr als eine Konfigurationsdatei fassen kann",
      "The configuration file $ is larger than 16 MiB, more than a configuration file may hold"},
     {157, "Die Konfigurationsdatei $1 kann nicht gelesen werden: $2", "The configuration file $1 cannot be read: $2"},
+    {160, "$1 weitere Eingabedatei wurde nicht geschrieben: ein Ausgabename ohne Platzhalter nimmt nur die erste "
+          "Eingabedatei auf, $2",
+     "$1 further input file was not written: an output name without wildcards takes only the first input file, $2"},
+    {161, "$1 weitere Eingabedateien wurden ebenfalls nicht geschrieben: ein Ausgabename ohne Platzhalter nimmt nur "
+          "eine Eingabedatei auf",
+     "$1 further input files were not written either: an output name without wildcards takes only one input file"},
+    {162, "$1 weitere Eingabedatei wurde ebenfalls nicht geschrieben: ein Ausgabename ohne Platzhalter nimmt nur eine "
+          "Eingabedatei auf",
+     "$1 further input file was not written either: an output name without wildcards takes only one input file"},
 };
 
 }  // namespace

@@ -40,6 +40,10 @@ struct ByteTable {
     unsigned char utf8Length[256];
     bool asciiSame = true;        // bytes below 0x80 are themselves (not so in EBCDIC)
     bool surrogates = false;      // some byte decodes to a surrogate unit
+    // 1 for a byte the code page leaves undefined, which decodes to U+FFFD: a character
+    // replaced, counted where the text goes into UTF-8 as where it goes into a code page.
+    unsigned char undefined[256] = {};
+    bool anyUndefined = false;
 
     void buildReverse();
 };
@@ -56,6 +60,8 @@ void ByteTable::buildReverse() {
         const char16_t u = toUnit[b];
         if (b < 0x80 && u != b) asciiSame = false;
         if (u >= 0xD800 && u <= 0xDFFF) surrogates = true;
+        undefined[b] = u == kReplacement;
+        anyUndefined = anyUndefined || u == kReplacement;
         encodeUtf8(std::u16string_view(&u, 1), one);
         std::memcpy(utf8[b], one.data(), one.size());
         utf8Length[b] = static_cast<unsigned char>(one.size());
@@ -292,14 +298,22 @@ unsigned resolve(unsigned cp) {
     return cp;
 }
 
-void decodeTable(const ByteTable& t, std::string_view src, std::u16string& out) {
-    out.resize(src.size());
-    for (size_t i = 0; i < src.size(); ++i) out[i] = t.toUnit[static_cast<unsigned char>(src[i])];
-}
-
-// A character written as the default character because the target lacks it.
+// A character written as the default character because the target lacks it, or read as
+// U+FFFD because the source code page leaves its byte undefined.
 inline void countLost(uint64_t* lost) {
     if (lost) ++*lost;
+}
+
+// `undefined`, where given, counts the bytes that decode to U+FFFD.
+void decodeTable(const ByteTable& t, std::string_view src, std::u16string& out, uint64_t* undefined = nullptr) {
+    out.resize(src.size());
+    uint64_t n = 0;
+    for (size_t i = 0; i < src.size(); ++i) {
+        const auto b = static_cast<unsigned char>(src[i]);
+        out[i] = t.toUnit[b];
+        n += t.undefined[b];
+    }
+    if (undefined) *undefined += n;
 }
 
 void encodeTable(const ByteTable& t, std::u16string_view src, std::string& out, uint64_t* lost) {
@@ -422,8 +436,10 @@ void encodeUtf8(std::u16string_view src, std::string& out) {
 }
 
 // Multi-byte code pages through iconv: an undecodable byte becomes U+FFFD and decoding
-// goes on with the next byte; an incomplete sequence at the end becomes one U+FFFD.
-void decodeIconv(const Converter& conv, iconv_t cd, std::string_view src, std::u16string& out) {
+// goes on with the next byte; an incomplete sequence at the end becomes one U+FFFD. Each is
+// counted in `undefined` where it is given.
+void decodeIconv(const Converter& conv, iconv_t cd, std::string_view src, std::u16string& out,
+                 uint64_t* undefined = nullptr) {
     resetState(cd);
     out.assign(src.size() + 4, u'\0');
     char* inp = const_cast<char*>(src.data());
@@ -443,6 +459,7 @@ void decodeIconv(const Converter& conv, iconv_t cd, std::string_view src, std::u
         out[written] = kReplacement;
         for (const auto& [byte, unit] : conv.singles)
             if (errno == EILSEQ && static_cast<unsigned char>(*inp) == byte) out[written] = unit;
+        if (out[written] == kReplacement) countLost(undefined);
         ++written;
         if (errno == EILSEQ) {
             ++inp;
@@ -528,7 +545,11 @@ bool IsValidCodePage(unsigned codePage) {
     return converterFor(codePage) != nullptr;
 }
 
-bool MultiByteToWideChar(unsigned codePage, std::string_view src, std::u16string& out) {
+namespace {
+
+// 8-bit text to UTF-16; `undefined`, where given, counts the bytes of a code page that it
+// leaves undefined (each read as U+FFFD). UTF-8's ill-formed bytes are not counted here.
+bool decode(unsigned codePage, std::string_view src, std::u16string& out, uint64_t* undefined) {
     out.clear();
     const unsigned cp = resolve(codePage);
     if (failing(cp)) return false;
@@ -537,16 +558,22 @@ bool MultiByteToWideChar(unsigned codePage, std::string_view src, std::u16string
         return true;
     }
     if (const ByteTable* t = ownTable(cp)) {
-        decodeTable(*t, src, out);
+        decodeTable(*t, src, out, undefined);
         return true;
     }
     Converter* conv = converterFor(cp);
     if (!conv) return false;
     if (conv->table)
-        decodeTable(*conv->table, src, out);
+        decodeTable(*conv->table, src, out, undefined);
     else
-        withDescriptors(*conv, [&](const Descriptors& d) { decodeIconv(*conv, d.decode, src, out); });
+        withDescriptors(*conv, [&](const Descriptors& d) { decodeIconv(*conv, d.decode, src, out, undefined); });
     return true;
+}
+
+}  // namespace
+
+bool MultiByteToWideChar(unsigned codePage, std::string_view src, std::u16string& out) {
+    return decode(codePage, src, out, nullptr);
 }
 
 bool WideCharToMultiByte(unsigned codePage, std::u16string_view src, std::string& out, uint64_t* lost) {
@@ -653,11 +680,13 @@ void utf8ToTable(const ByteTable& t, std::string_view src, std::string& out, uin
     out.resize(static_cast<size_t>(d - out.data()));
 }
 
-void tableToUtf8(const ByteTable& t, std::string_view src, std::string& out) {
+// A byte the table leaves undefined becomes U+FFFD, counted in `lost`.
+void tableToUtf8(const ByteTable& t, std::string_view src, std::string& out, uint64_t* lost) {
     const size_t n = src.size();
     const size_t base = out.size();
     out.resize(base + 3 * n + 1);  // a byte's character is at most three bytes of UTF-8, copied as four
     char* d = out.data() + base;
+    uint64_t undefined = 0;
     for (size_t i = 0; i < n;) {
         if (t.asciiSame) {
             const size_t run = copyAsciiRun(src.data() + i, n - i, d);
@@ -667,8 +696,10 @@ void tableToUtf8(const ByteTable& t, std::string_view src, std::string& out) {
         const auto b = static_cast<unsigned char>(src[i++]);
         std::memcpy(d, t.utf8[b], 4);
         d += t.utf8Length[b];
+        undefined += t.undefined[b];
     }
     out.resize(static_cast<size_t>(d - out.data()));
+    if (lost) *lost += undefined;
 }
 
 // Byte for byte from one table to another; the map of the last pair is kept per thread, with
@@ -741,13 +772,15 @@ bool ConvertMultiByte(unsigned fromCodePage, unsigned toCodePage, std::string_vi
     const bool toDirect = (to == CP_UTF8 || toTable) && !(toTable && toTable->surrogates);
     if (!fromDirect || !toDirect) {
         thread_local std::u16string wide;
-        return MultiByteToWideChar(from, src, wide) && WideCharToMultiByte(to, wide, out, lost);
+        // An undefined byte read as U+FFFD is a character replaced: UTF-8 holds U+FFFD, so it
+        // is counted as it is read; a code page lacks it, and counts it as it writes "?".
+        return decode(from, src, wide, to == CP_UTF8 ? lost : nullptr) && WideCharToMultiByte(to, wide, out, lost);
     }
     out.reserve(src.size());
     if (fromTable && toTable)
         tableToTable(*fromTable, *toTable, src, out, lost);
     else if (fromTable)
-        tableToUtf8(*fromTable, src, out);
+        tableToUtf8(*fromTable, src, out, lost);
     else if (toTable)
         utf8ToTable(*toTable, src, out, lost);
     else

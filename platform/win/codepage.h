@@ -11,7 +11,8 @@
 // target lacks become "?" (the default character); that is success. They fail only for a
 // code page that is not valid. Where a caller passes `lost`, each character written as the
 // default character (or, between OEM and ANSI, as a look-alike) because the target code page
-// lacks it is added there, counted inside the conversion itself; UTF-8 lacks nothing.
+// lacks it is added there, counted inside the conversion itself; UTF-8 lacks nothing, but a
+// byte the source code page leaves undefined, which UTF-8 takes as U+FFFD, is counted too.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -259,6 +259,61 @@ TEST(Batch, SeveralInputsIntoOnePlainOutputWriteTheFirstAndSaySo) {
     EXPECT_EQ(run.errors.find("warning: "), std::string::npos) << run.errors;
 }
 
+// The several-inputs warning in both languages: one further input in the singular, and where
+// the output was refused (it is one of the inputs) or could not be made (its folder is
+// missing), nothing went into it, so the warning names no input as taken.
+TEST(Batch, TheSeveralInputsWarningSaysWhatWasWrittenInTheRightNumber) {
+    const auto dir = mirvano_test::temp_dir("batch-one-output-words");
+    writeFile(dir / "two" / "a.csv", "NAME;AGE\nAnna;31\n");
+    writeFile(dir / "two" / "b.csv", "NAME;AGE\nBert;42\n");
+    writeFile(dir / "three" / "a.csv", "NAME;AGE\nAnna;31\n");
+    writeFile(dir / "three" / "b.csv", "NAME;AGE\nBert;42\n");
+    writeFile(dir / "three" / "c.csv", "NAME;AGE\nCarl;53\n");
+    const struct {
+        const char* language;
+        const char* inputs;
+        const char* output;
+        bool written;
+        const char* warning;
+    } cases[] = {
+        {"english", "two/*.csv", "all.csv", true,
+         "warning: 1 further input file was not written: an output name without wildcards takes only the first input "
+         "file, two/a.csv\n"},
+        {"deutsch", "two/*.csv", "all.csv", true,
+         "warning: 1 weitere Eingabedatei wurde nicht geschrieben: ein Ausgabename ohne Platzhalter nimmt nur die erste "
+         "Eingabedatei auf, two/a.csv\n"},
+        {"deutsch", "three/*.csv", "all.csv", true,
+         "warning: 2 weitere Eingabedateien wurden nicht geschrieben: ein Ausgabename ohne Platzhalter nimmt nur die "
+         "erste Eingabedatei auf, three/a.csv\n"},
+        {"english", "three/*.csv", "three/b.csv", false,
+         "warning: 2 further input files were not written either: an output name without wildcards takes only one "
+         "input file\n"},
+        {"deutsch", "three/*.csv", "three/b.csv", false,
+         "warning: 2 weitere Eingabedateien wurden ebenfalls nicht geschrieben: ein Ausgabename ohne Platzhalter nimmt "
+         "nur eine Eingabedatei auf\n"},
+        {"english", "two/*.csv", "missing/all.csv", false,
+         "warning: 1 further input file was not written either: an output name without wildcards takes only one input "
+         "file\n"},
+        {"deutsch", "two/*.csv", "missing/all.csv", false,
+         "warning: 1 weitere Eingabedatei wurde ebenfalls nicht geschrieben: ein Ausgabename ohne Platzhalter nimmt nur "
+         "eine Eingabedatei auf\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.inputs + " " + c.output);
+        writeFile(dir / "job.mcf", std::string(kJob) + "Language=" + c.language + "\n");
+        std::filesystem::remove(dir / "all.csv");
+        const ProgramRun run = runProgram(dir, {c.inputs, c.output, "job.mcf"});
+        EXPECT_EQ(run.status != 0, !c.written) << run.errors;
+        EXPECT_EQ(std::filesystem::exists(dir / "all.csv"), c.written && std::string(c.output) == "all.csv");
+        const size_t at = run.errors.find(c.warning);
+        EXPECT_NE(at, std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find("warning: ", at + 1), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find("error: ") != std::string::npos, !c.written) << run.errors;
+    }
+    // The refused output is the input it was.
+    EXPECT_EQ(readFile(dir / "three" / "b.csv"), "NAME;AGE\nBert;42\n");
+}
+
 // Every file below `dir` with its bytes.
 std::map<std::string, std::string> filesBelow(const std::filesystem::path& dir) {
     std::map<std::string, std::string> out;

@@ -152,6 +152,47 @@ TEST(ToldChanges, ReplacedCharactersAreCounted) {
         << readAll(dir / "log");
 }
 
+// A byte the table's code page leaves undefined (0xAA in Greek 1253) has no character: a
+// UTF-8 or UTF-16 output writes U+FFFD for it, an ANSI output "?", and each is counted in the
+// warning that names the record of the first, as every other character replaced; the Greek
+// letter beside it keeps in a Unicode output and is counted where ANSI lacks it.
+TEST(ToldChanges, BytesTheTablesCodePageLeavesUndefinedAreCountedInEveryOutput) {
+    if (!batch_test::ready()) GTEST_SKIP() << "the program or dbfread is missing";
+    const auto dir = mirvano_test::temp_dir("told-undefined");
+    writeAll(dir / "el.dbf", dbf_bytes::table(0x03, 0xCB, {{"NAME", 'C', 4, 0}}, {" Anna", " \xC1\xAA  ", " \xAA\xAAx "}));
+    const std::string replacement = "\xEF\xBF\xBD", alpha = "\xCE\x91";
+    const std::string utf8 = "Anna\r\n" + alpha + replacement + "\r\n" + replacement + replacement + "x\r\n";
+    const std::string utf16("A\0n\0n\0a\0\r\0\n\0\x91\x03\xFD\xFF\r\0\n\0\xFD\xFF\xFD\xFFx\0\r\0\n\0", 30);
+    const struct {
+        const char* charset;
+        bool filter;  // a record filter, which reads the text in UTF-8 whatever the output
+        std::string output;
+        int count;
+    } cases[] = {
+        {"utf8", false, utf8, 3},   {"unicode", false, utf16, 3},
+        {"ansi", false, "Anna\r\n??\r\n??x\r\n", 4},
+        {"utf8", true, utf8, 3},    {"unicode", true, utf16, 3},
+        {"ansi", true, "Anna\r\n??\r\n??x\r\n", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.charset) + (c.filter ? " filtered" : ""));
+        writeAll(dir / "job.mcf", settings(kDbaseIn + Keys{{"FileFormatOut", "csv"}, {"CharacterSetOut", c.charset},
+                                                           {"CsvFieldFrameOut", "no"}, {"CsvSeparatorOut", "semi"},
+                                                           {"HeaderLineOut", "no"},
+                                                           {"RecordFilterUse", c.filter ? "yes" : "no"},
+                                                           {"RecordFilterPhrase", "NAME <> 'zz'"}}));
+        fs::remove(dir / "el.csv");
+        EXPECT_EQ(runBatch(dir, "el.dbf", "el.csv", (dir / "job.mcf").string()), 0);
+        EXPECT_EQ(readAll(dir / "el.csv"), c.output);
+        const std::string log = readAll(dir / "log");
+        EXPECT_NE(log.find("warning: " + std::to_string(c.count) +
+                           " characters were replaced in the output file (missing from its character set, or a quote, "
+                           "separator or line break inside a value), the first in record 2 of "),
+                  std::string::npos)
+            << log;
+    }
+}
+
 // An SDF line holds no line break: a CR or LF inside a value (a CSV value framed over two
 // lines, a table's text) becomes a blank, and each one is counted in the warning that ends
 // the run, as the CSV frame rules count theirs.

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMdiSubWindow>
@@ -15,6 +22,7 @@
 #include <QSlider>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -330,6 +338,96 @@ TEST(GuiEdit, ASingleLineEditTakesLineBreaksAsBlanks) {
         edit->lineEdit()->insert(QString::fromUtf8(c.given));
         EXPECT_EQ(edit->TEXTVALUE(), std::string("AGE > ") + c.kept);
         EXPECT_EQ(edit->SELECTION(), SELECTION(int(6 + std::string(c.kept).size()), int(6 + std::string(c.kept).size())));
+    }
+}
+
+// A text pasted or dropped with line breaks goes in as the line they make, and Undo takes it
+// back as it takes back the same text without them: each way in, from each state of the edit,
+// behaves as the toolkit's own way in of the text without line breaks. A paste is one step of
+// Undo: one Undo gives back the text before it, byte for byte.
+TEST(GuiEdit, ATextPastedWithLineBreaksIsOneStepOfUndo) {
+    Shell s;
+    auto edit = make<SINGLELINEEDIT>(&s.form, 150, "SINGLEDATENSATZ", QRect(10, 10, 200, 22));
+    QLineEdit* line = edit->lineEdit();
+    auto key = [&](int k, Qt::KeyboardModifiers m = Qt::NoModifier, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, k, m, text), release(QEvent::KeyRelease, k, m, text);
+        QApplication::sendEvent(line, &press);
+        QApplication::sendEvent(line, &release);
+    };
+    enum class Way { Keys, Menu, Drop };
+    auto putIn = [&](Way way, const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        switch (way) {
+        case Way::Keys: key(Qt::Key_V, Qt::ControlModifier); break;
+        case Way::Menu: {
+            const QPoint at(5, 5);
+            QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, at, line->mapToGlobal(at));
+            QApplication::sendEvent(line, &menuEvent);
+            auto* menu = line->findChild<QMenu*>();
+            ASSERT_NE(menu, nullptr);
+            QAction* paste = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->text().section(u'\t', 0, 0) == QLineEdit::tr("&Paste")) paste = a;
+            ASSERT_NE(paste, nullptr);
+            paste->trigger();
+            menu->close();
+            delete menu;
+            break;
+        }
+        case Way::Drop: {
+            QMimeData data;
+            data.setText(text);
+            // A drag that comes in over the edit's end and is let go there.
+            const QPoint at(line->width() - 4, line->height() / 2);
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(line, &enter);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(line, &drop);
+            break;
+        }
+        }
+    };
+    const struct {
+        const char* state;
+        std::function<void()> make;
+    } states[] = {
+        {"typed and taken back", [&] { edit->TEXTVALUE(""); key(Qt::Key_1, {}, "1"); key(Qt::Key_Backspace); }},
+        {"typed", [&] { edit->TEXTVALUE("NAME = 'J\xC3\xB6' .and. AGE > "); key(Qt::Key_1, {}, "1"); }},
+        {"a selection", [&] {
+             edit->TEXTVALUE("NAME = 'J\xC3\xB6' .and. AGE > ");
+             key(Qt::Key_1, {}, "1");
+             line->setSelection(7, 5);
+         }},
+    };
+    for (const Way way : {Way::Keys, Way::Menu, Way::Drop}) {
+        for (const auto& state : states) {
+            SCOPED_TRACE(std::to_string(int(way)) + " " + state.state);
+            // What the edit holds after each step: the state, the text put in, a key typed,
+            // then each of three Undos.
+            auto steps = [&](const QString& text) {
+                state.make();
+                std::vector<std::string> seen{edit->TEXTVALUE()};
+                putIn(way, text);
+                seen.push_back(edit->TEXTVALUE());
+                key(Qt::Key_2, {}, "2");
+                seen.push_back(edit->TEXTVALUE());
+                for (int i = 0; i < 3; ++i) {
+                    key(Qt::Key_Z, Qt::ControlModifier);
+                    seen.push_back(edit->TEXTVALUE());
+                }
+                return seen;
+            };
+            const std::vector<std::string> broken = steps(QStringLiteral("a\r\nb\nc"));
+            const std::vector<std::string> plain = steps(QStringLiteral("a b c"));
+            ASSERT_EQ(broken.size(), 6u);
+            EXPECT_NE(broken[1].find("a b c"), std::string::npos) << broken[1];
+            EXPECT_EQ(broken, plain);
+            // A paste is a step of its own: the first Undo takes back the key typed after it,
+            // the second the paste, whole. (The toolkit's drop joins the typing around it.)
+            if (way == Way::Drop) continue;
+            EXPECT_EQ(broken[3], broken[1]);
+            EXPECT_EQ(broken[4], broken[0]);
+        }
     }
 }
 

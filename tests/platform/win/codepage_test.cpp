@@ -1,6 +1,8 @@
 #include "platform/win/codepage.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <iconv.h>
 
 #include <string>
@@ -113,7 +115,8 @@ TEST(CodePage, OtherCodePagesThroughIconv) {
 
 // A byte a code page leaves undefined is no letter of it: a Western letter whose Latin-1 value
 // is such a byte is written as "?" and counted, and the byte itself, read, becomes "?" in
-// another code page, counted too. Only the undefined C1 controls keep their value.
+// another code page and U+FFFD in UTF-8, counted in both. Only the undefined C1 controls keep
+// their value.
 TEST(CodePage, BytesACodePageLeavesUndefinedAreNoLetters) {
     struct Case {
         unsigned cp;
@@ -154,6 +157,12 @@ TEST(CodePage, BytesACodePageLeavesUndefinedAreNoLetters) {
         std::u16string wide;
         ASSERT_TRUE(win::MultiByteToWideChar(c.cp, c.undefined, wide));
         EXPECT_EQ(wide, std::u16string(c.undefined.size(), u'\uFFFD'));
+        lost = 0;
+        ASSERT_TRUE(win::ConvertMultiByte(c.cp, win::CP_UTF8, "a" + c.undefined + "b", out, &lost));
+        std::string replacements;
+        for (size_t i = 0; i < c.undefined.size(); ++i) replacements += "\xEF\xBF\xBD";
+        EXPECT_EQ(out, "a" + replacements + "b");
+        EXPECT_EQ(lost, c.undefined.size());
         // The undefined C1 controls go through as themselves.
         lost = 0;
         ASSERT_TRUE(win::ConvertMultiByte(c.cp, 1252, c.c1, out, &lost));
@@ -162,6 +171,19 @@ TEST(CodePage, BytesACodePageLeavesUndefinedAreNoLetters) {
         ASSERT_TRUE(win::MultiByteToWideChar(c.cp, c.c1, wide));
         ASSERT_TRUE(win::WideCharToMultiByte(c.cp, wide, out));
         EXPECT_EQ(out, c.c1);
+        lost = 0;
+        ASSERT_TRUE(win::ConvertMultiByte(c.cp, win::CP_UTF8, c.c1, out, &lost));
+        EXPECT_EQ(lost, 0u);
+    }
+    // So too a byte a multi-byte code page cannot read (a lead byte without its trail byte),
+    // into UTF-8 as U+FFFD, into ANSI as "?": counted once either way.
+    for (const unsigned to : {win::CP_UTF8, 1252u}) {
+        SCOPED_TRACE(to);
+        std::string out;
+        uint64_t lost = 0;
+        ASSERT_TRUE(win::ConvertMultiByte(932, to, "a\x93", out, &lost));
+        EXPECT_EQ(out, to == win::CP_UTF8 ? "a\xEF\xBF\xBD" : "a?");
+        EXPECT_EQ(lost, 1u);
     }
 }
 
@@ -228,12 +250,16 @@ TEST(CodePage, ForcedFailure) {
 
 namespace {
 
-// The reference: every byte through UTF-16 and back, with the characters `to` lacks.
+// The reference: every byte through UTF-16 and back, with the characters `to` lacks, and
+// into UTF-8 from a code page the U+FFFD of each byte it cannot read (none of these code pages
+// has a character U+FFFD of its own; UTF-8's ill-formed bytes are not counted).
 std::string throughUtf16(unsigned from, unsigned to, std::string_view src, uint64_t* lost = nullptr) {
     std::u16string wide;
     std::string out;
     EXPECT_TRUE(win::MultiByteToWideChar(from, src, wide));
     EXPECT_TRUE(win::WideCharToMultiByte(to, wide, out, lost));
+    if (lost && to == win::CP_UTF8 && from != win::CP_UTF8)
+        *lost += static_cast<uint64_t>(std::count(wide.begin(), wide.end(), u'\uFFFD'));
     return out;
 }
 
