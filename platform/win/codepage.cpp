@@ -375,8 +375,9 @@ size_t nextUtf8(const unsigned char* p, size_t n, char32_t& cp, bool& wellFormed
     return need + 1;
 }
 
-// UTF-8 decoding that replaces each maximal ill-formed subsequence by one U+FFFD.
-void decodeUtf8(std::string_view src, std::u16string& out) {
+// UTF-8 decoding that replaces each maximal ill-formed subsequence by one U+FFFD, counted in
+// `illFormed` where it is given.
+void decodeUtf8(std::string_view src, std::u16string& out, uint64_t* illFormed = nullptr) {
     out.clear();
     out.reserve(src.size());
     const auto* p = reinterpret_cast<const unsigned char*>(src.data());
@@ -389,6 +390,7 @@ void decodeUtf8(std::string_view src, std::u16string& out) {
         char32_t cp;
         bool wellFormed;
         i += nextUtf8(p + i, n - i, cp, wellFormed);
+        if (!wellFormed) countLost(illFormed);
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -547,14 +549,15 @@ bool IsValidCodePage(unsigned codePage) {
 
 namespace {
 
-// 8-bit text to UTF-16; `undefined`, where given, counts the bytes of a code page that it
-// leaves undefined (each read as U+FFFD). UTF-8's ill-formed bytes are not counted here.
+// 8-bit text to UTF-16; `undefined`, where given, counts each U+FFFD that stands for bytes
+// with no character: a byte the code page leaves undefined, a maximal ill-formed subsequence
+// of UTF-8.
 bool decode(unsigned codePage, std::string_view src, std::u16string& out, uint64_t* undefined) {
     out.clear();
     const unsigned cp = resolve(codePage);
     if (failing(cp)) return false;
     if (cp == CP_UTF8) {
-        decodeUtf8(src, out);
+        decodeUtf8(src, out, undefined);
         return true;
     }
     if (const ByteTable* t = ownTable(cp)) {
@@ -572,8 +575,8 @@ bool decode(unsigned codePage, std::string_view src, std::u16string& out, uint64
 
 }  // namespace
 
-bool MultiByteToWideChar(unsigned codePage, std::string_view src, std::u16string& out) {
-    return decode(codePage, src, out, nullptr);
+bool MultiByteToWideChar(unsigned codePage, std::string_view src, std::u16string& out, uint64_t* replaced) {
+    return decode(codePage, src, out, replaced);
 }
 
 bool WideCharToMultiByte(unsigned codePage, std::u16string_view src, std::string& out, uint64_t* lost) {

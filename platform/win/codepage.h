@@ -32,9 +32,12 @@ unsigned GetOEMCP();  // 850
 // not). UTF-16 and UTF-32 code pages are not valid for 8-bit text.
 bool IsValidCodePage(unsigned codePage);
 
-// 8-bit text in `codePage` (CP_ACP, CP_OEMCP or a valid code page) to UTF-16. Returns
-// false, with `out` empty, for an invalid code page.
-bool MultiByteToWideChar(unsigned codePage, std::string_view src, std::u16string& out);
+// 8-bit text in `codePage` (CP_ACP, CP_OEMCP or a valid code page) to UTF-16. Where
+// `replaced` is given, each U+FFFD that stands for bytes with no character (a byte the code
+// page leaves undefined, an ill-formed sequence of UTF-8 or of a multi-byte page) is added
+// there; a U+FFFD the text holds as a character is not. Returns false, with `out` empty, for
+// an invalid code page.
+bool MultiByteToWideChar(unsigned codePage, std::string_view src, std::u16string& out, uint64_t* replaced = nullptr);
 
 // UTF-16 to 8-bit text in `codePage`. A lone surrogate becomes U+FFFD in UTF-8 and "?"
 // elsewhere. Returns false, with `out` empty, for an invalid code page.

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <iconv.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -86,6 +86,18 @@ TEST(CodePage, Utf8) {
         {"\xF0\x9F\x98" "x", u"\uFFFDx"},        // four-byte sequence cut short
     };
     for (const auto& [in, expected] : bad) EXPECT_EQ(toUtf16(win::CP_UTF8, in), expected) << in;
+    // Each such U+FFFD is counted where a count is asked for, as many as a code page writes "?"
+    // for the same bytes; a U+FFFD the text holds is a character, not counted.
+    for (const auto& [in, expected] : bad) {
+        const auto n = static_cast<uint64_t>(std::count(expected.begin(), expected.end(), u'\uFFFD'));
+        uint64_t replaced = 0, lost = 0;
+        std::u16string wide;
+        std::string ansi;
+        ASSERT_TRUE(win::MultiByteToWideChar(win::CP_UTF8, in + "\xEF\xBF\xBD", wide, &replaced));
+        EXPECT_EQ(replaced, n) << in;
+        ASSERT_TRUE(win::ConvertMultiByte(win::CP_UTF8, 1252, in, ansi, &lost));
+        EXPECT_EQ(lost, n) << in;
+    }
     // From UTF-8 to UTF-8 likewise, the well-formed text around each kept as it stands.
     for (const auto& [in, expected] : bad) {
         const std::string text = "\xC3\xA4" "b " + in + " \xF0\x9F\x98\x80" + in;
