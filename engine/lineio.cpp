@@ -111,11 +111,13 @@ void convertLine(std::string_view text, Charset from, Charset to, std::string& o
         return;
     }
     thread_local std::u16string wide;  // reused: a line costs no allocation once it has grown
-    // Bytes with no character (not UTF-8 in a UTF-8 line) are read as U+FFFD. UTF-16 holds
-    // it, so each is counted as it is read; a code page lacks it, and counts it as it writes "?".
-    if (from == Charset::UTF16)
+    // Bytes with no character (not UTF-8 in a UTF-8 line, a last odd byte or a lone surrogate
+    // in UTF-16) are read as U+FFFD. UTF-8 and UTF-16 hold it, so each is counted as it is
+    // read; a code page lacks it, and counts it as it writes "?".
+    if (from == Charset::UTF16) {
         bytesToWide(text, wide);
-    else if (!win::MultiByteToWideChar(codePage(from), text, wide, to == Charset::UTF16 ? lost : nullptr))
+        if (lost && to == Charset::UTF8 && text.size() % 2) ++*lost;
+    } else if (!win::MultiByteToWideChar(codePage(from), text, wide, to == Charset::UTF16 ? lost : nullptr))
         wide.clear();
     if (to == Charset::UTF16) {
         wideToBytes(wide, out);

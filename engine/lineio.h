@@ -296,7 +296,8 @@ private:
 // Converts one line between the encodings; ANSI, OEM and UTF-8 are 8-bit text, UTF-16 is
 // little-endian bytes. Never fails for these four. Adds to `lost` the characters `to` lacks
 // (each written as the default character, or between OEM and ANSI as a look-alike), and each
-// U+FFFD written for bytes with no character (not UTF-8 in UTF-8 text).
+// U+FFFD written for bytes with no character (not UTF-8 in UTF-8 text, a lone surrogate or a
+// last odd byte in UTF-16).
 void convertLine(std::string_view text, Charset from, Charset to, std::string& out, uint64_t* lost = nullptr);
 
 // Where a line is recoded byte for byte from one 8-bit code page into the other (ANSI and

@@ -467,8 +467,9 @@ void outputCleanUp(db::DBSERVER* table) {
 // tables) and those the CSV frame rules replaced (the sink's count), taken after each record,
 // so that what the width pass, an index or a rejected record read is left out. Only a
 // recoding into an 8-bit code page can lose a character, a table's text read into UTF-8,
-// where a byte its code page leaves undefined becomes U+FFFD, and a UTF-8 line written in
-// UTF-16, where bytes that are not UTF-8 become U+FFFD: the others are not looked at.
+// where a byte its code page leaves undefined becomes U+FFFD, a UTF-16 line read into UTF-8
+// and a UTF-8 line written in UTF-16, where units or bytes with no character become U+FFFD:
+// the others are not looked at.
 template <class Table>
 class LossWatch {
 public:
@@ -476,14 +477,18 @@ public:
               const uint64_t* replaced, Told& lost)
         : lost_(lost), replaced_(replaced) {
         auto unicode = [](Charset c) { return c == Charset::UTF8 || c == Charset::UTF16; };
-        if (reader && reader->input() != reader->working() && !unicode(reader->working())) readerLost_ = &reader->lost();
         const bool recoded = writer && writer->working() != writer->output();
         const bool intoCodePage = recoded && !unicode(writer->output());
+        if (outTable && outTable->recodes()) outTable_ = outTable;
+        // A UTF-16 line read into UTF-8 loses only its units with no character, as U+FFFD; where
+        // a recoding into an 8-bit code page follows, that one counts them as "?".
+        if (reader && reader->input() != reader->working() &&
+            (!unicode(reader->working()) || (!intoCodePage && !outTable_)))
+            readerLost_ = &reader->lost();
         // UTF-8 written in UTF-16 counts the U+FFFD it writes for bytes that are not UTF-8; a
         // U+FFFD the line holds as a character (a table's undefined byte, counted as it was
         // read) it writes as it stands.
         if (intoCodePage || (recoded && writer->working() == Charset::UTF8)) writer_ = writer;
-        if (outTable && outTable->recodes()) outTable_ = outTable;
         // A table's text read into UTF-8 loses only the bytes its code page leaves undefined, as
         // U+FFFD; where a recoding into an 8-bit code page follows, that one counts them as "?".
         if (inTable && inTable->recodes() &&

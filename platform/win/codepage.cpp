@@ -48,7 +48,7 @@ struct ByteTable {
     void buildReverse();
 };
 
-void encodeUtf8(std::u16string_view src, std::string& out);
+void encodeUtf8(std::u16string_view src, std::string& out, uint64_t* lost = nullptr);
 
 void ByteTable::buildReverse() {
     toByte.assign(0x10000, -1);
@@ -416,7 +416,8 @@ void appendUtf8(char32_t cp, std::string& out) {
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
 }
 
-void encodeUtf8(std::u16string_view src, std::string& out) {
+// A lone surrogate, which is no character, becomes U+FFFD, counted in `lost` where it is given.
+void encodeUtf8(std::u16string_view src, std::string& out, uint64_t* lost) {
     out.clear();
     out.reserve(src.size() * 3);
     const size_t n = src.size();
@@ -428,6 +429,7 @@ void encodeUtf8(std::u16string_view src, std::string& out) {
                 ++i;
             } else {
                 cp = kReplacement;
+                countLost(lost);
             }
         }
         if (cp < 0x80)
@@ -584,7 +586,7 @@ bool WideCharToMultiByte(unsigned codePage, std::u16string_view src, std::string
     const unsigned cp = resolve(codePage);
     if (failing(cp)) return false;
     if (cp == CP_UTF8) {
-        encodeUtf8(src, out);
+        encodeUtf8(src, out, lost);
         return true;
     }
     if (const ByteTable* t = ownTable(cp)) {

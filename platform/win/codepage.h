@@ -40,7 +40,8 @@ bool IsValidCodePage(unsigned codePage);
 bool MultiByteToWideChar(unsigned codePage, std::string_view src, std::u16string& out, uint64_t* replaced = nullptr);
 
 // UTF-16 to 8-bit text in `codePage`. A lone surrogate becomes U+FFFD in UTF-8 and "?"
-// elsewhere. Returns false, with `out` empty, for an invalid code page.
+// elsewhere, counted in `lost` either way. Returns false, with `out` empty, for an invalid
+// code page.
 bool WideCharToMultiByte(unsigned codePage, std::u16string_view src, std::string& out, uint64_t* lost = nullptr);
 
 // 8-bit text from one code page straight into another (each CP_ACP, CP_OEMCP, CP_UTF8 or a

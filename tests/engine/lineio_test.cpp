@@ -254,6 +254,42 @@ TEST(LineWriter, WritesLineEndsInTheOutputCharacterSet) {
     }
 }
 
+// Bytes or units with no character become U+FFFD in UTF-8 and UTF-16 and "?" in a code page,
+// and each is counted once where the line is converted: a byte that is not UTF-8 (one U+FFFD a
+// maximal ill-formed sequence), a lone surrogate, a last odd byte of UTF-16. A U+FFFD the text
+// holds is a character: the Unicode encodings keep it uncounted, a code page lacks it.
+TEST(ConvertLine, CountsEveryCharacterItReplaces) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        const char* name;
+        std::string text;
+        Charset from, to;
+        std::string out;
+        uint64_t lost;
+    } cases[] = {
+        {"0xFF to UTF-16", "A\xFF" "B", Charset::UTF8, Charset::UTF16, std::string("A\0\xFD\xFF" "B\0", 6), 1},
+        {"cut and overlong to UTF-16", "\xE2\x82x\xC0\x80", Charset::UTF8, Charset::UTF16,
+         std::string("\xFD\xFFx\0\xFD\xFF\xFD\xFF", 8), 3},
+        {"U+FFFD to UTF-16", fffd, Charset::UTF8, Charset::UTF16, "\xFD\xFF", 0},
+        {"0xFF to ANSI", "A\xFF" "B", Charset::UTF8, Charset::ANSI, "A?B", 1},
+        {"0xFF to OEM", "A\xFF" "B", Charset::UTF8, Charset::OEM, "A?B", 1},
+        {"U+FFFD to ANSI", fffd, Charset::UTF8, Charset::ANSI, "?", 1},
+        {"lone surrogate to UTF-8", std::string("A\0\x00\xD8", 4), Charset::UTF16, Charset::UTF8, "A" + fffd, 1},
+        {"odd last byte to UTF-8", std::string("A\0x", 3), Charset::UTF16, Charset::UTF8, "A" + fffd, 1},
+        {"U+FFFD in UTF-16 to UTF-8", "\xFD\xFF", Charset::UTF16, Charset::UTF8, fffd, 0},
+        {"lone surrogate to ANSI", std::string("A\0\x00\xD8", 4), Charset::UTF16, Charset::ANSI, "A?", 1},
+        {"odd last byte to ANSI", std::string("A\0x", 3), Charset::UTF16, Charset::ANSI, "A?", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        uint64_t lost = 2;  // counts are added
+        engine::convertLine(c.text, c.from, c.to, out, &lost);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(lost, 2 + c.lost);
+    }
+}
+
 TEST(LineWriter, ReportsAFailedWrite) {
     const auto dir = mirvano_test::temp_dir("writefail");
     const std::string path = input_test::writeFile((dir / "ro.txt").string(), "");

@@ -4,6 +4,7 @@
 // program as a batch, read back with dbfread, GDAL and Python's csv module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -194,14 +195,20 @@ TEST(ToldChanges, BytesTheTablesCodePageLeavesUndefinedAreCountedInEveryOutput) 
 }
 
 // Bytes of a UTF-8 text input that are not UTF-8 (a byte 0xFF, a sequence cut short, an
-// overlong one) have no character: a UTF-16 output writes U+FFFD for each maximal ill-formed
-// sequence, an ANSI, OEM or dBase output "?", and each is counted in the warning that names the
-// line of the first, once (a U+FFFD the input holds as a character is no replacement in
-// UTF-16); only a record that reaches the output counts. A UTF-8 output takes the input's
-// bytes as they stand, and so no warning.
-TEST(ToldChanges, BytesOfAUtf8InputThatAreNotUtf8AreCountedWhereReplaced) {
+// overlong one) and lone surrogates of a UTF-16 input have no character: a UTF-16 output
+// writes U+FFFD for each maximal ill-formed sequence, an ANSI, OEM or dBase output "?", and
+// each is counted in the warning that names the line of the first, once (a U+FFFD the input
+// holds as a character is no replacement in UTF-16); only a record that reaches the output
+// counts. A UTF-8 output takes a UTF-8 input's bytes as they stand, and so no warning; a UTF-16
+// input's lone surrogates it writes as U+FFFD, counted.
+TEST(ToldChanges, BytesOfAUnicodeInputWithNoCharacterAreCountedWhereReplaced) {
     if (!batch_test::ready()) GTEST_SKIP() << "the program or dbfread is missing";
     const auto dir = mirvano_test::temp_dir("told-not-utf8");
+    auto utf16 = [](std::u16string_view text) {
+        std::string bytes;
+        for (const char16_t u : text) bytes += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+        return bytes;
+    };
     // Line by line: well-formed, 0xFF, E2 82 cut short and C0 80 overlong (one U+FFFD and two),
     // and a U+FFFD of the input with a letter ANSI has.
     const std::vector<std::string> names = {"ok", "A\xFF" "B", "\xE2\x82x\xC0\x80", "\xC3\xBC\xEF\xBF\xBD"};
@@ -210,11 +217,8 @@ TEST(ToldChanges, BytesOfAUtf8InputThatAreNotUtf8AreCountedWhereReplaced) {
         csv += names[i] + ";" + std::to_string(i + 2) + "\r\n";
         sdf += names[i] + "\r\n";
     }
-    auto utf16 = [](std::u16string_view text) {
-        std::string bytes;
-        for (const char16_t u : text) bytes += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
-        return bytes;
-    };
+    // In UTF-16: a lone high surrogate, a lone low one and a high one before a whole pair.
+    const std::u16string wide = u"NAME;N\r\nok;2\r\nA\xD800" u"B;3\r\n\xDC00\xD800\U0001F600;4\r\n\u00FC\uFFFD;5\r\n";
     const Keys csvIn = {{"FileFormatIn", "csv"},    {"CharacterSetIn", "utf8"},    {"DecimalSeparatorIn", "dot"},
                         {"CsvSeparatorIn", "semi"}, {"CsvFieldFrameIn", "string"}, {"HeaderLineIn", "yes"}};
     const Keys sdfIn = {{"FileFormatIn", "sdf"}, {"CharacterSetIn", "utf8"},  {"DecimalSeparatorIn", "dot"},
@@ -222,41 +226,52 @@ TEST(ToldChanges, BytesOfAUtf8InputThatAreNotUtf8AreCountedWhereReplaced) {
     const Keys csvOut = {{"FileFormatOut", "csv"}, {"CsvFieldFrameOut", "no"}, {"CsvSeparatorOut", "semi"},
                          {"HeaderLineOut", "no"}};
     const Keys dbfOut = {{"FileFormatOut", "dbf"}};
-    const std::string ansiCsv = "ok;2\r\nA?B;3\r\n?x??;4\r\n\xFC?;5\r\n";
+    const Keys unicodeIn = {{"CharacterSetIn", "unicode"}};
+    const std::u16string unicodeOut = u"ok;2\r\nA\uFFFDB;3\r\n\uFFFD\uFFFD\U0001F600;4\r\n\u00FC\uFFFD;5\r\n";
+    enum Input { Csv, Sdf, Csv16 };
     const struct {
         const char* what;
-        bool sdf;  // the SDF input, else the CSV input
+        Input input;
         Keys keys;
         const char* blocks;  // MIRVANO_BLOCK_BYTES: the records read on workers
         std::string output;  // the output's bytes; for a table, its records as dbfread reads them
         int count, line;     // the warning's count and first line; 0: no warning
     } cases[] = {
-        {"CSV to UTF-16", false, {{"CharacterSetOut", "unicode"}}, nullptr,
+        {"CSV to UTF-16", Csv, {{"CharacterSetOut", "unicode"}}, nullptr,
          utf16(u"ok;2\r\nA\uFFFDB;3\r\n\uFFFDx\uFFFD\uFFFD;4\r\n\u00FC\uFFFD;5\r\n"), 4, 3},
-        {"CSV to UTF-16 on workers", false, {{"CharacterSetOut", "unicode"}}, "16",
+        {"CSV to UTF-16 on workers", Csv, {{"CharacterSetOut", "unicode"}}, "16",
          utf16(u"ok;2\r\nA\uFFFDB;3\r\n\uFFFDx\uFFFD\uFFFD;4\r\n\u00FC\uFFFD;5\r\n"), 4, 3},
-        {"CSV to UTF-16, a filter rejects line 3", false,
+        {"CSV to UTF-16, a filter rejects line 3", Csv,
          {{"CharacterSetOut", "unicode"}, {"RecordFilterUse", "yes"}, {"RecordFilterPhrase", "N <> 3"}}, nullptr,
          utf16(u"ok;2\r\n\uFFFDx\uFFFD\uFFFD;4\r\n\u00FC\uFFFD;5\r\n"), 3, 4},
-        {"SDF to UTF-16", true, {{"CharacterSetOut", "unicode"}}, nullptr,
+        {"SDF to UTF-16", Sdf, {{"CharacterSetOut", "unicode"}}, nullptr,
          utf16(u"ok\r\nA\uFFFDB\r\n\uFFFDx\uFFFD\uFFFD\r\n\u00FC\uFFFD\r\n"), 4, 2},
-        {"CSV to ANSI", false, {{"CharacterSetOut", "ansi"}}, nullptr, ansiCsv, 5, 3},
-        {"CSV to OEM", false, {{"CharacterSetOut", "ascii"}}, nullptr, "ok;2\r\nA?B;3\r\n?x??;4\r\n\x81?;5\r\n", 5, 3},
-        {"SDF to ANSI", true, {{"CharacterSetOut", "ansi"}}, nullptr, "ok\r\nA?B\r\n?x??\r\n\xFC?\r\n", 5, 2},
-        {"CSV to UTF-8", false, {{"CharacterSetOut", "utf8"}}, nullptr,
+        {"CSV to ANSI", Csv, {{"CharacterSetOut", "ansi"}}, nullptr, "ok;2\r\nA?B;3\r\n?x?" "?;4\r\n\xFC?;5\r\n", 5, 3},
+        {"CSV to OEM", Csv, {{"CharacterSetOut", "ascii"}}, nullptr, "ok;2\r\nA?B;3\r\n?x?" "?;4\r\n\x81?;5\r\n", 5, 3},
+        {"SDF to ANSI", Sdf, {{"CharacterSetOut", "ansi"}}, nullptr, "ok\r\nA?B\r\n?x?" "?\r\n\xFC?\r\n", 5, 2},
+        {"CSV to UTF-8", Csv, {{"CharacterSetOut", "utf8"}}, nullptr,
          "ok;2\r\nA\xFF" "B;3\r\n\xE2\x82x\xC0\x80;4\r\n\xC3\xBC\xEF\xBF\xBD;5\r\n", 0, 0},
-        {"CSV to dBase", false, dbfOut + Keys{{"CharacterSetOut", "ansi"}}, nullptr,
+        {"CSV to dBase", Csv, dbfOut + Keys{{"CharacterSetOut", "ansi"}}, nullptr,
          "['ok', 2]\n['A?B', 3]\n['?x?" "?', 4]\n['\xC3\xBC?', 5]\n", 5, 3},
-        {"SDF to dBase", true, dbfOut + Keys{{"CharacterSetOut", "ansi"}}, nullptr,
+        {"SDF to dBase", Sdf, dbfOut + Keys{{"CharacterSetOut", "ansi"}}, nullptr,
          "['ok']\n['A?B']\n['?x?" "?']\n['\xC3\xBC?']\n", 5, 2},
+        {"UTF-16 CSV to UTF-16", Csv16, unicodeIn + Keys{{"CharacterSetOut", "unicode"}}, nullptr, utf16(unicodeOut), 3, 3},
+        {"UTF-16 CSV to UTF-16 on workers", Csv16, unicodeIn + Keys{{"CharacterSetOut", "unicode"}}, "32",
+         utf16(unicodeOut), 3, 3},
+        {"UTF-16 CSV to UTF-8", Csv16, unicodeIn + Keys{{"CharacterSetOut", "utf8"}}, nullptr,
+         "ok;2\r\nA\xEF\xBF\xBD" "B;3\r\n\xEF\xBF\xBD\xEF\xBF\xBD\xF0\x9F\x98\x80;4\r\n\xC3\xBC\xEF\xBF\xBD;5\r\n", 3, 3},
+        {"UTF-16 CSV to ANSI", Csv16, unicodeIn + Keys{{"CharacterSetOut", "ansi"}}, nullptr,
+         "ok;2\r\nA?B;3\r\n?" "??;4\r\n\xFC?;5\r\n", 5, 3},
+        {"UTF-16 CSV to dBase", Csv16, unicodeIn + dbfOut + Keys{{"CharacterSetOut", "ansi"}}, nullptr,
+         "['ok', 2]\n['A?B', 3]\n['?" "?" "?', 4]\n['\xC3\xBC?', 5]\n", 5, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const bool table = c.keys.front().first == "FileFormatOut";
-        const std::string in = c.sdf ? "in.sdf" : "in.csv", out = table ? "out.dbf" : "out.txt";
-        writeAll(dir / in, c.sdf ? sdf : csv);
+        const bool table = std::any_of(c.keys.begin(), c.keys.end(), [](const auto& k) { return k.first == "FileFormatOut"; });
+        const std::string in = c.input == Sdf ? "in.sdf" : "in.csv", out = table ? "out.dbf" : "out.txt";
+        writeAll(dir / in, c.input == Sdf ? sdf : c.input == Csv ? csv : utf16(wide));
         writeAll(dir / "job.mcf", settings(c.keys + (table ? Keys{} : csvOut) + Keys{{"RecordFilterUse", "no"}},
-                                           c.sdf ? sdfIn : csvIn));
+                                           c.input == Sdf ? sdfIn : csvIn));
         fs::remove(dir / out);
         const std::string prefix = c.blocks ? std::string("MIRVANO_BLOCK_BYTES=") + c.blocks : std::string();
         const int status = batch_test::exitStatus(
@@ -281,7 +296,9 @@ TEST(ToldChanges, BytesOfAUtf8InputThatAreNotUtf8AreCountedWhereReplaced) {
                   std::string::npos)
             << log;
         // The warning, not the success, is the run's last word.
-        if (at != std::string::npos) EXPECT_EQ(log.find('\n', at), log.size() - 1) << log;
+        if (at != std::string::npos) {
+            EXPECT_EQ(log.find('\n', at), log.size() - 1) << log;
+        }
     }
 }
 
