@@ -731,57 +731,40 @@ void copySdf2ArrayOut(std::string_view line, const std::vector<int>& widths, con
     }
 }
 
+namespace {
+size_t utf8Step(std::string_view text, size_t i) {
+    return static_cast<unsigned char>(text[i]) < 0x80 ? 1 : win::Utf8CharacterLength(text, i);
+}
+}  // namespace
+
 size_t utf8Characters(std::string_view text) {
     size_t n = 0;
-    bool inCharacter = false;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (inCharacter && c >= 0x80 && c <= 0xBF) continue;
+    for (size_t i = 0; i < text.size(); i += utf8Step(text, i))
         ++n;
-        inCharacter = c >= 0xC0;
-    }
     return n;
 }
 
 size_t utf8Prefix(std::string_view text, size_t characters) {
-    size_t n = 0;
-    bool inCharacter = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (inCharacter && c >= 0x80 && c <= 0xBF) continue;
-        if (n == characters) return i;
-        ++n;
-        inCharacter = c >= 0xC0;
-    }
-    return text.size();
+    size_t i = 0;
+    for (size_t n = 0; n < characters && i < text.size(); ++n)
+        i += utf8Step(text, i);
+    return i;
 }
 
 void padRight(std::string_view text, size_t width, bool characters, std::string& out) {
-    size_t m = width;
-    if (characters) {
-        // widen the byte count by each continuation byte inside the first `width`
-        // characters, and by those of a character the cut would split
-        size_t i = 0;
-        while (i < text.size() && i < m) {
-            const unsigned char c = static_cast<unsigned char>(text[i]);
-            if (c >= 0x80 && c <= 0xBF)
-                ++m;
-            ++i;
+    if (!characters) {
+        if (text.size() >= width) {
+            out.assign(text.substr(0, width));
+        } else {
+            out.assign(text);
+            out.append(width - text.size(), ' ');
         }
-        while (i < text.size()) {
-            const unsigned char c = static_cast<unsigned char>(text[i]);
-            if (c < 0x80 || c > 0xBF)
-                break;
-            ++m;
-            ++i;
-        }
+        return;
     }
-    if (text.size() >= m) {
-        out.assign(text.substr(0, m));
-    } else {
-        out.assign(text);
-        out.append(m - text.size(), ' ');
-    }
+    const size_t cut = utf8Prefix(text, width);
+    out.assign(text.substr(0, cut));
+    const size_t have = utf8Characters(out);
+    if (have < width) out.append(width - have, ' ');
 }
 
 std::string padRight(std::string_view text, size_t width, bool characters) {

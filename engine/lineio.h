@@ -315,8 +315,9 @@ std::vector<std::string> copySdf2ArrayIn(std::string_view line, const FieldStruc
 void copySdf2ArrayOut(std::string_view line, const std::vector<int>& widths, const std::vector<int>& starts,
                       size_t n, bool characters, std::vector<std::string>& out);
 
-// The number of UTF-8 characters of a text: every byte but a continuation byte (10xxxxxx)
-// that follows a lead byte or another continuation byte begins one, as the SDF cutting counts.
+// The number of UTF-8 characters of a text as a decoder shows them: a well-formed character
+// is one, and so is each ill-formed sequence that becomes one U+FFFD, so a width counted here
+// is the width a UTF-16 output or a reader of the UTF-8 text sees.
 size_t utf8Characters(std::string_view text);
 // The bytes of the first `characters` UTF-8 characters of a text (all of it when it has fewer).
 size_t utf8Prefix(std::string_view text, size_t characters);

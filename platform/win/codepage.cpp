@@ -542,6 +542,16 @@ void encodeIconv(const Converter& conv, iconv_t cd, std::u16string_view src, std
 }  // namespace
 
 unsigned GetACP() { return kAnsi; }
+
+size_t Utf8CharacterLength(std::string_view text, size_t pos) {
+    if (pos >= text.size()) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + pos;
+    if (p[0] < 0x80) return 1;
+    char32_t cp;
+    bool wellFormed;
+    return nextUtf8(p, text.size() - pos, cp, wellFormed);
+}
+
 unsigned GetOEMCP() { return kOem; }
 
 bool IsValidCodePage(unsigned codePage) {

@@ -44,6 +44,12 @@ bool MultiByteToWideChar(unsigned codePage, std::string_view src, std::u16string
 // code page.
 bool WideCharToMultiByte(unsigned codePage, std::u16string_view src, std::string& out, uint64_t* lost = nullptr);
 
+// The bytes of the UTF-8 character that begins at `pos` of `text` as the decoders here read
+// it: a well-formed character whole, an ill-formed sequence one byte or its longest valid
+// beginning (each becomes one U+FFFD), so that widths counted in characters match what a
+// UTF-16 output or a reader of the UTF-8 text shows. 0 at the end of the text.
+size_t Utf8CharacterLength(std::string_view text, size_t pos);
+
 // 8-bit text from one code page straight into another (each CP_ACP, CP_OEMCP, CP_UTF8 or a
 // valid code page): the same bytes as MultiByteToWideChar followed by WideCharToMultiByte,
 // but between UTF-8 and single-byte code pages without UTF-16 in between, through tables

@@ -342,6 +342,12 @@ TEST(PadRight, CutsOrFillsToCharactersOrBytes) {
         {"a\xC3\xBC", 2, false, "a\xC3"},
         {"ab", 4, false, "ab  "},
         {"", 0, true, ""},
+        // Ill-formed UTF-8 counts as a decoder shows it: C0 80 is two U+FFFD, E2 82 cut short
+        // one, a stray continuation byte one.
+        {"\xC0\x80z", 2, true, "\xC0\x80"},
+        {"\xC0\x80z", 4, true, "\xC0\x80z "},
+        {"\xE2\x82", 2, true, "\xE2\x82 "},
+        {"\x80" "a", 1, true, "\x80"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(engine::padRight(c.text, c.width, c.characters), c.expected) << c.text << "/" << c.width;

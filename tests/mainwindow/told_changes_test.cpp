@@ -327,6 +327,36 @@ TEST(ToldChanges, LineBreaksAnSdfOutputBlanksAreCounted) {
     EXPECT_NE(readAll(dir / "log").find("the first in record 2 of "), std::string::npos) << readAll(dir / "log");
 }
 
+// An ill-formed UTF-8 sequence of the input takes in an SDF output the width of what it is
+// written as: one U+FFFD for each ill-formed part (C0 80 is two), so every line keeps its
+// columns in UTF-16 and for a reader of the UTF-8 text, whose bytes pass as they are.
+TEST(ToldChanges, IllFormedUtf8KeepsTheColumnsOfAnSdfOutput) {
+    if (!batch_test::ready()) GTEST_SKIP() << "the program or dbfread is missing";
+    const auto dir = mirvano_test::temp_dir("told-sdf-ill-formed");
+    const Keys csvIn = {{"FileFormatIn", "csv"},    {"CharacterSetIn", "utf8"},    {"DecimalSeparatorIn", "dot"},
+                        {"CsvSeparatorIn", "semi"}, {"CsvFieldFrameIn", "string"}, {"HeaderLineIn", "yes"}};
+    const std::string in = "NAME;N\r\n\xC0\x80z;1\r\nabc;22\r\n\xE2\x82;3\r\n";
+    auto utf16 = [](std::u16string_view text) {
+        std::string bytes;
+        for (const char16_t u : text) bytes += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+        return bytes;
+    };
+    const struct {
+        const char* charset;
+        std::string expected;
+    } cases[] = {
+        {"unicode", utf16(u"\uFFFD\uFFFDz 1\r\nabc22\r\n\uFFFD   3\r\n")},
+        {"utf8", "\xC0\x80z 1\r\nabc22\r\n\xE2\x82   3\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.charset);
+        const Keys sdfOut = {{"FileFormatOut", "sdf"}, {"CharacterSetOut", c.charset}, {"HeaderLineOut", "no"}};
+        const batch_test::Converted text = batch_test::convert(dir, "in.csv", in, "out.sdf", settings(sdfOut, csvIn));
+        EXPECT_EQ(text.status, 0) << text.log;
+        EXPECT_EQ(readAll(dir / "out.sdf"), c.expected);
+    }
+}
+
 // A field a CSV or SDF output leaves out, a memo or a field of a type the program does not
 // convert (Visual FoxPro's varbinary "Q"), is named with its type in one warning of the run;
 // the exit status stays 0, as after other warnings.
