@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "mainwindow/dtamirvano.h"
+#include "mainwindow_fixture.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/window.h"
 #include "ui/globals.h"
@@ -76,34 +77,11 @@ private:
 };
 
 // The form on its shell, in English, its record filter switched on.
-struct ShownForm {
-    std::unique_ptr<gui::TOPAPPWINDOW> shell;
-    std::unique_ptr<widgets::STATUSBAR2> bar;
-    std::unique_ptr<ui::DTAMIRVANO> form;
-
+struct ShownForm : mirvano_test::MainWindow {
     ShownForm() {
-        ui::gbSprache = 2;
-        shell = std::make_unique<gui::TOPAPPWINDOW>();
-        bar = std::make_unique<widgets::STATUSBAR2>(shell.get());
-        shell->STATUSBAR(bar.get());
-        shell->SIZE(gui::DIMENSION(820, 640));
-        ui::goShell = shell.get();
-        shell->SHOW();
-        QApplication::processEvents();
-        form = std::make_unique<ui::DTAMIRVANO>(shell.get());
-        form->SHOW();
-        form->INITSPRACHE();
-        form->SETSPRACHE(ui::gbSprache);
         form->ODCCHECKDATENSATZ->CHECKED(true);
         form->EINAUSBLENDEN();
         QApplication::processEvents();
-    }
-    ~ShownForm() {
-        form.reset();
-        ui::goShell = nullptr;
-        shell->STATUSBAR(nullptr);
-        bar.reset();
-        shell.reset();
     }
 };
 
