@@ -531,6 +531,8 @@ namespace {
 std::string refusalOf(const DTAMIRVANO& window, const std::string& name) {
     std::error_code ec;
     if (fs::is_directory(fs::path(name), ec)) return rt::StrTran(window.message(155), "$", name);
+    // A named pipe or a device is there, but no file the settings reader opens.
+    if (!isFile(name) && fs::exists(fs::status(fs::path(name), ec))) return rt::StrTran(window.message(163), "$", name);
     if (!isFile(name)) return rt::StrTran(window.message(70), "$", name);
     const int fault = win::profileReadFault(name);
     if (fault == EFBIG) return rt::StrTran(window.message(156), "$", name);

@@ -888,6 +888,9 @@ TEST(Settings, ARefusedSettingsFileIsNamedWithWhy) {
          },
          "The configuration file $ cannot be read: Permission denied",
          "Die Konfigurationsdatei $ kann nicht gelesen werden: Permission denied"},
+        {"a named pipe", [](const std::filesystem::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+         "$ is no plain file (a named pipe or a device), not a configuration file",
+         "$ ist keine gew\xC3\xB6hnliche Datei (eine benannte Pipe oder ein Ger\xC3\xA4t), keine Konfigurationsdatei"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
