@@ -32,6 +32,7 @@ void filterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
 int main(int argc, char** argv) {
     gui::holdStopSignals();
     gui::surviveBrokenPipes();
+    gui::surviveFileSizeLimit();
     app::chooseQtPlatform();
     gQtDefault = qInstallMessageHandler(filterQtMessages);
     QApplication qt(argc, argv);

@@ -97,11 +97,14 @@ bool isFile(const std::string& name) {
 }
 
 // Whether the settings file `name`, not there as a file, can be made: nothing else (a named
-// pipe, a device, a directory) stands under its name, and its folder takes a new file.
+// pipe, a device, a directory) stands under its name, no link the writer refuses (one another
+// user planted in a sticky folder) lies on its way, and its folder takes a new file.
 bool iniCanBeMade(const std::string& name) {
     std::error_code ec;
     if (fs::exists(fs::status(name, ec))) return false;
-    const fs::path folder = fs::path(engine::followLinks(name)).parent_path();
+    int refused = 0;
+    const fs::path folder = fs::path(engine::followLinks(name, &refused)).parent_path();
+    if (refused) return false;
     return ::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
@@ -528,6 +531,8 @@ namespace {
 std::string refusalOf(const DTAMIRVANO& window, const std::string& name) {
     std::error_code ec;
     if (fs::is_directory(fs::path(name), ec)) return rt::StrTran(window.message(155), "$", name);
+    // A named pipe or a device is there, but no file the settings reader opens.
+    if (!isFile(name) && fs::exists(fs::status(fs::path(name), ec))) return rt::StrTran(window.message(163), "$", name);
     if (!isFile(name)) return rt::StrTran(window.message(70), "$", name);
     const int fault = win::profileReadFault(name);
     if (fault == EFBIG) return rt::StrTran(window.message(156), "$", name);

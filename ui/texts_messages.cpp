@@ -355,6 +355,8 @@ constexpr MessageText kMessages[] = {
     {162, "$1 weitere Eingabedatei wurde ebenfalls nicht geschrieben: ein Ausgabename ohne Platzhalter nimmt nur eine "
           "Eingabedatei auf",
      "$1 further input file was not written either: an output name without wildcards takes only one input file"},
+    {163, "$ ist keine gewöhnliche Datei (eine benannte Pipe oder ein Gerät), keine Konfigurationsdatei",
+     "$ is no plain file (a named pipe or a device), not a configuration file"},
 };
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "widgets/gcslogfile.h"
 
+#include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,10 +17,27 @@ namespace widgets {
 namespace {
 constexpr uint32_t kNotOpen = EBADF;
 
-// The bytes a pipe holds for its reader; -1 where that cannot be told.
-int64_t queued(int fd) {
+// The bytes a pipe holds for its reader (a socket: those its peer has not read yet); -1 where
+// that cannot be told.
+int64_t queued(int fd, bool socket) {
     int n = 0;
-    return ::ioctl(fd, FIONREAD, &n) == 0 ? int64_t(n) : -1;
+    return ::ioctl(fd, socket ? SIOCOUTQ : FIONREAD, &n) == 0 ? int64_t(n) : -1;
+}
+
+// Writes what a socket takes now, without waiting for room and without SIGPIPE where its peer
+// is gone; the count written, short with the runtime's error set (EAGAIN: no room).
+size_t sendSome(int fd, std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            rt::FError(n < 0 ? errno : EIO);
+            return done;
+        }
+        done += size_t(n);
+    }
+    return done;
 }
 
 std::string stamp(bool date, bool time) {
@@ -58,6 +78,10 @@ GCSLOGFILE::GCSLOGFILE(const rt::Value& fileName, const rt::Value& crlf, const r
         lOpen = false;
     } else {
         lOpen = true;
+        // A socket is taken as the stream it is (the runtime shares the process's own): its
+        // file description, which other processes may share, stays as it is.
+        struct stat st {};
+        lSocket = ::fstat(hFile, &st) == 0 && S_ISSOCK(st.st_mode);
     }
 }
 
@@ -66,20 +90,20 @@ GCSLOGFILE::~GCSLOGFILE() {
 }
 
 size_t GCSLOGFILE::put(std::string_view bytes) {
-    // Only a named pipe refuses a write for want of room (the runtime opens it so as not to
+    // Only a named pipe (or a socket) refuses a write for want of room (the runtime opens it so as not to
     // wait for ever, being its own reader): the write then waits for a reader to make room, at
     // most the patience without the pipe taking a byte. A pipe that took nothing for that long
     // has stalled: from then on a write takes only the room there is, without waiting, until a
     // reader has taken bytes out of the pipe.
     using clock = std::chrono::steady_clock;
     if (nStalledQueue >= 0) {
-        const int64_t now = queued(hFile);
+        const int64_t now = queued(hFile, lSocket);
         if (now >= 0 && now < nStalledQueue) nStalledQueue = -1;
     }
     size_t done = 0;
     auto giveUp = clock::now() + kPipePatience;
     for (;;) {
-        const size_t n = rt::FWrite(hFile, bytes.substr(done));
+        const size_t n = lSocket ? sendSome(hFile, bytes.substr(done)) : rt::FWrite(hFile, bytes.substr(done));
         done += n;
         if (nStalledQueue >= 0) nStalledQueue += int64_t(n);
         if (done == bytes.size() || rt::FError() != EAGAIN) return done;
@@ -87,10 +111,12 @@ size_t GCSLOGFILE::put(std::string_view bytes) {
         if (n > 0) giveUp = clock::now() + kPipePatience;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - clock::now());
         pollfd room{hFile, POLLOUT, 0};
-        const int ready = ::poll(&room, 1, left.count() > 0 ? int(left.count()) : 0);
+        // A socket may be told writable while it takes no byte yet: the patience ends the wait
+        // all the same.
+        const int ready = left.count() > 0 ? ::poll(&room, 1, int(left.count())) : 0;
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0) {
-            nStalledQueue = queued(hFile);
+            nStalledQueue = queued(hFile, lSocket);
             rt::FError(EAGAIN);
             return done;
         }

@@ -8,7 +8,9 @@
 // opened (ISOPEN FALSE, LASTERROR EACCES), as the outputs refuse one. A log on a named pipe
 // waits for a reader to make room, as a write to a file waits for the disk, but at most
 // kPipePatience for the pipe to take any byte: then the call fails (EAGAIN), and later writes
-// no longer wait (they take only the room there is) until a reader has taken bytes again.
+// no longer wait (they take only the room there is) until a reader has taken bytes again. A log
+// on a socket (a stream of the process such as /dev/stdout) waits the same way, and a write to
+// one whose peer is gone fails (EPIPE) without ending the program by SIGPIPE.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -77,6 +79,9 @@ private:
     // Where a pipe took nothing for the whole patience: the bytes it held then, and those
     // written into it since; -1 otherwise. Writes do not wait until a reader took some.
     int64_t nStalledQueue = -1;
+    // The log is a socket (one of the process's own streams): written without waiting and
+    // without SIGPIPE, so that it waits only as a pipe does and fails where its peer is gone.
+    bool lSocket = false;
 };
 
 }  // namespace widgets

@@ -272,6 +272,18 @@ void surviveBrokenPipes() {
     ::sigaction(SIGPIPE, &action, nullptr);
 }
 
+namespace {
+void onFileSizeLimit(int) {}
+}  // namespace
+
+void surviveFileSizeLimit() {
+    struct sigaction action {};
+    action.sa_handler = onFileSizeLimit;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGXFSZ, &action, nullptr);
+}
+
 void holdStopSignals() {
     const sigset_t held = stopSignalSet();
     ::pthread_sigmask(SIG_BLOCK, &held, nullptr);

@@ -186,6 +186,51 @@ TEST(OutputFiles, ARunRefusedBeforeItsFirstRecordLeavesNoNewOutput) {
     }
 }
 
+// A file size limit (`ulimit -f`) the output passes fails the run as a full disk does: the process
+// is not ended by the signal such a write raises, it says why, takes back what it wrote and
+// leaves no file of its own.
+TEST(OutputFiles, AFileSizeLimitFailsTheRunWithAMessage) {
+    if (!batch_test::ready()) GTEST_SKIP() << "the program is not built or python3-dbfread is missing";
+    std::string input = "NAME;NUM\r\n";
+    for (int i = 0; i < 4000; ++i) input += "\"name " + std::to_string(i) + "\";" + std::to_string(i) + "\r\n";
+    struct Case {
+        const char* what;
+        const char* output;
+        const char* old;  // the output's bytes before the run, nullptr: none
+        bool append = false;
+    };
+    const Case cases[] = {
+        {"new CSV", "new.csv", nullptr},
+        {"CSV replaced", "old.csv", "old\r\n"},
+        {"CSV appended to", "old.csv", "old\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = mirvano_test::temp_dir("size-limit");
+        writeAll(dir / "in.csv", input);
+        if (c.old) writeAll(dir / c.output, c.old);
+        writeAll(dir / "job.mcf", c.append ? appending(kCsvOut + batch_test::kCsvIn)
+                                           : batch_test::settings(kCsvOut + batch_test::kCsvIn));
+        // 16 KiB: the input (over 50 KiB) and the settings file are read, the output passes it.
+        const int status = std::system(
+            batch_test::batchCommand(dir, "in.csv", c.output, (dir / "job.mcf").string(), false, {}, "ulimit -f 16;")
+                .c_str());
+        const std::string log = readAll(dir / "log");
+        // The shell tells a program a signal ended as 128 + the signal.
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_GT(WEXITSTATUS(status), 0) << log;
+        EXPECT_LT(WEXITSTATUS(status), 128) << "ended by a signal\n" << log;
+        EXPECT_NE(log.find("error: "), std::string::npos) << log;
+        if (c.old)
+            EXPECT_EQ(readAll(dir / c.output), c.old);
+        else
+            EXPECT_FALSE(fs::exists(dir / c.output));
+        std::set<std::string> expected{"home", "in.csv", "job.mcf", "log"};
+        if (c.old) expected.insert(c.output);
+        EXPECT_EQ(namesIn(dir), expected) << "no other file";
+    }
+}
+
 // An append to a text file whose last line has no line end begins on a line of its own: CR LF
 // in the output's character set goes first (none after a byte-order mark alone, nor after a
 // last CR or LF), and Python's csv module reads the old record and the new one apart. The

@@ -641,6 +641,30 @@ TEST(Settings, AWriteProtectedDataFolderOrAPipeForTheIniIsTold) {
     }
 }
 
+// The data folder named through a link another user planted in a shared sticky folder (a
+// data folder under /tmp, whose name that user took first): the program INI is not made where
+// the link leads, and the exit says the settings were not saved, as it does for a folder that
+// takes no file, rather than losing them without a word.
+TEST(Settings, NoIniIsMadeBehindALinkAnotherUserPlantedAndTheExitSaysSo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can make a link of another user to test with";
+    const mirvano_test::KernelLinkProtectionOff kernel;
+    std::printf("[   NOTE   ] ran with %s\n", kernel.said().c_str());
+    if (!kernel.off()) GTEST_SKIP() << kernel.said();
+    Program p("planted-ini");
+    const std::filesystem::path inner = p.dir / "inner", shared = p.dir / "shared";
+    std::filesystem::create_directories(inner);
+    std::filesystem::permissions(inner, std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    std::filesystem::create_symlink(inner, shared / "d");
+    ASSERT_EQ(::lchown((shared / "d").c_str(), 65534, 65534), 0);
+    ui::gcPfad = (shared / "d").string() + "/";
+    p.start();
+    showForm(p);
+    EXPECT_EQ(exitsSaying(p), "warning: The settings could not be saved in " + (shared / "d" / "MIRVANO.INI").string() + "\n");
+    EXPECT_TRUE(std::filesystem::is_empty(inner)) << "a file was made where the link leads";
+}
+
 }  // namespace
 
 namespace {
@@ -864,6 +888,9 @@ TEST(Settings, ARefusedSettingsFileIsNamedWithWhy) {
          },
          "The configuration file $ cannot be read: Permission denied",
          "Die Konfigurationsdatei $ kann nicht gelesen werden: Permission denied"},
+        {"a named pipe", [](const std::filesystem::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+         "$ is no plain file (a named pipe or a device), not a configuration file",
+         "$ ist keine gew\xC3\xB6hnliche Datei (eine benannte Pipe oder ein Ger\xC3\xA4t), keine Konfigurationsdatei"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -502,6 +502,90 @@ TEST(GcsLogFile, ALogOnAStreamOfItsOwnReachesThePipeOrSocketBehindIt) {
     }
 }
 
+// A log on a socket that is one of the process's own streams, as a log on /dev/stdout is where a
+// service manager or `socat` gives the program a socket: a peer that has gone fails the WRITE
+// (EPIPE) without ending the program by SIGPIPE, and a peer that reads nothing fails it once
+// the patience a named pipe gets has passed (EAGAIN), the line kept pending, rather than
+// waiting for ever; when the peer reads again, every line arrives whole and once.
+TEST(GcsLogFile, ALogOnASocketWhosePeerIsGoneOrReadsNothingFailsAWriteAndNeverWaits) {
+    auto line = [](int i) { return std::to_string(i) + " " + std::string(1000, 'x'); };
+    {
+        SCOPED_TRACE("the peer has gone");
+        int ends[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        ::close(ends[0]);
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            ::alarm(10);
+            std::signal(SIGPIPE, SIG_DFL);
+            if (::dup2(ends[1], 7) != 7) ::_exit(3);
+            GCSLOGFILE log(rt::Value("/dev/fd/7"));
+            if (!log.ISOPEN()) ::_exit(4);
+            const bool failed = !log.WRITE(rt::Value(line(0))) && log.LASTERROR() == uint32_t(EPIPE);
+            ::_exit(failed ? 0 : 1);
+        }
+        ::close(ends[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : "status " + std::to_string(status));
+    }
+    {
+        SCOPED_TRACE("the peer reads nothing, then everything");
+        int ends[2], report[2], go[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        ASSERT_EQ(::pipe(report), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            ::alarm(20);  // a WRITE that waits for ever ends the writer here
+            ::close(ends[0]);
+            if (::dup2(ends[1], 7) != 7) ::_exit(3);
+            GCSLOGFILE log(rt::Value("/dev/fd/7"));
+            if (!log.ISOPEN()) ::_exit(4);
+            int written = 0;
+            while (written < 100000 && log.WRITE(rt::Value(line(written)))) ++written;
+            const bool told = log.LASTERROR() == uint32_t(EAGAIN) && log.BUFFER() == line(written) + "\r\n";
+            char c;
+            if (::write(report[1], &written, sizeof written) != sizeof written || ::read(go[0], &c, 1) != 1) ::_exit(2);
+            // The reader reads again: the pending line goes first with the next WRITE.
+            ::_exit(told && log.WRITE(rt::Value(line(written + 1))) && log.CLOSE() ? 0 : 1);
+        }
+        ::close(ends[1]);
+        ::close(report[1]);
+        ::close(go[0]);
+        int written = -1;
+        if (::read(report[0], &written, sizeof written) != ssize_t(sizeof written)) {
+            int status = 0;
+            ::waitpid(writer, &status, 0);
+            FAIL() << "the writer ended before it told how many lines it wrote: "
+                   << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                           : "status " + std::to_string(WEXITSTATUS(status)))
+                   << " (14: it waited for ever)";
+        }
+        EXPECT_LT(written, 100000);
+        // The peer reads what the socket holds, then what the writer writes until it ends.
+        std::string got;
+        char buf[65536];
+        for (ssize_t n; (n = ::recv(ends[0], buf, sizeof buf, MSG_DONTWAIT)) > 0;) got.append(buf, size_t(n));
+        ASSERT_EQ(::write(go[1], "g", 1), 1);
+        for (ssize_t n; (n = ::read(ends[0], buf, sizeof buf)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            got.append(buf, size_t(n));
+        }
+        ::close(ends[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        std::string expected;
+        for (int i = 0; i <= written + 1; ++i) expected += line(i) + "\r\n";
+        EXPECT_TRUE(got == expected) << got.size() << " of " << expected.size() << " bytes arrived as written";
+    }
+}
+
 // A descriptor whose file was deleted meanwhile: a log, FCreate and FOpen on its name write into
 // the file it holds, as a shell's `>/dev/fd/N` does; no file is created under the name its
 // link shows ("... (deleted)").
