@@ -162,6 +162,19 @@ int openPlain(const std::string& name, int flags) {
     return fd;
 }
 
+// Opens the settings file `name` for reading, as openPlain; a link another user planted in a
+// sticky folder on its way is not followed for a read either (-1, errno EACCES), as the system
+// itself refuses to follow it, so a file he points the name at is not taken for the user's.
+int openToRead(const std::string& name) {
+    int refused = 0;
+    const std::string target = followLinks(name, &refused);
+    if (refused) {
+        errno = refused;
+        return -1;
+    }
+    return openPlain(target, O_RDONLY);
+}
+
 // Reads all of `fd` from its start; false on a read error, and (errno EFBIG) for a file larger
 // than an INI file is: that is told from its size before a byte is read, and a file that grows
 // meanwhile is read no further than the limit.
@@ -198,7 +211,7 @@ bool readAll(int fd, std::string& content) {
 bool readFile(const std::string& fileName, std::string& content, bool& exists) {
     content.clear();
     exists = false;
-    const int fd = openPlain(osName(fileName), O_RDONLY);
+    const int fd = openToRead(osName(fileName));
     if (fd < 0)
         return errno == ENOENT;
     exists = true;
@@ -458,7 +471,7 @@ int profileReadFault(const std::string& fileName) {
     struct stat st;
     if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return EISDIR;
-    const int fd = openPlain(name, O_RDONLY);
+    const int fd = openToRead(name);
     if (fd < 0)
         return errno;
     int fault = 0;

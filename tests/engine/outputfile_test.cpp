@@ -371,6 +371,10 @@ TEST(FollowLinks, ALinkAnotherUserPlantedInAStickyFolderIsNotFollowed) {
         EXPECT_EQ(win::replaceFileWith(c.name.string(), "new", &error), c.followed) << error;
         EXPECT_EQ(was(), c.followed ? "new" : before);
         reset();
+        // Nor is a settings file read through it: the file it leads to is not the user's.
+        std::string value;
+        EXPECT_EQ(win::GetPrivateProfileString("S", "K", value, c.name.string()), c.followed && c.file == victim);
+        EXPECT_EQ(win::profileReadFault(c.name.string()), c.followed ? (c.file == victim ? 0 : ENOENT) : EACCES);
         EXPECT_EQ(win::WritePrivateProfileString("S", "K", "new", c.name.string()), c.followed);
         // A file made anew takes the line ends a new settings file gets.
         EXPECT_EQ(was(), !c.followed ? before : c.file == victim ? "[S]\nK=new\n" : "[S]\r\nK=new\r\n");
