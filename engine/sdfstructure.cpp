@@ -57,6 +57,47 @@ void spansOf(std::string_view line, std::vector<Span>& out) {
 
 constexpr int kOpen = INT_MAX;
 
+// The kind of a value (without its outer blanks) as a column's values are compared: a number
+// (sign, digits, one decimal point or comma), a date (day, month and year between points), or
+// text. A value of several numbers ("2 799") is text.
+enum class Kind { Number, Date, Text };
+Kind kindOf(std::string_view v) {
+    if (v.empty()) return Kind::Text;
+    size_t j = v[0] == '-' || v[0] == '+' ? 1 : 0;
+    size_t digits = 0, points = 0, commas = 0, dots = 0;
+    for (; j < v.size(); ++j) {
+        const char c = v[j];
+        if (c >= '0' && c <= '9') ++digits;
+        else if (c == '.') ++points, ++dots;
+        else if (c == ',') ++commas;
+        else return Kind::Text;
+    }
+    if (!digits) return Kind::Text;
+    if (dots == 2 && commas == 0 && v[0] != '-' && v[0] != '+') return Kind::Date;
+    return points + commas <= 1 ? Kind::Number : Kind::Text;
+}
+
+constexpr int kLead = 1, kGroup = 2;
+// Whether a word may lead a number of digit groups (one to three digits, a sign before them:
+// kLead) or be one of its groups after the first (three digits, the decimals after the last:
+// kGroup).
+int digitGroup(std::string_view w) {
+    const size_t from = !w.empty() && (w[0] == '-' || w[0] == '+') ? 1 : 0;
+    size_t d = from;
+    while (d < w.size() && w[d] >= '0' && w[d] <= '9') ++d;
+    int out = 0;
+    if (d == w.size() && d - from >= 1 && d - from <= 3) out |= kLead;
+    if (from == 0 && d == 3) {
+        if (d == w.size()) out |= kGroup;
+        else if ((w[d] == '.' || w[d] == ',') && d + 1 < w.size() &&
+                 w.find_first_not_of("0123456789", d + 1) == std::string_view::npos)
+            out |= kGroup;
+    }
+    return out;
+}
+
+
+
 // The cuts a column's values leave possible on one side: field i+1 starts at a byte from lo
 // to hi.
 struct Range {
@@ -945,11 +986,13 @@ public:
         doubles_.assign(count + 1, 0);  // gaps of two blanks or more before each word
         for (size_t j = 1; j < count; ++j) doubles_[j] = doubles_[j - 1] + (spans_[j].a - spans_[j - 1].z > 2);
         numbers_.assign(count + 1, 0);  // words that are numbers before each word
+        kinds_.resize(count);
+        groups_.resize(count);
         for (size_t j = 0; j < count; ++j) {
             const std::string_view w = line.substr(static_cast<size_t>(spans_[j].a), static_cast<size_t>(spans_[j].z - spans_[j].a + 1));
-            const bool digit = w.find_first_of("0123456789") != std::string_view::npos;
-            const size_t from = w[0] == '-' || w[0] == '+' ? 1 : 0;
-            numbers_[j + 1] = numbers_[j] + (digit && w.find_first_not_of("0123456789.,", from) == std::string_view::npos);
+            kinds_[j] = kindOf(w);
+            numbers_[j + 1] = numbers_[j] + (kinds_[j] == Kind::Number);
+            groups_[j] = digitGroup(w);
         }
         const size_t n = fits_.size();
         for (size_t i = 0; i < n; ++i) {
@@ -975,8 +1018,17 @@ public:
                     if (q - p > 1 && a != columns_.wordStart(i) && z != columns_.wordEnd(i) &&
                         ((p > 0 && spans_[p - 1].z + 2 == a) || (q < count && spans_[q].a == z + 2)))
                         f.loose = false;
-                    const int numbers = numbers_[q] - numbers_[p];
-                    if (numbers > 0 && numbers < static_cast<int>(q - p)) f.mixed = true;
+                    f.kinds[static_cast<size_t>(valueKind(p, q))]++;
+                    if (!f.comma)
+                        for (size_t j = p; j < q && !f.comma; ++j)
+                            f.comma = kinds_[j] == Kind::Number &&
+                                      line.substr(static_cast<size_t>(spans_[j].a), static_cast<size_t>(spans_[j].z - spans_[j].a + 1)).find(',') != std::string_view::npos;
+                    // a value led by a number and going on in words ("22 Dorothea" beside
+                    // "Maria"), or a number of digit groups cut between two of them
+                    if (q - p > 1 && kinds_[p] == Kind::Number && numbers_[q] - numbers_[p] < static_cast<int>(q - p))
+                        ++f.doubtful;
+                    if (groups_[p] & kGroup && p > 0 && spans_[p - 1].z + 2 == spans_[p].a && groups_[p - 1] & kLead)
+                        ++f.groupsCut;
                 }
             }
         }
@@ -1021,7 +1073,18 @@ private:
     struct Fit {
         long joined = 0;    // the first line where the band holds two values
         bool loose = true;  // no value of several words one blank from another lies off its word
-        bool mixed = false;  // some value holds words and numbers
+        std::array<int64_t, 4> kinds{};  // values of each kind: number, date, text, digit groups
+        int64_t doubtful = 0;  // values led by a number and going on in words, digit groups cut
+        bool comma = false;    // some number carries a decimal comma
+        int64_t groupsCut = 0;  // values that start with a digit group after a number's lead
+        // The values whose kind differs from that of most of the band's values. Where numbers
+        // carry a decimal comma, blanks group their digits ("1 234,50") and a number of digit
+        // groups is of their kind; elsewhere "2 799" is two numbers.
+        int64_t odd() const {
+            const int64_t all = kinds[0] + kinds[1] + kinds[2] + kinds[3];
+            if (comma) return all - std::max({kinds[0] + kinds[3], kinds[1], kinds[2]});
+            return all - *std::max_element(kinds.begin(), kinds.end());
+        }
         int values = 0;     // held at 2
         bool fromWord = true, toWord = true, onWord = true;
         int leastA = kOpen, mostA = -1, leastZ = kOpen, mostZ = -1, leastMid = kOpen, mostMid = -1;
@@ -1063,13 +1126,18 @@ private:
             return fits_[i][l * (i + 1 == n ? 1 : runs_[i].size()) + r];
         };
         const auto ok = [&](size_t i, size_t l, size_t r) { return fit(i, l, r).standing() >= least; };
-        // Among readings whose bands all stand so, the fewest bands that stand only as columns
-        // of their own or hold a value of words and numbers mixed ("Ed 63910" beside "Maria"
-        // where "Maria Ed" and "63910" read as well); loose readings are not weighed so.
-        const auto cost = [&](size_t i, size_t l, size_t r) {
-            if (least == Standing::Loose) return 0;
+        // Among readings whose bands all stand so, a field's column as a whole decides: the
+        // fewest values whose kind (number, date, text, number of digit groups) differs from
+        // most of their column's ("2 799" among whole numbers, where "Tea Pot 2" reads as text
+        // and "799" as a number); then the fewest bands that stand only as columns of their own
+        // and values that a number leads into words ("22 Dorothea" beside "Maria") or, where
+        // numbers carry a decimal comma, that cut a number between its digit groups ("234 567"
+        // after "Maria 1"); loose readings are weighed by their kinds only.
+        const auto cost = [&](size_t i, size_t l, size_t r) -> int64_t {
             const Fit& f = fit(i, l, r);
-            return (f.standing() == Standing::OwnColumn ? 1 : 0) + (f.mixed ? 1 : 0);
+            const int64_t odd = f.odd() << 32;
+            if (least == Standing::Loose) return odd;
+            return odd + (f.standing() == Standing::OwnColumn ? 1 : 0) + f.doubtful + (f.comma ? f.groupsCut : 0);
         };
         // The least cost of the readings of some fields and how many reach it, held at 3.
         struct Best {
@@ -1188,6 +1256,158 @@ private:
     std::vector<Span> spans_;
     std::vector<int> doubles_;
     std::vector<int> numbers_;
+    std::vector<Kind> kinds_;   // by word of the line
+    std::vector<int> groups_;   // by word: kLead, kGroup
+
+    // The kind of the value of words p up to q-1 of the line: 0 number, 1 date, 2 text, 3 a
+    // number written in digit groups ("1 234 567").
+    int valueKind(size_t p, size_t q) const {
+        if (q - p == 1) return kinds_[p] == Kind::Number ? 0 : kinds_[p] == Kind::Date ? 1 : 2;
+        if (!(groups_[p] & kLead)) return 2;
+        for (size_t j = p + 1; j < q; ++j)
+            if (!(groups_[j] & kGroup) || (j + 1 < q && kinds_[j] != Kind::Number) ||
+                spans_[j].a != spans_[j - 1].z + 2)
+                return 2;
+        for (size_t j = p + 1; j + 1 < q; ++j)  // the decimals only after the last group
+            if (spans_[j].z - spans_[j].a != 2) return 2;
+        return 3;
+    }
+};
+
+// The reading this program's own SDF files with a header line take: every field starts at its
+// header word's first column and runs up to the next word, as the header line is written over
+// the values (each name starts its column, a blank after it). Each line's value of a field
+// starts at the word's first column (text, dates, logicals; a number that fills its width) or
+// ends at the field's last column, or at the one before it where that column is blank in every
+// line (a blank written between the fields); a value of the last field starts at its word or
+// ends where every other such value ends. Where no blank lies between two fields (written
+// plain) a word of a line runs over the cut only where the value left of it fills its field
+// from its first column or is a number, and the value right of it is text or a number that
+// fills its field up to its last column.
+class WrittenReading {
+public:
+    WrittenReading(std::string_view header, bool blankSeparated) : blankSeparated_(blankSeparated) {
+        spansOf(header, words_);
+        const size_t n = words_.size();
+        fits_ = n > 0 && words_[0].a == 0;
+        beforeLast_.assign(n, false);
+        numberCrossed_.assign(n, false);
+    }
+
+    // One line that holds data.
+    void add(std::string_view line) {
+        if (!fits_) return;
+        addToColumnMask(line, used_);
+        const size_t n = words_.size();
+        const int size = static_cast<int>(std::min<size_t>(line.size(), INT_MAX / 2));
+        const auto at = [&](int k) { return k >= 0 && k < size && line[static_cast<size_t>(k)] != ' '; };
+        const auto part = [&](int a, int z) { return line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1)); };
+        const auto wordAt = [&](int k, int& a, int& z) {  // the word that holds column k
+            a = z = k;
+            while (at(a - 1)) --a;
+            while (at(z + 1)) ++z;
+        };
+        for (size_t i = 0; i < n && fits_; ++i) {
+            const int lo = words_[i].a, hi = i + 1 < n ? words_[i + 1].a - 1 : size - 1;
+            int a = lo, z = std::min(hi, size - 1);
+            while (a <= z && !at(a)) ++a;
+            while (z >= a && !at(z)) --z;
+            if (a > z) continue;
+            // text starts at its word; what starts elsewhere is a number or a date, right-aligned
+            const Kind kind = a == lo ? Kind::Text : kindOf(part(a, z));
+            if (a != lo && kind == Kind::Text) {
+                fits_ = false;
+                continue;
+            }
+            // three blanks or more inside a field part two values, not the words of one
+            if (part(a, z).find("   ") != std::string_view::npos) {
+                fits_ = false;
+                continue;
+            }
+            if (i + 1 == n) {
+                if (a != lo) {
+                    if (lastEnd_ < 0) lastEnd_ = z;
+                    fits_ = lastEnd_ == z;
+                }
+                continue;
+            }
+            if (a != lo && z != hi) {
+                if (z + 1 != hi) {
+                    fits_ = false;
+                    continue;
+                }
+                beforeLast_[i] = true;
+            }
+            // a number of digit groups parted at the cut ("2 799") is no layout of the program
+            int la, lz, ra, rz;
+            wordAt(z, la, lz);
+            la = std::max(la, a);
+            if (z + 2 < size && at(z + 2) && !at(z + 1) && z + 1 >= hi) {
+                wordAt(z + 2, ra, rz);
+                if (digitGroup(part(la, lz)) & kLead && digitGroup(part(ra, rz)) & kGroup) fits_ = false;
+            }
+            // a word of the line over the cut
+            if (fits_ && z == hi && at(hi + 1)) {
+                // where a blank is written between the fields, no word runs over a cut
+                if (blankSeparated_) {
+                    fits_ = false;
+                    continue;
+                }
+                int z2 = std::min(i + 2 < n ? words_[i + 2].a - 1 : size - 1, size - 1);
+                while (z2 > hi && !at(z2)) --z2;
+                const std::string_view left = part(a, z);
+                const std::string_view right = part(hi + 1, z2);
+                const bool leftNumber = kindOf(left) != Kind::Text;
+                if (leftNumber) numberCrossed_[i] = true;
+                // the value left of the cut fills its field as one run of words joined by
+                // single blanks, or is a number or date right-aligned to the cut
+                int chain = la;
+                while (chain - 2 >= lo && at(chain - 2) && !at(chain - 1)) {
+                    int ca, cz;
+                    wordAt(chain - 2, ca, cz);
+                    chain = ca;
+                }
+                const bool leftOk = (a == lo && chain == lo) || leftNumber;
+                const bool rightOk = kindOf(right) == Kind::Text || i + 2 == n || z2 == words_[i + 2].a - 1;
+                // a number or date over the cut is one value wider than its header word, as
+                // reports right-align them ("12345" under "qty"), not two of this layout
+                int w0, w1;
+                wordAt(hi, w0, w1);
+                const bool oneValue = kindOf(part(w0, w1)) != Kind::Text;
+                fits_ = leftOk && rightOk && !oneValue;
+            }
+        }
+    }
+
+    // Whether every line fits the reading.
+    bool fits() const {
+        if (!fits_) return false;
+        for (size_t i = 0; i + 1 < words_.size(); ++i) {
+            const int hi = words_[i + 1].a - 1;
+            // values that end before the field's last column leave it blank in every line,
+            // and a number run over the cut ends at the last column, as all its field's do
+            if (beforeLast_[i] && (marked(hi) || numberCrossed_[i])) return false;
+        }
+        return true;
+    }
+
+    // The column each field from the second starts at.
+    std::vector<int> cuts() const {
+        std::vector<int> out;
+        for (size_t i = 1; i < words_.size(); ++i) out.push_back(words_[i].a);
+        return out;
+    }
+
+private:
+    bool marked(int k) const { return k >= 0 && static_cast<size_t>(k) < used_.size() && used_[static_cast<size_t>(k)] == '*'; }
+
+    std::vector<Span> words_;
+    std::string used_;
+    bool blankSeparated_;
+    bool fits_ = false;
+    int lastEnd_ = -1;               // where the last field's values that start after its word end
+    std::vector<bool> beforeLast_;   // by field: a value ends one column before the field's last
+    std::vector<bool> numberCrossed_;  // by field: a number runs over the cut after it
 };
 
 std::vector<std::string_view> words(std::string_view line) { return FASTTOKENWHITEVIEWS(line, " ", SIZE_MAX); }
@@ -1535,14 +1755,22 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
         // data lines decide where each field really starts.
         const std::string header = line;
         HeaderColumns columns(header);
-        if (!scanHeaderColumns(reader, context, columns, nullptr)) {
+        WrittenReading written(header, o.inBlank);
+        if (!scanLines(reader, context, [&](std::string_view l) {
+                if (l.find_first_not_of(' ') == std::string_view::npos) return false;
+                columns.add(l, static_cast<long>(reader.lines()));
+                written.add(l);
+                return false;
+            })) {
             r.status = AnalysisStatus::Cancelled;
             return r;
         }
+        // A file laid out as this program writes it with its header line is read so.
+        const bool asWritten = columns.columns() > 1 && written.fits();
         // A plain table is read as its bands show; where the lines leave two plain readings,
         // the file is refused with the first line that shows them apart.
         PlainReadings plain(columns);
-        if (plain.weighs()) {
+        if (!asWritten && plain.weighs()) {
             if (!reader.rewind() || !reader.nextAnalysis(line)) {
                 r.status = AnalysisStatus::Failed;
                 r.message = 25;
@@ -1562,14 +1790,18 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
             }
             if (rowNumbered) *rowNumbered = plain.columnWithoutWord(kOpen);
         }
-        const PlainReadings::Outcome plainOut = plain.settle();
+        PlainReadings::Outcome plainOut = asWritten ? PlainReadings::Outcome{} : plain.settle();
+        if (asWritten) {
+            plainOut.readings = 1;
+            plainOut.cuts = written.cuts();
+        }
         if (plainOut.readings > 1) {
             r.status = AnalysisStatus::Failed;
             tellTwoReadings(r, columns.apart(plainOut.cuts, plainOut.other), header);
             return r;
         }
         std::vector<int> cuts = plainOut.cuts;
-        if (plainOut.readings == 1) {
+        if (plainOut.readings == 1 && !asWritten) {
             // The plain reading chooses each boundary's run; within it the alignments' cut
             // stands, so that the fields keep the widths they give (a right-aligned number
             // keeps its leading blanks and the width of its column).
@@ -1759,6 +1991,18 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
     const size_t n = r.structure.size();
     std::vector<NumberWidth> widths(n);
     std::vector<int> blankWidth(n, 0);  // the widest value of blanks only, which text still holds
+    // Each field's values without their trailing blanks: where they all end at one column and
+    // some start after the field's first column, the column is right-aligned, and the blanks
+    // after its values are the run between it and the next field, not part of a left-aligned
+    // value (a right-aligned number stays a number, whether or not a blank is written between
+    // the fields).
+    struct RightAligned {
+        FieldDef def;
+        NumberWidth width;
+        int end = -1;  // -2 once two values end at different columns
+        bool indented = false;
+    };
+    std::vector<RightAligned> right(way == Way::Header ? n : 0);
     while (nextSdfRecord(reader, line, true)) {
         for (size_t i = 0; i < n; ++i) {
             const size_t start = static_cast<size_t>(r.pos[i] - 1);
@@ -1779,6 +2023,14 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
                 }
             } else {
                 inferFieldType(v, f, o.inDecComma);
+                if (i + 1 < right.size()) {
+                    RightAligned& e = right[i];
+                    const size_t last = v.find_last_not_of(' ');
+                    e.end = e.end == -1 || e.end == static_cast<int>(last) ? static_cast<int>(last) : -2;
+                    e.indented = e.indented || v[0] == ' ';
+                    inferFieldType(v.substr(0, last + 1), e.def, o.inDecComma);
+                    inferFieldLength(v.substr(0, last + 1), e.def, e.width, o.inDecComma);
+                }
             }
             if (way == Way::Mask || i + 1 == n)
                 inferFieldLength(v, f, widths[i], o.inDecComma);
@@ -1799,6 +2051,16 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
         r.status = AnalysisStatus::Failed;
         r.message = 25;
         return r;
+    }
+    for (size_t i = 0; i + 1 < right.size(); ++i) {
+        const RightAligned& e = right[i];
+        FieldDef& f = r.structure[i];
+        if (f.type == "C" && e.end >= 0 && e.indented && e.end + 1 < r.len[i] && (e.def.type == "N" || e.def.type == "D")) {
+            r.len[i] = e.end + 1;
+            f.type = e.def.type;
+            f.decimals = e.def.type == "N" ? e.def.decimals : 0;
+            f.length = e.def.type == "N" ? std::max(r.len[i], e.def.length) : r.len[i];
+        }
     }
     // A column whose length its values give, and that is text, holds its blank values too.
     for (size_t i = 0; i < n; ++i)
