@@ -443,7 +443,7 @@ std::vector<Written> writtenFields(const Table& t, const engine::FieldStructure&
             const std::string& v = col.values[r];
             switch (x.type) {
             case 'D': x.values.push_back(v.empty() ? "" : dottedDate(v)); break;
-            case 'L': x.values.push_back(v == ".T." ? ".T." : ".F."); break;
+            case 'L': x.values.push_back(dbase && v.empty() ? "" : v == ".T." ? ".T." : ".F."); break;
             case 'N': x.values.push_back(v); break;
             default: {
                 // a text field holds the input's text: a CSV file's date as it stands there
@@ -473,6 +473,13 @@ bool sameNumber(const std::string& read, const std::string& written, int decimal
 
 enum class Verdict { Right, RefusedRight, Refused, Wrong };
 
+void PrintTo(Verdict v, std::ostream* os) {
+    *os << (v == Verdict::Right          ? "read right"
+            : v == Verdict::RefusedRight ? "refused as due"
+            : v == Verdict::Refused      ? "refused"
+                                         : "read wrong");
+}
+
 struct Case {
     bool dbase = false;
     engine::SdfMode mode = engine::SdfMode::Plain;
@@ -485,8 +492,7 @@ struct Outcome {
     std::string detail;
 };
 
-Outcome roundTrip(const Case& c, std::mt19937_64& rng, const fs::path& dir) {
-    const Table t = randomTable(rng, c.dbase);
+Outcome roundTrip(const Case& c, const Table& t, const fs::path& dir) {
     const std::string in = (dir / (c.dbase ? "in.dbf" : "in.csv")).string();
     const std::string sdf = (dir / "out.sdf").string();
     const std::string back = (dir / "back.csv").string();
@@ -618,7 +624,9 @@ Outcome roundTrip(const Case& c, std::mt19937_64& rng, const fs::path& dir) {
             bool same = false;
             switch (f.type) {
             case 'N': same = sameNumber(v, want, f.decimals); break;
-            case 'L': same = (v == ".T." || v == "T") == (want == ".T."); break;
+            case 'L':
+                same = want.empty() ? trimmed(v).empty() : !trimmed(v).empty() && (v == ".T." || v == "T") == (want == ".T.");
+                break;
             default: same = trimmed(v) == want; break;
             }
             if (!same)
@@ -660,7 +668,7 @@ TEST(SdfRoundTrip, EveryWrittenFileReadsBackInEveryWidthModeAndCharacterSet) {
                 std::mt19937_64 rng(seed * 1000003ULL + (dbase ? 100 : 0) + m * 10 + s);
                 for (int n = 0; n < tables; ++n) {
                     const Case c{dbase, modes[m], charsets[s], n};
-                    const Outcome o = roundTrip(c, rng, dir);
+                    const Outcome o = roundTrip(c, randomTable(rng, dbase), dir);
                     switch (o.verdict) {
                     case Verdict::Right: ++tally.right; break;
                     case Verdict::RefusedRight: ++tally.refusedRight; break;
@@ -695,6 +703,35 @@ TEST(SdfRoundTrip, EveryWrittenFileReadsBackInEveryWidthModeAndCharacterSet) {
             s << shown;
     std::cout << s.str() << std::flush;
     EXPECT_EQ(failures, 0) << "files written with a header line that were refused or read wrong (seed " << seed << ")";
+}
+
+// The tables a user tries first: a name of two words beside a number, and a table of text,
+// number, date and logical fields with an empty number, date and logical; each in every width
+// mode and character set.
+TEST(SdfRoundTrip, SmallTablesOfEveryFieldTypeReadBack) {
+    rt::SetAnsi(true);
+    const fs::path dir = mirvano_test::temp_dir("sdfroundtripsmall");
+    Table csv;
+    csv.rows = 2;
+    csv.columns = {{"NAME", Kind::Text, 0, 0, {"Main Street", "Bay"}},
+                   {"AMOUNT", Kind::Float, 0, 2, {"1.5", "22.25"}},
+                   {"CITY", Kind::Text, 0, 0, {"Rom", "Bonn"}}};
+    Table dbase;
+    dbase.rows = 3;
+    dbase.columns = {{"NAME", Kind::Text, 10, 0, {"abc", "AB", "CDE"}},
+                     {"AMOUNT", Kind::Float, 8, 2, {"3.5", "-12.25", ""}},
+                     {"BORN", Kind::Date, 8, 0, {"20161220", "", "20000101"}},
+                     {"ACTIVE", Kind::Logical, 1, 0, {".T.", ".F.", ""}}};
+    for (const auto& [table, isDbase] : {std::pair<const Table&, bool>{csv, false}, {dbase, true}})
+        for (engine::SdfMode mode : {engine::SdfMode::Plain, engine::SdfMode::Blank, engine::SdfMode::Optimised})
+            for (Charset charset : {Charset::ANSI, Charset::OEM, Charset::UTF8, Charset::UTF16}) {
+                const Outcome o = roundTrip(Case{isDbase, mode, charset, 0}, table, dir);
+                std::string file;
+                for (const std::string& line : linesOf((dir / "out.sdf").string(), charset))
+                    file += "      | " + line + "\n";
+                EXPECT_EQ(o.verdict, Verdict::Right) << (isDbase ? "dBase" : "CSV") << ", " << modeName(mode) << ", "
+                                                     << charsetName(charset) << ": " << o.detail << "\n" << file;
+            }
 }
 
 }  // namespace
