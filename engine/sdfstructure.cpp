@@ -73,7 +73,12 @@ Kind kindOf(std::string_view v) {
         else return Kind::Text;
     }
     if (!digits) return Kind::Text;
-    if (dots == 2 && commas == 0 && v[0] != '-' && v[0] != '+') return Kind::Date;
+    if (dots == 2 && commas == 0 && v[0] != '-' && v[0] != '+') {
+        // day and month of one or two digits, a year of four
+        const size_t p1 = v.find('.'), p2 = v.find('.', p1 + 1);
+        return p1 >= 1 && p1 <= 2 && p2 - p1 - 1 >= 1 && p2 - p1 - 1 <= 2 && v.size() - p2 - 1 == 4 ? Kind::Date
+                                                                                                   : Kind::Text;
+    }
     return points + commas <= 1 ? Kind::Number : Kind::Text;
 }
 
@@ -1313,8 +1318,10 @@ public:
             while (a <= z && !at(a)) ++a;
             while (z >= a && !at(z)) --z;
             if (a > z) continue;
-            // text starts at its word; what starts elsewhere is a number or a date, right-aligned
+            // text starts at its word; a value that starts elsewhere is a number or a date,
+            // right-aligned
             const Kind kind = a == lo ? Kind::Text : kindOf(part(a, z));
+            const bool last = i + 1 == n;
             if (a != lo && kind == Kind::Text) {
                 fits_ = false;
                 continue;
@@ -1324,7 +1331,7 @@ public:
                 fits_ = false;
                 continue;
             }
-            if (i + 1 == n) {
+            if (last) {
                 if (a != lo) {
                     if (lastEnd_ < 0) lastEnd_ = z;
                     fits_ = lastEnd_ == z;
@@ -1338,14 +1345,9 @@ public:
                 }
                 beforeLast_[i] = true;
             }
-            // a number of digit groups parted at the cut ("2 799") is no layout of the program
-            int la, lz, ra, rz;
+            int la, lz;
             wordAt(z, la, lz);
             la = std::max(la, a);
-            if (z + 2 < size && at(z + 2) && !at(z + 1) && z + 1 >= hi) {
-                wordAt(z + 2, ra, rz);
-                if (digitGroup(part(la, lz)) & kLead && digitGroup(part(ra, rz)) & kGroup) fits_ = false;
-            }
             // a word of the line over the cut
             if (fits_ && z == hi && at(hi + 1)) {
                 // where a blank is written between the fields, no word runs over a cut
@@ -1353,11 +1355,7 @@ public:
                     fits_ = false;
                     continue;
                 }
-                int z2 = std::min(i + 2 < n ? words_[i + 2].a - 1 : size - 1, size - 1);
-                while (z2 > hi && !at(z2)) --z2;
-                const std::string_view left = part(a, z);
-                const std::string_view right = part(hi + 1, z2);
-                const bool leftNumber = kindOf(left) != Kind::Text;
+                const bool leftNumber = kindOf(part(a, z)) != Kind::Text;
                 if (leftNumber) numberCrossed_[i] = true;
                 // the value left of the cut fills its field as one run of words joined by
                 // single blanks, or is a number or date right-aligned to the cut
@@ -1365,16 +1363,15 @@ public:
                 while (chain - 2 >= lo && at(chain - 2) && !at(chain - 1)) {
                     int ca, cz;
                     wordAt(chain - 2, ca, cz);
-                    chain = ca;
+                    chain = std::max(ca, lo);
                 }
                 const bool leftOk = (a == lo && chain == lo) || leftNumber;
-                const bool rightOk = kindOf(right) == Kind::Text || i + 2 == n || z2 == words_[i + 2].a - 1;
                 // a number or date over the cut is one value wider than its header word, as
                 // reports right-align them ("12345" under "qty"), not two of this layout
                 int w0, w1;
                 wordAt(hi, w0, w1);
                 const bool oneValue = kindOf(part(w0, w1)) != Kind::Text;
-                fits_ = leftOk && rightOk && !oneValue;
+                fits_ = leftOk && !oneValue;
             }
         }
     }
