@@ -1294,8 +1294,12 @@ public:
     WrittenReading(std::string_view header, bool blankSeparated) : blankSeparated_(blankSeparated) {
         spansOf(header, words_);
         const size_t n = words_.size();
-        fits_ = n > 0 && words_[0].a == 0;
+        fits_ = n > 0;
         beforeLast_.assign(n, false);
+        ends_.assign(n, -1);
+        atWord_.assign(n, 0);
+        indented_.assign(n, 0);
+        crossedInto_.assign(n, false);
         numberCrossed_.assign(n, false);
     }
 
@@ -1312,6 +1316,8 @@ public:
             while (at(a - 1)) --a;
             while (at(z + 1)) ++z;
         };
+        // nothing stands left of the first header word
+        for (int k = 0; k < words_[0].a && fits_; ++k) fits_ = !at(k);
         for (size_t i = 0; i < n && fits_; ++i) {
             const int lo = words_[i].a, hi = i + 1 < n ? words_[i + 1].a - 1 : size - 1;
             int a = lo, z = std::min(hi, size - 1);
@@ -1322,15 +1328,22 @@ public:
             // right-aligned
             const Kind kind = a == lo ? Kind::Text : kindOf(part(a, z));
             const bool last = i + 1 == n;
-            if (a != lo && kind == Kind::Text) {
+            ends_[i] = ends_[i] == -1 || ends_[i] == z ? z : -2;
+            if (a == lo) ++atWord_[i];
+            // a text of a table kept with a leading blank or two stands indented among the
+            // field's text at its word
+            const bool indented = a != lo && kind == Kind::Text;
+            if (indented && a > lo + 2) {
                 fits_ = false;
                 continue;
             }
+            if (indented) ++indented_[i];
             // three blanks or more inside a field part two values, not the words of one
             if (part(a, z).find("   ") != std::string_view::npos) {
                 fits_ = false;
                 continue;
             }
+            if (indented) continue;
             if (last) {
                 if (a != lo) {
                     if (lastEnd_ < 0) lastEnd_ = z;
@@ -1348,6 +1361,19 @@ public:
             int la, lz;
             wordAt(z, la, lz);
             la = std::max(la, a);
+            // written plain, a number of digit groups parted at the cut ("3 503") is no value
+            // of the field before and one of the field after, unless a number fills that field
+            if (!blankSeparated_ && z + 1 >= hi && !at(z + 1) && at(z + 2) &&
+                digitGroup(part(la, z)) & kLead) {
+                int ra, rz;
+                wordAt(z + 2, ra, rz);
+                int end = std::min(i + 2 < n ? words_[i + 2].a - 1 : size - 1, size - 1);
+                while (end > rz && !at(end)) --end;
+                if (digitGroup(part(ra, rz)) & kGroup && !(rz == end && i + 2 < n && end == words_[i + 2].a - 1)) {
+                    fits_ = false;
+                    continue;
+                }
+            }
             // a word of the line over the cut
             if (fits_ && z == hi && at(hi + 1)) {
                 // where a blank is written between the fields, no word runs over a cut
@@ -1355,6 +1381,7 @@ public:
                     fits_ = false;
                     continue;
                 }
+                crossedInto_[i + 1] = true;
                 const bool leftNumber = kindOf(part(a, z)) != Kind::Text;
                 if (leftNumber) numberCrossed_[i] = true;
                 // the value left of the cut fills its field as one run of words joined by
@@ -1379,6 +1406,10 @@ public:
     // Whether every line fits the reading.
     bool fits() const {
         if (!fits_) return false;
+        // indented text beside text at its word whose ends differ; never a column that all
+        // ends at one column, right-aligned, nor one whose text a word runs into
+        for (size_t i = 0; i < words_.size(); ++i)
+            if (indented_[i] && (!atWord_[i] || ends_[i] != -2 || crossedInto_[i])) return false;
         for (size_t i = 0; i + 1 < words_.size(); ++i) {
             const int hi = words_[i + 1].a - 1;
             // values that end before the field's last column leave it blank in every line,
@@ -1404,6 +1435,9 @@ private:
     bool fits_ = false;
     int lastEnd_ = -1;               // where the last field's values that start after its word end
     std::vector<bool> beforeLast_;   // by field: a value ends one column before the field's last
+    std::vector<int> ends_;          // by field: the column its values end at; -2 where they differ
+    std::vector<int> atWord_, indented_;  // by field: values at its word, text after blanks
+    std::vector<bool> crossedInto_;  // by field: a word of the field before runs into it
     std::vector<bool> numberCrossed_;  // by field: a number runs over the cut after it
 };
 
