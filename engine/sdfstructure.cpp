@@ -1300,11 +1300,13 @@ public:
         atWord_.assign(n, 0);
         indented_.assign(n, 0);
         crossedInto_.assign(n, false);
+        wordless_.assign(n, 0);
+        untyped_.assign(n, false);
         numberCrossed_.assign(n, false);
     }
 
-    // One line that holds data.
-    void add(std::string_view line) {
+    // One line that holds data, numbered `number`.
+    void add(std::string_view line, long number) {
         if (!fits_) return;
         addToColumnMask(line, used_);
         const size_t n = words_.size();
@@ -1324,12 +1326,32 @@ public:
             while (a <= z && !at(a)) ++a;
             while (z >= a && !at(z)) --z;
             if (a > z) continue;
+            // Written plain, a field of width 1 has no header word: its column is the last of
+            // the field before, whose number, date or logical ends one column earlier, the name
+            // over it ending two columns before the next. A character there is no value of the
+            // field before.
+            if (!blankSeparated_ && i + 1 < n && words_[i].z < hi - 1 && z == hi) {
+                int z1 = hi - 1;
+                while (z1 >= a && !at(z1)) --z1;
+                if (z1 >= a) {
+                    const std::string_view v1 = part(a, z1);
+                    const std::string_view v = part(a, z);
+                    const auto typed = [](std::string_view x) {
+                        return kindOf(x) != Kind::Text || x == ".T." || x == ".F.";
+                    };
+                    if (z1 == hi - 1 && typed(v1) && !typed(v)) {
+                        if (!wordless_[i]) wordless_[i] = number;
+                        z = z1;
+                    }
+                }
+            }
             // text starts at its word; a value that starts elsewhere is a number or a date,
             // right-aligned
             const Kind kind = a == lo ? Kind::Text : kindOf(part(a, z));
             const bool last = i + 1 == n;
             ends_[i] = ends_[i] == -1 || ends_[i] == z ? z : -2;
             if (a == lo) ++atWord_[i];
+            if (kindOf(part(a, z)) == Kind::Text && part(a, z) != ".T." && part(a, z) != ".F.") untyped_[i] = true;
             // a text of a table kept with a leading blank or two stands indented among the
             // field's text at its word
             const bool indented = a != lo && kind == Kind::Text;
@@ -1419,6 +1441,16 @@ public:
         return true;
     }
 
+    // The first line whose column of a field without header word (written plain, width 1)
+    // holds a character, where the rest fits the reading; 0 where there is none.
+    long wordless() const {
+        if (!fits_) return 0;
+        long first = 0;
+        for (size_t i = 0; i < words_.size(); ++i)
+            if (wordless_[i] && !untyped_[i] && (!first || wordless_[i] < first)) first = wordless_[i];
+        return first;
+    }
+
     // The column each field from the second starts at.
     std::vector<int> cuts() const {
         std::vector<int> out;
@@ -1438,6 +1470,9 @@ private:
     std::vector<int> ends_;          // by field: the column its values end at; -2 where they differ
     std::vector<int> atWord_, indented_;  // by field: values at its word, text after blanks
     std::vector<bool> crossedInto_;  // by field: a word of the field before runs into it
+    std::vector<long> wordless_;     // by field: the first line with a character in its last column
+                                     // after a number, date or logical ending before it
+    std::vector<bool> untyped_;      // by field: some value is text
     std::vector<bool> numberCrossed_;  // by field: a number runs over the cut after it
 };
 
@@ -1790,13 +1825,23 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
         if (!scanLines(reader, context, [&](std::string_view l) {
                 if (l.find_first_not_of(' ') == std::string_view::npos) return false;
                 columns.add(l, static_cast<long>(reader.lines()));
-                written.add(l);
+                written.add(l, static_cast<long>(reader.lines()));
                 return false;
             })) {
             r.status = AnalysisStatus::Cancelled;
             return r;
         }
-        // A file laid out as this program writes it with its header line is read so.
+        // A file laid out as this program writes it with its header line is read so; a
+        // character in the column of a field written without header word is refused with its
+        // line, never joined to the value before it.
+        if (columns.columns() > 1) {
+            if (const long line = written.wordless()) {
+                r.status = AnalysisStatus::Failed;
+                r.message = 147;
+                r.record = line;
+                return r;
+            }
+        }
         const bool asWritten = columns.columns() > 1 && written.fits();
         // A plain table is read as its bands show; where the lines leave two plain readings,
         // the file is refused with the first line that shows them apart.
