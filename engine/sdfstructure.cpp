@@ -2068,7 +2068,8 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
     std::vector<NumberWidth> widths(n);
     std::vector<int> blankWidth(n, 0);  // the widest value of blanks only, which text still holds
     // Each field's values without their trailing blanks: where they all end at one column and
-    // some start after the field's first column, the column is right-aligned, and the blanks
+    // some start after the field's first column, or two values or more end there, the column is
+    // right-aligned, and the blanks
     // after its values are the run between it and the next field, not part of a left-aligned
     // value (a right-aligned number stays a number, whether or not a blank is written between
     // the fields).
@@ -2077,6 +2078,7 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
         NumberWidth width;
         int end = -1;  // -2 once two values end at different columns
         bool indented = false;
+        int values = 0;
     };
     std::vector<RightAligned> right(way == Way::Header ? n : 0);
     while (nextSdfRecord(reader, line, true)) {
@@ -2104,6 +2106,7 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
                     const size_t last = v.find_last_not_of(' ');
                     e.end = e.end == -1 || e.end == static_cast<int>(last) ? static_cast<int>(last) : -2;
                     e.indented = e.indented || v[0] == ' ';
+                    ++e.values;
                     inferFieldType(v.substr(0, last + 1), e.def, o.inDecComma);
                     inferFieldLength(v.substr(0, last + 1), e.def, e.width, o.inDecComma);
                 }
@@ -2131,7 +2134,8 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
     for (size_t i = 0; i + 1 < right.size(); ++i) {
         const RightAligned& e = right[i];
         FieldDef& f = r.structure[i];
-        if (f.type == "C" && e.end >= 0 && e.indented && e.end + 1 < r.len[i] && (e.def.type == "N" || e.def.type == "D")) {
+        if (f.type == "C" && e.end >= 0 && (e.indented || e.values > 1) && e.end + 1 < r.len[i] &&
+            (e.def.type == "N" || e.def.type == "D")) {
             r.len[i] = e.end + 1;
             f.type = e.def.type;
             f.decimals = e.def.type == "N" ? e.def.decimals : 0;
