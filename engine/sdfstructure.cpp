@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -2178,35 +2179,52 @@ AnalysisResult analyseLinesAlone(const std::string& bytes, const LineReader& lik
     return r;
 }
 
-// Only the lines up to these bounds are tried one by one, so that a huge refused file is
-// refused about as fast as before.
+// Lines are tried one by one within a time in proportion to that of the file's analysis, so
+// that a huge refused file is refused about as fast as it is read. Lines that mark a column no
+// line before them marked are tried first, wherever they lie: a line that leaves no reading
+// puts characters where the others leave a column blank. Pairs are tried over the first
+// `kAloneLines` lines and `kAloneBytes` bytes only.
 constexpr long kAloneLines = 2000;
 constexpr int64_t kAloneBytes = 1 << 20;
+constexpr double kAloneTimes = 3.0;
+constexpr int64_t kWithoutBytes = int64_t{256} << 20;  // files read whole to try them without a line
 
 // A refusal names lines that show it by themselves: the first line that the header line alone
 // with it leaves without a reading (or with two), else the line the file's analysis named
 // with the first other line that together with it does. Each is judged by the same analysis,
-// and the message says what those lines leave: none (151) or two readings (144).
-void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r) {
+// and the message says what those lines leave: none (151) or two readings (144). `spent` is
+// the time the file's analysis took, in seconds.
+void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r, double spent) {
     const long named = r.record;
     r.message = 151;  // what the file's own lines leave where no fewer lines show it
+    const auto started = std::chrono::steady_clock::now();
+    const auto late = [&]() {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >
+               kAloneTimes * spent + 0.05;
+    };
     struct Span {
         long line;
         int64_t start;
+        bool novel;  // marks a column no line before it marked
     };
-    std::vector<Span> spans;  // the lines tried, and after them where the next line starts
-    std::string line;
+    std::vector<Span> spans;  // the lines, and after them where the next line starts
+    std::string line, mask;
     if (!reader.rewind())
         return;
     while (reader.nextAnalysis(line)) {
-        spans.push_back({reader.lines(), reader.lineStart()});
-        if (static_cast<long>(spans.size()) > kAloneLines || reader.lineStart() > kAloneBytes)
-            break;
+        bool novel = false;
+        if (mask.size() < line.size()) mask.resize(line.size(), ' ');
+        for (size_t j = 0; j < line.size(); ++j)
+            if (line[j] != ' ' && mask[j] == ' ') {
+                mask[j] = '*';
+                novel = true;
+            }
+        spans.push_back({reader.lines(), reader.lineStart(), novel});
     }
     if (reader.readFailed())
         return;
-    if (reader.atEnd() && (spans.empty() || spans.back().start < reader.position()))
-        spans.push_back({reader.lines() + 1, reader.position()});
+    if (spans.empty() || spans.back().start < reader.position())
+        spans.push_back({reader.lines() + 1, reader.position(), false});
     if (spans.size() < 3)
         return;
     const auto bytesOf = [&](size_t i) {  // the line's bytes with its line end
@@ -2220,14 +2238,16 @@ void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context,
         b.resize(got);
         return b;
     };
-    std::vector<std::string> bytes;
-    bytes.reserve(spans.size() - 1);
-    for (size_t i = 0; i + 1 < spans.size(); ++i) bytes.push_back(bytesOf(i));
-    const auto blank = [&](size_t i) { return bytes[i].find_first_not_of(" \t\r\n", 0) == std::string::npos; };
-    // Takes the refusal of the lines `lines` (their numbers in the file, in order) if they are refused.
+    const std::string header = bytesOf(0);
+    const auto blank = [](const std::string& b) { return b.find_first_not_of(" \t\r\n", 0) == std::string::npos; };
+    // Takes the refusal of the lines `lines` (their indexes, in order) if they are refused.
     const auto take = [&](const std::vector<size_t>& lines) {
-        std::string text = bytes[0];
-        for (size_t i : lines) text += bytes[i];
+        std::string text = header;
+        for (size_t i : lines) {
+            const std::string b = bytesOf(i);
+            if (blank(b)) return false;
+            text += b;
+        }
         const AnalysisResult alone = analyseLinesAlone(text, reader, o);
         if (alone.status != AnalysisStatus::Failed ||
             (alone.message != 101 && alone.message != 144 && alone.message != 147))
@@ -2242,27 +2262,78 @@ void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context,
             std::swap(r.record, r.record2);
         return true;
     };
-    for (size_t i = 1; i < bytes.size(); ++i) {
-        context.pump();
-        if (context.cancelled()) {
-            r.status = AnalysisStatus::Cancelled;
-            return;
-        }
-        if (!blank(i) && take({i}))
-            return;
+    const size_t count = spans.size() - 1;
+    // The line without which the file reads: of the lines that mark a new column, the last
+    // first, each tried within the time.
+    if (spans.back().start <= kWithoutBytes) {
+        std::string all;
+        all.resize(static_cast<size_t>(spans.back().start));
+        size_t got = 0;
+        if (win::SetFilePointer(reader.handle(), 0, win::FILE_BEGIN, nullptr) &&
+            win::ReadFile(reader.handle(), all.data(), all.size(), &got) && got == all.size())
+            for (size_t i = count; i-- > 1 && !late();) {
+                if (!spans[i].novel) continue;
+                context.pump();
+                if (context.cancelled()) {
+                    r.status = AnalysisStatus::Cancelled;
+                    return;
+                }
+                const auto from = static_cast<size_t>(spans[i].start), to = static_cast<size_t>(spans[i + 1].start);
+                std::string without = all.substr(0, from);
+                without.append(all, to, std::string::npos);
+                if (analyseLinesAlone(without, reader, o).status != AnalysisStatus::Ok) continue;
+                // what the line leaves with the header line alone, where it is refused so, else
+                // with the first line before it with which it is
+                if (take({i})) return;
+                for (size_t j = 1; j < i && static_cast<long>(j) <= kAloneLines && !late(); ++j)
+                    if (take({j, i})) return;
+                r.message = 151;
+                r.record = spans[i].line;
+                r.record2 = 0;
+                return;
+            }
     }
+    // The first line refused alone: the lines that mark a new column first, then the others.
+    size_t first = 0;
+    for (const bool novel : {true, false})
+        for (size_t i = 1; i < count && !late(); ++i) {
+            if (spans[i].novel != novel || (first && i >= first)) continue;
+            context.pump();
+            if (context.cancelled()) {
+                r.status = AnalysisStatus::Cancelled;
+                return;
+            }
+            if (take({i})) {
+                if (!novel) return;  // every line before it was tried
+                first = i;
+                break;
+            }
+        }
+    if (first) {
+        // an earlier line that is not new may show it as well
+        const AnalysisResult found = r;
+        for (size_t i = 1; i < first && !late(); ++i)
+            if (!spans[i].novel && take({i})) return;
+        r = found;
+        return;
+    }
+    r.message = 151;
+    r.field.clear();
+    r.first = r.second = 0;
+    r.record = named;
+    r.record2 = 0;
     size_t k = 0;
-    for (size_t i = 1; i < bytes.size(); ++i)
+    for (size_t i = 1; i < count; ++i)
         if (spans[i].line == named) k = i;
     if (!k)
         return;
-    for (size_t i = 1; i < bytes.size(); ++i) {
+    for (size_t i = 1; i < count && static_cast<long>(i) <= kAloneLines && spans[i].start <= kAloneBytes && !late(); ++i) {
         context.pump();
         if (context.cancelled()) {
             r.status = AnalysisStatus::Cancelled;
             return;
         }
-        if (i != k && !blank(i) && take({std::min(i, k), std::max(i, k)}))
+        if (i != k && take({std::min(i, k), std::max(i, k)}))
             return;
     }
 }
@@ -2270,6 +2341,7 @@ void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context,
 }  // namespace
 
 AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& context) {
+    const auto started = std::chrono::steady_clock::now();
     long rowNumbered = 0;
     AnalysisResult r = analyseSdfLines(reader, o, context, &rowNumbered);
     // Where every line begins with a row number apart from the rest and the lines leave no
@@ -2285,7 +2357,8 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
     }
     if (r.status == AnalysisStatus::Failed && r.message == 101) {
         r.record2 = 0;
-        nameRefusedLines(reader, o, context, r);
+        nameRefusedLines(reader, o, context, r,
+                         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     }
     return r;
 }

@@ -485,6 +485,43 @@ TEST(SdfAnalysis, RefusalsNameTheLinesThatShowThem) {
     }
 }
 
+// A refusal names the line that shows it, not a line near the start that reads with the
+// others: a report of 1,100 right-aligned columns one blank apart, as pandas sets it, whose
+// last line joins two values where every other line leaves a blank.
+TEST(SdfAnalysis, ARefusalNamesItsLineAtAnyDepth) {
+    const char* const words[] = {"Anna", "Bert", "Rom", "Bonn", "Lamp", "Mug"};
+    const int columns = 1100, lines = 20;
+    const auto line = [&](const std::vector<std::string>& cells) {
+        std::string out;
+        for (const std::string& c : cells) out += (out.empty() ? "" : " ") + std::string(5 - c.size(), ' ') + c;
+        return out + "\r\n";
+    };
+    std::vector<std::string> cells(columns);
+    for (int c = 0; c < columns; ++c) cells[static_cast<size_t>(c)] = "c" + std::to_string(1000 + c).substr(0, 4);
+    std::string content = line(cells);
+    for (int l = 0; l < lines; ++l) {
+        for (int c = 0; c < columns; ++c)
+            cells[static_cast<size_t>(c)] = c % 3 == 0   ? std::to_string((l * 7919 + c * 104729) % 99999)
+                                            : c % 3 == 1 ? std::to_string((l + c) % 90 + 10) + ".5"
+                                                         : words[(l + c) % 6];
+        content += line(cells);
+    }
+    cells[551] = "XXXXX";
+    cells[552] = "99999";
+    std::string bad = line(cells);
+    bad[551 * 6 + 5] = 'X';  // the blank between the two columns
+    content += bad;
+    const auto dir = mirvano_test::temp_dir("sdfdeep");
+    const std::string path = input_test::writeFile((dir / "in.sdf").string(), content);
+    input_test::Handle file(path);
+    engine::LineReader reader(file.h, Charset::ANSI, Charset::ANSI);
+    const engine::AnalysisResult r = engine::analyseSdf(reader, sdfOptions(true, false), engine::nullRunContext());
+    ASSERT_EQ(r.status, AnalysisStatus::Failed);
+    EXPECT_EQ(r.message, 151);
+    EXPECT_EQ(r.record, lines + 2);
+    EXPECT_EQ(r.record2, 0);
+}
+
 TEST(SdfAnalysis, MaskAndWordHelpers) {
     std::string mask;
     engine::addToColumnMask("ab c", mask);
