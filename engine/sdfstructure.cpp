@@ -2141,6 +2141,11 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
             f.type = e.def.type;
             f.decimals = e.def.type == "N" ? e.def.decimals : 0;
             f.length = e.def.type == "N" ? std::max(r.len[i], e.def.length) : r.len[i];
+        } else if (f.type == "C" && e.def.type == "L") {
+            // ".T." and ".F." followed by blanks: logicals, however they are aligned
+            f.type.assign(1, 'L');
+            f.decimals = 0;
+            f.length = 3;
         }
     }
     // A column whose length its values give, and that is text, holds its blank values too.
