@@ -471,12 +471,14 @@ bool sameNumber(const std::string& read, const std::string& written, int decimal
 // ---------------------------------------------------------------------------------------------
 // The run
 
-enum class Verdict { Right, RefusedRight, Refused, Wrong };
+// Typed: every name and value read right, but a number, date or logical field typed otherwise.
+enum class Verdict { Right, RefusedRight, Refused, Wrong, Typed };
 
 void PrintTo(Verdict v, std::ostream* os) {
     *os << (v == Verdict::Right          ? "read right"
             : v == Verdict::RefusedRight ? "refused as due"
             : v == Verdict::Refused      ? "refused"
+            : v == Verdict::Typed        ? "typed otherwise"
                                          : "read wrong");
 }
 
@@ -496,6 +498,7 @@ Outcome roundTrip(const Case& c, const Table& t, const fs::path& dir) {
     const std::string in = (dir / (c.dbase ? "in.dbf" : "in.csv")).string();
     const std::string sdf = (dir / "out.sdf").string();
     const std::string back = (dir / "back.csv").string();
+    fs::remove(back);
     Outcome o;
     auto fail = [&](Verdict v, const std::string& what) {
         o.verdict = v;
@@ -588,12 +591,6 @@ Outcome roundTrip(const Case& c, const Table& t, const fs::path& dir) {
         const engine::FieldDef& f = r.structure[i];
         if (f.name != names.back().name)
             return fail(Verdict::Wrong, "field " + std::to_string(i + 1) + " named " + f.name + " for " + names.back().name);
-        const char want = expected[i]->type;
-        bool any = false;
-        for (const std::string& v : expected[i]->values)
-            any = any || !v.empty();
-        if (want != 'C' && any && f.type != std::string(1, want))
-            return fail(Verdict::Wrong, "field " + f.name + " typed " + f.type + " for " + std::string(1, want));
     }
 
     // Values, through a conversion to CSV with text framed.
@@ -634,6 +631,16 @@ Outcome roundTrip(const Case& c, const Table& t, const fs::path& dir) {
                                                 r.structure[i].type + "): \"" + v + "\" for \"" + want + "\"");
         }
     }
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const engine::FieldDef& f = r.structure[i];
+        const char want = expected[i]->type;
+        bool any = false;
+        for (const std::string& v : expected[i]->values)
+            any = any || !v.empty();
+        if (want != 'C' && any && f.type != std::string(1, want))
+            return fail(Verdict::Typed, "field " + f.name + " typed " + f.type + "(" + std::to_string(f.length) + "," +
+                                            std::to_string(f.decimals) + ") for " + std::string(1, want));
+    }
     return o;
 }
 
@@ -643,7 +650,7 @@ int envNumber(const char* name, int fallback) {
 }
 
 struct Tally {
-    int right = 0, refusedRight = 0, refused = 0, wrong = 0;
+    int right = 0, refusedRight = 0, refused = 0, wrong = 0, typed = 0;
     std::vector<std::string> shown;
     int shownRefused = 0, shownWrong = 0;
 };
@@ -674,29 +681,41 @@ TEST(SdfRoundTrip, EveryWrittenFileReadsBackInEveryWidthModeAndCharacterSet) {
                     case Verdict::RefusedRight: ++tally.refusedRight; break;
                     case Verdict::Refused: ++tally.refused; break;
                     case Verdict::Wrong: ++tally.wrong; break;
+                    case Verdict::Typed: ++tally.typed; break;
                     }
                     if (o.verdict == Verdict::Right || o.verdict == Verdict::RefusedRight)
                         continue;
                     ++failures;
                     // the first two refusals and the first three wrong readings of each row, with their files
-                    int& shownSoFar = o.verdict == Verdict::Wrong ? tally.shownWrong : tally.shownRefused;
-                    if (shownSoFar >= (o.verdict == Verdict::Wrong ? 3 : 2))
+                    const bool wrong = o.verdict == Verdict::Wrong || o.verdict == Verdict::Typed;
+                    int& shownSoFar = wrong ? tally.shownWrong : tally.shownRefused;
+                    if (shownSoFar >= (wrong ? 3 : 2))
                         continue;
                     ++shownSoFar;
                     std::string s2 = row + " #" + std::to_string(n) + " (seed " + std::to_string(seed) + "): " +
-                                     (o.verdict == Verdict::Wrong ? "read wrong: " : "refused: ") + o.detail + "\n";
+                                     (o.verdict == Verdict::Wrong   ? "read wrong: "
+                                      : o.verdict == Verdict::Typed ? "values right, typed otherwise: "
+                                                                    : "refused: ") +
+                                     o.detail + "\n";
                     for (const std::string& line : linesOf((dir / "out.sdf").string(), charsets[s]))
                         s2 += "      | " + line + "\n";
+                    if (wrong) {  // what the conversion to CSV made of it
+                        const std::vector<std::string> back = linesOf((dir / "back.csv").string(), Charset::UTF8);
+                        for (size_t l = 0; l < back.size() && l < 8; ++l)
+                            s2 += "  csv | " + back[l] + "\n";
+                    }
                     tally.shown.push_back(s2);
                 }
             }
     std::ostringstream s;
     s << "\nSDF round trip, seed " << seed << ", " << tables << " tables per input, width mode and character set\n\n";
     s << "| input | width mode | character set | read right | refused as due (field without header word) | refused |"
-         " read wrong |\n|---|---|---|---|---|---|---|\n";
+         " read wrong, success told | values right, a number, date or logical field typed otherwise |\n"
+         "|---|---|---|---|---|---|---|---|\n";
     for (const std::string& row : order) {
         const Tally& t = tallies[row];
-        s << "| " << row << " | " << t.right << " | " << t.refusedRight << " | " << t.refused << " | " << t.wrong << " |\n";
+        s << "| " << row << " | " << t.right << " | " << t.refusedRight << " | " << t.refused << " | " << t.wrong << " | "
+          << t.typed << " |\n";
     }
     for (const std::string& row : order)
         for (const std::string& shown : tallies[row].shown)
