@@ -1079,17 +1079,23 @@ private:
     struct Fit {
         long joined = 0;    // the first line where the band holds two values
         bool loose = true;  // no value of several words one blank from another lies off its word
-        std::array<int64_t, 4> kinds{};  // values of each kind: number, date, text, digit groups
+        std::array<int64_t, 5> kinds{};  // values of each kind: number, date, text, digit groups, several numbers
         int64_t doubtful = 0;  // values led by a number and going on in words, digit groups cut
         bool comma = false;    // some number carries a decimal comma
         int64_t groupsCut = 0;  // values that start with a digit group after a number's lead
         // The values whose kind differs from that of most of the band's values. Where numbers
         // carry a decimal comma, blanks group their digits ("1 234,50") and a number of digit
         // groups is of their kind; elsewhere "2 799" is two numbers.
+        // A column as many of whose values are single numbers as are values of several numbers
+        // ("54" beside "1241 480 98") shows no kind either way: such a value is odd only among
+        // more values of another kind.
         int64_t odd() const {
-            const int64_t all = kinds[0] + kinds[1] + kinds[2] + kinds[3];
-            if (comma) return all - std::max({kinds[0] + kinds[3], kinds[1], kinds[2]});
-            return all - *std::max_element(kinds.begin(), kinds.end());
+            const int64_t text = kinds[2] + kinds[4];
+            const int64_t all = kinds[0] + kinds[1] + text + kinds[3];
+            const int64_t most = comma ? std::max({kinds[0] + kinds[3], kinds[1], text})
+                                       : std::max({kinds[0], kinds[1], text, kinds[3]});
+            if (kinds[4] && 2 * most <= all) return 0;
+            return all - most;
         }
         int values = 0;     // held at 2
         bool fromWord = true, toWord = true, onWord = true;
@@ -1266,16 +1272,17 @@ private:
     std::vector<int> groups_;   // by word: kLead, kGroup
 
     // The kind of the value of words p up to q-1 of the line: 0 number, 1 date, 2 text, 3 a
-    // number written in digit groups ("1 234 567").
+    // number written in digit groups ("1 234 567"), 4 several numbers otherwise ("2 799").
     int valueKind(size_t p, size_t q) const {
         if (q - p == 1) return kinds_[p] == Kind::Number ? 0 : kinds_[p] == Kind::Date ? 1 : 2;
-        if (!(groups_[p] & kLead)) return 2;
+        const int several = numbers_[q] - numbers_[p] == static_cast<int>(q - p) ? 4 : 2;
+        if (!(groups_[p] & kLead)) return several;
         for (size_t j = p + 1; j < q; ++j)
             if (!(groups_[j] & kGroup) || (j + 1 < q && kinds_[j] != Kind::Number) ||
                 spans_[j].a != spans_[j - 1].z + 2)
-                return 2;
+                return several;
         for (size_t j = p + 1; j + 1 < q; ++j)  // the decimals only after the last group
-            if (spans_[j].z - spans_[j].a != 2) return 2;
+            if (spans_[j].z - spans_[j].a != 2) return several;
         return 3;
     }
 };
