@@ -1024,7 +1024,9 @@ public:
                     if (q - p > 1 && a != columns_.wordStart(i) && z != columns_.wordEnd(i) &&
                         ((p > 0 && spans_[p - 1].z + 2 == a) || (q < count && spans_[q].a == z + 2)))
                         f.loose = false;
-                    f.kinds[static_cast<size_t>(valueKind(p, q))]++;
+                    const int kind = valueKind(p, q);
+                    f.kinds[static_cast<size_t>(kind)]++;
+                    if (q - p > 1 && kinds_[q - 1] == Kind::Number) ++f.numberEnded, f.groupsEnded += kind == 3;
                     if (!f.comma)
                         for (size_t j = p; j < q && !f.comma; ++j)
                             f.comma = kinds_[j] == Kind::Number &&
@@ -1083,6 +1085,8 @@ private:
         int64_t doubtful = 0;  // values led by a number and going on in words, digit groups cut
         bool comma = false;    // some number carries a decimal comma
         int64_t groupsCut = 0;  // values that start with a digit group after a number's lead
+        int64_t numberEnded = 0;  // values of several words whose last is a number
+        int64_t groupsEnded = 0;  // of those, numbers in digit groups
         // The values whose kind differs from that of most of the band's values. Where numbers
         // carry a decimal comma, blanks group their digits ("1 234,50") and a number of digit
         // groups is of their kind; elsewhere "2 799" is two numbers.
@@ -1117,6 +1121,11 @@ private:
             if (values == 0) return 0;
             return std::max({0, leastA - wordZ - 1, wordA - mostZ - 1});
         }
+        // Values of several words ending in a number, in a band that ends at its word's last
+        // letter (right-aligned): "Ed 63910" or "54 538.53" where the band of the word before
+        // may hold "Maria Ed" or "Hauptstraße 54"; where numbers carry a decimal comma, a
+        // number in digit groups ("1 234,50") is one number.
+        int64_t numberEnding() const { return toWord ? numberEnded - (comma ? groupsEnded : 0) : 0; }
         Standing standing() const {
             if (joined) return Standing::None;
             if (values == 0 || fromWord || toWord || onWord) return Standing::WithWord;
@@ -1145,17 +1154,23 @@ private:
         // and values that a number leads into words ("22 Dorothea" beside "Maria") or, where
         // numbers carry a decimal comma, that cut a number between its digit groups ("234 567"
         // after "Maria 1"); loose readings are weighed by their kinds only.
-        const auto cost = [&](size_t i, size_t l, size_t r) -> int64_t {
+        // Three counts in one: values of odd kinds, then the rest, then right-aligned values
+        // ending in a number (`Fit::numberEnding`), each deciding only where those before it are
+        // equal.
+        using Cost = __int128;
+        const auto cost = [&](size_t i, size_t l, size_t r) -> Cost {
             const Fit& f = fit(i, l, r);
-            const int64_t odd = f.odd() << 32;
+            const Cost odd = static_cast<Cost>(f.odd()) << 80;
             if (least == Standing::Loose) return odd;
-            return odd + (f.standing() == Standing::OwnColumn ? 1 : 0) + f.doubtful + (f.comma ? f.groupsCut : 0);
+            return odd +
+                   (static_cast<Cost>((f.standing() == Standing::OwnColumn ? 1 : 0) + f.doubtful + (f.comma ? f.groupsCut : 0)) << 40) +
+                   f.numberEnding();
         };
         // The least cost of the readings of some fields and how many reach it, held at 3.
         struct Best {
-            int64_t cost = INT64_MAX;
+            Cost cost = static_cast<Cost>(INT64_MAX) << 64;
             int count = 0;
-            void add(int64_t c, int k) {
+            void add(Cost c, int k) {
                 if (!k) return;
                 if (c < cost) {
                     cost = c;
@@ -1209,7 +1224,7 @@ private:
         if (total == 2) {
             std::vector<std::vector<size_t>> paths;
             std::vector<size_t> path;
-            const std::function<void(size_t, int64_t)> walk = [&](size_t b, int64_t spent) {
+            const std::function<void(size_t, Cost)> walk = [&](size_t b, Cost spent) {
                 if (b + 1 == n) {
                     if (ok(n - 1, path.back(), 0) && spent + cost(n - 1, path.back(), 0) == all.cost) paths.push_back(path);
                     return;

@@ -387,6 +387,17 @@ TEST(SdfAnalysis, TwoReadingsAreWeighedByTheKindsOfTheirColumns) {
         {"names ending in numbers over a column of numbers",
          " product      qty\n Desk Lamp 40 291\n Mug          12 \n Desk Lamp 40 447\n Desk Lamp 40 919\n",
          {{"Desk Lamp 40", "291"}, {"Mug", "12"}, {"Desk Lamp 40", "447"}, {"Desk Lamp 40", "919"}}},
+        // C's printf("%-*s %*s") of one line: under a right-aligned word, a value of words ending
+        // in a number ("54 538.53", "Ed 63910") is less likely than the number alone
+        {"a street ending in a number beside a right-aligned number, one line", "STREET          PRICE\nHauptstrass 54 538.53\n",
+         {{"Hauptstrass 54", "538.53"}}},
+        {"two names beside a right-aligned number, one line", "OQ         KQ\nMaria Ed 63910\n", {{"Maria Ed", "63910"}}},
+        // a column of one number and one value of several numbers shows no kind: "1241 480 98"
+        // may be C2XX's or "480 98 3 56 7551" C3X's
+        {"values of several numbers beside a column of them",
+         "C0           C1X    C2XX               C3X\n 295 89458 xtki hl   54          89 405 86\n"
+         " 9 61390    ightv    1241 480 98 3 56 7551\n",
+         {}, 144, 3},
     };
     const auto dir = mirvano_test::temp_dir("sdfkinds");
     for (const Case& c : cases) {
