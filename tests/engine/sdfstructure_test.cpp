@@ -391,7 +391,7 @@ TEST(SdfAnalysis, TwoReadingsAreWeighedByTheKindsOfTheirColumns) {
         // in a number ("54 538.53", "Ed 63910") is less likely than the number alone
         {"a street ending in a number beside a right-aligned number, one line", "STREET          PRICE\nHauptstrass 54 538.53\n",
          {{"Hauptstrass 54", "538.53"}}},
-        {"two names beside a right-aligned number, one line", "OQ         KQ\nMaria Ed 63910\n", {{"Maria Ed", "63910"}}},
+        {"two names beside a right-aligned number, one line", "OQ          KQ X\nMaria Ed 63910 a\n", {{"Maria Ed", "63910", "a"}}},
         // a column of one number and one value of several numbers shows no kind: "1241 480 98"
         // may be C2XX's or "480 98 3 56 7551" C3X's
         {"values of several numbers beside a column of them",
