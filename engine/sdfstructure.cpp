@@ -2093,9 +2093,9 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
     // Each field's values without their trailing blanks: where they all end at one column and
     // some start after the field's first column, or two values or more end there, the column is
     // right-aligned, and the blanks
-    // after its values are the run between it and the next field, not part of a left-aligned
-    // value (a right-aligned number stays a number, whether or not a blank is written between
-    // the fields).
+    // after its values are the run between it and the next field (or the blanks a line is
+    // padded with after the last), not part of a left-aligned value (a right-aligned number
+    // stays a number, whether or not a blank is written between the fields).
     struct RightAligned {
         FieldDef def;
         NumberWidth width;
@@ -2124,7 +2124,7 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
                 }
             } else {
                 inferFieldType(v, f, o.inDecComma);
-                if (i + 1 < right.size()) {
+                if (i < right.size()) {
                     RightAligned& e = right[i];
                     const size_t last = v.find_last_not_of(' ');
                     e.end = e.end == -1 || e.end == static_cast<int>(last) ? static_cast<int>(last) : -2;
@@ -2154,7 +2154,7 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
         r.message = 25;
         return r;
     }
-    for (size_t i = 0; i + 1 < right.size(); ++i) {
+    for (size_t i = 0; i < right.size(); ++i) {
         const RightAligned& e = right[i];
         FieldDef& f = r.structure[i];
         if (f.type == "C" && e.end >= 0 && (e.indented || e.values > 1) && e.end + 1 < r.len[i] &&

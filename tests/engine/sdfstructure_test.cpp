@@ -423,6 +423,10 @@ TEST(SdfAnalysis, RightAlignedNumbersAreNumbersWithAndWithoutTheBlankOption) {
         {"a column narrower than its neighbour's header word", " nr  stock\n977  80455\n  3      1\n", {"N", "N"}},
         {"dates right-aligned", "      born x\n24.09.2010 a\n 1.02.2016 b\n", {"D", "C"}},
         {"left-aligned numbers followed by blanks", "ID   NAME\n1    Ann\n22   Bo\n", {"C", "C"}},
+        // R's print(right = FALSE): the last column's numbers right-aligned among themselves
+        // under a longer, left-aligned word, the lines padded with blanks to its end
+        {"right-aligned numbers in the last column, followed by blanks",
+         "product units_sold\nMug        1363676   \nLamp            12   \nPen            305   \n", {"C", "N"}},
     };
     const auto dir = mirvano_test::temp_dir("sdfrightaligned");
     const std::string path = (dir / "in.sdf").string();
