@@ -1031,9 +1031,10 @@ public:
                         for (size_t j = p; j < q && !f.comma; ++j)
                             f.comma = kinds_[j] == Kind::Number &&
                                       line.substr(static_cast<size_t>(spans_[j].a), static_cast<size_t>(spans_[j].z - spans_[j].a + 1)).find(',') != std::string_view::npos;
-                    // a value led by a number and going on in words ("22 Dorothea" beside
+                    // a value led by a number or a date and going on in words ("22 Dorothea" beside
                     // "Maria"), or a number of digit groups cut between two of them
-                    if (q - p > 1 && kinds_[p] == Kind::Number && numbers_[q] - numbers_[p] < static_cast<int>(q - p))
+                    if (q - p > 1 && ((kinds_[p] == Kind::Number && numbers_[q] - numbers_[p] < static_cast<int>(q - p)) ||
+                                      kinds_[p] == Kind::Date))
                         ++f.doubtful;
                     if (groups_[p] & kGroup && p > 0 && spans_[p - 1].z + 2 == spans_[p].a && groups_[p - 1] & kLead)
                         ++f.groupsCut;
@@ -1082,7 +1083,7 @@ private:
         long joined = 0;    // the first line where the band holds two values
         bool loose = true;  // no value of several words one blank from another lies off its word
         std::array<int64_t, 5> kinds{};  // values of each kind: number, date, text, digit groups, several numbers
-        int64_t doubtful = 0;  // values led by a number and going on in words, digit groups cut
+        int64_t doubtful = 0;  // values led by a number or a date and going on in words
         bool comma = false;    // some number carries a decimal comma
         int64_t groupsCut = 0;  // values that start with a digit group after a number's lead
         int64_t numberEnded = 0;  // values of several words whose last is a number
@@ -1151,7 +1152,7 @@ private:
         // fewest values whose kind (number, date, text, number of digit groups) differs from
         // most of their column's ("2 799" among whole numbers, where "Tea Pot 2" reads as text
         // and "799" as a number); then the fewest bands that stand only as columns of their own
-        // and values that a number leads into words ("22 Dorothea" beside "Maria") or, where
+        // and values that a number or a date leads into words ("22 Dorothea" beside "Maria") or, where
         // numbers carry a decimal comma, that cut a number between its digit groups ("234 567"
         // after "Maria 1"); loose readings are weighed by their kinds only.
         // Three counts in one: values of odd kinds, then the rest, then right-aligned values

@@ -392,6 +392,10 @@ TEST(SdfAnalysis, TwoReadingsAreWeighedByTheKindsOfTheirColumns) {
         {"a street ending in a number beside a right-aligned number, one line", "STREET          PRICE\nHauptstrass 54 538.53\n",
          {{"Hauptstrass 54", "538.53"}}},
         {"two names beside a right-aligned number, one line", "OQ          KQ X\nMaria Ed 63910 a\n", {{"Maria Ed", "63910", "a"}}},
+        // Miller's --opprint --right of one line: a date going on in words ("25.01.2011 Malaga",
+        // centred on "yu" by chance) is as unlikely as a number going on in words
+        {"a date beside right-aligned words, one line", "        yu           hyo\n25.01.2011 Malaga Garcia\n",
+         {{"25.01.2011", "Malaga Garcia"}}},
         // a column of one number and one value of several numbers shows no kind: "1241 480 98"
         // may be C2XX's or "480 98 3 56 7551" C3X's
         {"values of several numbers beside a column of them",
