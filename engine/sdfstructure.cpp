@@ -1444,6 +1444,8 @@ public:
                 int w0, w1;
                 wordAt(hi, w0, w1);
                 const bool oneValue = kindOf(part(w0, w1)) != Kind::Text;
+                if (kindOf(part(std::max(w0, a), hi)) == Kind::Text && kindOf(part(hi + 1, w1)) == Kind::Text)
+                    textCrossed_ = true;
                 fits_ = leftOk && !oneValue;
             }
         }
@@ -1464,6 +1466,12 @@ public:
         }
         return true;
     }
+
+    // Whether a word of text runs on into text over a cut somewhere. Letters touching letters
+    // are as well a word wider than its field, as reports padded by bytes write a text whose
+    // letters take several (columns drifting one per such letter): no sign of this layout by
+    // themselves, so a reading that keeps every value whole is read before this one.
+    bool textCrossed() const { return textCrossed_; }
 
     // The first line whose column of a field without header word (written plain, width 1)
     // holds a character, where the rest fits the reading; 0 where there is none.
@@ -1489,6 +1497,7 @@ private:
     std::string used_;
     bool blankSeparated_;
     bool fits_ = false;
+    bool textCrossed_ = false;       // a word of text runs on into text over a cut
     int lastEnd_ = -1;               // where the last field's values that start after its word end
     std::vector<bool> beforeLast_;   // by field: a value ends one column before the field's last
     std::vector<int> ends_;          // by field: the column its values end at; -2 where they differ
@@ -1866,11 +1875,14 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
                 return r;
             }
         }
-        const bool asWritten = columns.columns() > 1 && written.fits();
+        const bool writtenFits = columns.columns() > 1 && written.fits();
+        // Where the layout this program writes shows itself only by words of text running on
+        // into text over its cuts, a plain reading, which keeps every value whole, goes first.
+        const bool writtenWeak = writtenFits && written.textCrossed();
         // A plain table is read as its bands show; where the lines leave two plain readings,
         // the file is refused with the first line that shows them apart.
         PlainReadings plain(columns);
-        if (!asWritten && plain.weighs()) {
+        if ((!writtenFits || writtenWeak) && plain.weighs()) {
             if (!reader.rewind() || !reader.nextAnalysis(line)) {
                 r.status = AnalysisStatus::Failed;
                 r.message = 25;
@@ -1890,7 +1902,8 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
             }
             if (rowNumbered) *rowNumbered = plain.columnWithoutWord(kOpen);
         }
-        PlainReadings::Outcome plainOut = asWritten ? PlainReadings::Outcome{} : plain.settle();
+        PlainReadings::Outcome plainOut = writtenFits && !writtenWeak ? PlainReadings::Outcome{} : plain.settle();
+        const bool asWritten = writtenFits && (!writtenWeak || plainOut.readings == 0);
         if (asWritten) {
             plainOut.readings = 1;
             plainOut.cuts = written.cuts();

@@ -184,6 +184,10 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
          "NAME      CITY\r\nBo         Rom\r\nAnn Li Bad Ems\r\n", false, {{"Bo", "Rom"}, {"Ann Li", "Bad Ems"}}, 0},
         {"... in the first line", "NAME      CITY\r\nAnn Li Bad Ems\r\nBo         Rom\r\n", false,
          {{"Ann Li", "Bad Ems"}, {"Bo", "Rom"}}, 0},
+        // a report padded by bytes where a letter takes two drifts a word one column left over
+        // the next word's start: letters running on into letters show no layout that cuts there
+        {"a word of text one column left of the next word", "LDBSREHKG  QYB3\r\nGarcia Ed Bert\r\n", false,
+         {{"Garcia Ed", "Bert"}}, 0},
         // values centred or indented under their words: a value that crosses the start of the
         // next word, or a field that would hold two values, places the boundary in the one run
         // of columns blank in every line that keeps the values of both fields whole
