@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -2220,28 +2219,33 @@ AnalysisResult analyseLinesAlone(const std::string& bytes, const LineReader& lik
     return r;
 }
 
-// Lines are tried one by one within a time in proportion to that of the file's analysis, so
-// that a huge refused file is refused about as fast as it is read. Lines that mark a column no
-// line before them marked are tried first, wherever they lie: a line that leaves no reading
-// puts characters where the others leave a column blank. Pairs are tried over the first
-// `kAloneLines` lines and `kAloneBytes` bytes only.
+// Lines are tried one by one within a work in proportion to that of the file's analysis, so
+// that a huge refused file is refused about as fast as it is read: the bytes analysed in the
+// tries, each counted with `kAloneCall` bytes more for its setting up, stay within
+// `kAloneTimes` times the file's bytes and `kAloneFloor` bytes more. Counted in bytes, not in
+// time, the line named is the same on every machine and under any load. Lines that mark a
+// column no line before them marked are tried first, wherever they lie: a line that leaves no
+// reading puts characters where the others leave a column blank. Pairs are tried over the
+// first `kAloneLines` lines and `kAloneBytes` bytes only.
 constexpr long kAloneLines = 2000;
 constexpr int64_t kAloneBytes = 1 << 20;
-constexpr double kAloneTimes = 3.0;
+constexpr int64_t kAloneTimes = 3;
+constexpr int64_t kAloneFloor = int64_t{1} << 20;
+constexpr int64_t kAloneCall = 1 << 10;
 constexpr int64_t kWithoutBytes = int64_t{256} << 20;  // files read whole to try them without a line
 
 // A refusal names lines that show it by themselves: the first line that the header line alone
 // with it leaves without a reading (or with two), else the line the file's analysis named
 // with the first other line that together with it does. Each is judged by the same analysis,
-// and the message says what those lines leave: none (151) or two readings (144). `spent` is
-// the time the file's analysis took, in seconds.
-void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r, double spent) {
+// and the message says what those lines leave: none (151) or two readings (144).
+void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r) {
     const long named = r.record;
     r.message = 151;  // what the file's own lines leave where no fewer lines show it
-    const auto started = std::chrono::steady_clock::now();
-    const auto late = [&]() {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >
-               kAloneTimes * spent + 0.05;
+    int64_t budget = kAloneFloor;  // set to the file's share once its size is known
+    const auto late = [&]() { return budget <= 0; };
+    const auto analyse = [&](const std::string& text) {
+        budget -= static_cast<int64_t>(text.size()) + kAloneCall;
+        return analyseLinesAlone(text, reader, o);
     };
     struct Span {
         long line;
@@ -2268,6 +2272,7 @@ void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context,
         spans.push_back({reader.lines() + 1, reader.position(), false});
     if (spans.size() < 3)
         return;
+    budget += kAloneTimes * spans.back().start;
     const auto bytesOf = [&](size_t i) {  // the line's bytes with its line end
         std::string b;
         const int64_t size = spans[i + 1].start - spans[i].start;
@@ -2289,7 +2294,7 @@ void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context,
             if (blank(b)) return false;
             text += b;
         }
-        const AnalysisResult alone = analyseLinesAlone(text, reader, o);
+        const AnalysisResult alone = analyse(text);
         if (alone.status != AnalysisStatus::Failed ||
             (alone.message != 101 && alone.message != 144 && alone.message != 147))
             return false;
@@ -2304,6 +2309,7 @@ void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context,
         return true;
     };
     const size_t count = spans.size() - 1;
+    size_t without = 0;  // the line without which the file reads, where one is found
     // The line without which the file reads: of the lines that mark a new column, the last
     // first, each tried within the time.
     if (spans.back().start <= kWithoutBytes) {
@@ -2322,16 +2328,15 @@ void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context,
                 const auto from = static_cast<size_t>(spans[i].start), to = static_cast<size_t>(spans[i + 1].start);
                 std::string without = all.substr(0, from);
                 without.append(all, to, std::string::npos);
-                if (analyseLinesAlone(without, reader, o).status != AnalysisStatus::Ok) continue;
+                if (analyse(without).status != AnalysisStatus::Ok) continue;
                 // what the line leaves with the header line alone, where it is refused so, else
                 // with the first line before it with which it is
                 if (take({i})) return;
                 for (size_t j = 1; j < i && static_cast<long>(j) <= kAloneLines && !late(); ++j)
                     if (take({j, i})) return;
-                r.message = 151;
-                r.record = spans[i].line;
-                r.record2 = 0;
-                return;
+                // no fewer lines show it: other lines, each with the header line alone, may
+                without = i;
+                break;
             }
     }
     // The first line refused alone: the lines that mark a new column first, then the others.
@@ -2361,14 +2366,16 @@ void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context,
     r.message = 151;
     r.field.clear();
     r.first = r.second = 0;
-    r.record = named;
+    r.record = without ? spans[without].line : named;
     r.record2 = 0;
-    size_t k = 0;
-    for (size_t i = 1; i < count; ++i)
+    // the line without which the file reads, with a line after it (those before it were
+    // tried), else the line the analysis named with any other
+    size_t k = without;
+    for (size_t i = 1; i < count && !k; ++i)
         if (spans[i].line == named) k = i;
     if (!k)
         return;
-    for (size_t i = 1; i < count && static_cast<long>(i) <= kAloneLines && spans[i].start <= kAloneBytes && !late(); ++i) {
+    for (size_t i = without ? without + 1 : 1; i < count && static_cast<long>(i) <= kAloneLines && spans[i].start <= kAloneBytes && !late(); ++i) {
         context.pump();
         if (context.cancelled()) {
             r.status = AnalysisStatus::Cancelled;
@@ -2382,7 +2389,6 @@ void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context,
 }  // namespace
 
 AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& context) {
-    const auto started = std::chrono::steady_clock::now();
     long rowNumbered = 0;
     AnalysisResult r = analyseSdfLines(reader, o, context, &rowNumbered);
     // Where every line begins with a row number apart from the rest and the lines leave no
@@ -2398,8 +2404,7 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
     }
     if (r.status == AnalysisStatus::Failed && r.message == 101) {
         r.record2 = 0;
-        nameRefusedLines(reader, o, context, r,
-                         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        nameRefusedLines(reader, o, context, r);
     }
     return r;
 }
