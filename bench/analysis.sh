@@ -3,19 +3,44 @@
 # (about 100 MB) in a temporary directory, builds the benchmark, analyses the file and counts
 # its lines, and prints both times and their ratio (target: at most 5). With BENCH_FORMAT=sdf it
 # does the same with a report of eight centred columns written as SDF with a header line (about
-# 55 MB at the default of 450,000 lines) and prints the analysis' peak memory as well.
+# 55 MB at the default of 450,000 lines) and prints the analysis' peak memory as well. With
+# BENCH_FORMAT=sdfwide it writes a report of 1,100 right-aligned columns (numbers and words, one
+# blank apart, as pandas' to_string(index=False) sets them; 1,000 lines by default) twice: once
+# as it is and once with one bad last line, whose value runs into the next column so that the
+# header reading refuses the file, and prints the time of the refusal, that of the reading and
+# their ratio (target: at most 5).
 # MIRVANO_BUILD_DIR chooses the build directory (default build/); BENCH_LINES the line count.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MIRVANO_BUILD_DIR:-$root/build}
 format=${BENCH_FORMAT:-csv}
-if [ "$format" = sdf ]; then lines=${BENCH_LINES:-450000}; else lines=${BENCH_LINES:-1000000}; fi
+case "$format" in
+sdf) lines=${BENCH_LINES:-450000} ;;
+sdfwide) lines=${BENCH_LINES:-1000} ;;
+*) lines=${BENCH_LINES:-1000000} ;;
+esac
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target analysis_bench -j "${MIRVANO_JOBS:-4}" >/dev/null
 bench="$build/bench/analysis_bench"
+
+if [ "$format" = sdfwide ]; then
+good="$tmp/wide.sdf"
+bad="$tmp/wide-bad.sdf"
+/usr/bin/python3 "$root/bench/wide_report.py" "$good" "$bad" "$lines"
+cat "$good" "$bad" >/dev/null
+now() { date +%s.%N; }
+t0=$(now); good_out=$("$bench" "$good" || true); t1=$(now); bad_out=$("$bench" "$bad" 2>&1 || true); t2=$(now)
+read_time=$(awk "BEGIN { print $t1 - $t0 }")
+refusal_time=$(awk "BEGIN { print $t2 - $t1 }")
+printf 'file        %s bytes, %s lines, 1,100 columns\n' "$(stat -c %s "$good")" "$(wc -l <"$good")"
+printf 'reading     %.3f s  (%s)\n' "$read_time" "$(printf '%s' "$good_out" | cut -c1-60)"
+printf 'refusal     %.3f s  (%s)\n' "$refusal_time" "$bad_out"
+printf 'ratio       %.2f\n' "$(awk "BEGIN { print $refusal_time / $read_time }")"
+exit 0
+fi
 
 if [ "$format" = sdf ]; then
 # Eight columns, each value and header word centred in its column's width as Python's

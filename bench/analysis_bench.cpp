@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rt::FClose(h);
     if (r.status != engine::AnalysisStatus::Ok) {
-        std::fprintf(stderr, "analysis failed (message %d, record %ld)\n", r.message, r.record);
+        std::fprintf(stderr, "seconds %.3f  analysis failed (message %d, record %ld, record2 %ld)\n", seconds, r.message,
+                     r.record, r.record2);
         return 1;
     }
     std::printf("seconds %.3f  fields %zu  longest line %u  ", seconds, r.structure.size(), reader.lineMax());

@@ -73,7 +73,7 @@ bool readsAsNumber(std::string_view v, bool decimalComma) {
 // pass over the bytes: this runs for every value of a date column.
 bool readsAsDate(std::string_view v) {
     // The common form dd.mm.yyyy at once: the form test let only digits and points through.
-    if (v.size() == 10 && v[2] == '.' && v[5] == '.') {
+    if (v.size() == 10 && v[0] != ' ' && v[2] == '.' && v[5] == '.') {
         auto two = [&v](size_t i) { return (v[i] - '0') * 10 + (v[i + 1] - '0'); };
         return rt::Date::valid(two(6) * 100 + two(8), two(3), two(0));
     }

@@ -57,6 +57,52 @@ void spansOf(std::string_view line, std::vector<Span>& out) {
 
 constexpr int kOpen = INT_MAX;
 
+// The kind of a value (without its outer blanks) as a column's values are compared: a number
+// (sign, digits, one decimal point or comma), a date (day, month and year between points), or
+// text. A value of several numbers ("2 799") is text.
+enum class Kind { Number, Date, Text };
+Kind kindOf(std::string_view v) {
+    if (v.empty()) return Kind::Text;
+    size_t j = v[0] == '-' || v[0] == '+' ? 1 : 0;
+    size_t digits = 0, points = 0, commas = 0, dots = 0;
+    for (; j < v.size(); ++j) {
+        const char c = v[j];
+        if (c >= '0' && c <= '9') ++digits;
+        else if (c == '.') ++points, ++dots;
+        else if (c == ',') ++commas;
+        else return Kind::Text;
+    }
+    if (!digits) return Kind::Text;
+    if (dots == 2 && commas == 0 && v[0] != '-' && v[0] != '+') {
+        // day and month of one or two digits, a year of four
+        const size_t p1 = v.find('.'), p2 = v.find('.', p1 + 1);
+        return p1 >= 1 && p1 <= 2 && p2 - p1 - 1 >= 1 && p2 - p1 - 1 <= 2 && v.size() - p2 - 1 == 4 ? Kind::Date
+                                                                                                   : Kind::Text;
+    }
+    return points + commas <= 1 ? Kind::Number : Kind::Text;
+}
+
+constexpr int kLead = 1, kGroup = 2;
+// Whether a word may lead a number of digit groups (one to three digits, a sign before them:
+// kLead) or be one of its groups after the first (three digits, the decimals after the last:
+// kGroup).
+int digitGroup(std::string_view w) {
+    const size_t from = !w.empty() && (w[0] == '-' || w[0] == '+') ? 1 : 0;
+    size_t d = from;
+    while (d < w.size() && w[d] >= '0' && w[d] <= '9') ++d;
+    int out = 0;
+    if (d == w.size() && d - from >= 1 && d - from <= 3) out |= kLead;
+    if (from == 0 && d == 3) {
+        if (d == w.size()) out |= kGroup;
+        else if ((w[d] == '.' || w[d] == ',') && d + 1 < w.size() &&
+                 w.find_first_not_of("0123456789", d + 1) == std::string_view::npos)
+            out |= kGroup;
+    }
+    return out;
+}
+
+
+
 // The cuts a column's values leave possible on one side: field i+1 starts at a byte from lo
 // to hi.
 struct Range {
@@ -945,11 +991,13 @@ public:
         doubles_.assign(count + 1, 0);  // gaps of two blanks or more before each word
         for (size_t j = 1; j < count; ++j) doubles_[j] = doubles_[j - 1] + (spans_[j].a - spans_[j - 1].z > 2);
         numbers_.assign(count + 1, 0);  // words that are numbers before each word
+        kinds_.resize(count);
+        groups_.resize(count);
         for (size_t j = 0; j < count; ++j) {
             const std::string_view w = line.substr(static_cast<size_t>(spans_[j].a), static_cast<size_t>(spans_[j].z - spans_[j].a + 1));
-            const bool digit = w.find_first_of("0123456789") != std::string_view::npos;
-            const size_t from = w[0] == '-' || w[0] == '+' ? 1 : 0;
-            numbers_[j + 1] = numbers_[j] + (digit && w.find_first_not_of("0123456789.,", from) == std::string_view::npos);
+            kinds_[j] = kindOf(w);
+            numbers_[j + 1] = numbers_[j] + (kinds_[j] == Kind::Number);
+            groups_[j] = digitGroup(w);
         }
         const size_t n = fits_.size();
         for (size_t i = 0; i < n; ++i) {
@@ -975,8 +1023,20 @@ public:
                     if (q - p > 1 && a != columns_.wordStart(i) && z != columns_.wordEnd(i) &&
                         ((p > 0 && spans_[p - 1].z + 2 == a) || (q < count && spans_[q].a == z + 2)))
                         f.loose = false;
-                    const int numbers = numbers_[q] - numbers_[p];
-                    if (numbers > 0 && numbers < static_cast<int>(q - p)) f.mixed = true;
+                    const int kind = valueKind(p, q);
+                    f.kinds[static_cast<size_t>(kind)]++;
+                    if (q - p > 1 && kinds_[q - 1] == Kind::Number) ++f.numberEnded, f.groupsEnded += kind == 3;
+                    if (!f.comma)
+                        for (size_t j = p; j < q && !f.comma; ++j)
+                            f.comma = kinds_[j] == Kind::Number &&
+                                      line.substr(static_cast<size_t>(spans_[j].a), static_cast<size_t>(spans_[j].z - spans_[j].a + 1)).find(',') != std::string_view::npos;
+                    // a value led by a number or a date and going on in words ("22 Dorothea" beside
+                    // "Maria"), or a number of digit groups cut between two of them
+                    if (q - p > 1 && ((kinds_[p] == Kind::Number && numbers_[q] - numbers_[p] < static_cast<int>(q - p)) ||
+                                      kinds_[p] == Kind::Date))
+                        ++f.doubtful;
+                    if (groups_[p] & kGroup && p > 0 && spans_[p - 1].z + 2 == spans_[p].a && groups_[p - 1] & kLead)
+                        ++f.groupsCut;
                 }
             }
         }
@@ -1021,7 +1081,26 @@ private:
     struct Fit {
         long joined = 0;    // the first line where the band holds two values
         bool loose = true;  // no value of several words one blank from another lies off its word
-        bool mixed = false;  // some value holds words and numbers
+        std::array<int64_t, 5> kinds{};  // values of each kind: number, date, text, digit groups, several numbers
+        int64_t doubtful = 0;  // values led by a number or a date and going on in words
+        bool comma = false;    // some number carries a decimal comma
+        int64_t groupsCut = 0;  // values that start with a digit group after a number's lead
+        int64_t numberEnded = 0;  // values of several words whose last is a number
+        int64_t groupsEnded = 0;  // of those, numbers in digit groups
+        // The values whose kind differs from that of most of the band's values. Where numbers
+        // carry a decimal comma, blanks group their digits ("1 234,50") and a number of digit
+        // groups is of their kind; elsewhere "2 799" is two numbers.
+        // A column as many of whose values are single numbers as are values of several numbers
+        // ("54" beside "1241 480 98") shows no kind either way: such a value is odd only among
+        // more values of another kind.
+        int64_t odd() const {
+            const int64_t text = kinds[2] + kinds[4];
+            const int64_t all = kinds[0] + kinds[1] + text + kinds[3];
+            const int64_t most = comma ? std::max({kinds[0] + kinds[3], kinds[1], text})
+                                       : std::max({kinds[0], kinds[1], text, kinds[3]});
+            if (kinds[4] && 2 * most <= all) return 0;
+            return all - most;
+        }
         int values = 0;     // held at 2
         bool fromWord = true, toWord = true, onWord = true;
         int leastA = kOpen, mostA = -1, leastZ = kOpen, mostZ = -1, leastMid = kOpen, mostMid = -1;
@@ -1042,6 +1121,11 @@ private:
             if (values == 0) return 0;
             return std::max({0, leastA - wordZ - 1, wordA - mostZ - 1});
         }
+        // Values of several words ending in a number, in a band that ends at its word's last
+        // letter (right-aligned): "Ed 63910" or "54 538.53" where the band of the word before
+        // may hold "Maria Ed" or "Hauptstraße 54"; where numbers carry a decimal comma, a
+        // number in digit groups ("1 234,50") is one number.
+        int64_t numberEnding() const { return toWord ? numberEnded - (comma ? groupsEnded : 0) : 0; }
         Standing standing() const {
             if (joined) return Standing::None;
             if (values == 0 || fromWord || toWord || onWord) return Standing::WithWord;
@@ -1063,19 +1147,30 @@ private:
             return fits_[i][l * (i + 1 == n ? 1 : runs_[i].size()) + r];
         };
         const auto ok = [&](size_t i, size_t l, size_t r) { return fit(i, l, r).standing() >= least; };
-        // Among readings whose bands all stand so, the fewest bands that stand only as columns
-        // of their own or hold a value of words and numbers mixed ("Ed 63910" beside "Maria"
-        // where "Maria Ed" and "63910" read as well); loose readings are not weighed so.
-        const auto cost = [&](size_t i, size_t l, size_t r) {
-            if (least == Standing::Loose) return 0;
+        // Among readings whose bands all stand so, a field's column as a whole decides: the
+        // fewest values whose kind (number, date, text, number of digit groups) differs from
+        // most of their column's ("2 799" among whole numbers, where "Tea Pot 2" reads as text
+        // and "799" as a number); then the fewest bands that stand only as columns of their own
+        // and values that a number or a date leads into words ("22 Dorothea" beside "Maria") or, where
+        // numbers carry a decimal comma, that cut a number between its digit groups ("234 567"
+        // after "Maria 1"); loose readings are weighed by their kinds only.
+        // Three counts in one: values of odd kinds, then the rest, then right-aligned values
+        // ending in a number (`Fit::numberEnding`), each deciding only where those before it are
+        // equal.
+        using Cost = __int128;
+        const auto cost = [&](size_t i, size_t l, size_t r) -> Cost {
             const Fit& f = fit(i, l, r);
-            return (f.standing() == Standing::OwnColumn ? 1 : 0) + (f.mixed ? 1 : 0);
+            const Cost odd = static_cast<Cost>(f.odd()) << 80;
+            if (least == Standing::Loose) return odd;
+            return odd +
+                   (static_cast<Cost>((f.standing() == Standing::OwnColumn ? 1 : 0) + f.doubtful + (f.comma ? f.groupsCut : 0)) << 40) +
+                   f.numberEnding();
         };
         // The least cost of the readings of some fields and how many reach it, held at 3.
         struct Best {
-            int64_t cost = INT64_MAX;
+            Cost cost = static_cast<Cost>(INT64_MAX) << 64;
             int count = 0;
-            void add(int64_t c, int k) {
+            void add(Cost c, int k) {
                 if (!k) return;
                 if (c < cost) {
                     cost = c;
@@ -1129,7 +1224,7 @@ private:
         if (total == 2) {
             std::vector<std::vector<size_t>> paths;
             std::vector<size_t> path;
-            const std::function<void(size_t, int64_t)> walk = [&](size_t b, int64_t spent) {
+            const std::function<void(size_t, Cost)> walk = [&](size_t b, Cost spent) {
                 if (b + 1 == n) {
                     if (ok(n - 1, path.back(), 0) && spent + cost(n - 1, path.back(), 0) == all.cost) paths.push_back(path);
                     return;
@@ -1188,6 +1283,229 @@ private:
     std::vector<Span> spans_;
     std::vector<int> doubles_;
     std::vector<int> numbers_;
+    std::vector<Kind> kinds_;   // by word of the line
+    std::vector<int> groups_;   // by word: kLead, kGroup
+
+    // The kind of the value of words p up to q-1 of the line: 0 number, 1 date, 2 text, 3 a
+    // number written in digit groups ("1 234 567"), 4 several numbers otherwise ("2 799").
+    int valueKind(size_t p, size_t q) const {
+        if (q - p == 1) return kinds_[p] == Kind::Number ? 0 : kinds_[p] == Kind::Date ? 1 : 2;
+        const int several = numbers_[q] - numbers_[p] == static_cast<int>(q - p) ? 4 : 2;
+        if (!(groups_[p] & kLead)) return several;
+        for (size_t j = p + 1; j < q; ++j)
+            if (!(groups_[j] & kGroup) || (j + 1 < q && kinds_[j] != Kind::Number) ||
+                spans_[j].a != spans_[j - 1].z + 2)
+                return several;
+        for (size_t j = p + 1; j + 1 < q; ++j)  // the decimals only after the last group
+            if (spans_[j].z - spans_[j].a != 2) return several;
+        return 3;
+    }
+};
+
+// The reading this program's own SDF files with a header line take: every field starts at its
+// header word's first column and runs up to the next word, as the header line is written over
+// the values (each name starts its column, a blank after it). Each line's value of a field
+// starts at the word's first column (text, dates, logicals; a number that fills its width) or
+// ends at the field's last column, or at the one before it where that column is blank in every
+// line (a blank written between the fields); a value of the last field starts at its word or
+// ends where every other such value ends. Where no blank lies between two fields (written
+// plain) a word of a line runs over the cut only where the value left of it fills its field
+// from its first column or is a number, and the value right of it is text or a number that
+// fills its field up to its last column.
+class WrittenReading {
+public:
+    WrittenReading(std::string_view header, bool blankSeparated) : blankSeparated_(blankSeparated) {
+        spansOf(header, words_);
+        const size_t n = words_.size();
+        fits_ = n > 0;
+        beforeLast_.assign(n, false);
+        ends_.assign(n, -1);
+        atWord_.assign(n, 0);
+        indented_.assign(n, 0);
+        crossedInto_.assign(n, false);
+        wordless_.assign(n, 0);
+        untyped_.assign(n, false);
+        numberCrossed_.assign(n, false);
+    }
+
+    // One line that holds data, numbered `number`.
+    void add(std::string_view line, long number) {
+        if (!fits_) return;
+        addToColumnMask(line, used_);
+        const size_t n = words_.size();
+        const int size = static_cast<int>(std::min<size_t>(line.size(), INT_MAX / 2));
+        const auto at = [&](int k) { return k >= 0 && k < size && line[static_cast<size_t>(k)] != ' '; };
+        const auto part = [&](int a, int z) { return line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1)); };
+        const auto wordAt = [&](int k, int& a, int& z) {  // the word that holds column k
+            a = z = k;
+            while (at(a - 1)) --a;
+            while (at(z + 1)) ++z;
+        };
+        // nothing stands left of the first header word
+        for (int k = 0; k < words_[0].a && fits_; ++k) fits_ = !at(k);
+        for (size_t i = 0; i < n && fits_; ++i) {
+            const int lo = words_[i].a, hi = i + 1 < n ? words_[i + 1].a - 1 : size - 1;
+            int a = lo, z = std::min(hi, size - 1);
+            while (a <= z && !at(a)) ++a;
+            while (z >= a && !at(z)) --z;
+            if (a > z) continue;
+            // Written plain, a field of width 1 has no header word: its column is the last of
+            // the field before, whose number, date or logical ends one column earlier, the name
+            // over it ending two columns before the next. A character there is no value of the
+            // field before.
+            if (!blankSeparated_ && i + 1 < n && words_[i].z < hi - 1 && z == hi) {
+                int z1 = hi - 1;
+                while (z1 >= a && !at(z1)) --z1;
+                if (z1 >= a) {
+                    const std::string_view v1 = part(a, z1);
+                    const std::string_view v = part(a, z);
+                    const auto typed = [](std::string_view x) {
+                        return kindOf(x) != Kind::Text || x == ".T." || x == ".F.";
+                    };
+                    if (z1 == hi - 1 && typed(v1) && !typed(v)) {
+                        if (!wordless_[i]) wordless_[i] = number;
+                        z = z1;
+                    }
+                }
+            }
+            // text starts at its word; a value that starts elsewhere is a number or a date,
+            // right-aligned
+            const Kind kind = a == lo ? Kind::Text : kindOf(part(a, z));
+            const bool last = i + 1 == n;
+            ends_[i] = ends_[i] == -1 || ends_[i] == z ? z : -2;
+            if (a == lo) ++atWord_[i];
+            if (kindOf(part(a, z)) == Kind::Text && part(a, z) != ".T." && part(a, z) != ".F.") untyped_[i] = true;
+            // a text of a table kept with a leading blank or two stands indented among the
+            // field's text at its word
+            const bool indented = a != lo && kind == Kind::Text;
+            if (indented && a > lo + 2) {
+                fits_ = false;
+                continue;
+            }
+            if (indented) ++indented_[i];
+            // three blanks or more inside a field part two values, not the words of one
+            if (part(a, z).find("   ") != std::string_view::npos) {
+                fits_ = false;
+                continue;
+            }
+            if (indented) continue;
+            if (last) {
+                if (a != lo) {
+                    if (lastEnd_ < 0) lastEnd_ = z;
+                    fits_ = lastEnd_ == z;
+                }
+                continue;
+            }
+            if (a != lo && z != hi) {
+                if (z + 1 != hi) {
+                    fits_ = false;
+                    continue;
+                }
+                beforeLast_[i] = true;
+            }
+            int la, lz;
+            wordAt(z, la, lz);
+            la = std::max(la, a);
+            // written plain, a number of digit groups parted at the cut ("3 503") is no value
+            // of the field before and one of the field after, unless a number fills that field
+            if (!blankSeparated_ && z + 1 >= hi && !at(z + 1) && at(z + 2) &&
+                digitGroup(part(la, z)) & kLead) {
+                int ra, rz;
+                wordAt(z + 2, ra, rz);
+                int end = std::min(i + 2 < n ? words_[i + 2].a - 1 : size - 1, size - 1);
+                while (end > rz && !at(end)) --end;
+                if (digitGroup(part(ra, rz)) & kGroup && !(rz == end && i + 2 < n && end == words_[i + 2].a - 1)) {
+                    fits_ = false;
+                    continue;
+                }
+            }
+            // a word of the line over the cut
+            if (fits_ && z == hi && at(hi + 1)) {
+                // where a blank is written between the fields, no word runs over a cut
+                if (blankSeparated_) {
+                    fits_ = false;
+                    continue;
+                }
+                crossedInto_[i + 1] = true;
+                const bool leftNumber = kindOf(part(a, z)) != Kind::Text;
+                if (leftNumber) numberCrossed_[i] = true;
+                // the value left of the cut fills its field as one run of words joined by
+                // single blanks, or is a number or date right-aligned to the cut
+                int chain = la;
+                while (chain - 2 >= lo && at(chain - 2) && !at(chain - 1)) {
+                    int ca, cz;
+                    wordAt(chain - 2, ca, cz);
+                    chain = std::max(ca, lo);
+                }
+                const bool leftOk = (a == lo && chain == lo) || leftNumber;
+                // a number or date over the cut is one value wider than its header word, as
+                // reports right-align them ("12345" under "qty"), not two of this layout
+                int w0, w1;
+                wordAt(hi, w0, w1);
+                const bool oneValue = kindOf(part(w0, w1)) != Kind::Text;
+                if (kindOf(part(std::max(w0, a), hi)) == Kind::Text && kindOf(part(hi + 1, w1)) == Kind::Text)
+                    textCrossed_ = true;
+                fits_ = leftOk && !oneValue;
+            }
+        }
+    }
+
+    // Whether every line fits the reading.
+    bool fits() const {
+        if (!fits_) return false;
+        // indented text beside text at its word whose ends differ; never a column that all
+        // ends at one column, right-aligned, nor one whose text a word runs into
+        for (size_t i = 0; i < words_.size(); ++i)
+            if (indented_[i] && (!atWord_[i] || ends_[i] != -2 || crossedInto_[i])) return false;
+        for (size_t i = 0; i + 1 < words_.size(); ++i) {
+            const int hi = words_[i + 1].a - 1;
+            // values that end before the field's last column leave it blank in every line,
+            // and a number run over the cut ends at the last column, as all its field's do
+            if (beforeLast_[i] && (marked(hi) || numberCrossed_[i])) return false;
+        }
+        return true;
+    }
+
+    // Whether a word of text runs on into text over a cut somewhere. Letters touching letters
+    // are as well a word wider than its field, as reports padded by bytes write a text whose
+    // letters take several (columns drifting one per such letter): no sign of this layout by
+    // themselves, so a reading that keeps every value whole is read before this one.
+    bool textCrossed() const { return textCrossed_; }
+
+    // The first line whose column of a field without header word (written plain, width 1)
+    // holds a character, where the rest fits the reading; 0 where there is none.
+    long wordless() const {
+        if (!fits_) return 0;
+        long first = 0;
+        for (size_t i = 0; i < words_.size(); ++i)
+            if (wordless_[i] && !untyped_[i] && (!first || wordless_[i] < first)) first = wordless_[i];
+        return first;
+    }
+
+    // The column each field from the second starts at.
+    std::vector<int> cuts() const {
+        std::vector<int> out;
+        for (size_t i = 1; i < words_.size(); ++i) out.push_back(words_[i].a);
+        return out;
+    }
+
+private:
+    bool marked(int k) const { return k >= 0 && static_cast<size_t>(k) < used_.size() && used_[static_cast<size_t>(k)] == '*'; }
+
+    std::vector<Span> words_;
+    std::string used_;
+    bool blankSeparated_;
+    bool fits_ = false;
+    bool textCrossed_ = false;       // a word of text runs on into text over a cut
+    int lastEnd_ = -1;               // where the last field's values that start after its word end
+    std::vector<bool> beforeLast_;   // by field: a value ends one column before the field's last
+    std::vector<int> ends_;          // by field: the column its values end at; -2 where they differ
+    std::vector<int> atWord_, indented_;  // by field: values at its word, text after blanks
+    std::vector<bool> crossedInto_;  // by field: a word of the field before runs into it
+    std::vector<long> wordless_;     // by field: the first line with a character in its last column
+                                     // after a number, date or logical ending before it
+    std::vector<bool> untyped_;      // by field: some value is text
+    std::vector<bool> numberCrossed_;  // by field: a number runs over the cut after it
 };
 
 std::vector<std::string_view> words(std::string_view line) { return FASTTOKENWHITEVIEWS(line, " ", SIZE_MAX); }
@@ -1535,14 +1853,35 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
         // data lines decide where each field really starts.
         const std::string header = line;
         HeaderColumns columns(header);
-        if (!scanHeaderColumns(reader, context, columns, nullptr)) {
+        WrittenReading written(header, o.inBlank);
+        if (!scanLines(reader, context, [&](std::string_view l) {
+                if (l.find_first_not_of(' ') == std::string_view::npos) return false;
+                columns.add(l, static_cast<long>(reader.lines()));
+                written.add(l, static_cast<long>(reader.lines()));
+                return false;
+            })) {
             r.status = AnalysisStatus::Cancelled;
             return r;
         }
+        // A file laid out as this program writes it with its header line is read so; a
+        // character in the column of a field written without header word is refused with its
+        // line, never joined to the value before it.
+        if (columns.columns() > 1) {
+            if (const long line = written.wordless()) {
+                r.status = AnalysisStatus::Failed;
+                r.message = 147;
+                r.record = line;
+                return r;
+            }
+        }
+        const bool writtenFits = columns.columns() > 1 && written.fits();
+        // Where the layout this program writes shows itself only by words of text running on
+        // into text over its cuts, a plain reading, which keeps every value whole, goes first.
+        const bool writtenWeak = writtenFits && written.textCrossed();
         // A plain table is read as its bands show; where the lines leave two plain readings,
         // the file is refused with the first line that shows them apart.
         PlainReadings plain(columns);
-        if (plain.weighs()) {
+        if ((!writtenFits || writtenWeak) && plain.weighs()) {
             if (!reader.rewind() || !reader.nextAnalysis(line)) {
                 r.status = AnalysisStatus::Failed;
                 r.message = 25;
@@ -1562,14 +1901,19 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
             }
             if (rowNumbered) *rowNumbered = plain.columnWithoutWord(kOpen);
         }
-        const PlainReadings::Outcome plainOut = plain.settle();
+        PlainReadings::Outcome plainOut = writtenFits && !writtenWeak ? PlainReadings::Outcome{} : plain.settle();
+        const bool asWritten = writtenFits && (!writtenWeak || plainOut.readings == 0);
+        if (asWritten) {
+            plainOut.readings = 1;
+            plainOut.cuts = written.cuts();
+        }
         if (plainOut.readings > 1) {
             r.status = AnalysisStatus::Failed;
             tellTwoReadings(r, columns.apart(plainOut.cuts, plainOut.other), header);
             return r;
         }
         std::vector<int> cuts = plainOut.cuts;
-        if (plainOut.readings == 1) {
+        if (plainOut.readings == 1 && !asWritten) {
             // The plain reading chooses each boundary's run; within it the alignments' cut
             // stands, so that the fields keep the widths they give (a right-aligned number
             // keeps its leading blanks and the width of its column).
@@ -1759,6 +2103,20 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
     const size_t n = r.structure.size();
     std::vector<NumberWidth> widths(n);
     std::vector<int> blankWidth(n, 0);  // the widest value of blanks only, which text still holds
+    // Each field's values without their trailing blanks: where they all end at one column and
+    // some start after the field's first column, or two values or more end there, the column is
+    // right-aligned, and the blanks
+    // after its values are the run between it and the next field (or the blanks a line is
+    // padded with after the last), not part of a left-aligned value (a right-aligned number
+    // stays a number, whether or not a blank is written between the fields).
+    struct RightAligned {
+        FieldDef def;
+        NumberWidth width;
+        int end = -1;  // -2 once two values end at different columns
+        bool indented = false;
+        int values = 0;
+    };
+    std::vector<RightAligned> right(way == Way::Header ? n : 0);
     while (nextSdfRecord(reader, line, true)) {
         for (size_t i = 0; i < n; ++i) {
             const size_t start = static_cast<size_t>(r.pos[i] - 1);
@@ -1779,6 +2137,15 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
                 }
             } else {
                 inferFieldType(v, f, o.inDecComma);
+                if (i < right.size()) {
+                    RightAligned& e = right[i];
+                    const size_t last = v.find_last_not_of(' ');
+                    e.end = e.end == -1 || e.end == static_cast<int>(last) ? static_cast<int>(last) : -2;
+                    e.indented = e.indented || v[0] == ' ';
+                    ++e.values;
+                    inferFieldType(v.substr(0, last + 1), e.def, o.inDecComma);
+                    inferFieldLength(v.substr(0, last + 1), e.def, e.width, o.inDecComma);
+                }
             }
             if (way == Way::Mask || i + 1 == n)
                 inferFieldLength(v, f, widths[i], o.inDecComma);
@@ -1799,6 +2166,22 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
         r.status = AnalysisStatus::Failed;
         r.message = 25;
         return r;
+    }
+    for (size_t i = 0; i < right.size(); ++i) {
+        const RightAligned& e = right[i];
+        FieldDef& f = r.structure[i];
+        if (f.type == "C" && e.end >= 0 && (e.indented || e.values > 1) && e.end + 1 < r.len[i] &&
+            (e.def.type == "N" || e.def.type == "D")) {
+            r.len[i] = e.end + 1;
+            f.type = e.def.type;
+            f.decimals = e.def.type == "N" ? e.def.decimals : 0;
+            f.length = e.def.type == "N" ? std::max(r.len[i], e.def.length) : r.len[i];
+        } else if (f.type == "C" && e.def.type == "L") {
+            // ".T." and ".F." followed by blanks: logicals, however they are aligned
+            f.type.assign(1, 'L');
+            f.decimals = 0;
+            f.length = 3;
+        }
     }
     // A column whose length its values give, and that is text, holds its blank values too.
     for (size_t i = 0; i < n; ++i)
@@ -1836,10 +2219,20 @@ AnalysisResult analyseLinesAlone(const std::string& bytes, const LineReader& lik
     return r;
 }
 
-// Only the lines up to these bounds are tried one by one, so that a huge refused file is
-// refused about as fast as before.
+// Lines are tried one by one within a work in proportion to that of the file's analysis, so
+// that a huge refused file is refused about as fast as it is read: the bytes analysed in the
+// tries, each counted with `kAloneCall` bytes more for its setting up, stay within
+// `kAloneTimes` times the file's bytes and `kAloneFloor` bytes more. Counted in bytes, not in
+// time, the line named is the same on every machine and under any load. Lines that mark a
+// column no line before them marked are tried first, wherever they lie: a line that leaves no
+// reading puts characters where the others leave a column blank. Pairs are tried over the
+// first `kAloneLines` lines and `kAloneBytes` bytes only.
 constexpr long kAloneLines = 2000;
 constexpr int64_t kAloneBytes = 1 << 20;
+constexpr int64_t kAloneTimes = 3;
+constexpr int64_t kAloneFloor = int64_t{1} << 20;
+constexpr int64_t kAloneCall = 1 << 10;
+constexpr int64_t kWithoutBytes = int64_t{256} << 20;  // files read whole to try them without a line
 
 // A refusal names lines that show it by themselves: the first line that the header line alone
 // with it leaves without a reading (or with two), else the line the file's analysis named
@@ -1848,25 +2241,38 @@ constexpr int64_t kAloneBytes = 1 << 20;
 void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r) {
     const long named = r.record;
     r.message = 151;  // what the file's own lines leave where no fewer lines show it
+    int64_t budget = kAloneFloor;  // set to the file's share once its size is known
+    const auto late = [&]() { return budget <= 0; };
+    const auto analyse = [&](const std::string& text) {
+        budget -= static_cast<int64_t>(text.size()) + kAloneCall;
+        return analyseLinesAlone(text, reader, o);
+    };
     struct Span {
         long line;
         int64_t start;
+        bool novel;  // marks a column no line before it marked
     };
-    std::vector<Span> spans;  // the lines tried, and after them where the next line starts
-    std::string line;
+    std::vector<Span> spans;  // the lines, and after them where the next line starts
+    std::string line, mask;
     if (!reader.rewind())
         return;
     while (reader.nextAnalysis(line)) {
-        spans.push_back({reader.lines(), reader.lineStart()});
-        if (static_cast<long>(spans.size()) > kAloneLines || reader.lineStart() > kAloneBytes)
-            break;
+        bool novel = false;
+        if (mask.size() < line.size()) mask.resize(line.size(), ' ');
+        for (size_t j = 0; j < line.size(); ++j)
+            if (line[j] != ' ' && mask[j] == ' ') {
+                mask[j] = '*';
+                novel = true;
+            }
+        spans.push_back({reader.lines(), reader.lineStart(), novel});
     }
     if (reader.readFailed())
         return;
-    if (reader.atEnd() && (spans.empty() || spans.back().start < reader.position()))
-        spans.push_back({reader.lines() + 1, reader.position()});
+    if (spans.empty() || spans.back().start < reader.position())
+        spans.push_back({reader.lines() + 1, reader.position(), false});
     if (spans.size() < 3)
         return;
+    budget += kAloneTimes * spans.back().start;
     const auto bytesOf = [&](size_t i) {  // the line's bytes with its line end
         std::string b;
         const int64_t size = spans[i + 1].start - spans[i].start;
@@ -1878,15 +2284,17 @@ void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context,
         b.resize(got);
         return b;
     };
-    std::vector<std::string> bytes;
-    bytes.reserve(spans.size() - 1);
-    for (size_t i = 0; i + 1 < spans.size(); ++i) bytes.push_back(bytesOf(i));
-    const auto blank = [&](size_t i) { return bytes[i].find_first_not_of(" \t\r\n", 0) == std::string::npos; };
-    // Takes the refusal of the lines `lines` (their numbers in the file, in order) if they are refused.
+    const std::string header = bytesOf(0);
+    const auto blank = [](const std::string& b) { return b.find_first_not_of(" \t\r\n", 0) == std::string::npos; };
+    // Takes the refusal of the lines `lines` (their indexes, in order) if they are refused.
     const auto take = [&](const std::vector<size_t>& lines) {
-        std::string text = bytes[0];
-        for (size_t i : lines) text += bytes[i];
-        const AnalysisResult alone = analyseLinesAlone(text, reader, o);
+        std::string text = header;
+        for (size_t i : lines) {
+            const std::string b = bytesOf(i);
+            if (blank(b)) return false;
+            text += b;
+        }
+        const AnalysisResult alone = analyse(text);
         if (alone.status != AnalysisStatus::Failed ||
             (alone.message != 101 && alone.message != 144 && alone.message != 147))
             return false;
@@ -1900,27 +2308,80 @@ void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context,
             std::swap(r.record, r.record2);
         return true;
     };
-    for (size_t i = 1; i < bytes.size(); ++i) {
-        context.pump();
-        if (context.cancelled()) {
-            r.status = AnalysisStatus::Cancelled;
-            return;
-        }
-        if (!blank(i) && take({i}))
-            return;
+    const size_t count = spans.size() - 1;
+    size_t without = 0;  // the line without which the file reads, where one is found
+    // The line without which the file reads: of the lines that mark a new column, the last
+    // first, each tried within the time.
+    if (spans.back().start <= kWithoutBytes) {
+        std::string all;
+        all.resize(static_cast<size_t>(spans.back().start));
+        size_t got = 0;
+        if (win::SetFilePointer(reader.handle(), 0, win::FILE_BEGIN, nullptr) &&
+            win::ReadFile(reader.handle(), all.data(), all.size(), &got) && got == all.size())
+            for (size_t i = count; i-- > 1 && !late();) {
+                if (!spans[i].novel) continue;
+                context.pump();
+                if (context.cancelled()) {
+                    r.status = AnalysisStatus::Cancelled;
+                    return;
+                }
+                const auto from = static_cast<size_t>(spans[i].start), to = static_cast<size_t>(spans[i + 1].start);
+                std::string without = all.substr(0, from);
+                without.append(all, to, std::string::npos);
+                if (analyse(without).status != AnalysisStatus::Ok) continue;
+                // what the line leaves with the header line alone, where it is refused so, else
+                // with the first line before it with which it is
+                if (take({i})) return;
+                for (size_t j = 1; j < i && static_cast<long>(j) <= kAloneLines && !late(); ++j)
+                    if (take({j, i})) return;
+                // no fewer lines show it: other lines, each with the header line alone, may
+                without = i;
+                break;
+            }
     }
-    size_t k = 0;
-    for (size_t i = 1; i < bytes.size(); ++i)
+    // The first line refused alone: the lines that mark a new column first, then the others.
+    size_t first = 0;
+    for (const bool novel : {true, false})
+        for (size_t i = 1; i < count && !late(); ++i) {
+            if (spans[i].novel != novel || (first && i >= first)) continue;
+            context.pump();
+            if (context.cancelled()) {
+                r.status = AnalysisStatus::Cancelled;
+                return;
+            }
+            if (take({i})) {
+                if (!novel) return;  // every line before it was tried
+                first = i;
+                break;
+            }
+        }
+    if (first) {
+        // an earlier line that is not new may show it as well
+        const AnalysisResult found = r;
+        for (size_t i = 1; i < first && !late(); ++i)
+            if (!spans[i].novel && take({i})) return;
+        r = found;
+        return;
+    }
+    r.message = 151;
+    r.field.clear();
+    r.first = r.second = 0;
+    r.record = without ? spans[without].line : named;
+    r.record2 = 0;
+    // the line without which the file reads, with a line after it (those before it were
+    // tried), else the line the analysis named with any other
+    size_t k = without;
+    for (size_t i = 1; i < count && !k; ++i)
         if (spans[i].line == named) k = i;
     if (!k)
         return;
-    for (size_t i = 1; i < bytes.size(); ++i) {
+    for (size_t i = without ? without + 1 : 1; i < count && static_cast<long>(i) <= kAloneLines && spans[i].start <= kAloneBytes && !late(); ++i) {
         context.pump();
         if (context.cancelled()) {
             r.status = AnalysisStatus::Cancelled;
             return;
         }
-        if (i != k && !blank(i) && take({std::min(i, k), std::max(i, k)}))
+        if (i != k && take({std::min(i, k), std::max(i, k)}))
             return;
     }
 }

@@ -42,7 +42,7 @@ using engine::Charset;
 // ---------------------------------------------------------------------------------------------
 // Tables
 
-enum class Kind { Int, Float, Date, Word, Words };
+enum class Kind { Int, Float, Date, Word, Words, Product, Street };
 
 struct Column {
     std::string header;
@@ -63,6 +63,7 @@ struct Profile {
     bool emptyText = true;     // empty cells in text and date columns
     int decimals = -1;         // every float column with these decimals; -1: 1 to 3, per column
     bool isoDates = false;     // dates only as yyyy-mm-dd
+    bool products = false;     // tables of products and street addresses beside number columns
 };
 
 const char* const kWords[] = {
@@ -104,6 +105,22 @@ std::string randomValue(std::mt19937_64& rng, Kind kind, int decimals, bool iso)
             std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d, m, y);
         return buf;
     }
+    case Kind::Product: {
+        // a product name, often ending in a number (a size, a model)
+        static const char* const kProducts[] = {"Tea Pot", "Desk Lamp", "Mug", "Lamp", "Chair", "Oak Table", "Pen",
+                                                "Cable", "Shelf Unit", "Kettle", "Vase"};
+        std::string v = kProducts[std::uniform_int_distribution<size_t>(0, std::size(kProducts) - 1)(rng)];
+        if (chance(rng, 0.55))
+            v += " " + std::to_string(uniform(rng, 0, chance(rng, 0.5) ? 9 : 999));
+        return v;
+    }
+    case Kind::Street: {
+        // a street address: its name, then the house number
+        static const char* const kStreets[] = {"Park Lane", "Lindenweg", "Ring", "Oak Ave", "Main Street",
+                                               "Rue de la Paix", "Hauptstraße", "Calle Mayor", "Elm St."};
+        return std::string(kStreets[std::uniform_int_distribution<size_t>(0, std::size(kStreets) - 1)(rng)]) + " " +
+               std::to_string(uniform(rng, 1, chance(rng, 0.7) ? 99 : 2000));
+    }
     case Kind::Word: return randomWord(rng);
     case Kind::Words: {
         std::string v = randomWord(rng);
@@ -140,7 +157,11 @@ size_t randomRows(std::mt19937_64& rng) {
     return static_cast<size_t>(uniform(rng, 61, 200));
 }
 
+Table randomProductTable(std::mt19937_64& rng, const Profile& p);
+
 Table randomTable(std::mt19937_64& rng, const Profile& p) {
+    if (p.products)
+        return randomProductTable(rng, p);
     Table t;
     const int columns = uniform(rng, 2, 12);
     t.rows = randomRows(rng);
@@ -173,6 +194,84 @@ Table randomTable(std::mt19937_64& rng, const Profile& p) {
         if (!any)
             t.columns[0].values[r] = randomValue(rng, t.columns[0].kind == Kind::Words ? Kind::Word : t.columns[0].kind,
                                                  p.decimals >= 0 ? p.decimals : 2, p.isoDates);
+    }
+    return t;
+}
+
+// Products and street addresses, each often followed by a number column: a text that ends
+// in a number one blank from a column of numbers.
+Table randomProductTable(std::mt19937_64& rng, const Profile& p) {
+    Table t;
+    t.rows = randomRows(rng);
+    struct Pick {
+        const char* const* headers;
+        size_t count;
+        Kind kind;
+    };
+    static const char* const kProduct[] = {"product", "item", "article", "PRODUCT", "p"};
+    static const char* const kStreet[] = {"street", "address", "STREET", "addr"};
+    static const char* const kQty[] = {"qty", "quantity", "n", "stock", "QTY", "units_sold"};
+    static const char* const kPrice[] = {"price", "amount", "unit_price", "PRICE", "eur"};
+    static const char* const kCity[] = {"city", "town", "CITY"};
+    static const char* const kName[] = {"name", "customer", "NAME"};
+    auto header = [&](const char* const* h, size_t n) {
+        return std::string(h[std::uniform_int_distribution<size_t>(0, n - 1)(rng)]);
+    };
+    // One to three pairs of a text ending in numbers and a number column, in random order,
+    // with a city or a name between or after them now and then.
+    std::vector<std::pair<std::string, Kind>> columns;
+    std::set<std::string> taken;
+    auto add = [&](const char* const* h, size_t n, Kind k) {
+        for (int tries = 0; tries < 20; ++tries) {
+            const std::string name = header(h, n);
+            std::string key = name;
+            for (char& c : key)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (taken.insert(key.substr(0, 10)).second) {
+                columns.emplace_back(name, k);
+                return;
+            }
+        }
+    };
+    for (int pairs = uniform(rng, 1, 3); pairs > 0; --pairs) {
+        if (chance(rng, 0.5))
+            add(kProduct, std::size(kProduct), Kind::Product);
+        else
+            add(kStreet, std::size(kStreet), Kind::Street);
+        if (chance(rng, 0.6))
+            add(kQty, std::size(kQty), Kind::Int);
+        else
+            add(kPrice, std::size(kPrice), Kind::Float);
+        if (chance(rng, 0.3))
+            add(kCity, std::size(kCity), Kind::Word);
+        if (chance(rng, 0.2))
+            add(kName, std::size(kName), Kind::Words);
+    }
+    if (chance(rng, 0.3))
+        std::rotate(columns.begin(), columns.begin() + 1, columns.end());
+    for (const auto& [name, kind] : columns) {
+        Column col;
+        col.header = name;
+        col.kind = kind;
+        const bool number = kind == Kind::Int || kind == Kind::Float;
+        const int decimals = p.decimals >= 0 ? p.decimals : uniform(rng, 1, 3);
+        const double empty = (number ? p.emptyNumbers : p.emptyText) && chance(rng, 0.3)
+                                 ? std::uniform_real_distribution<double>(0.05, 0.3)(rng)
+                                 : 0;
+        for (size_t r = 0; r < t.rows; ++r) {
+            std::string v = chance(rng, empty) ? "" : randomValue(rng, kind, decimals, p.isoDates);
+            if (kind == Kind::Int && !v.empty() && v[0] == '-' && chance(rng, 0.8))
+                v.erase(0, 1);  // quantities are mostly not negative
+            col.values.push_back(v);
+        }
+        t.columns.push_back(std::move(col));
+    }
+    for (size_t r = 0; r < t.rows; ++r) {
+        bool any = false;
+        for (const Column& c : t.columns)
+            any = any || !c.values[r].empty();
+        if (!any)
+            t.columns[0].values[r] = randomValue(rng, t.columns[0].kind, 2, p.isoDates);
     }
     return t;
 }
@@ -341,6 +440,32 @@ Report rPrint(const Table& t, bool rowNames) {
         r.lines.push_back(s);
     }
     r.indexed = rowNames;
+    return r;
+}
+
+// R's print(right = FALSE) of a data frame without row names: each column, header included,
+// left-aligned and one blank before it; a number column is first formatted to one width with
+// its numbers right-aligned (R's format), so the numbers line up on their right among
+// themselves while the block stands left under the header.
+Report rPrintLeft(const Table& t) {
+    Cells cells = cellsOf(t);
+    for (size_t c = 0; c < t.columns.size(); ++c) {
+        if (!t.numeric(c))
+            continue;
+        size_t w = 0;
+        for (size_t l = 1; l < cells.size(); ++l)
+            w = std::max(w, chars(cells[l][c]));
+        for (size_t l = 1; l < cells.size(); ++l)
+            cells[l][c] = aligned(cells[l][c], w, Align::Right);
+    }
+    const std::vector<size_t> widths = widthsOf(cells);
+    Report r;
+    for (size_t l = 0; l < cells.size(); ++l) {
+        std::string s;
+        for (size_t c = 0; c < cells[l].size(); ++c)
+            s += " " + aligned(cells[l][c], widths[c], Align::Left);
+        r.lines.push_back(s);
+    }
     return r;
 }
 
@@ -676,6 +801,11 @@ struct Tally {
     int matchesEmulation = -1;  // real tools: reports equal to the emulation's
     std::map<int, int> messages;  // refusals by message
     std::vector<std::string> plainRefusals, wrongs;
+    std::vector<std::string> refusals;  // every refusal, with its reason (the writers of product tables)
+    // Number columns whose values line up on their right (all ending in one column, not all of
+    // one length), in reports read right: how many, and how many of them were typed as text.
+    int rightNumbers = 0, rightNumbersText = 0;
+    std::vector<std::string> numbersAsText;
     std::string firstMismatch;  // real tools: the first report that differs from the emulation, both ways
 };
 
@@ -686,6 +816,10 @@ struct Writer {
     // The cells a writer shows for the table's values ("-" for Miller's empty ones).
     std::function<std::string(size_t, const std::string&)> shown = {};
     bool real = false;
+    // Every report, plain or not, counts: at least 99 % read right, none read wrong.
+    bool strict = false;
+    // Centres its numbers: those that end in one column do so by chance, not right-aligned.
+    bool centred = false;
 };
 
 std::string dumpDir() {
@@ -698,6 +832,35 @@ std::string slug(const std::string& name) {
     for (char c : name)
         s += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return s;
+}
+
+// The type of every number column whose values line up on their right: a right-aligned column
+// of numbers is a number field, whatever blanks its neighbours leave.
+void tallyRightNumbers(Tally& t, const std::string& id, const Table& table, const Cells& cells,
+                       const std::vector<std::vector<Placed>>& placed, const engine::AnalysisResult& analysis) {
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+        if (!table.numeric(c) || c >= analysis.structure.size())
+            continue;
+        std::set<size_t> ends, lengths;
+        bool asTable = true;  // the cells show the table's numbers (Miller shows "-" for none)
+        for (size_t l = 1; l < cells.size(); ++l) {
+            asTable = asTable && cells[l][c] == table.columns[c].values[l - 1];
+            for (const Placed& p : placed[l])
+                if (p.field == static_cast<int>(c)) {
+                    ends.insert(p.end);
+                    lengths.insert(p.end - p.start);
+                }
+        }
+        if (!asTable || ends.size() != 1 || lengths.size() < 2)
+            continue;
+        ++t.rightNumbers;
+        if (analysis.structure[c].type != "N") {
+            ++t.rightNumbersText;
+            if (t.numbersAsText.size() < 5)
+                t.numbersAsText.push_back(id + ": " + table.columns[c].header + " typed " + analysis.structure[c].type +
+                                          "(" + std::to_string(analysis.structure[c].length) + ")");
+        }
+    }
 }
 
 void tallyReport(Tally& t, const Writer& w, int number, const Report& report, const Table& table,
@@ -735,6 +898,8 @@ void tallyReport(Tally& t, const Writer& w, int number, const Report& report, co
         ++t.right;
         if (j.plain)
             ++t.plainRight;
+        if (!w.centred)
+            tallyRightNumbers(t, id, table, cells, placed, o.analysis);
         break;
     case Verdict::Refused:
         ++t.refused;
@@ -748,6 +913,9 @@ void tallyReport(Tally& t, const Writer& w, int number, const Report& report, co
         }
         if (report.indexed && o.analysis.message != 147)
             t.indexNotTold.push_back(w.name + " #" + std::to_string(number) + ": " + reason(o.analysis));
+        if (w.strict)
+            t.refusals.push_back(id + ": " + reason(o.analysis) +
+                                 (o.namesALine ? " | " + report.lines[static_cast<size_t>(o.analysis.record) - 1] : ""));
         if (j.plain) {
             ++t.plainRefused;
             const size_t line = static_cast<size_t>(o.analysis.record);
@@ -790,7 +958,8 @@ std::vector<Writer> emulatedWriters() {
     return {
         {"column -t (and -R)", oneWordFull,
          [](const Table& t, std::mt19937_64& rng) { return columnT(t, randomRight(rng, t.columns.size())); }},
-        {"Python str.center, one-word values", oneWord, [](const Table& t, std::mt19937_64&) { return pythonCenter(t); }},
+        {"Python str.center, one-word values", oneWord, [](const Table& t, std::mt19937_64&) { return pythonCenter(t); },
+         {}, false, false, true},
         {"column -t -s TAB", any,
          [](const Table& t, std::mt19937_64&) { return columnT(t, std::vector<bool>(t.columns.size())); }},
         {"Python str.format, header like its column", any,
@@ -811,21 +980,48 @@ std::vector<Writer> emulatedWriters() {
     };
 }
 
+// Products and street addresses ending in numbers beside number columns.
+std::vector<Writer> productWriters() {
+    Profile any{};
+    any.products = true;
+    Profile full{true, false, true};
+    full.products = true;
+    Profile printfProfile{true, false, true, 2};
+    printfProfile.products = true;
+    Profile rProfile{true, false, true, -1, true};
+    rProfile.products = true;
+    return {
+        {"products: Miller --opprint", any, [](const Table& t, std::mt19937_64&) { return millerPprint(t, false); },
+         millerShown, false, true},
+        {"products: Miller --opprint --right", any,
+         [](const Table& t, std::mt19937_64&) { return millerPprint(t, true); }, millerShown, false, true},
+        {"products: C printf(\"%-*s %*s\")", printfProfile,
+         [](const Table& t, std::mt19937_64&) { return cPrintf(t, false); }, {}, false, true},
+        {"products: R print(right = FALSE)", rProfile, [](const Table& t, std::mt19937_64&) { return rPrintLeft(t); },
+         {}, false, true},
+        {"products: R print(right = TRUE)", rProfile, [](const Table& t, std::mt19937_64&) { return rPrint(t, false); },
+         {}, false, true},
+    };
+}
+
 int envNumber(const char* name, int fallback) {
     const char* v = std::getenv(name);
     return v && *v ? std::atoi(v) : fallback;
 }
 
-void printTable(const std::vector<std::pair<std::string, Tally>>& rows, unsigned seed, int tables) {
+void printTable(const std::vector<std::pair<std::string, Tally>>& rows, unsigned seed, int tables, int productTables) {
     std::ostringstream s;
-    s << "\nSDF reports, seed " << seed << ", " << tables << " tables per emulated writer\n\n";
+    s << "\nSDF reports, seed " << seed << ", " << tables << " tables per emulated writer, " << productTables
+      << " per writer of product tables\n\n";
     s << "| writer | files | read right | refused | read wrong, success told (outside limits) | plain | plain read right"
-         " | plain refused | refusals naming no line | named line reads alone |\n";
-    s << "|---|---|---|---|---|---|---|---|---|---|\n";
+         " | plain refused | refusals naming no line | named line reads alone | right-aligned number columns typed text"
+         " (of those read) |\n";
+    s << "|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (const auto& [name, t] : rows) {
         s << "| " << name << " | " << t.files << " | " << t.right << " | " << t.refused << " | " << t.wrong << " ("
           << t.wrongOutsideLimits << ") | " << t.plain << " | " << t.plainRight << " | " << t.plainRefused << " | "
-          << t.refusedNamingNoLine << " | " << t.namedLineAloneReads << " |";
+          << t.refusedNamingNoLine << " | " << t.namedLineAloneReads << " | " << t.rightNumbersText << " ("
+          << t.rightNumbers << ") |";
         if (t.unplaced)
             s << " " << t.unplaced << " set otherwise than emulated, not judged;";
         if (t.matchesEmulation >= 0)
@@ -839,6 +1035,10 @@ void printTable(const std::vector<std::pair<std::string, Tally>>& rows, unsigned
             s << "plain, refused: " << r << "\n";
         for (const std::string& r : t.wrongs)
             s << "read wrong, success told: " << r << "\n";
+        for (const std::string& r : t.refusals)
+            s << "refused: " << r << "\n";
+        for (const std::string& r : t.numbersAsText)
+            s << "right-aligned numbers typed as text: " << r << "\n";
         s << t.firstMismatch;
     }
     std::cout << s.str() << std::flush;
@@ -852,12 +1052,17 @@ TEST(SdfReports, EveryWriterReadsPlainReportsAndNeverCutsAValue) {
     const std::string path = (dir / "report.txt").string();
     std::vector<std::pair<std::string, Tally>> rows;
 
-    const std::vector<Writer> writers = emulatedWriters();
+    const int productTables = envNumber("MIRVANO_SDF_REPORTS_PRODUCT_TABLES", 300);
+    std::vector<Writer> writers = emulatedWriters();
+    const size_t emulated = writers.size();
+    for (Writer& w : productWriters())
+        writers.push_back(std::move(w));
     for (size_t i = 0; i < writers.size(); ++i) {
         const Writer& w = writers[i];
-        std::mt19937_64 rng(seed * 1000003ULL + i);
+        // the product writers draw from seeds of their own, so the rows before them stay as they were
+        std::mt19937_64 rng(seed * 1000003ULL + (i < emulated ? i : 200 + i - emulated));
         Tally t;
-        for (int n = 0; n < tables; ++n) {
+        for (int n = 0; n < (w.strict ? productTables : tables); ++n) {
             const Table table = randomTable(rng, w.profile);
             tallyReport(t, w, n, w.write(table, rng), table, rng, path);
         }
@@ -871,6 +1076,7 @@ TEST(SdfReports, EveryWriterReadsPlainReportsAndNeverCutsAValue) {
         Profile profile;
         std::function<std::string(const Table&, std::mt19937_64&, const std::string&, Report&)> command;
         std::function<std::string(size_t, const std::string&)> shown;
+        bool strict = false;
     };
     const auto miller = [](bool right) {
         return [right](const Table& t, std::mt19937_64&, const std::string& in, Report& emulated) {
@@ -879,6 +1085,8 @@ TEST(SdfReports, EveryWriterReadsPlainReportsAndNeverCutsAValue) {
             return std::string("mlr --itsv --opprint ") + (right ? "--right " : "") + "cat '" + in + "'";
         };
     };
+    Profile productProfile{};
+    productProfile.products = true;
     const std::vector<Real> reals = {
         {"real column -t (and -R)", "column", Profile{false, false, false},
          [](const Table& t, std::mt19937_64& rng, const std::string& in, Report& emulated) {
@@ -901,6 +1109,8 @@ TEST(SdfReports, EveryWriterReadsPlainReportsAndNeverCutsAValue) {
          {}},
         {"real mlr --opprint", "mlr", Profile{}, miller(false), millerShown},
         {"real mlr --opprint --right", "mlr", Profile{}, miller(true), millerShown},
+        {"real mlr --opprint, products", "mlr", productProfile, miller(false), millerShown, true},
+        {"real mlr --opprint --right, products", "mlr", productProfile, miller(true), millerShown, true},
     };
     for (size_t i = 0; i < reals.size(); ++i) {
         const Real& real = reals[i];
@@ -911,7 +1121,7 @@ TEST(SdfReports, EveryWriterReadsPlainReportsAndNeverCutsAValue) {
         std::mt19937_64 rng(seed * 1000003ULL + 100 + i);
         Tally t;
         t.matchesEmulation = 0;
-        const Writer w{real.name, real.profile, {}, real.shown, true};
+        const Writer w{real.name, real.profile, {}, real.shown, true, real.strict};
         for (int n = 0; n < realTables; ++n) {
             const Table table = randomTable(rng, real.profile);
             Report emulated, report;
@@ -931,9 +1141,21 @@ TEST(SdfReports, EveryWriterReadsPlainReportsAndNeverCutsAValue) {
         rows.emplace_back(real.name, std::move(t));
     }
 
-    printTable(rows, seed, tables);
+    printTable(rows, seed, tables, productTables);
+    std::set<std::string> strict;
+    for (const Writer& w : writers)
+        if (w.strict)
+            strict.insert(w.name);
+    for (const Real& real : reals)
+        if (real.strict)
+            strict.insert(real.name);
     for (const auto& [name, t] : rows) {
         SCOPED_TRACE(name);
+        if (strict.count(name)) {
+            EXPECT_GE(t.right * 100, t.files * 99) << "reports read right";
+            EXPECT_EQ(t.wrong, 0) << "reports read wrong, success told";
+        }
+        EXPECT_EQ(t.rightNumbersText, 0) << "right-aligned number columns typed as text";
         EXPECT_EQ(t.unplaced, 0) << "reports the judge could not place";
         EXPECT_GE(t.plainRight * 100, t.plain * 99) << "plain reports read right";
         EXPECT_EQ(t.wrongOutsideLimits, 0) << "reports read wrong, success told, outside README's limits";

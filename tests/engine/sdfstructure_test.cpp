@@ -81,9 +81,10 @@ TEST(SdfAnalysis, ColumnsTypesAndWidths) {
         // every numeric column keeps its decimals, not only the last one
         {"decimals of a column that is not the last", "PRICE    NAME\r\n   12.50 xx\r\n    3.25 yy\r\n", true, true, "",
          AnalysisStatus::Ok, {1, 10}, {8, 4}, {{"PRICE", "N", 8, 2}, {"NAME", "C", 4, 0}}},
-        // no field starts inside a value: the value goes whole into the field it starts in
-        {"a value running across a header word's column", "PRICE   NAME\r\n   12.50xx\r\n    3.25yy\r\n", true,
-         false, "", AnalysisStatus::Ok, {1, 4}, {3, 9}, {{"PRICE", "C", 3, 0}, {"NAME", "C", 9, 0}}},
+        // a number field of 8 and a text field written plain, as this program writes them: the
+        // fields start at their header words, the number touching the text after it
+        {"a number touching the text of the next header word's column", "PRICE   NAME\r\n   12.50xx\r\n    3.25yy\r\n",
+         true, false, "", AnalysisStatus::Ok, {1, 9}, {8, 4}, {{"PRICE", "N", 8, 2}, {"NAME", "C", 4, 0}}},
         {"right-aligned values under header words", "  ID NAME  AMOUNT\r\n 101 Anna   12.50\r\n1003 Carl 1234.50\r\n",
          true, true, "", AnalysisStatus::Ok, {1, 6, 11}, {4, 4, 7},
          {{"ID", "N", 4, 0}, {"NAME", "C", 4, 0}, {"AMOUNT", "N", 7, 2}}},
@@ -183,6 +184,10 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
          "NAME      CITY\r\nBo         Rom\r\nAnn Li Bad Ems\r\n", false, {{"Bo", "Rom"}, {"Ann Li", "Bad Ems"}}, 0},
         {"... in the first line", "NAME      CITY\r\nAnn Li Bad Ems\r\nBo         Rom\r\n", false,
          {{"Ann Li", "Bad Ems"}, {"Bo", "Rom"}}, 0},
+        // a report padded by bytes where a letter takes two drifts a word one column left over
+        // the next word's start: letters running on into letters show no layout that cuts there
+        {"a word of text one column left of the next word", "LDBSREHKG  QYB3\r\nGarcia Ed Bert\r\n", false,
+         {{"Garcia Ed", "Bert"}}, 0},
         // values centred or indented under their words: a value that crosses the start of the
         // next word, or a field that would hold two values, places the boundary in the one run
         // of columns blank in every line that keeps the values of both fields whole
@@ -273,13 +278,13 @@ TEST(SdfAnalysis, ReportsOfTheUsualWritersAreReadAsTheirBandsShowOrRefused) {
          "12.5              St. Peter Ording   -3\n"
          "             Rio de Janeiro          333\n",
          {{"0.25", "", "1"}, {"12.5", "St. Peter Ording", "-3"}, {"", "Rio de Janeiro", "333"}}},
-        // "7" may be NR's or CITY's: two readings
+        // "7" may be NR's or CITY's: NR's column holds numbers, CITY's text
         {"a value between two header words that either column may hold",
          "NR                  CITY                QTY\n"
          "       7                             1\n"
          "12                St. Peter Ording   -3\n"
          "             Rio de Janeiro          333\n",
-         {}, 144, 2},
+         {{"7", "", "1"}, {"12", "St. Peter Ording", "-3"}, {"", "Rio de Janeiro", "333"}}},
         {"a date between two header words under neither", "   code                 x\n          23.03.1994\n", {}, 144, 2},
         {"row numbers joined to the first value", "    ts    count\n0 -475  5712378\n", {}, 147, 2},
         // the row numbers beside an empty first column are read as that column's values
@@ -305,6 +310,146 @@ TEST(SdfAnalysis, ReportsOfTheUsualWritersAreReadAsTheirBandsShowOrRefused) {
         SCOPED_TRACE(c.name);
         expectReadOrRefused((dir / "in.sdf").string(), c.content, false, c.values, c.message, c.line);
     }
+}
+
+// SDF files as this program writes them with a header line, in each width mode: every field
+// starts at its header word's first column, its values start there or end at the field's last
+// column (or the one before it, where a blank is written between the fields), and words of
+// neighbouring fields may touch where nothing is written between them. Each is read back with
+// every value as written.
+TEST(SdfAnalysis, FilesWrittenWithTheirHeaderLineReadBackAsWritten) {
+    struct Case {
+        const char* name;
+        std::string content;
+        bool blank;
+        std::vector<std::vector<std::string>> values;
+    };
+    const Case cases[] = {
+        // NAME C(11), AMOUNT N(5,2), CITY C(4), written plain from a CSV file
+        {"a CSV table written plain", "NAME       AMOU CITY\r\nMain Street 1.50Rom \r\nBay        22.25Bonn\r\n", false,
+         {{"Main Street", "1.50", "Rom"}, {"Bay", "22.25", "Bonn"}}},
+        // NAME C(10), AMOUNT N(8,2), BORN D, ACTIVE L, written plain
+        {"text, number, date and logical written plain",
+         "NAME      AMOUNT  BORN      ACT\r\nabc           3.5020.12.2016.T.\r\nAB          -12.25          .F.\r\n"
+         "CDE               01.01.2000   \r\n",
+         false,
+         {{"abc", "3.50", "20.12.2016", ".T."}, {"AB", "-12.25", "", ".F."}, {"CDE", "", "01.01.2000", ""}}},
+        {"a value of two blanks between its words, separated by a blank",
+         "F0      F1NAME F2   F3X\r\nBob  de 902.39 Bonn Street\r\n", true, {{"Bob  de", "902.39", "Bonn", "Street"}}},
+        {"a text ending in a number beside a number, separated by a blank", "F0           F1\r\nDesk Lamp 40 6450.42\r\n",
+         true, {{"Desk Lamp 40", "6450.42"}}},
+        {"a value of several words touching a number, plain", "F0   F1\r\nA B C7561.24\r\n", false, {{"A B C", "7561.24"}}},
+        // Miller's --opprint writes every column flush left under its word
+        {"a product name ending in a number one blank from a number",
+         "product   qty city name        street\n"
+         "Lamp      760 Oslo Jose Garcia Park Lane 9\n"
+         "Mug       662 Oslo Eva         Lindenweg 22\n"
+         "Mug       139 Bonn Jose Garcia Ring 48\n"
+         "Mug       817 Bonn Tom Berg    Oak Ave 101\n"
+         "Tea Pot 2 799 Ulm  Jose Garcia Lindenweg 22\n",
+         false,
+         {{"Lamp", "760", "Oslo", "Jose Garcia", "Park Lane 9"},
+          {"Mug", "662", "Oslo", "Eva", "Lindenweg 22"},
+          {"Mug", "139", "Bonn", "Jose Garcia", "Ring 48"},
+          {"Mug", "817", "Bonn", "Tom Berg", "Oak Ave 101"},
+          {"Tea Pot 2", "799", "Ulm", "Jose Garcia", "Lindenweg 22"}}},
+        // C's printf("%-*s %*s"): names flush left, numbers right-aligned under a right-aligned word
+        {"product names ending in numbers beside right-aligned numbers",
+         "product      qty\nDesk Lamp 40 291\nMug           12\nDesk Lamp 40 447\nLamp           7\nDesk Lamp 40 919\n",
+         false,
+         {{"Desk Lamp 40", "291"}, {"Mug", "12"}, {"Desk Lamp 40", "447"}, {"Lamp", "7"}, {"Desk Lamp 40", "919"}}},
+        // ... where a number wider than its word reaches left of it
+        {"a number wider than its right-aligned word",
+         "product        qty\nDesk Lamp 40   291\nLamp         12345\nDesk Lamp 40   447\n", false,
+         {{"Desk Lamp 40", "291"}, {"Lamp", "12345"}, {"Desk Lamp 40", "447"}}},
+    };
+    const auto dir = mirvano_test::temp_dir("sdfwritten");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectReadOrRefused((dir / "in.sdf").string(), c.content, c.blank, c.values, 0, 0);
+    }
+}
+
+// Where two readings both fit the header words and the lines, each field's column as a whole
+// decides: a value whose kind (number, date, text) differs from the rest of its column costs
+// the reading one ("2 799" among whole numbers), a text ending in a number costs nothing in a
+// column of text. Readings that cost alike are refused with the line that shows them (144).
+TEST(SdfAnalysis, TwoReadingsAreWeighedByTheKindsOfTheirColumns) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<std::vector<std::string>> values;  // per data line, trimmed; none when refused
+        int message = 0;
+        long line = 0;
+    };
+    const Case cases[] = {
+        // one blank before the header, so the columns do not start under their words
+        {"a product name ending in a number beside whole numbers",
+         " product   qty city\n Lamp      760 Oslo\n Mug       662 Oslo\n Tea Pot 2 799 Ulm\n Mug       139 Bonn\n",
+         {{"Lamp", "760", "Oslo"}, {"Mug", "662", "Oslo"}, {"Tea Pot 2", "799", "Ulm"}, {"Mug", "139", "Bonn"}}},
+        // R's print(right = FALSE) of a table with row names dropped: left-aligned, one blank apart
+        {"names ending in numbers over a column of numbers",
+         " product      qty\n Desk Lamp 40 291\n Mug          12 \n Desk Lamp 40 447\n Desk Lamp 40 919\n",
+         {{"Desk Lamp 40", "291"}, {"Mug", "12"}, {"Desk Lamp 40", "447"}, {"Desk Lamp 40", "919"}}},
+        // C's printf("%-*s %*s") of one line: under a right-aligned word, a value of words ending
+        // in a number ("54 538.53", "Ed 63910") is less likely than the number alone
+        {"a street ending in a number beside a right-aligned number, one line", "STREET          PRICE\nHauptstrass 54 538.53\n",
+         {{"Hauptstrass 54", "538.53"}}},
+        {"two names beside a right-aligned number, one line", "OQ          KQ X\nMaria Ed 63910 a\n", {{"Maria Ed", "63910", "a"}}},
+        // Miller's --opprint --right of one line: a date going on in words ("25.01.2011 Malaga",
+        // centred on "yu" by chance) is as unlikely as a number going on in words
+        {"a date beside right-aligned words, one line", "        yu           hyo\n25.01.2011 Malaga Garcia\n",
+         {{"25.01.2011", "Malaga Garcia"}}},
+        // a column of one number and one value of several numbers shows no kind: "1241 480 98"
+        // may be C2XX's or "480 98 3 56 7551" C3X's
+        {"values of several numbers beside a column of them",
+         "C0           C1X    C2XX               C3X\n 295 89458 xtki hl   54          89 405 86\n"
+         " 9 61390    ightv    1241 480 98 3 56 7551\n",
+         {}, 144, 3},
+    };
+    const auto dir = mirvano_test::temp_dir("sdfkinds");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectReadOrRefused((dir / "in.sdf").string(), c.content, false, c.values, c.message, c.line);
+    }
+}
+
+// Right-aligned numbers and dates are typed as numbers and dates whether or not the blank
+// option is on: the blank columns between a right-aligned column's values and the next field
+// belong to no value. A left-aligned number followed by blanks, in a field that is not the
+// last, stays text.
+TEST(SdfAnalysis, RightAlignedNumbersAreNumbersWithAndWithoutTheBlankOption) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<std::string> types;
+    };
+    const Case cases[] = {
+        {"pandas' to_string(index=False)",
+         " id   qty   price   city\n  7 74166 1734.52   Oslo\n 12  1151 9813.50 La Paz\n305     3    0.25   Bonn\n",
+         {"N", "N", "N", "C"}},
+        {"a column narrower than its neighbour's header word", " nr  stock\n977  80455\n  3      1\n", {"N", "N"}},
+        {"dates right-aligned", "      born x\n24.09.2010 a\n 1.02.2016 b\n", {"D", "C"}},
+        {"left-aligned numbers followed by blanks", "ID   NAME\n1    Ann\n22   Bo\n", {"C", "C"}},
+        // R's print(right = FALSE): the last column's numbers right-aligned among themselves
+        // under a longer, left-aligned word, the lines padded with blanks to its end
+        {"right-aligned numbers in the last column, followed by blanks",
+         "product units_sold\nMug        1363676   \nLamp            12   \nPen            305   \n", {"C", "N"}},
+    };
+    const auto dir = mirvano_test::temp_dir("sdfrightaligned");
+    const std::string path = (dir / "in.sdf").string();
+    for (const Case& c : cases)
+        for (const bool blank : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (blank ? ", blank option" : ""));
+            input_test::writeFile(path, c.content);
+            input_test::Handle file(path);
+            engine::LineReader reader(file.h, Charset::ANSI, Charset::ANSI);
+            const engine::AnalysisResult r = engine::analyseSdf(reader, sdfOptions(true, blank), engine::nullRunContext());
+            ASSERT_EQ(r.status, AnalysisStatus::Ok) << r.message << " line " << r.record;
+            std::vector<std::string> types;
+            for (const auto& f : r.structure) types.push_back(f.type);
+            EXPECT_EQ(types, c.types);
+        }
 }
 
 // A refusal names lines that show it by themselves: the first line that the header line
@@ -361,6 +506,43 @@ TEST(SdfAnalysis, RefusalsNameTheLinesThatShowThem) {
         EXPECT_EQ(again.status, AnalysisStatus::Failed);
         EXPECT_EQ(again.message, r.message);
     }
+}
+
+// A refusal names the line that shows it, not a line near the start that reads with the
+// others: a report of 1,100 right-aligned columns one blank apart, as pandas sets it, whose
+// last line joins two values where every other line leaves a blank.
+TEST(SdfAnalysis, ARefusalNamesItsLineAtAnyDepth) {
+    const char* const words[] = {"Anna", "Bert", "Rom", "Bonn", "Lamp", "Mug"};
+    const int columns = 1100, lines = 20;
+    const auto line = [&](const std::vector<std::string>& cells) {
+        std::string out;
+        for (const std::string& c : cells) out += (out.empty() ? "" : " ") + std::string(5 - c.size(), ' ') + c;
+        return out + "\r\n";
+    };
+    std::vector<std::string> cells(columns);
+    for (int c = 0; c < columns; ++c) cells[static_cast<size_t>(c)] = "c" + std::to_string(1000 + c).substr(0, 4);
+    std::string content = line(cells);
+    for (int l = 0; l < lines; ++l) {
+        for (int c = 0; c < columns; ++c)
+            cells[static_cast<size_t>(c)] = c % 3 == 0   ? std::to_string((l * 7919 + c * 104729) % 99999)
+                                            : c % 3 == 1 ? std::to_string((l + c) % 90 + 10) + ".5"
+                                                         : words[(l + c) % 6];
+        content += line(cells);
+    }
+    cells[551] = "XXXXX";
+    cells[552] = "99999";
+    std::string bad = line(cells);
+    bad[551 * 6 + 5] = 'X';  // the blank between the two columns
+    content += bad;
+    const auto dir = mirvano_test::temp_dir("sdfdeep");
+    const std::string path = input_test::writeFile((dir / "in.sdf").string(), content);
+    input_test::Handle file(path);
+    engine::LineReader reader(file.h, Charset::ANSI, Charset::ANSI);
+    const engine::AnalysisResult r = engine::analyseSdf(reader, sdfOptions(true, false), engine::nullRunContext());
+    ASSERT_EQ(r.status, AnalysisStatus::Failed);
+    EXPECT_EQ(r.message, 151);
+    EXPECT_EQ(r.record, lines + 2);
+    EXPECT_EQ(r.record2, 0);
 }
 
 TEST(SdfAnalysis, MaskAndWordHelpers) {
