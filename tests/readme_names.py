@@ -13,8 +13,9 @@
 - Environment variables: README.md writes each as `$NAME` (or `$NAME/...`) or `NAME=value`.
   Each must be read: by the program (its C++ sources outside tests/ hold "NAME", as getenv and
   the like take it) or by a script of the tree (`$NAME` or `${NAME` in a .sh file or .ci/run).
-  The locale's variables (LANG, LC_ALL, LC_MESSAGES, LANGUAGE) count as read where the sources
-  take the system's locale (`QLocale::system()`).
+  Variables the libraries read for the program count as read where the sources call such a
+  reader: the locale's (LANG, LC_ALL, LC_MESSAGES, LANGUAGE) through `QLocale::system()`, the
+  temporary folder's (TMPDIR) through `temp_directory_path()` or `QDir::tempPath()`.
 - The first screen: the two commands a new user needs, `bash examples/convert.sh` and
   `bash scripts/test.sh`, stand within README.md's first 30 lines.
 Usage: readme_names.py <source root>
@@ -27,7 +28,12 @@ import sys
 TOP_FOLDERS = ("app", "bench", "cmake", "docs", "engine", "examples", "functions", "fuzz",
                "graphics", "mainwindow", "platform", "scripts", "tests", "ui", "widgets", ".ci")
 MADE_BY_RUNS = ("build/", "build-sanitize/", "examples/out/")
-LOCALE_VARIABLES = {"LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE"}
+# Variables a library reads, and the calls through which the program has it read them.
+READ_BY_LIBRARIES = {
+    "LANG": ("QLocale::system()",), "LC_ALL": ("QLocale::system()",),
+    "LC_MESSAGES": ("QLocale::system()",), "LANGUAGE": ("QLocale::system()",),
+    "TMPDIR": ("temp_directory_path()", "QDir::tempPath()"),
+}
 FIRST_SCREEN = 30
 FIRST_COMMANDS = ("bash examples/convert.sh", "bash scripts/test.sh")
 MAX_PICTURE = 100 * 1024
@@ -123,33 +129,34 @@ def main():
             faults.append(f"README.md:{number}: file not in the tree: {token}")
 
     anchors = {slug(h) for h in re.findall(r"^#+\s+(.*)$", text, flags=re.M)}
-    for number, line in enumerate(text.split("\n"), 1):
-        for bang, target in re.findall(r"(!?)\[[^\]]*\]\(([^)\s]+)\)", line):
-            if re.match(r"^[a-z]+:", target):
-                continue
-            counts["pictures" if bang else "links"] += 1
-            if target.startswith("#"):
-                if target[1:] not in anchors:
-                    faults.append(f"README.md:{number}: no heading has the anchor {target}")
-                continue
-            path = os.path.join(root, target.split("#", 1)[0])
-            if not os.path.isfile(path):
-                faults.append(f"README.md:{number}: link to a file not in the tree: {target}")
-            elif bang:
-                with open(path, "rb") as f:
-                    head = f.read(8)
-                if head != b"\x89PNG\r\n\x1a\n":
-                    faults.append(f"README.md:{number}: picture is not a PNG file: {target}")
-                if os.path.getsize(path) > MAX_PICTURE:
-                    faults.append(f"README.md:{number}: picture of {os.path.getsize(path)} bytes "
-                                  f"(at most {MAX_PICTURE}): {target}")
+    # A link's text may run over a line end.
+    for link in re.finditer(r"(!?)\[[^\]]*\]\(([^)\s]+)\)", text):
+        bang, target = link.groups()
+        number = text.count("\n", 0, link.start()) + 1
+        if re.match(r"^[a-z]+:", target):
+            continue
+        counts["pictures" if bang else "links"] += 1
+        if target.startswith("#"):
+            if target[1:] not in anchors:
+                faults.append(f"README.md:{number}: no heading has the anchor {target}")
+            continue
+        path = os.path.join(root, target.split("#", 1)[0])
+        if not os.path.isfile(path):
+            faults.append(f"README.md:{number}: link to a file not in the tree: {target}")
+        elif bang:
+            with open(path, "rb") as f:
+                head = f.read(8)
+            if head != b"\x89PNG\r\n\x1a\n":
+                faults.append(f"README.md:{number}: picture is not a PNG file: {target}")
+            if os.path.getsize(path) > MAX_PICTURE:
+                faults.append(f"README.md:{number}: picture of {os.path.getsize(path)} bytes "
+                              f"(at most {MAX_PICTURE}): {target}")
 
     program = "\n".join(read(f) for f in files
                         if f.endswith(SOURCE_ENDINGS)
                         and not os.path.relpath(f, root).startswith("tests" + os.sep))
     scripts = "\n".join(read(f) for f in files
                         if f.endswith(".sh") or os.path.relpath(f, root) == os.path.join(".ci", "run"))
-    takes_locale = "QLocale::system()" in program
     variables = set()
     for number, line in enumerate(text.split("\n"), 1):
         for span in re.findall(r"`([^`]+)`", line):
@@ -161,7 +168,7 @@ def main():
                 continue
             variables.add(name)
             counts["variables"] += 1
-            by_program = f'"{name}"' in program or (name in LOCALE_VARIABLES and takes_locale)
+            by_program = f'"{name}"' in program or any(call in program for call in READ_BY_LIBRARIES.get(name, ()))
             by_script = re.search(r"\$\{?" + re.escape(name) + r"\b", scripts) is not None
             if not (by_program or by_script):
                 faults.append(f"README.md:{number}: environment variable read by nothing: {name}")
