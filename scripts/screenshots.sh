@@ -3,13 +3,22 @@
 # with its title page and the settings form, once in German and once in English. Then runs
 # the tests that show the notice boxes, the form and the shell on that X server too.
 #
-#   scripts/screenshots.sh [output directory]      (default: build/screenshots)
+#   scripts/screenshots.sh [--readme] [output directory]      (default: build/screenshots)
 #
-# MIRVANO_DISPLAY picks the X display (default :15); the program is build/app/mirvano.
+# --readme also keeps the English form, cut to the program's window and its colours reduced,
+# as docs/form-english.png: the picture README.md shows, small enough to live in the
+# repository. MIRVANO_DISPLAY picks the X display (default :15); the program is
+# build/app/mirvano. Needs Xvfb, ImageMagick and the X utilities
+# (MIRVANO_SETUP_GUI=1 bash scripts/setup.sh).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 display=${MIRVANO_DISPLAY:-:15}
+readme=0
+if [ "${1:-}" = --readme ]; then
+    readme=1
+    shift
+fi
 out=${1:-$root/build/screenshots}
 program=$root/build/app/mirvano
 mkdir -p "$out"
@@ -43,6 +52,15 @@ for language in deutsch english; do
     wait "$pid" 2>/dev/null || true
     rm -rf "$data"
 done
+
+if [ "$readme" = 1 ]; then
+    # The root window around the program is one colour: trimming it leaves the window. A
+    # palette of 64 colours keeps the text legible and the file a few tens of kilobytes.
+    mkdir -p "$root/docs"
+    convert "$out/form-english.png" -trim +repage -strip -dither None -colors 64 \
+        -define png:compression-level=9 "PNG8:$root/docs/form-english.png"
+    echo "README picture: $root/docs/form-english.png ($(stat -c %s "$root/docs/form-english.png") bytes)"
+fi
 
 # The boxes, the form and the shell's size limits measured, grabbed and clicked on a real
 # X server too.
