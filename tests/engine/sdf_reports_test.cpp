@@ -118,8 +118,11 @@ std::string randomValue(std::mt19937_64& rng, Kind kind, int decimals, bool iso)
         // a street address: its name, then the house number
         static const char* const kStreets[] = {"Park Lane", "Lindenweg", "Ring", "Oak Ave", "Main Street",
                                                "Rue de la Paix", "Hauptstraße", "Calle Mayor", "Elm St."};
+        // The draws in statements of their own: the order of the operands of + is the compiler's,
+        // and every compiler must make the same reports of one seed.
+        const int number = uniform(rng, 1, chance(rng, 0.7) ? 99 : 2000);
         return std::string(kStreets[std::uniform_int_distribution<size_t>(0, std::size(kStreets) - 1)(rng)]) + " " +
-               std::to_string(uniform(rng, 1, chance(rng, 0.7) ? 99 : 2000));
+               std::to_string(number);
     }
     case Kind::Word: return randomWord(rng);
     case Kind::Words: {

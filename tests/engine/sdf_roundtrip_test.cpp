@@ -83,8 +83,12 @@ std::string randomText(std::mt19937_64& rng, bool latin1Only) {
         return kWords[uniform(rng, 0, static_cast<int>(std::size(kWords)) - 1)];
     };
     std::string v = word();
-    for (int n = uniform(rng, 0, 2); n > 0; --n)
-        v += (chance(rng, 0.12) ? "  " : " ") + word();
+    // Each draw in a statement of its own: the order of the operands of + is the compiler's, and
+    // every compiler must make the same tables of one seed.
+    for (int n = uniform(rng, 0, 2); n > 0; --n) {
+        const std::string next = word();
+        v += (chance(rng, 0.12) ? "  " : " ") + next;
+    }
     if (chance(rng, 0.25))
         v += " " + std::to_string(uniform(rng, 0, chance(rng, 0.5) ? 9 : 999));
     return v;
@@ -108,7 +112,8 @@ std::string randomNumber(std::mt19937_64& rng, int integerDigits, int decimals, 
 
 std::string randomDate(std::mt19937_64& rng) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d", uniform(rng, 1950, 2030), uniform(rng, 1, 12), uniform(rng, 1, 28));
+    const int day = uniform(rng, 1, 28), month = uniform(rng, 1, 12), year = uniform(rng, 1950, 2030);
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", year, month, day);
     return buf;
 }
 
