@@ -1323,6 +1323,7 @@ public:
         atWord_.assign(n, 0);
         indented_.assign(n, 0);
         crossedInto_.assign(n, false);
+        tightIndent_.assign(n, false);
         wordless_.assign(n, 0);
         untyped_.assign(n, false);
         numberCrossed_.assign(n, false);
@@ -1375,14 +1376,32 @@ public:
             ends_[i] = ends_[i] == -1 || ends_[i] == z ? z : -2;
             if (a == lo) ++atWord_[i];
             if (kindOf(part(a, z)) == Kind::Text && part(a, z) != ".T." && part(a, z) != ".F.") untyped_[i] = true;
-            // a text of a table kept with a leading blank or two stands indented among the
-            // field's text at its word
+            // a text of a table kept with leading blanks (a dBase field's value is written
+            // as it stands) lies indented among the field's text at its word; in the last
+            // field every text may be so, as nothing lies right of it
             const bool indented = a != lo && kind == Kind::Text;
-            if (indented && a > lo + 2) {
-                fits_ = false;
-                continue;
+            // Deeper in its field, such a text may as well be the next field's, centred or
+            // right-aligned under its word; it is this one's only where the next field holds a
+            // value of its own in the line (or where no field follows).
+            if (indented && a > lo + 2 && !last) {
+                const int hi2 = i + 2 < n ? words_[i + 2].a - 1 : size - 1;
+                bool nextHeld = false;
+                for (int k = hi + 1; k <= hi2 && !nextHeld; ++k) nextHeld = at(k);
+                if (!nextHeld) {
+                    fits_ = false;
+                    continue;
+                }
             }
             if (indented) ++indented_[i];
+            // one blank after a text before, an indented text may as well be its last words
+            // (a lone number, date or logical before it, right-aligned, takes no words)
+            if (indented && at(a - 2)) {
+                int pa, pz;
+                wordAt(a - 2, pa, pz);
+                const std::string_view before = part(pa, pz);
+                if (at(pa - 2) || (kindOf(before) == Kind::Text && before != ".T." && before != ".F."))
+                    tightIndent_[i] = true;
+            }
             // three blanks or more inside a field part two values, not the words of one
             if (part(a, z).find("   ") != std::string_view::npos) {
                 fits_ = false;
@@ -1453,10 +1472,14 @@ public:
     // Whether every line fits the reading.
     bool fits() const {
         if (!fits_) return false;
-        // indented text beside text at its word whose ends differ; never a column that all
-        // ends at one column, right-aligned, nor one whose text a word runs into
+        // indented text beside text at its word (or in the last field, two blanks or more
+        // after the value before) whose ends differ;
+        // never a column that all ends at one column, right-aligned, nor one whose text a
+        // word runs into
         for (size_t i = 0; i < words_.size(); ++i)
-            if (indented_[i] && (!atWord_[i] || ends_[i] != -2 || crossedInto_[i])) return false;
+            if (indented_[i] && ((!atWord_[i] && (i + 1 < words_.size() || tightIndent_[i])) || ends_[i] != -2 ||
+                                 crossedInto_[i]))
+                return false;
         for (size_t i = 0; i + 1 < words_.size(); ++i) {
             const int hi = words_[i + 1].a - 1;
             // values that end before the field's last column leave it blank in every line,
@@ -1502,6 +1525,7 @@ private:
     std::vector<int> ends_;          // by field: the column its values end at; -2 where they differ
     std::vector<int> atWord_, indented_;  // by field: values at its word, text after blanks
     std::vector<bool> crossedInto_;  // by field: a word of the field before runs into it
+    std::vector<bool> tightIndent_;  // by field: an indented text one blank after the value before
     std::vector<long> wordless_;     // by field: the first line with a character in its last column
                                      // after a number, date or logical ending before it
     std::vector<bool> untyped_;      // by field: some value is text
