@@ -1342,11 +1342,37 @@ public:
             while (at(a - 1)) --a;
             while (at(z + 1)) ++z;
         };
+        const auto typed = [](std::string_view x) { return kindOf(x) != Kind::Text || x == ".T." || x == ".F."; };
+        // Written plain, a header line that starts with a lone blank stands over a first field
+        // of width 1 without header word. A character in that column is no part of the first
+        // named field's value where it stands apart from a number, date or logical there, or
+        // touches one it does not form one value with ("1.F.").
+        int from = 0;
+        if (!blankSeparated_ && words_[0].a == 1 && at(0)) {
+            const int hi0 = n > 1 ? words_[1].a - 1 : size - 1;
+            int z0 = std::min(hi0, size - 1);
+            while (z0 > 0 && !at(z0)) --z0;
+            int a0 = 1;
+            while (a0 <= z0 && !at(a0)) ++a0;
+            if (a0 > z0) {
+                // a character alone in the line's first field
+                if (!firstColumn_) firstColumn_ = number;
+                from = 1;
+            } else {
+                const std::string_view rest = part(a0, z0), whole = part(0, z0);
+                const bool digit = (line[0] >= '0' && line[0] <= '9') || line[0] == '-';
+                const bool apart = a0 > 2 || (a0 == 2 && !digit);
+                if (typed(rest) && rest.find(' ') == std::string_view::npos && (apart || !typed(whole))) {
+                    if (!firstColumn_) firstColumn_ = number;
+                    from = 1;
+                }
+            }
+        }
         // nothing stands left of the first header word
-        for (int k = 0; k < words_[0].a && fits_; ++k) fits_ = !at(k);
+        for (int k = from; k < words_[0].a && fits_; ++k) fits_ = !at(k);
         for (size_t i = 0; i < n && fits_; ++i) {
             const int lo = words_[i].a, hi = i + 1 < n ? words_[i + 1].a - 1 : size - 1;
-            int a = lo, z = std::min(hi, size - 1);
+            int a = i == 0 ? std::max(lo, from) : lo, z = std::min(hi, size - 1);
             while (a <= z && !at(a)) ++a;
             while (z >= a && !at(z)) --z;
             if (a > z) continue;
@@ -1360,9 +1386,6 @@ public:
                 if (z1 >= a) {
                     const std::string_view v1 = part(a, z1);
                     const std::string_view v = part(a, z);
-                    const auto typed = [](std::string_view x) {
-                        return kindOf(x) != Kind::Text || x == ".T." || x == ".F.";
-                    };
                     if (z1 == hi - 1 && typed(v1) && !typed(v)) {
                         if (!wordless_[i]) wordless_[i] = number;
                         z = z1;
@@ -1499,11 +1522,14 @@ public:
     // holds a character, where the rest fits the reading; 0 where there is none.
     long wordless() const {
         if (!fits_) return 0;
-        long first = 0;
+        long first = firstColumn_;
         for (size_t i = 0; i < words_.size(); ++i)
             if (wordless_[i] && !untyped_[i] && (!first || wordless_[i] < first)) first = wordless_[i];
         return first;
     }
+
+    // Whether a character stands in the column of a first field without header word.
+    bool firstColumn() const { return firstColumn_ != 0; }
 
     // The column each field from the second starts at.
     std::vector<int> cuts() const {
@@ -1520,6 +1546,7 @@ private:
     bool blankSeparated_;
     bool fits_ = false;
     bool textCrossed_ = false;       // a word of text runs on into text over a cut
+    long firstColumn_ = 0;           // the first line with a character in a wordless first column
     int lastEnd_ = -1;               // where the last field's values that start after its word end
     std::vector<bool> beforeLast_;   // by field: a value ends one column before the field's last
     std::vector<int> ends_;          // by field: the column its values end at; -2 where they differ
@@ -1890,7 +1917,7 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
         // A file laid out as this program writes it with its header line is read so; a
         // character in the column of a field written without header word is refused with its
         // line, never joined to the value before it.
-        if (columns.columns() > 1) {
+        if (columns.columns() > 1 || written.firstColumn()) {
             if (const long line = written.wordless()) {
                 r.status = AnalysisStatus::Failed;
                 r.message = 147;
