@@ -1392,6 +1392,18 @@ public:
                     }
                 }
             }
+            // ... and a letter alone in that column, the field before empty in the line and a
+            // number, date or logical of the next field at its word right after it, is no value
+            // of a field of numbers, dates or logicals either
+            if (!blankSeparated_ && i + 1 < n && words_[i].z < hi - 1 && a == hi && z == hi && !typed(part(a, z)) &&
+                at(hi + 1)) {
+                int na, nz;
+                wordAt(hi + 1, na, nz);
+                if (typed(part(hi + 1, nz))) {
+                    if (!wordless_[i]) wordless_[i] = number;
+                    continue;
+                }
+            }
             // text starts at its word; a value that starts elsewhere is a number or a date,
             // right-aligned
             const Kind kind = a == lo ? Kind::Text : kindOf(part(a, z));

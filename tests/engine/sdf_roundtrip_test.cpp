@@ -753,7 +753,6 @@ const std::pair<const char*, const char*> kStillFailing[] = {
     {"dBase | plain | UTF-16 #26", "refused"},
     {"dBase | plain | UTF-16 #40", "refused"},
     {"dBase | plain | UTF-8 #17", "refused"},
-    {"dBase | plain | UTF-8 #29", "wrong"},
     {"dBase | plain | UTF-8 #3", "refused"},
     {"dBase | plain | UTF-8 #36", "refused"},
     {"dBase | separated by a blank | ANSI #13", "refused"},
