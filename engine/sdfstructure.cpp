@@ -1323,6 +1323,7 @@ public:
         atWord_.assign(n, 0);
         indented_.assign(n, 0);
         crossedInto_.assign(n, false);
+        tightIndent_.assign(n, false);
         wordless_.assign(n, 0);
         untyped_.assign(n, false);
         numberCrossed_.assign(n, false);
@@ -1341,11 +1342,37 @@ public:
             while (at(a - 1)) --a;
             while (at(z + 1)) ++z;
         };
+        const auto typed = [](std::string_view x) { return kindOf(x) != Kind::Text || x == ".T." || x == ".F."; };
+        // Written plain, a header line that starts with a lone blank stands over a first field
+        // of width 1 without header word. A character in that column is no part of the first
+        // named field's value where it stands apart from a number, date or logical there, or
+        // touches one it does not form one value with ("1.F.").
+        int from = 0;
+        if (!blankSeparated_ && words_[0].a == 1 && at(0)) {
+            const int hi0 = n > 1 ? words_[1].a - 1 : size - 1;
+            int z0 = std::min(hi0, size - 1);
+            while (z0 > 0 && !at(z0)) --z0;
+            int a0 = 1;
+            while (a0 <= z0 && !at(a0)) ++a0;
+            if (a0 > z0) {
+                // a character alone in the line's first field
+                if (!firstColumn_) firstColumn_ = number;
+                from = 1;
+            } else {
+                const std::string_view rest = part(a0, z0), whole = part(0, z0);
+                const bool digit = (line[0] >= '0' && line[0] <= '9') || line[0] == '-';
+                const bool apart = a0 > 2 || (a0 == 2 && !digit);
+                if (typed(rest) && rest.find(' ') == std::string_view::npos && (apart || !typed(whole))) {
+                    if (!firstColumn_) firstColumn_ = number;
+                    from = 1;
+                }
+            }
+        }
         // nothing stands left of the first header word
-        for (int k = 0; k < words_[0].a && fits_; ++k) fits_ = !at(k);
+        for (int k = from; k < words_[0].a && fits_; ++k) fits_ = !at(k);
         for (size_t i = 0; i < n && fits_; ++i) {
             const int lo = words_[i].a, hi = i + 1 < n ? words_[i + 1].a - 1 : size - 1;
-            int a = lo, z = std::min(hi, size - 1);
+            int a = i == 0 ? std::max(lo, from) : lo, z = std::min(hi, size - 1);
             while (a <= z && !at(a)) ++a;
             while (z >= a && !at(z)) --z;
             if (a > z) continue;
@@ -1359,13 +1386,22 @@ public:
                 if (z1 >= a) {
                     const std::string_view v1 = part(a, z1);
                     const std::string_view v = part(a, z);
-                    const auto typed = [](std::string_view x) {
-                        return kindOf(x) != Kind::Text || x == ".T." || x == ".F.";
-                    };
                     if (z1 == hi - 1 && typed(v1) && !typed(v)) {
                         if (!wordless_[i]) wordless_[i] = number;
                         z = z1;
                     }
+                }
+            }
+            // ... and a letter alone in that column, the field before empty in the line and a
+            // number, date or logical of the next field at its word right after it, is no value
+            // of a field of numbers, dates or logicals either
+            if (!blankSeparated_ && i + 1 < n && words_[i].z < hi - 1 && a == hi && z == hi && !typed(part(a, z)) &&
+                at(hi + 1)) {
+                int na, nz;
+                wordAt(hi + 1, na, nz);
+                if (typed(part(hi + 1, nz))) {
+                    if (!wordless_[i]) wordless_[i] = number;
+                    continue;
                 }
             }
             // text starts at its word; a value that starts elsewhere is a number or a date,
@@ -1375,14 +1411,32 @@ public:
             ends_[i] = ends_[i] == -1 || ends_[i] == z ? z : -2;
             if (a == lo) ++atWord_[i];
             if (kindOf(part(a, z)) == Kind::Text && part(a, z) != ".T." && part(a, z) != ".F.") untyped_[i] = true;
-            // a text of a table kept with a leading blank or two stands indented among the
-            // field's text at its word
+            // a text of a table kept with leading blanks (a dBase field's value is written
+            // as it stands) lies indented among the field's text at its word; in the last
+            // field every text may be so, as nothing lies right of it
             const bool indented = a != lo && kind == Kind::Text;
-            if (indented && a > lo + 2) {
-                fits_ = false;
-                continue;
+            // Deeper in its field, such a text may as well be the next field's, centred or
+            // right-aligned under its word; it is this one's only where the next field holds a
+            // value of its own in the line (or where no field follows).
+            if (indented && a > lo + 2 && !last) {
+                const int hi2 = i + 2 < n ? words_[i + 2].a - 1 : size - 1;
+                bool nextHeld = false;
+                for (int k = hi + 1; k <= hi2 && !nextHeld; ++k) nextHeld = at(k);
+                if (!nextHeld) {
+                    fits_ = false;
+                    continue;
+                }
             }
             if (indented) ++indented_[i];
+            // one blank after a text before, an indented text may as well be its last words
+            // (a lone number, date or logical before it, right-aligned, takes no words)
+            if (indented && at(a - 2)) {
+                int pa, pz;
+                wordAt(a - 2, pa, pz);
+                const std::string_view before = part(pa, pz);
+                if (at(pa - 2) || (kindOf(before) == Kind::Text && before != ".T." && before != ".F."))
+                    tightIndent_[i] = true;
+            }
             // three blanks or more inside a field part two values, not the words of one
             if (part(a, z).find("   ") != std::string_view::npos) {
                 fits_ = false;
@@ -1453,10 +1507,14 @@ public:
     // Whether every line fits the reading.
     bool fits() const {
         if (!fits_) return false;
-        // indented text beside text at its word whose ends differ; never a column that all
-        // ends at one column, right-aligned, nor one whose text a word runs into
+        // indented text beside text at its word (or in the last field, two blanks or more
+        // after the value before) whose ends differ;
+        // never a column that all ends at one column, right-aligned, nor one whose text a
+        // word runs into
         for (size_t i = 0; i < words_.size(); ++i)
-            if (indented_[i] && (!atWord_[i] || ends_[i] != -2 || crossedInto_[i])) return false;
+            if (indented_[i] && ((!atWord_[i] && (i + 1 < words_.size() || tightIndent_[i])) || ends_[i] != -2 ||
+                                 crossedInto_[i]))
+                return false;
         for (size_t i = 0; i + 1 < words_.size(); ++i) {
             const int hi = words_[i + 1].a - 1;
             // values that end before the field's last column leave it blank in every line,
@@ -1476,11 +1534,14 @@ public:
     // holds a character, where the rest fits the reading; 0 where there is none.
     long wordless() const {
         if (!fits_) return 0;
-        long first = 0;
+        long first = firstColumn_;
         for (size_t i = 0; i < words_.size(); ++i)
             if (wordless_[i] && !untyped_[i] && (!first || wordless_[i] < first)) first = wordless_[i];
         return first;
     }
+
+    // Whether a character stands in the column of a first field without header word.
+    bool firstColumn() const { return firstColumn_ != 0; }
 
     // The column each field from the second starts at.
     std::vector<int> cuts() const {
@@ -1497,11 +1558,13 @@ private:
     bool blankSeparated_;
     bool fits_ = false;
     bool textCrossed_ = false;       // a word of text runs on into text over a cut
+    long firstColumn_ = 0;           // the first line with a character in a wordless first column
     int lastEnd_ = -1;               // where the last field's values that start after its word end
     std::vector<bool> beforeLast_;   // by field: a value ends one column before the field's last
     std::vector<int> ends_;          // by field: the column its values end at; -2 where they differ
     std::vector<int> atWord_, indented_;  // by field: values at its word, text after blanks
     std::vector<bool> crossedInto_;  // by field: a word of the field before runs into it
+    std::vector<bool> tightIndent_;  // by field: an indented text one blank after the value before
     std::vector<long> wordless_;     // by field: the first line with a character in its last column
                                      // after a number, date or logical ending before it
     std::vector<bool> untyped_;      // by field: some value is text
@@ -1866,7 +1929,7 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
         // A file laid out as this program writes it with its header line is read so; a
         // character in the column of a field written without header word is refused with its
         // line, never joined to the value before it.
-        if (columns.columns() > 1) {
+        if (columns.columns() > 1 || written.firstColumn()) {
             if (const long line = written.wordless()) {
                 r.status = AnalysisStatus::Failed;
                 r.message = 147;

@@ -370,6 +370,46 @@ TEST(SdfAnalysis, FilesWrittenWithTheirHeaderLineReadBackAsWritten) {
     }
 }
 
+// Files this program writes from dBase tables: a text kept with its leading blanks reads in the
+// written layout (never cut at two blanks inside a value), and a character in the column of a
+// width-1 field without header word (written plain) is refused with its line (147), never read
+// joined to a neighbour.
+TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefused) {
+    struct Case {
+        const char* name;
+        std::string content;
+        bool blank;
+        std::vector<std::vector<std::string>> values;  // none when refused
+        long line = 0;
+    };
+    const Case cases[] = {
+        {"text with three leading blanks beside text at its word, a value of two blanks inside",
+         "KTM UUWJ__                 JTC           FBW      \r\n"
+         ".F. Bonn                      Malaga Sao     56.42\r\n"
+         ".F.                           de Tea Li      24.37\r\n"
+         ".F.                        Bad           459106.83\r\n"
+         ".T. Lindenweg  Garcia Lamp Lane Tea          23.69\r\n",
+         true,
+         {{".F.", "Bonn", "Malaga Sao", "56.42"},
+          {".F.", "", "de Tea Li", "24.37"},
+          {".F.", "", "Bad", "459106.83"},
+          {".T.", "Lindenweg  Garcia Lamp", "Lane Tea", "23.69"}}},
+        {"the last field's text all with a leading blank, after a logical",
+         "M4Z                   NLV NTWDXID      \r\nLindenweg  Sao Garcia .F.  Oak Ems Paulo\r\nEms 8                 .T.  Rio         \r\n",
+         true, {{"Lindenweg  Sao Garcia", ".F.", "Oak Ems Paulo"}, {"Ems 8", ".T.", "Rio"}}},
+        {"a letter alone in a wordless first column", " YUL_CP SKV\r\n     766.T.\r\nv    535.F.\r\n", false, {}, 3},
+        {"a digit touching a logical in a wordless first column", " UT \r\n1.F.\r\n8.T.\r\n", false, {}, 2},
+        {"a letter after an empty number field, touching a date",
+         "PCVV_ E_0J1_KV   BK  K         \r\n   961 -54557.162   t24.02.2019\r\n    17      0.781  6s27.03.2005\r\n", false,
+         {}, 2},
+    };
+    const auto dir = mirvano_test::temp_dir("sdfwrittenblanks");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectReadOrRefused((dir / "in.sdf").string(), c.content, c.blank, c.values, 147, c.line);
+    }
+}
+
 // Where two readings both fit the header words and the lines, each field's column as a whole
 // decides: a value whose kind (number, date, text) differs from the rest of its column costs
 // the reading one ("2 799" among whole numbers), a text ending in a number costs nothing in a
