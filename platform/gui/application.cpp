@@ -261,28 +261,22 @@ void catchStopSignals(std::function<void(int)> onStop) {
 }
 
 namespace {
-void onBrokenPipe(int) {}
-}  // namespace
+void onSurvivedSignal(int) {}
 
-void surviveBrokenPipes() {
+// A handler that does nothing, rather than SIG_IGN: the call that met the signal fails with its
+// errno, and a program this one starts gets the signal's default back at its exec.
+void survive(int signal) {
     struct sigaction action {};
-    action.sa_handler = onBrokenPipe;
+    action.sa_handler = onSurvivedSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGPIPE, &action, nullptr);
+    ::sigaction(signal, &action, nullptr);
 }
-
-namespace {
-void onFileSizeLimit(int) {}
 }  // namespace
 
-void surviveFileSizeLimit() {
-    struct sigaction action {};
-    action.sa_handler = onFileSizeLimit;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGXFSZ, &action, nullptr);
-}
+void surviveBrokenPipes() { survive(SIGPIPE); }
+
+void surviveFileSizeLimit() { survive(SIGXFSZ); }
 
 void holdStopSignals() {
     const sigset_t held = stopSignalSet();

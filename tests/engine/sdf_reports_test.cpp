@@ -162,6 +162,17 @@ size_t randomRows(std::mt19937_64& rng) {
 
 Table randomProductTable(std::mt19937_64& rng, const Profile& p);
 
+// A line of blanks holds no record: a row left without any value gets one in its first column.
+void fillEmptyRows(Table& t, std::mt19937_64& rng, Kind kind, int decimals, bool iso) {
+    for (size_t r = 0; r < t.rows; ++r) {
+        bool any = false;
+        for (const Column& c : t.columns)
+            any = any || !c.values[r].empty();
+        if (!any)
+            t.columns[0].values[r] = randomValue(rng, kind, decimals, iso);
+    }
+}
+
 Table randomTable(std::mt19937_64& rng, const Profile& p) {
     if (p.products)
         return randomProductTable(rng, p);
@@ -189,15 +200,8 @@ Table randomTable(std::mt19937_64& rng, const Profile& p) {
             col.values.push_back(chance(rng, empty) ? "" : randomValue(rng, col.kind, decimals, p.isoDates));
         t.columns.push_back(std::move(col));
     }
-    // A line of blanks holds no record: every row keeps a value.
-    for (size_t r = 0; r < t.rows; ++r) {
-        bool any = false;
-        for (const Column& c : t.columns)
-            any = any || !c.values[r].empty();
-        if (!any)
-            t.columns[0].values[r] = randomValue(rng, t.columns[0].kind == Kind::Words ? Kind::Word : t.columns[0].kind,
-                                                 p.decimals >= 0 ? p.decimals : 2, p.isoDates);
-    }
+    fillEmptyRows(t, rng, t.columns[0].kind == Kind::Words ? Kind::Word : t.columns[0].kind,
+                  p.decimals >= 0 ? p.decimals : 2, p.isoDates);
     return t;
 }
 
@@ -269,13 +273,7 @@ Table randomProductTable(std::mt19937_64& rng, const Profile& p) {
         }
         t.columns.push_back(std::move(col));
     }
-    for (size_t r = 0; r < t.rows; ++r) {
-        bool any = false;
-        for (const Column& c : t.columns)
-            any = any || !c.values[r].empty();
-        if (!any)
-            t.columns[0].values[r] = randomValue(rng, t.columns[0].kind, 2, p.isoDates);
-    }
+    fillEmptyRows(t, rng, t.columns[0].kind, 2, p.isoDates);
     return t;
 }
 
