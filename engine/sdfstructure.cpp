@@ -1327,6 +1327,8 @@ public:
         wordless_.assign(n, 0);
         untyped_.assign(n, false);
         numberCrossed_.assign(n, false);
+        numberInto_.assign(n, false);
+        held_.assign(n, 0);
     }
 
     // One line that holds data, numbered `number`.
@@ -1409,6 +1411,7 @@ public:
             const Kind kind = a == lo ? Kind::Text : kindOf(part(a, z));
             const bool last = i + 1 == n;
             ends_[i] = ends_[i] == -1 || ends_[i] == z ? z : -2;
+            ++held_[i];
             if (a == lo) ++atWord_[i];
             if (kindOf(part(a, z)) == Kind::Text && part(a, z) != ".T." && part(a, z) != ".F.") untyped_[i] = true;
             // a text of a table kept with leading blanks (a dBase field's value is written
@@ -1485,21 +1488,39 @@ public:
                 if (leftNumber) numberCrossed_[i] = true;
                 // the value left of the cut fills its field as one run of words joined by
                 // single blanks, or is a number or date right-aligned to the cut
+                // (two blanks may stand inside a value, three part two)
                 int chain = la;
                 while (chain - 2 >= lo && at(chain - 2) && !at(chain - 1)) {
                     int ca, cz;
                     wordAt(chain - 2, ca, cz);
                     chain = std::max(ca, lo);
                 }
-                const bool leftOk = (a == lo && chain == lo) || leftNumber;
+                while (chain - 3 >= lo && at(chain - 3) && !at(chain - 1) && !at(chain - 2)) {
+                    int ca, cz;
+                    wordAt(chain - 3, ca, cz);
+                    chain = std::max(ca, lo);
+                    while (chain - 2 >= lo && at(chain - 2) && !at(chain - 1)) {
+                        wordAt(chain - 2, ca, cz);
+                        chain = std::max(ca, lo);
+                    }
+                }
+                const bool leftWords = a == lo && chain == lo;
+                const bool leftOk = leftWords || leftNumber;
                 // a number or date over the cut is one value wider than its header word, as
-                // reports right-align them ("12345" under "qty"), not two of this layout
+                // reports right-align them ("12345" under "qty"), not two of this layout;
+                // it is two only where the last word of a text of several words, starting at
+                // the word, touches a
+                // column of text that all starts at its word and ends at different columns
+                // (checked in fits())
                 int w0, w1;
                 wordAt(hi, w0, w1);
                 const bool oneValue = kindOf(part(w0, w1)) != Kind::Text;
                 if (kindOf(part(std::max(w0, a), hi)) == Kind::Text && kindOf(part(hi + 1, w1)) == Kind::Text)
                     textCrossed_ = true;
-                fits_ = leftOk && !oneValue;
+                if (oneValue && leftWords && la > lo && !at(lo - 1))
+                    numberInto_[i + 1] = true;
+                else
+                    fits_ = leftOk && !oneValue;
             }
         }
     }
@@ -1520,6 +1541,9 @@ public:
             // values that end before the field's last column leave it blank in every line,
             // and a number run over the cut ends at the last column, as all its field's do
             if (beforeLast_[i] && (marked(hi) || numberCrossed_[i])) return false;
+            // a text's last word touching the next field's value reads as one number: two
+            // values only beside a column of text at its word, of different ends
+            if (numberInto_[i + 1] && (held_[i + 1] != atWord_[i + 1] || ends_[i + 1] != -2)) return false;
         }
         return true;
     }
@@ -1569,6 +1593,8 @@ private:
                                      // after a number, date or logical ending before it
     std::vector<bool> untyped_;      // by field: some value is text
     std::vector<bool> numberCrossed_;  // by field: a number runs over the cut after it
+    std::vector<bool> numberInto_;     // by field: a word reading as one number runs into it
+    std::vector<int> held_;            // by field: the lines it holds a value in
 };
 
 std::vector<std::string_view> words(std::string_view line) { return FASTTOKENWHITEVIEWS(line, " ", SIZE_MAX); }

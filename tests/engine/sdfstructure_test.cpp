@@ -339,6 +339,13 @@ TEST(SdfAnalysis, FilesWrittenWithTheirHeaderLineReadBackAsWritten) {
         {"a text ending in a number beside a number, separated by a blank", "F0           F1\r\nDesk Lamp 40 6450.42\r\n",
          true, {{"Desk Lamp 40", "6450.42"}}},
         {"a value of several words touching a number, plain", "F0   F1\r\nA B C7561.24\r\n", false, {{"A B C", "7561.24"}}},
+        // a text's last word touching a text of digits at its word reads as one number ("587019.896")
+        {"a text ending in a number touching a column of text at its word, plain",
+         "NAME       CODE      X\r\nUlm        6175.6    a\r\nBonn Rom 587019.896  b\r\n", false,
+         {{"Ulm", "6175.6", "a"}, {"Bonn Rom 58", "7019.896", "b"}}},
+        {"a value with two blanks inside touching text, plain",
+         "NAME        CITY   N\r\nUlm         Bonn   1\r\nA  LindenwegRom    2\r\n", false,
+         {{"Ulm", "Bonn", "1"}, {"A  Lindenweg", "Rom", "2"}}},
         // Miller's --opprint writes every column flush left under its word
         {"a product name ending in a number one blank from a number",
          "product   qty city name        street\n"
