@@ -1328,6 +1328,7 @@ public:
         untyped_.assign(n, false);
         numberCrossed_.assign(n, false);
         numberInto_.assign(n, false);
+        textInto_.assign(n, false);
         held_.assign(n, 0);
     }
 
@@ -1486,6 +1487,7 @@ public:
                 crossedInto_[i + 1] = true;
                 const bool leftNumber = kindOf(part(a, z)) != Kind::Text;
                 if (leftNumber) numberCrossed_[i] = true;
+                else textInto_[i + 1] = true;
                 // the value left of the cut fills its field as one run of words joined by
                 // single blanks, or is a number or date right-aligned to the cut
                 // (two blanks may stand inside a value, three part two)
@@ -1534,7 +1536,8 @@ public:
         // word runs into
         for (size_t i = 0; i < words_.size(); ++i)
             if (indented_[i] && ((!atWord_[i] && (i + 1 < words_.size() || tightIndent_[i])) || ends_[i] != -2 ||
-                                 crossedInto_[i]))
+                                 crossedInto_[i]) &&
+                !numbersInto(i))
                 return false;
         for (size_t i = 0; i + 1 < words_.size(); ++i) {
             const int hi = words_[i + 1].a - 1;
@@ -1575,6 +1578,15 @@ public:
     }
 
 private:
+    // Whether the only words run into field i are numbers of a column before that all ends at
+    // the cut, its name one blank before field i's (no column of a field of width 1 without
+    // header word between): written plain, a number field's values touch the next field's
+    // text, kept with a leading blank or not, and the indented text beside them is its own.
+    bool numbersInto(size_t i) const {
+        return i > 0 && crossedInto_[i] && !textInto_[i] && ends_[i - 1] == words_[i].a - 1 &&
+               words_[i - 1].z >= words_[i].a - 2 && atWord_[i] && ends_[i] == -2;
+    }
+
     bool marked(int k) const { return k >= 0 && static_cast<size_t>(k) < used_.size() && used_[static_cast<size_t>(k)] == '*'; }
 
     std::vector<Span> words_;
@@ -1593,6 +1605,7 @@ private:
                                      // after a number, date or logical ending before it
     std::vector<bool> untyped_;      // by field: some value is text
     std::vector<bool> numberCrossed_;  // by field: a number runs over the cut after it
+    std::vector<bool> textInto_;       // by field: a word of text of the field before runs into it
     std::vector<bool> numberInto_;     // by field: a word reading as one number runs into it
     std::vector<int> held_;            // by field: the lines it holds a value in
 };
