@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QWidget>
 #include <cmath>
 #include <filesystem>
@@ -431,7 +432,9 @@ TEST(FractalStopControl, ThePaintAfterAStoppedFractalDrawsNowhere) {
         class FractalWindow : public GTOPAPPWINDOW {
         public:
             void PAINT() override {
-                if (!armed) return;
+                // An expose that arrives late would start a second drawing inside this one.
+                if (!armed || painting) return;
+                painting = true;
                 GRAPHICS& g = *_OGRAPHICS;
                 rt::Value p = params({});
                 PAINTFRACTAL(g, 0, 0, 40, 30, 0, p, true);
@@ -441,11 +444,12 @@ TEST(FractalStopControl, ThePaintAfterAStoppedFractalDrawsNowhere) {
                 g.PAINTLINE(0, 36, 59, 36);
                 finished = true;
             }
-            bool armed = false, stoppedWithoutDevice = false, finished = false;
+            bool armed = false, painting = false, stoppedWithoutDevice = false, finished = false;
         };
         FractalWindow win;
         win.SIZE(gui::DIMENSION(60, 40));
         win.SHOW();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(win.HANDLE()));
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
         int pixels = 0;
         closeAtPixel20(win, how, pixels);
