@@ -1,7 +1,8 @@
 // Analyses a CSV file (semicolon-separated, header line, decimal point), or an SDF file with a
 // header line where its name ends in ".sdf", the way opening it does and prints the structure
 // found and the time taken.
-// Usage: analysis_bench <file> [ansi|oem|utf8|utf16, default ansi]
+// Usage: analysis_bench <file> [ansi|oem|utf8|utf16, default ansi] [blank: "optimized or separated by
+// blanks" ticked]
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -10,12 +11,14 @@
 #include "engine/lineio.h"
 #include "engine/sdfstructure.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/settings.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <file>\n", argv[0]);
         return 2;
     }
+    rt::SetAnsi(true);  // as the program sets it at its start
     const int h = rt::FOpen(argv[1]);
     if (h < 0) {
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
@@ -37,6 +40,7 @@ int main(int argc, char** argv) {
     const std::string name = argv[1];
     const bool sdf = name.size() > 4 && name.compare(name.size() - 4, 4, ".sdf") == 0;
     if (sdf) o.inFormat = engine::Format::SDF;
+    o.inBlank = argc > 3 && std::string(argv[3]) == "blank";
     engine::AnalysisResult r = sdf ? engine::analyseSdf(reader, o, engine::nullRunContext())
                                    : engine::analyseCsv(reader, o, engine::nullRunContext());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -1316,9 +1316,15 @@ class WrittenReading {
 public:
     WrittenReading(std::string_view header, bool blankSeparated) : blankSeparated_(blankSeparated) {
         spansOf(header, words_);
+        headerSize_ = static_cast<int>(std::min<size_t>(header.size(), INT_MAX / 2));
         const size_t n = words_.size();
         fits_ = n > 0;
         beforeLast_.assign(n, false);
+        spaced_.assign(n, false);
+        numberOver_.assign(n, 0);
+        underWord_.assign(n, false);
+        aloneAt_.assign(n, false);
+        aloneEnd_.assign(n, false);
         ends_.assign(n, -1);
         atWord_.assign(n, 0);
         indented_.assign(n, 0);
@@ -1338,6 +1344,7 @@ public:
         addToColumnMask(line, used_);
         const size_t n = words_.size();
         const int size = static_cast<int>(std::min<size_t>(line.size(), INT_MAX / 2));
+        if (size != headerSize_) sameLength_ = false;
         const auto at = [&](int k) { return k >= 0 && k < size && line[static_cast<size_t>(k)] != ' '; };
         const auto part = [&](int a, int z) { return line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1)); };
         const auto wordAt = [&](int k, int& a, int& z) {  // the word that holds column k
@@ -1414,6 +1421,9 @@ public:
             ends_[i] = ends_[i] == -1 || ends_[i] == z ? z : -2;
             ++held_[i];
             if (a == lo) ++atWord_[i];
+            if (part(a, z).find(' ') != std::string_view::npos) spaced_[i] = true;
+            if (a == lo && !at(lo - 1)) aloneAt_[i] = true;
+            if (z == hi && !at(hi + 1)) aloneEnd_[i] = true;
             if (kindOf(part(a, z)) == Kind::Text && part(a, z) != ".T." && part(a, z) != ".F.") untyped_[i] = true;
             // a text of a table kept with leading blanks (a dBase field's value is written
             // as it stands) lies indented among the field's text at its word; in the last
@@ -1508,12 +1518,14 @@ public:
                 }
                 const bool leftWords = a == lo && chain == lo;
                 const bool leftOk = leftWords || leftNumber;
-                // a number or date over the cut is one value wider than its header word, as
-                // reports right-align them ("12345" under "qty"), not two of this layout;
-                // it is two only where the last word of a text of several words, starting at
-                // the word, touches a
-                // column of text that all starts at its word and ends at different columns
-                // (checked in fits())
+                // A number or date over the cut may be one value wider than its header word, as
+                // reports right-align them ("12345" under "qty"). It is two values of this
+                // layout where it reaches under the word of the field before as well (no
+                // report puts a value under another column's name: "6396" under "LO Z"), or
+                // where the columns on both sides are as this layout writes them; where the
+                // last word of a text of several words, starting at the word, touches it,
+                // beside a column of text that all starts at its word and ends at different
+                // columns (both checked in fits()).
                 int w0, w1;
                 wordAt(hi, w0, w1);
                 const bool oneValue = kindOf(part(w0, w1)) != Kind::Text;
@@ -1521,8 +1533,12 @@ public:
                     textCrossed_ = true;
                 if (oneValue && leftWords && la > lo && !at(lo - 1))
                     numberInto_[i + 1] = true;
-                else
-                    fits_ = leftOk && !oneValue;
+                else if (!leftOk)
+                    fits_ = false;
+                else if (oneValue && w0 <= words_[i].z)
+                    underWord_[i] = true;
+                else if (oneValue && !numberOver_[i])
+                    numberOver_[i] = number;
             }
         }
     }
@@ -1548,7 +1564,7 @@ public:
             // values only beside a column of text at its word, of different ends
             if (numberInto_[i + 1] && (held_[i + 1] != atWord_[i + 1] || ends_[i + 1] != -2)) return false;
         }
-        return true;
+        return numbersOverFit();
     }
 
     // Whether a word of text runs on into text over a cut somewhere. Letters touching letters
@@ -1560,7 +1576,7 @@ public:
     // The first line whose column of a field without header word (written plain, width 1)
     // holds a character, where the rest fits the reading; 0 where there is none.
     long wordless() const {
-        if (!fits_) return 0;
+        if (!fits_ || !numbersOverFit()) return 0;
         long first = firstColumn_;
         for (size_t i = 0; i < words_.size(); ++i)
             if (wordless_[i] && !untyped_[i] && (!first || wordless_[i] < first)) first = wordless_[i];
@@ -1587,12 +1603,43 @@ private:
                words_[i - 1].z >= words_[i].a - 2 && atWord_[i] && ends_[i] == -2;
     }
 
+    // Whether each word reading as one number over a cut is two values: where it reaches under
+    // the word of the field before in some line, or where the field before is a column at its
+    // word or of lone values up to the cut, and the field after a column at its word or of lone
+    // values up to its last column, under a name that does not end where all its values end;
+    // each so in some line where nothing runs over the cut.
+    // A report's column that a value runs into from the left has its name right-aligned or
+    // centred over it, and a blank before the next column.
+    bool numbersOverFit() const {
+        for (size_t i = 0; i + 1 < words_.size(); ++i) {
+            if (!numberOver_[i] || underWord_[i]) continue;
+            // each side a column of its own where nothing runs over the cut, not only by the
+            // values that do (a text at its word is one whatever its end)
+            const bool before = atWordAll(i) || (fullRight(i) && aloneEnd_[i]);
+            const bool after = ((atWordAll(i + 1) && aloneAt_[i + 1]) || (fullRight(i + 1) && aloneEnd_[i + 1])) &&
+                               ends_[i + 1] != words_[i + 1].z;
+            if (!before || !after) return false;
+        }
+        return true;
+    }
+
+    // Every value of field k starts at its word.
+    bool atWordAll(size_t k) const { return held_[k] == atWord_[k]; }
+    // Every value of field k is one word ending at the field's last column: the column before
+    // the next word, or the last of lines all as long as the header line.
+    bool fullRight(size_t k) const {
+        if (spaced_[k] || ends_[k] < 0) return false;
+        return k + 1 < words_.size() ? ends_[k] == words_[k + 1].a - 1 : sameLength_ && ends_[k] == headerSize_ - 1;
+    }
+
     bool marked(int k) const { return k >= 0 && static_cast<size_t>(k) < used_.size() && used_[static_cast<size_t>(k)] == '*'; }
 
     std::vector<Span> words_;
     std::string used_;
     bool blankSeparated_;
     bool fits_ = false;
+    int headerSize_ = 0;
+    bool sameLength_ = true;         // every line as long as the header line
     bool textCrossed_ = false;       // a word of text runs on into text over a cut
     long firstColumn_ = 0;           // the first line with a character in a wordless first column
     int lastEnd_ = -1;               // where the last field's values that start after its word end
@@ -1608,6 +1655,12 @@ private:
     std::vector<bool> textInto_;       // by field: a word of text of the field before runs into it
     std::vector<bool> numberInto_;     // by field: a word reading as one number runs into it
     std::vector<int> held_;            // by field: the lines it holds a value in
+    std::vector<bool> spaced_;         // by field: some value holds a blank
+    std::vector<long> numberOver_;     // by field: the first line where a word reading as one
+                                       // number runs over the cut after it, off its word
+    std::vector<bool> underWord_;      // by field: such a word reaches under its word
+    std::vector<bool> aloneAt_;        // by field: a value starts at its word, nothing touching it
+    std::vector<bool> aloneEnd_;       // by field: a value ends at its last column, nothing touching it
 };
 
 std::vector<std::string_view> words(std::string_view line) { return FASTTOKENWHITEVIEWS(line, " ", SIZE_MAX); }

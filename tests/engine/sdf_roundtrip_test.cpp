@@ -12,7 +12,8 @@
 // line the file is read without that field.
 //
 // MIRVANO_SDF_ROUNDTRIP_SEED and MIRVANO_SDF_ROUNDTRIP_TABLES change the seed and the tables
-// per input format, width mode and character set.
+// per input format, width mode and character set; MIRVANO_SDF_ROUNDTRIP_KEEP names a folder that
+// keeps a copy of every file refused or read wrong.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -677,25 +678,11 @@ constexpr int kTables = 50;
 
 // The default seed's files that are still refused (or read wrong) where they should read.
 const std::pair<const char*, const char*> kStillFailing[] = {
-    {"CSV | plain | ANSI #23", "refused"},
-    {"CSV | plain | ANSI #4", "refused"},
     {"CSV | plain | OEM #21", "wrong"},
-    {"CSV | plain | OEM #27", "refused"},
-    {"CSV | plain | OEM #29", "refused"},
     {"CSV | plain | OEM #30", "refused"},
-    {"CSV | plain | UTF-16 #10", "refused"},
     {"CSV | plain | UTF-16 #21", "wrong"},
     {"CSV | plain | UTF-16 #22", "wrong"},
-    {"CSV | plain | UTF-16 #23", "refused"},
-    {"CSV | plain | UTF-16 #26", "refused"},
     {"CSV | plain | UTF-16 #29", "refused"},
-    {"CSV | plain | UTF-16 #3", "refused"},
-    {"CSV | plain | UTF-16 #46", "refused"},
-    {"CSV | plain | UTF-16 #6", "refused"},
-    {"CSV | plain | UTF-8 #23", "refused"},
-    {"CSV | plain | UTF-8 #40", "refused"},
-    {"CSV | plain | UTF-8 #47", "refused"},
-    {"CSV | plain | UTF-8 #9", "refused"},
     {"dBase | optimised | ANSI #38", "refused"},
     {"dBase | optimised | OEM #30", "refused"},
     {"dBase | optimised | OEM #45", "refused"},
@@ -780,6 +767,11 @@ TEST(SdfRoundTrip, EveryWrittenFileReadsBackInEveryWidthModeAndCharacterSet) {
                     if (o.verdict == Verdict::Right || o.verdict == Verdict::RefusedRight)
                         continue;
                     ++failures;
+                    if (const char* keep = std::getenv("MIRVANO_SDF_ROUNDTRIP_KEEP")) {
+                        std::string name = row + " #" + std::to_string(n) + ".sdf";
+                        std::replace(name.begin(), name.end(), '|', '-');
+                        fs::copy_file(dir / "out.sdf", fs::path(keep) / name, fs::copy_options::overwrite_existing);
+                    }
                     failed[row + " #" + std::to_string(n)] =
                         o.verdict == Verdict::Refused ? "refused" : o.verdict == Verdict::Typed ? "typed" : "wrong";
                     // the first two refusals and the first three wrong readings of each row, with their files

@@ -365,6 +365,21 @@ TEST(SdfAnalysis, FilesWrittenWithTheirHeaderLineReadBackAsWritten) {
          "product      qty\nDesk Lamp 40 291\nMug           12\nDesk Lamp 40 447\nLamp           7\nDesk Lamp 40 919\n",
          false,
          {{"Desk Lamp 40", "291"}, {"Mug", "12"}, {"Desk Lamp 40", "447"}, {"Lamp", "7"}, {"Desk Lamp 40", "919"}}},
+        // LO N(3), Z N(1), written plain from a CSV file: numbers touch numbers
+        {"numbers touching numbers under two words, plain", "A    LO Z\r\nBay  6396\r\nRio    93\r\nUlm   825\r\n",
+         false, {{"Bay", "639", "6"}, {"Rio", "9", "3"}, {"Ulm", "82", "5"}}},
+        // E N(5), P N(2), U C(5): a number of P touching a text of digits under U
+        {"a number touching a text of digits, plain",
+         "E    P U    \r\n  308 64.74 \r\n   6823-6.00\r\n   16 2     \r\n    5  7.5  \r\n", false,
+         {{"308", "6", "4.74"}, {"68", "23", "-6.00"}, {"16", "2", ""}, {"5", "", "7.5"}}},
+        // the same shapes from reports: a column empty in every line beside numbers wider than
+        // their right-aligned word, and dates under a right-aligned word
+        {"numbers wider than their word beside an empty column",
+         "K        XB\n  -3822.067\n      6.681\n  76557.354\n", false,
+         {{"", "-3822.067"}, {"", "6.681"}, {"", "76557.354"}}},
+        {"dates wider than their right-aligned word",
+         "BEGUN         ENDED\n13.01.1975 12.02.1975\n27.05.1950 22.02.2028\n", false,
+         {{"13.01.1975", "12.02.1975"}, {"27.05.1950", "22.02.2028"}}},
         // ... where a number wider than its word reaches left of it
         {"a number wider than its right-aligned word",
          "product        qty\nDesk Lamp 40   291\nLamp         12345\nDesk Lamp 40   447\n", false,
