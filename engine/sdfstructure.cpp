@@ -1596,11 +1596,13 @@ public:
 private:
     // Whether the only words run into field i are numbers of a column before that all ends at
     // the cut, its name one blank before field i's (no column of a field of width 1 without
-    // header word between): written plain, a number field's values touch the next field's
-    // text, kept with a leading blank or not, and the indented text beside them is its own.
+    // header word between) or its values numbers, dates or logicals with nothing apart in such a
+    // column, nor in one after field i: written plain, a number field's values touch the next field's text, kept with a
+    // leading blank or not, and the indented text beside them is its own.
     bool numbersInto(size_t i) const {
         return i > 0 && crossedInto_[i] && !textInto_[i] && ends_[i - 1] == words_[i].a - 1 &&
-               words_[i - 1].z >= words_[i].a - 2 && atWord_[i] && ends_[i] == -2;
+               (words_[i - 1].z >= words_[i].a - 2 || (!untyped_[i - 1] && !wordless_[i - 1] && !wordless_[i])) && atWord_[i] &&
+               ends_[i] == -2;
     }
 
     // Whether each word reading as one number over a cut is two values: where it reaches under

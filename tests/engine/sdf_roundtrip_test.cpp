@@ -480,8 +480,9 @@ bool sameNumber(const std::string& read, const std::string& written, int decimal
 // Typed: every name and value read right, but a number, date or logical field typed otherwise.
 // Limit: read with success though a field of width 1 without header word holds a character,
 // where in every such line that field follows a text field whose value reaches its last column
-// or the one before: the character may as well be the text's last letter or word (a limit
-// README states), told apart from every other wrong reading.
+// or the one before, or holds a digit after a number field: the character may as well be the
+// text's last letter or word, or the number's last digit (a limit README states), told apart
+// from every other wrong reading.
 enum class Verdict { Right, RefusedRight, Refused, Wrong, Typed, Limit };
 
 void PrintTo(Verdict v, std::ostream* os) {
@@ -489,7 +490,7 @@ void PrintTo(Verdict v, std::ostream* os) {
             : v == Verdict::RefusedRight ? "refused as due"
             : v == Verdict::Refused      ? "refused"
             : v == Verdict::Typed        ? "typed otherwise"
-            : v == Verdict::Limit        ? "width-1 field after text"
+            : v == Verdict::Limit        ? "width-1 field after text or a number"
                                          : "read wrong");
 }
 
@@ -568,8 +569,14 @@ Outcome roundTrip(const Case& c, const Table& t, const fs::path& dir) {
                     const auto characters = [](const std::string& v) {
                         return static_cast<int>(std::count_if(v.begin(), v.end(), [](char ch) { return (ch & 0xC0) != 0x80; }));
                     };
-                    afterText = afterText && i > 0 && fields[i - 1].type == 'C' &&
-                                characters(fields[i - 1].values[r]) >= fields[i - 1].width - 1;
+                    // a digit after a number field's value (right-aligned to its last column)
+                    // continues that number just as well
+                    const bool digitAfterNumber = i > 0 && fields[i - 1].type == 'N' &&
+                                                  f.values[r].find_first_not_of("0123456789") == std::string::npos;
+                    afterText = afterText && i > 0 &&
+                                ((fields[i - 1].type == 'C' &&
+                                  characters(fields[i - 1].values[r]) >= fields[i - 1].width - 1) ||
+                                 digitAfterNumber);
                 }
             continue;
         }
@@ -678,7 +685,6 @@ constexpr int kTables = 50;
 
 // The default seed's files that are still refused (or read wrong) where they should read.
 const std::pair<const char*, const char*> kStillFailing[] = {
-    {"CSV | plain | OEM #21", "wrong"},
     {"CSV | plain | OEM #30", "refused"},
     {"CSV | plain | UTF-16 #21", "wrong"},
     {"CSV | plain | UTF-16 #22", "wrong"},
@@ -690,23 +696,16 @@ const std::pair<const char*, const char*> kStillFailing[] = {
     {"dBase | optimised | UTF-8 #26", "refused"},
     {"dBase | plain | ANSI #1", "refused"},
     {"dBase | plain | ANSI #13", "refused"},
-    {"dBase | plain | ANSI #17", "refused"},
-    {"dBase | plain | ANSI #18", "refused"},
-    {"dBase | plain | ANSI #20", "refused"},
-    {"dBase | plain | ANSI #35", "refused"},
-    {"dBase | plain | ANSI #40", "refused"},
     {"dBase | plain | ANSI #42", "refused"},
     {"dBase | plain | ANSI #46", "refused"},
     {"dBase | plain | ANSI #47", "refused"},
     {"dBase | plain | ANSI #49", "refused"},
     {"dBase | plain | OEM #26", "refused"},
     {"dBase | plain | OEM #32", "refused"},
-    {"dBase | plain | OEM #49", "refused"},
     {"dBase | plain | OEM #5", "refused"},
     {"dBase | plain | UTF-16 #10", "refused"},
     {"dBase | plain | UTF-16 #26", "refused"},
     {"dBase | plain | UTF-16 #40", "refused"},
-    {"dBase | plain | UTF-8 #3", "refused"},
     {"dBase | separated by a blank | ANSI #13", "refused"},
     {"dBase | separated by a blank | OEM #17", "refused"},
     {"dBase | separated by a blank | OEM #22", "refused"},
@@ -757,7 +756,7 @@ TEST(SdfRoundTrip, EveryWrittenFileReadsBackInEveryWidthModeAndCharacterSet) {
                     if (o.verdict == Verdict::Limit) {
                         if (tally.limits.size() < 2) {
                             std::string s2 = row + " #" + std::to_string(n) + " (seed " + std::to_string(seed) +
-                                             "): width-1 field after text: " + o.detail + "\n";
+                                             "): width-1 field after text or a number: " + o.detail + "\n";
                             for (const std::string& line : linesOf((dir / "out.sdf").string(), charsets[s]))
                                 s2 += "      | " + line + "\n";
                             tally.limits.push_back(s2);
@@ -799,7 +798,7 @@ TEST(SdfRoundTrip, EveryWrittenFileReadsBackInEveryWidthModeAndCharacterSet) {
     s << "\nSDF round trip, seed " << seed << ", " << tables << " tables per input, width mode and character set\n\n";
     s << "| input | width mode | character set | read right | refused as due (field without header word) | refused |"
          " read wrong, success told | values right, a number, date or logical field typed otherwise |"
-         " width-1 field after text, read with it (a limit) |\n"
+         " width-1 field after text or a number, read with it (a limit) |\n"
          "|---|---|---|---|---|---|---|---|---|\n";
     for (const std::string& row : order) {
         const Tally& t = tallies[row];

@@ -422,6 +422,10 @@ TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefus
         {"numbers touching the next field's text, some of it with a leading blank, plain",
          "KAQ24_M N\r\n   9.766 de Rom\r\n 146.214Bad\r\n 677.615Janeiro Park\r\n", false,
          {{"9.766", "de Rom"}, {"146.214", "Bad"}, {"677.615", "Janeiro Park"}}},
+        // ... where the number field's name is far shorter than its width
+        {"numbers under a short name touching text indented by up to three blanks, plain",
+         "O1T_0    ERGT1301    \r\n    15.57Bob 3       \r\n   226.02   Pot      \r\n         x Main  Jose\r\n", false,
+         {{"15.57", "Bob 3"}, {"226.02", "Pot"}, {"", "x Main  Jose"}}},
         {"a letter alone in a wordless first column", " YUL_CP SKV\r\n     766.T.\r\nv    535.F.\r\n", false, {}, 3},
         {"a digit touching a logical in a wordless first column", " UT \r\n1.F.\r\n8.T.\r\n", false, {}, 2},
         {"a letter after an empty number field, touching a date",
