@@ -1324,6 +1324,8 @@ public:
         numberOver_.assign(n, 0);
         underWord_.assign(n, false);
         aloneAt_.assign(n, false);
+        groupsCut_.assign(n, 0);
+        touched_.assign(n, false);
         aloneEnd_.assign(n, false);
         ends_.assign(n, -1);
         atWord_.assign(n, 0);
@@ -1475,17 +1477,17 @@ public:
             wordAt(z, la, lz);
             la = std::max(la, a);
             // written plain, a number of digit groups parted at the cut ("3 503") is no value
-            // of the field before and one of the field after, unless a number fills that field
+            // of the field before and one of the field after, unless a number fills that field,
+            // or a number touches a value over the same cut elsewhere (checked in fits())
             if (!blankSeparated_ && z + 1 >= hi && !at(z + 1) && at(z + 2) &&
                 digitGroup(part(la, z)) & kLead) {
                 int ra, rz;
                 wordAt(z + 2, ra, rz);
                 int end = std::min(i + 2 < n ? words_[i + 2].a - 1 : size - 1, size - 1);
                 while (end > rz && !at(end)) --end;
-                if (digitGroup(part(ra, rz)) & kGroup && !(rz == end && i + 2 < n && end == words_[i + 2].a - 1)) {
-                    fits_ = false;
-                    continue;
-                }
+                if (digitGroup(part(ra, rz)) & kGroup && !(rz == end && i + 2 < n && end == words_[i + 2].a - 1) &&
+                    !groupsCut_[i])
+                    groupsCut_[i] = number;
             }
             // a word of the line over the cut
             if (fits_ && z == hi && at(hi + 1)) {
@@ -1531,6 +1533,8 @@ public:
                 const bool oneValue = kindOf(part(w0, w1)) != Kind::Text;
                 if (kindOf(part(std::max(w0, a), hi)) == Kind::Text && kindOf(part(hi + 1, w1)) == Kind::Text)
                     textCrossed_ = true;
+                else
+                    touched_[i] = true;
                 if (oneValue && leftWords && la > lo && !at(lo - 1))
                     numberInto_[i + 1] = true;
                 else if (!leftOk)
@@ -1564,7 +1568,7 @@ public:
             // values only beside a column of text at its word, of different ends
             if (numberInto_[i + 1] && (held_[i + 1] != atWord_[i + 1] || ends_[i + 1] != -2)) return false;
         }
-        return numbersOverFit();
+        return numbersOverFit() && groupsFit();
     }
 
     // Whether a word of text runs on into text over a cut somewhere. Letters touching letters
@@ -1576,7 +1580,7 @@ public:
     // The first line whose column of a field without header word (written plain, width 1)
     // holds a character, where the rest fits the reading; 0 where there is none.
     long wordless() const {
-        if (!fits_ || !numbersOverFit()) return 0;
+        if (!fits_ || !numbersOverFit() || !groupsFit()) return 0;
         long first = firstColumn_;
         for (size_t i = 0; i < words_.size(); ++i)
             if (wordless_[i] && !untyped_[i] && (!first || wordless_[i] < first)) first = wordless_[i];
@@ -1625,6 +1629,14 @@ private:
         return true;
     }
 
+    // Whether each number of digit groups parted at a cut is two values: where a number touches
+    // a value over that cut in some other line, as no report writes its columns.
+    bool groupsFit() const {
+        for (size_t i = 0; i + 1 < words_.size(); ++i)
+            if (groupsCut_[i] && !touched_[i]) return false;
+        return true;
+    }
+
     // Every value of field k starts at its word.
     bool atWordAll(size_t k) const { return held_[k] == atWord_[k]; }
     // Every value of field k is one word ending at the field's last column: the column before
@@ -1662,6 +1674,8 @@ private:
                                        // number runs over the cut after it, off its word
     std::vector<bool> underWord_;      // by field: such a word reaches under its word
     std::vector<bool> aloneAt_;        // by field: a value starts at its word, nothing touching it
+    std::vector<long> groupsCut_;      // by field: the first line with digit groups parted at the cut after it
+    std::vector<bool> touched_;        // by field: a number touches a value over the cut after it
     std::vector<bool> aloneEnd_;       // by field: a value ends at its last column, nothing touching it
 };
 

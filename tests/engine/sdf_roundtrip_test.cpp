@@ -697,8 +697,6 @@ constexpr int kTables = 50;
 
 // The default seed's files that are still refused (or read wrong) where they should read.
 const std::pair<const char*, const char*> kStillFailing[] = {
-    {"CSV | plain | OEM #30", "refused"},
-    {"CSV | plain | UTF-16 #29", "refused"},
     {"dBase | optimised | ANSI #38", "refused"},
     {"dBase | optimised | OEM #30", "refused"},
     {"dBase | optimised | OEM #45", "refused"},
@@ -712,7 +710,6 @@ const std::pair<const char*, const char*> kStillFailing[] = {
     {"dBase | plain | ANSI #49", "refused"},
     {"dBase | plain | OEM #26", "refused"},
     {"dBase | plain | OEM #32", "refused"},
-    {"dBase | plain | OEM #5", "refused"},
     {"dBase | plain | UTF-16 #10", "refused"},
     {"dBase | plain | UTF-16 #26", "refused"},
     {"dBase | plain | UTF-16 #40", "refused"},

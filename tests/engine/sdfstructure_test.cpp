@@ -372,6 +372,11 @@ TEST(SdfAnalysis, FilesWrittenWithTheirHeaderLineReadBackAsWritten) {
         {"a number touching a text of digits, plain",
          "E    P U    \r\n  308 64.74 \r\n   6823-6.00\r\n   16 2     \r\n    5  7.5  \r\n", false,
          {{"308", "6", "4.74"}, {"68", "23", "-6.00"}, {"16", "2", ""}, {"5", "", "7.5"}}},
+        // H C(2), B C(8) of numbers from a CSV file: "0 589.787" is no number of digit groups
+        // where numbers touch over the same cut
+        {"numbers touching numbers and digit groups parted at the cut, plain",
+         "H BF4Z22W \r\n40664.639 \r\n0 589.787 \r\n5 3740.857\r\n", false,
+         {{"40", "664.639"}, {"0", "589.787"}, {"5", "3740.857"}}},
         // the same shapes from reports: a column empty in every line beside numbers wider than
         // their right-aligned word, and dates under a right-aligned word
         {"numbers wider than their word beside an empty column",
