@@ -1431,17 +1431,16 @@ public:
             // as it stands) lies indented among the field's text at its word; in the last
             // field every text may be so, as nothing lies right of it
             const bool indented = a != lo && kind == Kind::Text;
-            // Deeper in its field, such a text may as well be the next field's, centred or
-            // right-aligned under its word; it is this one's only where the next field holds a
-            // value of its own in the line (or where no field follows).
+            // Deeper in its field, such a text may as well be the next field's, left-aligned
+            // under a centred word; it is this one's only where the next field holds a value of
+            // its own in the line (or where no field follows), or where every line is as long
+            // as the header line, as this layout pads them (checked in fits(); such a report
+            // ends its lines at their last value).
             if (indented && a > lo + 2 && !last) {
                 const int hi2 = i + 2 < n ? words_[i + 2].a - 1 : size - 1;
                 bool nextHeld = false;
                 for (int k = hi + 1; k <= hi2 && !nextHeld; ++k) nextHeld = at(k);
-                if (!nextHeld) {
-                    fits_ = false;
-                    continue;
-                }
+                if (!nextHeld) deepAlone_ = true;
             }
             if (indented) ++indented_[i];
             // one blank after a text before, an indented text may as well be its last words
@@ -1549,7 +1548,7 @@ public:
 
     // Whether every line fits the reading.
     bool fits() const {
-        if (!fits_) return false;
+        if (!fits_ || !laterFit()) return false;
         // indented text beside text at its word (or in the last field, two blanks or more
         // after the value before) whose ends differ;
         // never a column that all ends at one column, right-aligned, nor one whose text a
@@ -1568,7 +1567,7 @@ public:
             // values only beside a column of text at its word, of different ends
             if (numberInto_[i + 1] && (held_[i + 1] != atWord_[i + 1] || ends_[i + 1] != -2)) return false;
         }
-        return numbersOverFit() && groupsFit();
+        return true;
     }
 
     // Whether a word of text runs on into text over a cut somewhere. Letters touching letters
@@ -1580,7 +1579,7 @@ public:
     // The first line whose column of a field without header word (written plain, width 1)
     // holds a character, where the rest fits the reading; 0 where there is none.
     long wordless() const {
-        if (!fits_ || !numbersOverFit() || !groupsFit()) return 0;
+        if (!fits_ || !laterFit()) return 0;
         long first = firstColumn_;
         for (size_t i = 0; i < words_.size(); ++i)
             if (wordless_[i] && !untyped_[i] && (!first || wordless_[i] < first)) first = wordless_[i];
@@ -1608,6 +1607,10 @@ private:
                (words_[i - 1].z >= words_[i].a - 2 || (!untyped_[i - 1] && !wordless_[i - 1] && !wordless_[i])) && atWord_[i] &&
                ends_[i] == -2;
     }
+
+    // What the lines decide only as a whole: numbers over a cut, digit groups parted at one, text
+    // indented deep beside an empty field.
+    bool laterFit() const { return numbersOverFit() && groupsFit() && (!deepAlone_ || sameLength_); }
 
     // Whether each word reading as one number over a cut is two values: where it reaches under
     // the word of the field before in some line, or where the field before is a column at its
@@ -1654,6 +1657,7 @@ private:
     bool fits_ = false;
     int headerSize_ = 0;
     bool sameLength_ = true;         // every line as long as the header line
+    bool deepAlone_ = false;         // a text indented by three blanks or more, the next field empty
     bool textCrossed_ = false;       // a word of text runs on into text over a cut
     long firstColumn_ = 0;           // the first line with a character in a wordless first column
     int lastEnd_ = -1;               // where the last field's values that start after its word end

@@ -697,29 +697,18 @@ constexpr int kTables = 50;
 
 // The default seed's files that are still refused (or read wrong) where they should read.
 const std::pair<const char*, const char*> kStillFailing[] = {
-    {"dBase | optimised | ANSI #38", "refused"},
-    {"dBase | optimised | OEM #30", "refused"},
-    {"dBase | optimised | OEM #45", "refused"},
-    {"dBase | optimised | UTF-8 #23", "refused"},
     {"dBase | optimised | UTF-8 #26", "refused"},
     {"dBase | plain | ANSI #1", "refused"},
-    {"dBase | plain | ANSI #13", "refused"},
-    {"dBase | plain | ANSI #42", "refused"},
-    {"dBase | plain | ANSI #46", "refused"},
-    {"dBase | plain | ANSI #47", "refused"},
     {"dBase | plain | ANSI #49", "refused"},
     {"dBase | plain | OEM #26", "refused"},
     {"dBase | plain | OEM #32", "refused"},
-    {"dBase | plain | UTF-16 #10", "refused"},
     {"dBase | plain | UTF-16 #26", "refused"},
     {"dBase | plain | UTF-16 #40", "refused"},
     {"dBase | separated by a blank | ANSI #13", "refused"},
     {"dBase | separated by a blank | OEM #17", "refused"},
     {"dBase | separated by a blank | OEM #22", "refused"},
     {"dBase | separated by a blank | OEM #43", "refused"},
-    {"dBase | separated by a blank | OEM #5", "refused"},
     {"dBase | separated by a blank | UTF-16 #0", "refused"},
-    {"dBase | separated by a blank | UTF-8 #16", "refused"},
     {"dBase | separated by a blank | UTF-8 #19", "refused"},
 };
 

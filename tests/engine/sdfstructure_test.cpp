@@ -427,6 +427,8 @@ TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefus
         {"numbers touching the next field's text, some of it with a leading blank, plain",
          "KAQ24_M N\r\n   9.766 de Rom\r\n 146.214Bad\r\n 677.615Janeiro Park\r\n", false,
          {{"9.766", "de Rom"}, {"146.214", "Bad"}, {"677.615", "Janeiro Park"}}},
+        {"text kept with three leading blanks beside an empty field, plain",
+         "S        F\r\nSt.      1\r\n   Malaga \r\nBay      2\r\n", false, {{"St.", "1"}, {"Malaga", ""}, {"Bay", "2"}}},
         // ... where the number field's name is far shorter than its width
         {"numbers under a short name touching text indented by up to three blanks, plain",
          "O1T_0    ERGT1301    \r\n    15.57Bob 3       \r\n   226.02   Pot      \r\n         x Main  Jose\r\n", false,
