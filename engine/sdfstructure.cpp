@@ -1325,6 +1325,8 @@ public:
         underWord_.assign(n, false);
         aloneAt_.assign(n, false);
         groupsCut_.assign(n, 0);
+        indentAt_.assign(n, -1);
+        indentTouches_.assign(n, false);
         touched_.assign(n, false);
         aloneEnd_.assign(n, false);
         ends_.assign(n, -1);
@@ -1442,7 +1444,10 @@ public:
                 for (int k = hi + 1; k <= hi2 && !nextHeld; ++k) nextHeld = at(k);
                 if (!nextHeld) deepAlone_ = true;
             }
-            if (indented) ++indented_[i];
+            if (indented) {
+                ++indented_[i];
+                indentAt_[i] = indentAt_[i] == -1 || indentAt_[i] == a ? a : -2;
+            }
             // one blank after a text before, an indented text may as well be its last words
             // (a lone number, date or logical before it, right-aligned, takes no words)
             if (indented && at(a - 2)) {
@@ -1457,7 +1462,10 @@ public:
                 fits_ = false;
                 continue;
             }
-            if (indented) continue;
+            if (indented) {
+                if (z == hi && at(hi + 1)) indentTouches_[i] = true;
+                continue;
+            }
             if (last) {
                 if (a != lo) {
                     if (lastEnd_ < 0) lastEnd_ = z;
@@ -1554,9 +1562,9 @@ public:
         // never a column that all ends at one column, right-aligned, nor one whose text a
         // word runs into
         for (size_t i = 0; i < words_.size(); ++i)
-            if (indented_[i] && ((!atWord_[i] && (i + 1 < words_.size() || tightIndent_[i])) || ends_[i] != -2 ||
-                                 crossedInto_[i]) &&
-                !numbersInto(i))
+            if (indented_[i] && !numbersInto(i) &&
+                (crossedInto_[i] ||
+                 (((!atWord_[i] && (i + 1 < words_.size() || tightIndent_[i])) || ends_[i] != -2) && !keptBlanks(i))))
                 return false;
         for (size_t i = 0; i + 1 < words_.size(); ++i) {
             const int hi = words_[i + 1].a - 1;
@@ -1640,6 +1648,19 @@ private:
         return true;
     }
 
+    // Whether field k's indented text is a table's text kept with its leading blanks, as this
+    // layout writes it: lines all as long as the header line, every such text one to three
+    // columns after the word, all at one column, touching nothing after them, their ends
+    // different (a lone one neither ending with the word nor centred on it). A report centres or right-aligns such a column,
+    // or drifts it by bytes, ending its lines at different columns.
+    bool keptBlanks(size_t k) const {
+        const int lo = words_[k].a, at = indentAt_[k];
+        if (!sameLength_ || indentTouches_[k] || at < lo + 1 || at > lo + 3) return false;
+        if (ends_[k] == -2) return true;
+        const int end = ends_[k];
+        return held_[k] == 1 && end != words_[k].z && std::abs((at - lo) - (words_[k].z - end)) > 1;
+    }
+
     // Every value of field k starts at its word.
     bool atWordAll(size_t k) const { return held_[k] == atWord_[k]; }
     // Every value of field k is one word ending at the field's last column: the column before
@@ -1680,6 +1701,9 @@ private:
     std::vector<bool> aloneAt_;        // by field: a value starts at its word, nothing touching it
     std::vector<long> groupsCut_;      // by field: the first line with digit groups parted at the cut after it
     std::vector<bool> touched_;        // by field: a number touches a value over the cut after it
+    std::vector<int> indentAt_;        // by field: the column its indented text starts at; -2 where
+                                       // they differ
+    std::vector<bool> indentTouches_;  // by field: an indented text touches the next field's value
     std::vector<bool> aloneEnd_;       // by field: a value ends at its last column, nothing touching it
 };
 

@@ -704,11 +704,8 @@ const std::pair<const char*, const char*> kStillFailing[] = {
     {"dBase | plain | OEM #32", "refused"},
     {"dBase | plain | UTF-16 #26", "refused"},
     {"dBase | plain | UTF-16 #40", "refused"},
-    {"dBase | separated by a blank | ANSI #13", "refused"},
-    {"dBase | separated by a blank | OEM #17", "refused"},
     {"dBase | separated by a blank | OEM #22", "refused"},
     {"dBase | separated by a blank | OEM #43", "refused"},
-    {"dBase | separated by a blank | UTF-16 #0", "refused"},
     {"dBase | separated by a blank | UTF-8 #19", "refused"},
 };
 

@@ -429,6 +429,9 @@ TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefus
          {{"9.766", "de Rom"}, {"146.214", "Bad"}, {"677.615", "Janeiro Park"}}},
         {"text kept with three leading blanks beside an empty field, plain",
          "S        F\r\nSt.      1\r\n   Malaga \r\nBay      2\r\n", false, {{"St.", "1"}, {"Malaga", ""}, {"Bay", "2"}}},
+        {"every text of a field kept with one leading blank, separated by a blank",
+         "ZEAPY0B              GM9S       \r\n Janeiro Zoe  Lamp   Desk Ulm   \r\n Jose Celik          Strasse    \r\n",
+         true, {{"Janeiro Zoe  Lamp", "Desk Ulm"}, {"Jose Celik", "Strasse"}}},
         // ... where the number field's name is far shorter than its width
         {"numbers under a short name touching text indented by up to three blanks, plain",
          "O1T_0    ERGT1301    \r\n    15.57Bob 3       \r\n   226.02   Pot      \r\n         x Main  Jose\r\n", false,
