@@ -1326,6 +1326,7 @@ public:
         aloneAt_.assign(n, false);
         groupsCut_.assign(n, 0);
         indentAt_.assign(n, -1);
+        besideEmpty_.assign(n, false);
         indentTouches_.assign(n, false);
         touched_.assign(n, false);
         aloneEnd_.assign(n, false);
@@ -1474,7 +1475,11 @@ public:
                 continue;
             }
             if (a != lo && z != hi) {
-                if (z + 1 != hi) {
+                // with a blank between the fields, a text field that no value fills is written
+                // as its blank alone, without a name: two blank columns end such a field
+                if (blankSeparated_ && z + 2 == hi) {
+                    besideEmpty_[i] = true;
+                } else if (z + 1 != hi) {
                     fits_ = false;
                     continue;
                 }
@@ -1571,6 +1576,7 @@ public:
             // values that end before the field's last column leave it blank in every line,
             // and a number run over the cut ends at the last column, as all its field's do
             if (beforeLast_[i] && (marked(hi) || numberCrossed_[i])) return false;
+            if (besideEmpty_[i] && marked(hi - 1)) return false;
             // a text's last word touching the next field's value reads as one number: two
             // values only beside a column of text at its word, of different ends
             if (numberInto_[i + 1] && (held_[i + 1] != atWord_[i + 1] || ends_[i + 1] != -2)) return false;
@@ -1683,6 +1689,7 @@ private:
     long firstColumn_ = 0;           // the first line with a character in a wordless first column
     int lastEnd_ = -1;               // where the last field's values that start after its word end
     std::vector<bool> beforeLast_;   // by field: a value ends one column before the field's last
+    std::vector<bool> besideEmpty_;  // by field: ... or two, a field of no width written after it
     std::vector<int> ends_;          // by field: the column its values end at; -2 where they differ
     std::vector<int> atWord_, indented_;  // by field: values at its word, text after blanks
     std::vector<bool> crossedInto_;  // by field: a word of the field before runs into it

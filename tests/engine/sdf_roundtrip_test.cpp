@@ -704,9 +704,6 @@ const std::pair<const char*, const char*> kStillFailing[] = {
     {"dBase | plain | OEM #32", "refused"},
     {"dBase | plain | UTF-16 #26", "refused"},
     {"dBase | plain | UTF-16 #40", "refused"},
-    {"dBase | separated by a blank | OEM #22", "refused"},
-    {"dBase | separated by a blank | OEM #43", "refused"},
-    {"dBase | separated by a blank | UTF-8 #19", "refused"},
 };
 
 struct Tally {

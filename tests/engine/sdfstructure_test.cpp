@@ -432,6 +432,10 @@ TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefus
         {"every text of a field kept with one leading blank, separated by a blank",
          "ZEAPY0B              GM9S       \r\n Janeiro Zoe  Lamp   Desk Ulm   \r\n Jose Celik          Strasse    \r\n",
          true, {{"Janeiro Zoe  Lamp", "Desk Ulm"}, {"Jose Celik", "Strasse"}}},
+        // IF N(7,2), a text field no value fills (its blank alone), S C(6)
+        {"numbers beside a field of no width, separated by a blank",
+         "IF       S                 \r\n  58.41  Bonn Jose de      \r\n         Street Pot Janeiro\r\n   4.78  Bonn Pot  Jose 0  \r\n  -9.03  Rom               \r\n",
+         true, {{"58.41", "Bonn Jose de"}, {"", "Street Pot Janeiro"}, {"4.78", "Bonn Pot  Jose 0"}, {"-9.03", "Rom"}}},
         // ... where the number field's name is far shorter than its width
         {"numbers under a short name touching text indented by up to three blanks, plain",
          "O1T_0    ERGT1301    \r\n    15.57Bob 3       \r\n   226.02   Pot      \r\n         x Main  Jose\r\n", false,
