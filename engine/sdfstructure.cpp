@@ -1349,7 +1349,7 @@ public:
         addToColumnMask(line, used_);
         const size_t n = words_.size();
         const int size = static_cast<int>(std::min<size_t>(line.size(), INT_MAX / 2));
-        if (size != headerSize_) sameLength_ = false;
+        lineSize_ = lineSize_ == -1 || lineSize_ == size ? size : -2;
         const auto at = [&](int k) { return k >= 0 && k < size && line[static_cast<size_t>(k)] != ' '; };
         const auto part = [&](int a, int z) { return line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1)); };
         const auto wordAt = [&](int k, int& a, int& z) {  // the word that holds column k
@@ -1624,7 +1624,13 @@ private:
 
     // What the lines decide only as a whole: numbers over a cut, digit groups parted at one, text
     // indented deep beside an empty field.
-    bool laterFit() const { return numbersOverFit() && groupsFit() && (!deepAlone_ || sameLength_); }
+    bool laterFit() const { return numbersOverFit() && groupsFit() && (!deepAlone_ || padded()); }
+
+    // Whether every line is as long as the header line, as this layout pads them (optimised,
+    // the header line's last name takes one column more than its values).
+    bool padded() const {
+        return lineSize_ == headerSize_ || (blankSeparated_ && lineSize_ >= 0 && lineSize_ + 1 == headerSize_);
+    }
 
     // Whether each word reading as one number over a cut is two values: where it reaches under
     // the word of the field before in some line, or where the field before is a column at its
@@ -1661,7 +1667,7 @@ private:
     // or drifts it by bytes, ending its lines at different columns.
     bool keptBlanks(size_t k) const {
         const int lo = words_[k].a, at = indentAt_[k];
-        if (!sameLength_ || indentTouches_[k] || at < lo + 1 || at > lo + 3) return false;
+        if (!padded() || indentTouches_[k] || at < lo + 1 || at > lo + 3) return false;
         if (ends_[k] == -2) return true;
         const int end = ends_[k];
         return held_[k] == 1 && end != words_[k].z && std::abs((at - lo) - (words_[k].z - end)) > 1;
@@ -1673,7 +1679,7 @@ private:
     // the next word, or the last of lines all as long as the header line.
     bool fullRight(size_t k) const {
         if (spaced_[k] || ends_[k] < 0) return false;
-        return k + 1 < words_.size() ? ends_[k] == words_[k + 1].a - 1 : sameLength_ && ends_[k] == headerSize_ - 1;
+        return k + 1 < words_.size() ? ends_[k] == words_[k + 1].a - 1 : padded() && ends_[k] == lineSize_ - 1;
     }
 
     bool marked(int k) const { return k >= 0 && static_cast<size_t>(k) < used_.size() && used_[static_cast<size_t>(k)] == '*'; }
@@ -1683,7 +1689,7 @@ private:
     bool blankSeparated_;
     bool fits_ = false;
     int headerSize_ = 0;
-    bool sameLength_ = true;         // every line as long as the header line
+    int lineSize_ = -1;              // the length of every line; -2 where they differ
     bool deepAlone_ = false;         // a text indented by three blanks or more, the next field empty
     bool textCrossed_ = false;       // a word of text runs on into text over a cut
     long firstColumn_ = 0;           // the first line with a character in a wordless first column
