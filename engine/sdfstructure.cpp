@@ -1464,7 +1464,15 @@ public:
                 continue;
             }
             if (indented) {
-                if (z == hi && at(hi + 1)) indentTouches_[i] = true;
+                // touching the next field's value: no text of its own, unless that value is a
+                // number, date or logical at its word and the two read as no one number
+                if (z == hi && at(hi + 1)) {
+                    int w0, w1;
+                    wordAt(hi + 1, w0, w1);
+                    const int hi2 = i + 2 < n ? words_[i + 2].a - 1 : size - 1;
+                    if (!typed(part(hi + 1, std::min(w1, hi2))) || kindOf(part(w0, w1)) != Kind::Text)
+                        indentTouches_[i] = true;
+                }
                 continue;
             }
             if (last) {
@@ -1598,6 +1606,13 @@ public:
         for (size_t i = 0; i < words_.size(); ++i)
             if (wordless_[i] && !untyped_[i] && (!first || wordless_[i] < first)) first = wordless_[i];
         return first;
+    }
+
+    // The columns left of the first header word where they are blank in every line, else 0.
+    int blankLead() const {
+        for (int k = 0; k < words_[0].a; ++k)
+            if (marked(k)) return 0;
+        return words_[0].a;
     }
 
     // Whether a character stands in the column of a first field without header word.
@@ -2275,6 +2290,16 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
             return r;
         }
         columns.fields(cuts, r.pos, r.len, r.structure, header.size(), o.inBlank);
+        // Written plain, a first field of width 1 without header word that is blank in every
+        // line is no part of the first named field.
+        if (asWritten && !r.pos.empty()) {
+            const int lead = written.blankLead();
+            if (lead > 0 && r.len[0] > lead) {
+                r.pos[0] += lead;
+                r.len[0] -= lead;
+                r.structure[0].length = r.len[0];
+            }
+        }
         if (reader.readFailed() || !reader.rewind()) {
             r.status = AnalysisStatus::Failed;
             r.message = 25;

@@ -702,7 +702,6 @@ const std::pair<const char*, const char*> kStillFailing[] = {
     {"dBase | plain | OEM #26", "refused"},
     {"dBase | plain | OEM #32", "refused"},
     {"dBase | plain | UTF-16 #26", "refused"},
-    {"dBase | plain | UTF-16 #40", "refused"},
 };
 
 struct Tally {

@@ -78,6 +78,10 @@ TEST(SdfAnalysis, ColumnsTypesAndWidths) {
          {{"F1", "C", 3, 0}, {"F2", "N", 3, 0}}},
         {"given widths with a one-word header", "KEY\r\n12345abc\r\n", true, false, "5 3", AnalysisStatus::Ok, {1, 6},
          {5, 3}, {{"KEY", "N", 5, 0}, {"F2", "C", 3, 0}}},
+        // written plain, a first field of width 1 without header word, blank in every line
+        {"a blank wordless first column beside logicals", " AT YR V      W  W8QWT3\r\n .T..F.   Main.T.St.   \r\n"
+         " .T..T.   x   .T.Nandu \r\n", true, false, "", AnalysisStatus::Ok, {2, 5, 8, 15, 18}, {3, 3, 7, 3, 6},
+         {{"AT", "L", 3, 0}, {"YR", "L", 3, 0}, {"V", "C", 7, 0}, {"W", "L", 3, 0}, {"W8QWT3", "C", 6, 0}}},
         // every numeric column keeps its decimals, not only the last one
         {"decimals of a column that is not the last", "PRICE    NAME\r\n   12.50 xx\r\n    3.25 yy\r\n", true, true, "",
          AnalysisStatus::Ok, {1, 10}, {8, 4}, {{"PRICE", "N", 8, 2}, {"NAME", "C", 4, 0}}},
