@@ -1517,7 +1517,7 @@ public:
                     continue;
                 }
                 crossedInto_[i + 1] = true;
-                const bool leftNumber = kindOf(part(a, z)) != Kind::Text;
+                const bool leftNumber = typed(part(a, z));  // a logical too
                 if (leftNumber) numberCrossed_[i] = true;
                 else textInto_[i + 1] = true;
                 // the value left of the cut fills its field as one run of words joined by

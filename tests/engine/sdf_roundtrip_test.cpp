@@ -698,10 +698,7 @@ constexpr int kTables = 50;
 // The default seed's files that are still refused (or read wrong) where they should read.
 const std::pair<const char*, const char*> kStillFailing[] = {
     {"dBase | plain | ANSI #1", "refused"},
-    {"dBase | plain | ANSI #49", "refused"},
-    {"dBase | plain | OEM #26", "refused"},
     {"dBase | plain | OEM #32", "refused"},
-    {"dBase | plain | UTF-16 #26", "refused"},
 };
 
 struct Tally {

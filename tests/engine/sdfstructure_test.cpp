@@ -440,6 +440,9 @@ TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefus
         {"numbers beside a field of no width, separated by a blank",
          "IF       S                 \r\n  58.41  Bonn Jose de      \r\n         Street Pot Janeiro\r\n   4.78  Bonn Pot  Jose 0  \r\n  -9.03  Rom               \r\n",
          true, {{"58.41", "Bonn Jose de"}, {"", "Street Pot Janeiro"}, {"4.78", "Bonn Pot  Jose 0"}, {"-9.03", "Rom"}}},
+        {"logicals touching text kept with leading blanks, plain",
+         "NP J_NS_LTARD   \r\n.F.  Tea Paulo  \r\n.F.Nandu Zurich 1\r\n.T.  A 3        \r\n", false,
+         {{".F.", "Tea Paulo"}, {".F.", "Nandu Zurich 1"}, {".T.", "A 3"}}},
         // ... where the number field's name is far shorter than its width
         {"numbers under a short name touching text indented by up to three blanks, plain",
          "O1T_0    ERGT1301    \r\n    15.57Bob 3       \r\n   226.02   Pot      \r\n         x Main  Jose\r\n", false,
