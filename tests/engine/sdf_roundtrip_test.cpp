@@ -697,7 +697,6 @@ constexpr int kTables = 50;
 
 // The default seed's files that are still refused (or read wrong) where they should read.
 const std::pair<const char*, const char*> kStillFailing[] = {
-    {"dBase | plain | ANSI #1", "refused"},
     {"dBase | plain | OEM #32", "refused"},
 };
 

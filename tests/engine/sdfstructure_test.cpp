@@ -443,6 +443,9 @@ TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefus
         {"logicals touching text kept with leading blanks, plain",
          "NP J_NS_LTARD   \r\n.F.  Tea Paulo  \r\n.F.Nandu Zurich 1\r\n.T.  A 3        \r\n", false,
          {{".F.", "Tea Paulo"}, {".F.", "Nandu Zurich 1"}, {".T.", "A 3"}}},
+        {"a text filling its field touching text beside texts kept with three leading blanks, plain",
+         "N      L       \r\nAb Cd 6Koeln   \r\nRom       Park \r\nUlm       St.  \r\n", false,
+         {{"Ab Cd 6", "Koeln"}, {"Rom", "Park"}, {"Ulm", "St."}}},
         // ... where the number field's name is far shorter than its width
         {"numbers under a short name touching text indented by up to three blanks, plain",
          "O1T_0    ERGT1301    \r\n    15.57Bob 3       \r\n   226.02   Pot      \r\n         x Main  Jose\r\n", false,
