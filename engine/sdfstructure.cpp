@@ -1576,7 +1576,7 @@ public:
         // word runs into
         for (size_t i = 0; i < words_.size(); ++i)
             if (indented_[i] && !numbersInto(i) && !keptBlanks(i) &&
-                (crossedInto_[i] || (!atWord_[i] && (i + 1 < words_.size() || tightIndent_[i])) || ends_[i] != -2))
+                (crossedInto_[i] || (!atWord_[i] && (i + 1 < words_.size() || tightIndent_[i])) || !endsApart(i)))
                 return false;
         for (size_t i = 0; i + 1 < words_.size(); ++i) {
             const int hi = words_[i + 1].a - 1;
@@ -1687,6 +1687,15 @@ private:
         if (ends_[k] == -2) return true;
         const int end = ends_[k];
         return held_[k] == 1 && end != words_[k].z && std::abs((at - lo) - (words_[k].z - end)) > 1;
+    }
+
+    // Whether field k's values end at different columns, or, in the last field of lines padded
+    // alike, end together before the lines' end and apart from the word: no column
+    // right-aligned to the field's end or under a right-aligned name.
+    bool endsApart(size_t k) const {
+        if (ends_[k] == -2) return true;
+        return k + 1 == words_.size() && padded() && ends_[k] >= 0 && ends_[k] < lineSize_ - 1 &&
+               ends_[k] != words_[k].z;
     }
 
     // Every value of field k starts at its word.

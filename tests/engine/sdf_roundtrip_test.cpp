@@ -695,11 +695,6 @@ int envNumber(const char* name, int fallback) {
 constexpr unsigned kSeed = 20261213;
 constexpr int kTables = 50;
 
-// The default seed's files that are still refused (or read wrong) where they should read.
-const std::pair<const char*, const char*> kStillFailing[] = {
-    {"dBase | plain | OEM #32", "refused"},
-};
-
 struct Tally {
     int right = 0, refusedRight = 0, refused = 0, wrong = 0, typed = 0, limit = 0;
     std::vector<std::string> limits;  // the files read within the limit, shown apart
@@ -799,20 +794,7 @@ TEST(SdfRoundTrip, EveryWrittenFileReadsBackInEveryWidthModeAndCharacterSet) {
     s << "\nEvery file refused or read wrong:\n";
     for (const auto& [name, verdict] : failed) s << "    {\"" << name << "\", \"" << verdict << "\"},\n";
     std::cout << s.str() << std::flush;
-    if (seed != kSeed || tables != kTables) {
-        EXPECT_EQ(failures, 0) << "files written with a header line that were refused or read wrong (seed " << seed << ")";
-        return;
-    }
-    // Of the default seed's files these are still refused or read wrong; any other file that
-    // fails is a regression, and a file of the list that reads now is taken off it, so the list
-    // only shrinks.
-    const std::map<std::string, std::string> known(std::begin(kStillFailing), std::end(kStillFailing));
-    for (const auto& [name, verdict] : failed) {
-        const auto k = known.find(name);
-        EXPECT_TRUE(k != known.end() && k->second == verdict) << name << ": " << verdict << ", not among the known";
-    }
-    for (const auto& [name, verdict] : known)
-        EXPECT_TRUE(failed.count(name)) << name << " reads right now: take it off kStillFailing";
+    EXPECT_EQ(failures, 0) << "files written with a header line that were refused or read wrong (seed " << seed << ")";
 }
 
 // The tables a user tries first: a name of two words beside a number, and a table of text,

@@ -446,6 +446,9 @@ TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefus
         {"a text filling its field touching text beside texts kept with three leading blanks, plain",
          "N      L       \r\nAb Cd 6Koeln   \r\nRom       Park \r\nUlm       St.  \r\n", false,
          {{"Ab Cd 6", "Koeln"}, {"Rom", "Park"}, {"Ulm", "St."}}},
+        {"the last field's texts ending together before the lines' end, one kept with leading blanks, plain",
+         "R         L           \r\nBad  Ems  Garcia 233  \r\nKoeln       Lane 108  \r\n", false,
+         {{"Bad  Ems", "Garcia 233"}, {"Koeln", "Lane 108"}}},
         // ... where the number field's name is far shorter than its width
         {"numbers under a short name touching text indented by up to three blanks, plain",
          "O1T_0    ERGT1301    \r\n    15.57Bob 3       \r\n   226.02   Pot      \r\n         x Main  Jose\r\n", false,
