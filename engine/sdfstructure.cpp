@@ -1345,7 +1345,13 @@ public:
 
     // One line that holds data, numbered `number`.
     void add(std::string_view line, long number) {
-        if (!fits_) return;
+        if (!fits_) {
+            // The reading is decided; a digit alone in a wordless first column still counts (a
+            // report's first column centres its name over values from the line's first column,
+            // a letter among them, but right-aligns its numbers).
+            if (!aloneFirst_ && aloneInFirstColumn(line) && line[0] >= '0' && line[0] <= '9') aloneFirst_ = number;
+            return;
+        }
         addToColumnMask(line, used_);
         const size_t n = words_.size();
         const int size = static_cast<int>(std::min<size_t>(line.size(), INT_MAX / 2));
@@ -1372,6 +1378,7 @@ public:
             if (a0 > z0) {
                 // a character alone in the line's first field
                 if (!firstColumn_) firstColumn_ = number;
+                if (!aloneFirst_) aloneFirst_ = number;
                 from = 1;
             } else {
                 const std::string_view rest = part(a0, z0), whole = part(0, z0);
@@ -1419,6 +1426,11 @@ public:
                     continue;
                 }
             }
+            // Written plain, a logical at the word is three columns wide: a character touching
+            // it within the field is a field of width 1 without header word.
+            if (!blankSeparated_ && a == lo && z >= a + 3 && at(a + 3) &&
+                (part(a, a + 2) == ".T." || part(a, a + 2) == ".F.") && !afterLogical_)
+                afterLogical_ = number;
             // text starts at its word; a value that starts elsewhere is a number or a date,
             // right-aligned
             const Kind kind = a == lo ? Kind::Text : kindOf(part(a, z));
@@ -1600,11 +1612,26 @@ public:
     // The first line whose column of a field without header word (written plain, width 1)
     // holds a character, where the rest fits the reading; 0 where there is none.
     long wordless() const {
+        // A character alone in the column of a first field without header word shows that
+        // field whatever else the lines show: no report writes a value there alone, under a
+        // blank, beside its column (a column of row numbers is refused so too).
+        if (aloneFirst_ && (!fits_ || !laterFit())) return aloneFirst_;
         if (!fits_ || !laterFit()) return 0;
         long first = firstColumn_;
+        if (afterLogical_ && (!first || afterLogical_ < first)) first = afterLogical_;
         for (size_t i = 0; i < words_.size(); ++i)
             if (wordless_[i] && !untyped_[i] && (!first || wordless_[i] < first)) first = wordless_[i];
         return first;
+    }
+
+    // Written plain under a header line that starts with a lone blank: whether the line's first
+    // column holds a character and the rest of the first field's columns are blank.
+    bool aloneInFirstColumn(std::string_view line) const {
+        if (blankSeparated_ || words_.empty() || words_[0].a != 1 || line.empty() || line[0] == ' ') return false;
+        const size_t hi0 = words_.size() > 1 ? static_cast<size_t>(words_[1].a - 1) : line.size() - 1;
+        for (size_t k = 1; k <= hi0 && k < line.size(); ++k)
+            if (line[k] != ' ') return false;
+        return true;
     }
 
     // The columns left of the first header word where they are blank in every line, else 0.
@@ -1615,7 +1642,7 @@ public:
     }
 
     // Whether a character stands in the column of a first field without header word.
-    bool firstColumn() const { return firstColumn_ != 0; }
+    bool firstColumn() const { return firstColumn_ != 0 || aloneFirst_ != 0; }
 
     // The column each field from the second starts at.
     std::vector<int> cuts() const {
@@ -1718,6 +1745,8 @@ private:
     bool deepAlone_ = false;         // a text indented by three blanks or more, the next field empty
     bool textCrossed_ = false;       // a word of text runs on into text over a cut
     long firstColumn_ = 0;           // the first line with a character in a wordless first column
+    long afterLogical_ = 0;          // the first line with a character touching a logical in its field
+    long aloneFirst_ = 0;            // the first line with a character alone in a wordless first column
     int lastEnd_ = -1;               // where the last field's values that start after its word end
     std::vector<bool> beforeLast_;   // by field: a value ends one column before the field's last
     std::vector<bool> besideEmpty_;  // by field: ... or two, a field of no width written after it
