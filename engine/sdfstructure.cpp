@@ -1704,16 +1704,14 @@ private:
     // Whether field k's indented text is a table's text kept with its leading blanks, as this
     // layout writes it: lines all as long as the header line, every such text one to three
     // columns after the word, all at one column, touching nothing after them, their ends
-    // different (a lone one neither ending with the word nor centred on it), and no character
+    // different (a lone one may as well be a report's value), and no character
     // after a number, date or logical in the field's last column (a field of width 1 without
     // header word). A report centres or right-aligns such a column,
     // or drifts it by bytes, ending its lines at different columns.
     bool keptBlanks(size_t k) const {
         const int lo = words_[k].a, at = indentAt_[k];
         if (!padded() || indentTouches_[k] || wordless_[k] || at < lo + 1 || at > lo + 3) return false;
-        if (ends_[k] == -2) return true;
-        const int end = ends_[k];
-        return held_[k] == 1 && end != words_[k].z && std::abs((at - lo) - (words_[k].z - end)) > 1;
+        return ends_[k] == -2;
     }
 
     // Whether field k's values end at different columns, or, in the last field of lines padded
