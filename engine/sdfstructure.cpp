@@ -1326,6 +1326,7 @@ public:
         aloneAt_.assign(n, false);
         groupsCut_.assign(n, 0);
         indentAt_.assign(n, -1);
+        textCrossAt_.assign(n, false);
         besideEmpty_.assign(n, false);
         indentTouches_.assign(n, false);
         touched_.assign(n, false);
@@ -1564,7 +1565,7 @@ public:
                 wordAt(hi, w0, w1);
                 const bool oneValue = kindOf(part(w0, w1)) != Kind::Text;
                 if (kindOf(part(std::max(w0, a), hi)) == Kind::Text && kindOf(part(hi + 1, w1)) == Kind::Text)
-                    textCrossed_ = true;
+                    textCrossed_ = textCrossAt_[i] = true;
                 else
                     touched_[i] = true;
                 if (oneValue && leftWords && la > lo && !at(lo - 1))
@@ -1607,7 +1608,19 @@ public:
     // are as well a word wider than its field, as reports padded by bytes write a text whose
     // letters take several (columns drifting one per such letter): no sign of this layout by
     // themselves, so a reading that keeps every value whole is read before this one.
-    bool textCrossed() const { return textCrossed_; }
+    bool textCrossed() const { return textCrossed_ && !textCrossesFit(); }
+
+    // Whether each cut a word of text runs on over into text lies between two columns as this
+    // layout writes them: lines all as long as the header line, the text on both sides all at
+    // its word, the left one ending at different columns, the right one at its word untouched
+    // in some line. A report padded by bytes ends its lines apart; one that centres its values
+    // starts them apart.
+    bool textCrossesFit() const {
+        if (!padded()) return false;
+        for (size_t i = 0; i + 1 < words_.size(); ++i)
+            if (textCrossAt_[i] && !(atWordAll(i) && atWordAll(i + 1) && aloneAt_[i + 1] && ends_[i] == -2)) return false;
+        return true;
+    }
 
     // The first line whose column of a field without header word (written plain, width 1)
     // holds a character, where the rest fits the reading; 0 where there is none.
@@ -1766,6 +1779,7 @@ private:
     std::vector<bool> aloneAt_;        // by field: a value starts at its word, nothing touching it
     std::vector<long> groupsCut_;      // by field: the first line with digit groups parted at the cut after it
     std::vector<bool> touched_;        // by field: a number touches a value over the cut after it
+    std::vector<bool> textCrossAt_;    // by field: a word of text runs on into text over the cut after it
     std::vector<int> indentAt_;        // by field: the column its indented text starts at; -2 where
                                        // they differ
     std::vector<bool> indentTouches_;  // by field: an indented text touches the next field's value

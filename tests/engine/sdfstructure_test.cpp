@@ -369,6 +369,9 @@ TEST(SdfAnalysis, FilesWrittenWithTheirHeaderLineReadBackAsWritten) {
          "product      qty\nDesk Lamp 40 291\nMug           12\nDesk Lamp 40 447\nLamp           7\nDesk Lamp 40 919\n",
          false,
          {{"Desk Lamp 40", "291"}, {"Mug", "12"}, {"Desk Lamp 40", "447"}, {"Lamp", "7"}, {"Desk Lamp 40", "919"}}},
+        // NAME C(8), CITY C(8): a text filling its field touching the next field's text
+        {"a text filling its field touching text at the next word, plain",
+         "NAME    CITY    \r\nMain StrBay Road\r\nOak     Bonn    \r\n", false, {{"Main Str", "Bay Road"}, {"Oak", "Bonn"}}},
         // LO N(3), Z N(1), written plain from a CSV file: numbers touch numbers
         {"numbers touching numbers under two words, plain", "A    LO Z\r\nBay  6396\r\nRio    93\r\nUlm   825\r\n",
          false, {{"Bay", "639", "6"}, {"Rio", "9", "3"}, {"Ulm", "82", "5"}}},
