@@ -1326,6 +1326,8 @@ public:
         aloneAt_.assign(n, false);
         groupsCut_.assign(n, 0);
         indentAt_.assign(n, -1);
+        loneLetter_.assign(n, 0);
+        untypedOther_.assign(n, false);
         textCrossAt_.assign(n, false);
         besideEmpty_.assign(n, false);
         indentTouches_.assign(n, false);
@@ -1415,6 +1417,7 @@ public:
                     }
                 }
             }
+            bool lone = false;  // a letter alone there, touching the next field's text
             // ... and a letter alone in that column, the field before empty in the line and a
             // number, date or logical of the next field at its word right after it, is no value
             // of a field of numbers, dates or logicals either
@@ -1426,6 +1429,10 @@ public:
                     if (!wordless_[i]) wordless_[i] = number;
                     continue;
                 }
+                // touching text: so too where the field's other values are all numbers, dates or
+                // logicals (checked in wordless())
+                if (!loneLetter_[i]) loneLetter_[i] = number;
+                lone = true;
             }
             // Written plain, a logical at the word is three columns wide: a character touching
             // it within the field is a field of width 1 without header word.
@@ -1442,7 +1449,10 @@ public:
             if (part(a, z).find(' ') != std::string_view::npos) spaced_[i] = true;
             if (a == lo && !at(lo - 1)) aloneAt_[i] = true;
             if (z == hi && !at(hi + 1)) aloneEnd_[i] = true;
-            if (kindOf(part(a, z)) == Kind::Text && part(a, z) != ".T." && part(a, z) != ".F.") untyped_[i] = true;
+            if (kindOf(part(a, z)) == Kind::Text && part(a, z) != ".T." && part(a, z) != ".F.") {
+                untyped_[i] = true;
+                if (!lone) untypedOther_[i] = true;
+            }
             // a text of a table kept with leading blanks (a dBase field's value is written
             // as it stands) lies indented among the field's text at its word; in the last
             // field every text may be so, as nothing lies right of it
@@ -1633,6 +1643,9 @@ public:
         long first = firstColumn_;
         if (afterLogical_ && (!first || afterLogical_ < first)) first = afterLogical_;
         for (size_t i = 0; i < words_.size(); ++i)
+            if (loneLetter_[i] && held_[i] > 1 && !untypedOther_[i] && (!first || loneLetter_[i] < first))
+                first = loneLetter_[i];
+        for (size_t i = 0; i < words_.size(); ++i)
             if (wordless_[i] && !untyped_[i] && (!first || wordless_[i] < first)) first = wordless_[i];
         return first;
     }
@@ -1780,6 +1793,9 @@ private:
     std::vector<long> groupsCut_;      // by field: the first line with digit groups parted at the cut after it
     std::vector<bool> touched_;        // by field: a number touches a value over the cut after it
     std::vector<bool> textCrossAt_;    // by field: a word of text runs on into text over the cut after it
+    std::vector<long> loneLetter_;     // by field: the first line with a letter alone in its last
+                                       // column touching the next field's text
+    std::vector<bool> untypedOther_;   // by field: some other value is text
     std::vector<int> indentAt_;        // by field: the column its indented text starts at; -2 where
                                        // they differ
     std::vector<bool> indentTouches_;  // by field: an indented text touches the next field's value

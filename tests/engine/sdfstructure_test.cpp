@@ -464,6 +464,8 @@ TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefus
         {"digits touching a logical within its field, two fields without header word",
          "VW   WW OL2Q8JG2_          J384H8 PO4L6CBZ2 \r\n.T.1   4Bad 44               9195504.09.1954\r\n.T.7  -4Mug                      716.10.1966\r\n.T.1   8Jose Pot Lamp          88808.05.2021\r\n.T.6   1 Zoe                  855525.02.1973\r\n.T.0   1Rio                     7807.06.2016\r\n.T.1   8 Asa                42224625.08.1961\r\n.T.0  -4 Oystein             -711526.03.1988\r\n.F.6   9 Rio Janeiro Street  4783716.01.1960\r\n.T.9   7 x Desk             41692804.01.1974\r\n",
          false, {}, 2},
+        {"a letter after an empty number field, touching text",
+         "AMT      CITY \r\n        xRom  \r\n    1.50 Bonn \r\n   22.25 Ulm  \r\n", false, {}, 2},
         {"a letter after an empty number field, touching a date",
          "PCVV_ E_0J1_KV   BK  K         \r\n   961 -54557.162   t24.02.2019\r\n    17      0.781  6s27.03.2005\r\n", false,
          {}, 2},
