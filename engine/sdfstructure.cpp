@@ -1372,6 +1372,7 @@ public:
         // named field's value where it stands apart from a number, date or logical there, or
         // touches one it does not form one value with ("1.F.").
         int from = 0;
+        if (!at(0) && at(1)) atOne_ = true;
         if (!blankSeparated_ && words_[0].a == 1 && at(0)) {
             const int hi0 = n > 1 ? words_[1].a - 1 : size - 1;
             int z0 = std::min(hi0, size - 1);
@@ -1379,9 +1380,13 @@ public:
             int a0 = 1;
             while (a0 <= z0 && !at(a0)) ++a0;
             if (a0 > z0) {
-                // a character alone in the line's first field
-                if (!firstColumn_) firstColumn_ = number;
-                if (!aloneFirst_) aloneFirst_ = number;
+                // a character alone in the line's first field (a letter: where some line shows
+                // the field's value at its word, as a report that centres its first name over
+                // values from the line's first column does not)
+                const bool digit = line[0] >= '0' && line[0] <= '9';
+                if (digit && !firstColumn_) firstColumn_ = number;
+                if (!digit && !letterFirst_) letterFirst_ = number;
+                if (digit && !aloneFirst_) aloneFirst_ = number;
                 from = 1;
             } else {
                 const std::string_view rest = part(a0, z0), whole = part(0, z0);
@@ -1641,6 +1646,7 @@ public:
         if (aloneFirst_ && (!fits_ || !laterFit())) return aloneFirst_;
         if (!fits_ || !laterFit()) return 0;
         long first = firstColumn_;
+        if (letterFirst_ && atOne_ && (!first || letterFirst_ < first)) first = letterFirst_;
         if (afterLogical_ && (!first || afterLogical_ < first)) first = afterLogical_;
         for (size_t i = 0; i < words_.size(); ++i)
             if (loneLetter_[i] && held_[i] > 1 && !untypedOther_[i] && (!first || loneLetter_[i] < first))
@@ -1668,7 +1674,7 @@ public:
     }
 
     // Whether a character stands in the column of a first field without header word.
-    bool firstColumn() const { return firstColumn_ != 0 || aloneFirst_ != 0; }
+    bool firstColumn() const { return firstColumn_ != 0 || aloneFirst_ != 0 || letterFirst_ != 0; }
 
     // The column each field from the second starts at.
     std::vector<int> cuts() const {
@@ -1771,6 +1777,8 @@ private:
     long firstColumn_ = 0;           // the first line with a character in a wordless first column
     long afterLogical_ = 0;          // the first line with a character touching a logical in its field
     long aloneFirst_ = 0;            // the first line with a character alone in a wordless first column
+    long letterFirst_ = 0;           // ... with a letter alone there
+    bool atOne_ = false;             // a line with its first column blank and its second not
     int lastEnd_ = -1;               // where the last field's values that start after its word end
     std::vector<bool> beforeLast_;   // by field: a value ends one column before the field's last
     std::vector<bool> besideEmpty_;  // by field: ... or two, a field of no width written after it
