@@ -1633,16 +1633,17 @@ public:
     bool textCrossesFit() const {
         if (!padded()) return false;
         for (size_t i = 0; i + 1 < words_.size(); ++i)
-            if (textCrossAt_[i] && !(atWordAll(i) && atWordAll(i + 1) && aloneAt_[i + 1] && ends_[i] == -2)) return false;
+            if (textCrossAt_[i] && !(atWordAll(i) && atWordAll(i + 1) && aloneAt_[i + 1] && ends_[i] == -2))
+                return false;
         return true;
     }
 
     // The first line whose column of a field without header word (written plain, width 1)
     // holds a character, where the rest fits the reading; 0 where there is none.
     long wordless() const {
-        // A character alone in the column of a first field without header word shows that
-        // field whatever else the lines show: no report writes a value there alone, under a
-        // blank, beside its column (a column of row numbers is refused so too).
+        // A digit alone in the column of a first field without header word shows that field
+        // whatever else the lines show: no report writes a number there alone, under a blank,
+        // beside its column (a column of row numbers is refused so too).
         if (aloneFirst_ && (!fits_ || !laterFit())) return aloneFirst_;
         if (!fits_ || !laterFit()) return 0;
         long first = firstColumn_;
@@ -1687,12 +1688,12 @@ private:
     // Whether the only words run into field i are numbers of a column before that all ends at
     // the cut, its name one blank before field i's (no column of a field of width 1 without
     // header word between) or its values numbers, dates or logicals with nothing apart in such a
-    // column, nor in one after field i: written plain, a number field's values touch the next field's text, kept with a
-    // leading blank or not, and the indented text beside them is its own.
+    // column, nor in one after field i: written plain, a number field's values touch the next
+    // field's text, kept with a leading blank or not, and the indented text beside them is its own.
     bool numbersInto(size_t i) const {
         return i > 0 && crossedInto_[i] && !textInto_[i] && ends_[i - 1] == words_[i].a - 1 &&
-               (words_[i - 1].z >= words_[i].a - 2 || (!untyped_[i - 1] && !wordless_[i - 1] && !wordless_[i])) && atWord_[i] &&
-               ends_[i] == -2;
+               (words_[i - 1].z >= words_[i].a - 2 || (!untyped_[i - 1] && !wordless_[i - 1] && !wordless_[i])) &&
+               atWord_[i] && ends_[i] == -2;
     }
 
     // What the lines decide only as a whole: numbers over a cut, digit groups parted at one, text
@@ -1736,10 +1737,10 @@ private:
     // Whether field k's indented text is a table's text kept with its leading blanks, as this
     // layout writes it: lines all as long as the header line, every such text one to three
     // columns after the word, all at one column, touching nothing after them, their ends
-    // different (a lone one may as well be a report's value), and no character
-    // after a number, date or logical in the field's last column (a field of width 1 without
-    // header word). A report centres or right-aligns such a column,
-    // or drifts it by bytes, ending its lines at different columns.
+    // different (a lone one may as well be a report's value), and no character after a number,
+    // date or logical in the field's last column (a field of width 1 without header word). A
+    // report centres or right-aligns such a column, or drifts it by bytes, ending its lines at
+    // different columns.
     bool keptBlanks(size_t k) const {
         const int lo = words_[k].a, at = indentAt_[k];
         if (!padded() || indentTouches_[k] || wordless_[k] || at < lo + 1 || at > lo + 3) return false;

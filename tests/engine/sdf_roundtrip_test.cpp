@@ -556,7 +556,7 @@ Outcome roundTrip(const Case& c, const Table& t, const fs::path& dir) {
     // A field of width 1 in plain mode, not the last, has no header word: the lines that hold
     // a character in its column.
     std::set<long> wordless;
-    bool afterText = true;  // in each such line, after a text reaching its last column or the one before
+    bool inLimit = true;  // in each such line, the lines cannot tell the character apart (see Limit)
     std::vector<const Written*> expected;
     const std::vector<std::string> written = linesOf(sdf, c.charset);
     // whether the line's second character (after a first field of width 1) is no blank
@@ -585,10 +585,9 @@ Outcome roundTrip(const Case& c, const Table& t, const fs::path& dir) {
                     // a first field's character touching the text after it is as well that
                     // text's first letter, as a report's first column under a centred name
                     const bool firstBeforeText = i == 0 && fields.size() > 1 && fields[1].type == 'C' && secondTaken(r);
-                    afterText = afterText && (firstBeforeText ||
-                                              (i > 0 && ((fields[i - 1].type == 'C' &&
-                                                          characters(fields[i - 1].values[r]) >= fields[i - 1].width - 1) ||
-                                                         digitAfterNumber)));
+                    const bool afterText = i > 0 && fields[i - 1].type == 'C' &&
+                                           characters(fields[i - 1].values[r]) >= fields[i - 1].width - 1;
+                    inLimit = inLimit && (firstBeforeText || afterText || digitAfterNumber);
                 }
             continue;
         }
@@ -607,7 +606,7 @@ Outcome roundTrip(const Case& c, const Table& t, const fs::path& dir) {
             std::string layout;
             for (const Written& f : fields)
                 layout += " " + (f.word.empty() ? std::string("-") : f.word) + ":" + f.type + std::to_string(f.width);
-            return fail(afterText ? Verdict::Limit : Verdict::Wrong,
+            return fail(inLimit ? Verdict::Limit : Verdict::Wrong,
                         "read with success, though a field without header word holds a character in line " +
                             std::to_string(*wordless.begin()) + " (fields" + layout + ")");
         }
