@@ -77,9 +77,11 @@ void holdStopSignals();
 // programs it starts get the default action back. For the start of main().
 void surviveBrokenPipes();
 // A write past the file size limit (`ulimit -f`) fails with EFBIG instead of ending the process
-// by SIGXFSZ halfway through an output, a picture written in place or a settings file, so the
-// run is taken back and told as after any failed write. A handler, not SIG_IGN, so the programs
-// it starts get the default action back. For the start of main().
+// by SIGXFSZ halfway through an output, so the run is taken back and told as after any failed
+// write. The writers the libraries share hold the signal off themselves (win::HoldFileSizeSignal,
+// so a picture or settings file is kept in any program); this covers the rest, the tables'
+// writes. A handler, not SIG_IGN, so the programs it starts get the default action back. For the
+// start of main().
 void surviveFileSizeLimit();
 // The signal that asked the program to end, 0 while none came.
 int stopSignal();

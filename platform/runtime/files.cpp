@@ -68,6 +68,7 @@ int openFile(const std::string& name, int flags) {
 
 bool writeAll(int fd, const char* data, size_t size, size_t& written) {
     written = 0;
+    const win::HoldFileSizeSignal held;
     while (written < size) {
         ssize_t n = ::write(fd, data + written, size - written);
         if (n < 0) {

@@ -1,6 +1,7 @@
 #include "platform/win/filehandle.h"
 
 #include "platform/win/filelock.h"
+#include "platform/win/plainfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -261,6 +262,7 @@ bool WriteFile(FileHandle h, const void* data, size_t count, size_t* written) {
         return false;
     const char* p = static_cast<const char*>(data);
     size_t done = 0;
+    const HoldFileSizeSignal held;
     while (done < count) {
         ssize_t n = ::write(h, p + done, count - done);
         if (n < 0) {

@@ -1,6 +1,8 @@
 #include "platform/win/plainfile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <linux/magic.h>
 #include <linux/openat2.h>
 #include <sys/statfs.h>
@@ -65,7 +67,43 @@ int makeBeside(const fs::path& target, mode_t mode, std::string* made) {
     return -1;
 }
 
+sigset_t fileSizeSignal() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGXFSZ);
+    return set;
+}
+
+bool fileSizeSignalPending() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    return ::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
+}
+
 }  // namespace
+
+HoldFileSizeSignal::HoldFileSizeSignal() {
+    const int saved = errno;
+    const sigset_t only = fileSizeSignal();
+    ::pthread_sigmask(SIG_BLOCK, &only, &mask_);
+    // Looked at once held: one pending now is the caller's (his mask held it), not the write's.
+    pendingBefore_ = fileSizeSignalPending();
+    errno = saved;
+}
+
+HoldFileSizeSignal::~HoldFileSizeSignal() {
+    const int saved = errno;
+    if (!pendingBefore_ && fileSizeSignalPending()) {
+        // Raised by a write here: taken off, so the caller's mask, put back below, lets nothing
+        // through that he never caused.
+        const sigset_t only = fileSizeSignal();
+        const struct timespec now {};
+        while (::sigtimedwait(&only, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+    errno = saved;
+}
 
 int openPlainFile(const std::string& path, uint64_t* size) {
     // What the name leads to is looked at before it is opened, so that no device is opened at
@@ -377,6 +415,7 @@ bool replaceFileWith(const std::string& path, const std::string& bytes, std::str
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return failWith(error, "cannot replace " + path + ": " + std::strerror(errno), errno);
     const fs::path t(target);
+    const HoldFileSizeSignal held;
     // A file that replaces another is private until it takes the old one's permissions.
     std::string temp;
     const int fd = makeBeside(t, exists ? 0600 : 0666, &temp);
@@ -416,6 +455,7 @@ bool replaceFileWith(const std::string& path, const std::string& bytes, std::str
 }
 
 bool writeInPlace(int fd, const std::string& bytes, const std::string& old) {
+    const HoldFileSizeSignal held;
     auto put = [fd](const std::string& text) {
         for (size_t done = 0; done < text.size();) {
             const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
@@ -493,6 +533,7 @@ int unnamedTempFile() {
 }  // namespace
 
 bool writeOverKeeping(int fd, const std::string& bytes, uint64_t oldSize) {
+    const HoldFileSizeSignal held;
     // Only the bytes the new ones go over are kept to be put back: the rest of a longer old
     // file stays where it is until the new bytes are written, and only then is it cut off.
     const uint64_t over = std::min<uint64_t>(oldSize, bytes.size());

@@ -7,11 +7,32 @@
 // name without waiting, takes only a regular file, and reads no more than the size it had when
 // it was opened; a writer replaces only a regular file, and the file keeps what the user gave
 // it: its permissions, its owner and group, the link that points at it.
+#include <signal.h>
+
 #include <atomic>
 #include <cstdint>
 #include <string>
 
 namespace win {
+
+// A write past the process's file size limit (`ulimit -f`) raises SIGXFSZ, whose default action
+// ends the process in the middle of the write: a file written where it lies is left half
+// overwritten, one made beside it to replace it is left behind. Every writer of files here and
+// in the runtime holds the signal off its thread while it writes (one of these for the time
+// of the write), so the write fails with EFBIG and the writer puts back what it changed,
+// whatever the calling program does with the signal. At its end the thread's signal mask is
+// as it was; a SIGXFSZ raised meanwhile is discarded, one pending before stays pending.
+class HoldFileSizeSignal {
+public:
+    HoldFileSizeSignal();
+    ~HoldFileSizeSignal();
+    HoldFileSizeSignal(const HoldFileSizeSignal&) = delete;
+    HoldFileSizeSignal& operator=(const HoldFileSizeSignal&) = delete;
+
+private:
+    sigset_t mask_;
+    bool pendingBefore_ = false;
+};
 
 // Opens `path` for reading where it leads to a regular file (symbolic links followed): anything
 // else is refused as a missing file is, and opening it never waits. The descriptor (close-on-

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <fcntl.h>
 #include <grp.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -381,5 +383,105 @@ TEST(ExportedFiles, WhereTheFolderTakesNoNewFileTheFileIsWrittenWhereItLies) {
                 << "a file was left beside it";
             ASSERT_EQ(::chmod(sub.c_str(), 0755), 0);
         });
+    }
+}
+
+namespace {
+
+bool sameSignals(const sigset_t& a, const sigset_t& b) {
+    for (int s = 1; s < SIGRTMAX; ++s)
+        if (sigismember(&a, s) != sigismember(&b, s)) return false;
+    return true;
+}
+
+}  // namespace
+
+// An export past the process's file size limit (`ulimit -f`) by a program that leaves SIGXFSZ
+// at its default action (no handler, as a program on the libraries has): the process is not
+// ended, the exports that have a result return FALSE with EFBIG, and the old picture keeps
+// every byte with nothing left beside it, whether the folder takes a new file (the picture is
+// replaced) or not (it is written where it lies; as root the export runs as user nobody in
+// root's folder). The caller's signal mask is as it was, a SIGXFSZ he holds pending stays
+// pending, and none the export raised is left behind.
+TEST(ExportedFiles, AnExportPastTheFileSizeLimitFailsAndKeepsTheOldPicture) {
+    const bool root = ::geteuid() == 0;
+    const uid_t nobody = 65534;
+    const struct {
+        const char* what;
+        bool takesNewFiles;
+    } folders[] = {{"a folder that takes new files", true}, {"a folder that takes no new file", false}};
+    enum class Caller { Default, Holding, HoldingOnePending };
+    const struct {
+        const char* what;
+        Caller caller;
+    } callers[] = {
+        {"the signal at its default", Caller::Default},
+        {"the signal held by the caller", Caller::Holding},
+        {"the signal held by the caller, one pending", Caller::HoldingOnePending},
+    };
+    QImage oldPicture(30, 30, QImage::Format_RGB32);
+    oldPicture.fill(qRgb(0, 160, 0));
+    const std::string old = encodeBmp(oldPicture);
+    constexpr rlim_t kLimit = 64;  // less than any of the new pictures and the old one
+    ASSERT_GT(old.size(), kLimit);
+    Sources sources;
+    for (const auto& folder : folders) {
+        for (const auto& caller : callers) {
+            SCOPED_TRACE(std::string(folder.what) + ", " + caller.what);
+            sources.inFoldersOfTheirOwn("export-fsize", [&](const Export& e, const fs::path& sub) {
+                const fs::path file = sub / e.name;
+                mirvano_test::writeAll(file, old);
+                if (!folder.takesNewFiles) {
+                    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+                    ASSERT_EQ(::chmod(sub.c_str(), root ? 0755 : 0555), 0);
+                }
+                const pid_t pid = ::fork();
+                ASSERT_GE(pid, 0);
+                if (pid == 0) {
+                    if (!folder.takesNewFiles && root &&
+                        (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+                        ::_exit(20);
+                    // Nothing the child prints may pass the limit in a file the test's output goes to.
+                    const int quiet = ::open("/dev/null", O_WRONLY);
+                    ::dup2(quiet, 1);
+                    ::dup2(quiet, 2);
+                    std::signal(SIGXFSZ, SIG_DFL);
+                    sigset_t fileSize;
+                    sigemptyset(&fileSize);
+                    sigaddset(&fileSize, SIGXFSZ);
+                    ::pthread_sigmask(caller.caller == Caller::Default ? SIG_UNBLOCK : SIG_BLOCK, &fileSize, nullptr);
+                    if (caller.caller == Caller::HoldingOnePending) ::raise(SIGXFSZ);
+                    const struct rlimit limit {kLimit, kLimit};
+                    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(21);
+                    sigset_t before, after, pending;
+                    ::pthread_sigmask(SIG_BLOCK, nullptr, &before);
+                    errno = 0;
+                    const Told told = e.write(file.string());
+                    const int why = errno;
+                    ::pthread_sigmask(SIG_BLOCK, nullptr, &after);
+                    sigemptyset(&pending);
+                    ::sigpending(&pending);
+                    if (!sameSignals(before, after)) ::_exit(12);
+                    if ((sigismember(&pending, SIGXFSZ) == 1) != (caller.caller == Caller::HoldingOnePending)) ::_exit(13);
+                    if (told == kSilent) ::_exit(2);
+                    ::_exit(*told ? 1 : why == EFBIG ? 0 : 11);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+                ASSERT_EQ(::chmod(sub.c_str(), 0755), 0);
+                ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+                const int code = WEXITSTATUS(status);
+                ASSERT_LT(code, 20) << "no unprivileged user, or no file size limit (" << code << ")";
+                EXPECT_NE(code, 1) << "told written";
+                EXPECT_NE(code, 11) << "FALSE without EFBIG";
+                EXPECT_NE(code, 12) << "the caller's signal mask was changed";
+                EXPECT_NE(code, 13) << (caller.caller == Caller::HoldingOnePending
+                                            ? "the caller's pending SIGXFSZ was taken"
+                                            : "the export's SIGXFSZ was left pending");
+                EXPECT_TRUE(mirvano_test::readAll(file) == old) << "the old picture was overwritten";
+                EXPECT_EQ(std::distance(fs::directory_iterator(sub), fs::directory_iterator()), 1)
+                    << "a file was left beside it";
+            });
+        }
     }
 }
