@@ -2,15 +2,29 @@
 
 #include "platform/win/profile.h"
 
-std::string GETINISTRING(const std::string& cSection, const std::string& cKey, const std::string& cIniFile,
-                         size_t /*nSize*/) {
-    std::string value;
-    win::GetPrivateProfileString(cSection, cKey, value, cIniFile);
+namespace {
+std::string trimmed(const std::string& value) {
     size_t b = value.find_first_not_of(' ');
     if (b == std::string::npos)
         return {};
     size_t e = value.find_last_not_of(' ');
     return value.substr(b, e - b + 1);
+}
+}  // namespace
+
+std::string GETINISTRING(const std::string& cSection, const std::string& cKey, const std::string& cIniFile,
+                         size_t /*nSize*/) {
+    std::string value;
+    win::GetPrivateProfileString(cSection, cKey, value, cIniFile);
+    return trimmed(value);
+}
+
+IniFileCopy::IniFileCopy(const std::string& cIniFile) : text_(cIniFile) {}
+
+std::string IniFileCopy::GETINISTRING(const std::string& cSection, const std::string& cKey) const {
+    std::string value;
+    text_.get(cSection, cKey, value);
+    return trimmed(value);
 }
 
 bool WRITEINISTRING(const std::string& cSection, const std::string& cKey, const std::string& cValue,

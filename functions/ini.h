@@ -13,6 +13,18 @@
 std::string GETINISTRING(const std::string& cSection, const std::string& cKey, const std::string& cIniFile,
                          size_t nSize = 256);
 
+// A settings file read once (win::ProfileText), for a load that reads every key of the record:
+// each value is found as GETINISTRING finds it, blanks removed at both ends, where GETINISTRING
+// reads and decodes the whole file again for each. The file as it was when it was read.
+class IniFileCopy {
+public:
+    explicit IniFileCopy(const std::string& cIniFile);
+    std::string GETINISTRING(const std::string& cSection, const std::string& cKey) const;
+
+private:
+    win::ProfileText text_;
+};
+
 // Writes one value, creating the file, section or key as needed; a new section starts after an
 // empty line when the file has sections already. TRUE when the value was written; FALSE, the
 // file as it was, where it could not be (a file the user may not write among the reasons).

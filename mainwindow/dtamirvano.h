@@ -18,6 +18,8 @@
 #include "ui/globals.h"
 #include "ui/shellcontent.h"
 
+class IniFileCopy;
+
 namespace db {
 class DBSERVER;
 }
@@ -325,9 +327,13 @@ private:
     // sight and within reach whatever the view shows.
     void placeView(gui::CONTROL* view);
     // What a settings load sets after the language and the identification check, read
-    // from `file` ("" gives every setting its default). A value of a keyword key that holds
-    // none of its keywords takes the default and is reported; returns how many there were.
-    int applySettings(const std::string& file);
+    // from `settings`, the copy of `file` ("" gives every setting its default). A value of a
+    // keyword key that holds none of its keywords takes the default and is reported; returns
+    // how many there were.
+    int applySettings(const std::string& file, const IniFileCopy& settings);
+    // Why a save of the settings into `file` failed (errno `why`), in the words of the window's
+    // language; `atExit` for the exit's save of the program INI.
+    std::string unsavedSettings(const std::string& file, int why, bool atExit) const;
     // The settings record as the settings writer stores it, key by key in writing order.
     std::vector<std::pair<std::string, std::string>> settingsEntries() const;
     // The settings record when the program INI was to be kept, to tell a change by.

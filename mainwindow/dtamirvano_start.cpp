@@ -558,7 +558,10 @@ DTAMIRVANO& DTAMIRVANO::BUTLOADCMDINIPAR(const std::string& file) {
         name = isFile(file) ? file : std::string();
         nameGiven = true;
     }
-    auto value = [&name](const char* key) { return name.empty() ? std::string() : GETINISTRING("Config", key, name); };
+    // The file is read and decoded once for the whole record: read key by key, a settings file
+    // of megabytes in code page 1252 would be decoded anew for each of its keys.
+    const IniFileCopy settings(name);
+    auto value = [&](const char* key) { return name.empty() ? std::string() : settings.GETINISTRING("Config", key); };
 
     const std::string language = lowerText(value("Language"));
     if (language.find("deutsch") != std::string::npos)
@@ -583,14 +586,14 @@ DTAMIRVANO& DTAMIRVANO::BUTLOADCMDINIPAR(const std::string& file) {
         cCmdConfig.clear();
         return *this;
     }
-    gUnknownValues = applySettings(name);
+    gUnknownValues = applySettings(name, settings);
     // Settings loaded from a file are the session's: the exit keeps them.
     lKeepProgramIni = false;
     return *this;
 }
 
-int DTAMIRVANO::applySettings(const std::string& name) {
-    auto value = [&name](const char* key) { return name.empty() ? std::string() : GETINISTRING("Config", key, name); };
+int DTAMIRVANO::applySettings(const std::string& name, const IniFileCopy& settings) {
+    auto value = [&](const char* key) { return name.empty() ? std::string() : settings.GETINISTRING("Config", key); };
     // The member a keyword key selects; a value that holds none of the keywords takes the
     // default as well, but the user learns of it: a misspelt word would otherwise convert
     // with an option nobody chose.
@@ -752,6 +755,28 @@ std::vector<std::pair<std::string, std::string>> DTAMIRVANO::settingsEntries() c
     return entries;
 }
 
+std::string DTAMIRVANO::unsavedSettings(const std::string& file, int why, bool atExit) const {
+    // The reason comes first and the file's name after it, so that the status bar of a window
+    // of the default width shows the reason however long the name.
+    switch (win::lastProfileWriteFault()) {
+    case win::ProfileWriteFault::TooLarge:
+        // Only where the limit of a settings file refused the text: a file-size limit of the
+        // process (ulimit -f) gives EFBIG as well, and is the system's reason.
+        return rt::StrTran(message(152), "$", file);
+    case win::ProfileWriteFault::WriteProtected:
+        return rt::StrTran(message(158), "$", file);
+    case win::ProfileWriteFault::System:
+        // What stands under the name is no file to save into: named as a load names it.
+        if (why == EISDIR) return rt::StrTran(message(155), "$", file);
+        if (why == ENODEV) return rt::StrTran(message(163), "$", file);
+        if (why != 0) return fillIn(message(159), {file, std::strerror(why)});
+        break;
+    default:
+        break;
+    }
+    return rt::StrTran(message(atExit ? 146 : 36), "$", file);
+}
+
 DTAMIRVANO& DTAMIRVANO::BUTSAVECMDINIPAR(const std::string& file) {
     std::string name;
     if (file.empty()) {
@@ -802,10 +827,8 @@ DTAMIRVANO& DTAMIRVANO::BUTSAVECMDINIPAR(const std::string& file) {
     // leaves the file with the one's settings or the other's, never a mixture.
     errno = 0;
     if (!WRITEINISTRINGS("Config", entries, name)) {
-        // The settings did not reach the file: say so rather than lose them silently, and say
-        // why where the file would outgrow what a settings file may hold (no read takes it).
-        const int number = errno == EFBIG ? 152 : file.empty() ? 36 : 146;
-        tell(rt::StrTran(message(number), "$", name), true);
+        // The settings did not reach the file: say so rather than lose them silently, and why.
+        tell(unsavedSettings(name, errno, !file.empty()), true);
         return *this;
     }
     // The status bar shows one text: every key left out is in it. Its text begins with the

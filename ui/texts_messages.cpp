@@ -330,10 +330,10 @@ constexpr MessageText kMessages[] = {
           "Werte für sich hält: Zeile(n) $",
      "The columns of the SDF file cannot be separated: the lines leave no reading in which each field keeps its "
      "values apart: line(s) $"},
-    {152, "Die Einstellungen konnten nicht in $ gesichert werden: die Datei würde größer als 16 MiB, mehr als eine "
-          "Konfigurationsdatei fassen kann",
-     "The settings could not be saved in $: the file would become larger than 16 MiB, more than a configuration file "
-     "may hold"},
+    {152, "Die Einstellungen wurden nicht gesichert: die Datei würde größer als 16 MiB, mehr als eine "
+          "Konfigurationsdatei fassen kann ($)",
+     "The settings were not saved: the file would become larger than 16 MiB, more than a configuration file may "
+     "hold ($)"},
     {153, "$1: nicht gesichert, der Wert enthält einen Zeilenumbruch, den keine Zeile der Datei aufnehmen kann ($2 "
           "behält den alten Wert; alle anderen Einstellungen sind gesichert)",
      "$1: not saved, the value holds a line break, which no line of the file can hold ($2 keeps the old value; every "
@@ -346,6 +346,9 @@ constexpr MessageText kMessages[] = {
     {156, "Die Konfigurationsdatei $ ist größer als 16 MiB, mehr als eine Konfigurationsdatei fassen kann",
      "The configuration file $ is larger than 16 MiB, more than a configuration file may hold"},
     {157, "Die Konfigurationsdatei $1 kann nicht gelesen werden: $2", "The configuration file $1 cannot be read: $2"},
+    {158, "Die Einstellungen wurden nicht gesichert: die Datei ist schreibgeschützt ($)",
+     "The settings were not saved: the file is write-protected ($)"},
+    {159, "Die Einstellungen wurden nicht gesichert: $2 ($1)", "The settings were not saved: $2 ($1)"},
     {160, "$1 weitere Eingabedatei wurde nicht geschrieben: ein Ausgabename ohne Platzhalter nimmt nur die erste "
           "Eingabedatei auf, $2",
      "$1 further input file was not written: an output name without wildcards takes only the first input file, $2"},

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string_view>
 
@@ -54,13 +55,104 @@ bool sameName(std::string_view a, std::string_view b) {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-bool isUtf8(std::string_view text) {
-    // Most lines are ASCII, which is UTF-8 as it stands; only a line with other bytes is checked
-    // by the converter.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return true;
-    std::string check;
-    return ConvertMultiByte(CP_UTF8, CP_UTF8, text, check) && check == text;
+// The number of bytes at the start of [p, p + n) that are ASCII, eight at a time.
+size_t asciiRun(const unsigned char* p, size_t n) {
+    size_t i = 0;
+    uint64_t word;
+    while (i + 8 <= n && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0))
+        i += 8;
+    while (i < n && p[i] < 0x80)
+        ++i;
+    return i;
+}
+
+// Where the first sequence that is not well-formed UTF-8 (an overlong form, a surrogate,
+// anything past U+10FFFF, a byte no character begins with, a sequence cut off) begins in
+// `text`, as the converter takes it; the text's size where it is UTF-8 throughout. Checked where
+// it lies, without a converted copy.
+size_t utf8End(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    for (size_t i = 0;;) {
+        if ((i += asciiRun(p + i, n - i)) == n)
+            return n;
+        const unsigned char c = p[i];
+        size_t need;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            need = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            need = 2;
+            lo = c == 0xE0 ? 0xA0 : 0x80;
+            hi = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            need = 3;
+            lo = c == 0xF0 ? 0x90 : 0x80;
+            hi = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return i;
+        }
+        if (n - i <= need)
+            return i;
+        for (size_t k = 1; k <= need; ++k) {
+            if (p[i + k] < lo || p[i + k] > hi)
+                return i;
+            lo = 0x80;
+            hi = 0xBF;
+        }
+        i += need + 1;
+    }
+}
+
+bool isUtf8(std::string_view text) { return utf8End(text) == text.size(); }
+
+// The UTF-8 of each byte of code page 1252 (at most three bytes: "€" is E2 82 AC), as the
+// converter gives it, made once.
+struct Utf8Of1252 {
+    char bytes[256][3];
+    unsigned char length[256];
+};
+
+const Utf8Of1252& utf8Of1252() {
+    static const Utf8Of1252 table = [] {
+        Utf8Of1252 t{};
+        std::string utf8;
+        for (int b = 0; b < 256; ++b) {
+            ConvertMultiByte(1252, CP_UTF8, std::string(1, static_cast<char>(b)), utf8);
+            t.length[b] = static_cast<unsigned char>(std::min<size_t>(utf8.size(), 3));
+            std::memcpy(t.bytes[b], utf8.data(), t.length[b]);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Appends `text`, read as code page 1252, to `out` in UTF-8. The size is counted first, so that
+// a file of megabytes takes its room once and no more; runs of ASCII go over as they are.
+void append1252(std::string_view text, std::string& out) {
+    const Utf8Of1252& t = utf8Of1252();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t size = 0;
+    for (size_t i = 0; i < n;) {
+        const size_t run = asciiRun(p + i, n - i);
+        size += run;
+        if ((i += run) < n)
+            size += t.length[p[i++]];
+    }
+    const size_t at = out.size();
+    out.resize(at + size);
+    char* d = out.data() + at;
+    for (size_t i = 0; i < n;) {
+        const size_t run = asciiRun(p + i, n - i);
+        std::memcpy(d, p + i, run);
+        d += run;
+        if ((i += run) < n) {
+            const unsigned char b = p[i++];
+            std::memcpy(d, t.bytes[b], t.length[b]);
+            d += t.length[b];
+        }
+    }
 }
 
 // One line of a settings file in UTF-8: as it is where it is UTF-8, else read as code page 1252
@@ -70,32 +162,39 @@ bool isUtf8(std::string_view text) {
 std::string_view lineUtf8(std::string_view line, std::string& scratch) {
     if (isUtf8(line))
         return line;
-    ConvertMultiByte(1252, CP_UTF8, line, scratch);
+    scratch.clear();
+    append1252(line, scratch);
     return scratch;
 }
 
-// Hands each line of `text` with its line end as found to `visit`, until `visit` returns false;
-// the first line begins after a byte-order mark. Defined below.
-template <class Visit>
-void eachLine(std::string_view text, Visit&& visit);
-
-// The file's text in UTF-8. Each line is read in the encoding it is valid in: a line that is
-// UTF-8 as UTF-8, any other as code page 1252 (lineUtf8). A file mixes them where an ANSI
-// editor added a line to a UTF-8 file, or an earlier build stored a name in 1252: each line then
-// means what its author wrote. A byte-order mark before the text stays where it is.
-std::string utf8Text(std::string content) {
-    const size_t lead = std::string_view(content).substr(0, kBom.size()) == kBom ? kBom.size() : 0;
-    if (isUtf8(std::string_view(content).substr(lead)))
-        return content;
-    std::string text = content.substr(0, lead);
-    text.reserve(content.size() + content.size() / 8);
-    std::string scratch;
-    eachLine(content, [&](std::string_view line, std::string_view end) {
-        text.append(lineUtf8(line, scratch));
-        text.append(end);
-        return true;
-    });
-    return text;
+// Appends `lines` (whole lines, the last one may lack its line end) to `text` in UTF-8. Each
+// line is read in the encoding it is valid in: a line that is UTF-8 as UTF-8, any other as code
+// page 1252 (as lineUtf8 reads it). A file mixes them where an ANSI editor added a line to a
+// UTF-8 file, or an earlier build stored a name in 1252: each line then means what its author
+// wrote.
+//
+// Only the lines that are not UTF-8 are looked for and converted: the text is checked once, with
+// no walk of its lines. It is UTF-8 up to the first sequence that is not, so every line before
+// that one goes over as it is; no UTF-8 sequence holds a line end, so a sequence a line end cuts
+// off is cut off in its own line.
+void appendUtf8Lines(std::string_view lines, std::string& text) {
+    auto lineEnd = [](char c) { return c == '\r' || c == '\n'; };
+    for (size_t at = 0; at < lines.size();) {
+        const size_t bad = at + utf8End(lines.substr(at));
+        if (bad == lines.size()) {
+            text.append(lines.substr(at));
+            return;
+        }
+        size_t begin = bad;
+        while (begin > at && !lineEnd(lines[begin - 1]))
+            --begin;
+        size_t end = bad;
+        while (end < lines.size() && !lineEnd(lines[end]))
+            ++end;
+        text.append(lines.substr(at, begin - at));
+        append1252(lines.substr(begin, end - begin), text);
+        at = end;
+    }
 }
 
 // What a line of the file is: a section's header with its name, a key with its name and value,
@@ -206,8 +305,69 @@ bool readAll(int fd, std::string& content) {
     }
 }
 
-// Reads the whole file as UTF-8 text (utf8Text); false when it exists but cannot be read or is
-// too large to be an INI file. A missing file is empty.
+// Reads all of `fd` as readAll does, into the UTF-8 text of its lines (appendUtf8Lines), a piece
+// at a time: the file's bytes and its text are never held both, and each byte is touched once,
+// so that a file of megabytes in code page 1252 costs little more than one in UTF-8. A
+// byte-order mark before the text stays where it is; the first line begins after it.
+bool readAllUtf8(int fd, std::string& text) {
+    text.clear();
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (static_cast<uint64_t>(st.st_size) > kMaxProfileBytes) {
+        errno = EFBIG;
+        return false;
+    }
+    // Room for the lines of 1252 to grow as they become UTF-8; what is not written is not used.
+    text.reserve(static_cast<size_t>(st.st_size) + static_cast<size_t>(st.st_size) / 8);
+    bool atStart = true;
+    auto take = [&](std::string_view lines) {
+        if (atStart && lines.substr(0, kBom.size()) == kBom) {
+            text.append(kBom);
+            lines.remove_prefix(kBom.size());
+        }
+        atStart = false;
+        appendUtf8Lines(lines, text);
+    };
+    std::string pending;  // what follows the last line end read so far
+    char buf[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            text.clear();
+            return false;
+        }
+        if (n == 0)
+            break;
+        at += n;
+        if (static_cast<uint64_t>(at) > kMaxProfileBytes) {
+            text.clear();
+            errno = EFBIG;
+            return false;
+        }
+        const std::string_view piece(buf, static_cast<size_t>(n));
+        const size_t last = piece.find_last_of("\r\n");
+        if (last == std::string_view::npos) {
+            pending.append(piece);
+            continue;
+        }
+        if (pending.empty()) {
+            take(piece.substr(0, last + 1));
+        } else {
+            pending.append(piece.substr(0, last + 1));
+            take(pending);
+        }
+        pending.assign(piece.substr(last + 1));
+    }
+    if (!pending.empty())
+        take(pending);
+    return true;
+}
+
+// Reads the whole file as UTF-8 text (readAllUtf8); false when it exists but cannot be read or
+// is too large to be an INI file. A missing file is empty.
 bool readFile(const std::string& fileName, std::string& content, bool& exists) {
     content.clear();
     exists = false;
@@ -215,23 +375,22 @@ bool readFile(const std::string& fileName, std::string& content, bool& exists) {
     if (fd < 0)
         return errno == ENOENT;
     exists = true;
-    const bool ok = readAll(fd, content);
+    const bool ok = readAllUtf8(fd, content);
     ::close(fd);
-    if (ok)
-        content = utf8Text(std::move(content));
     return ok;
 }
 
-// Reads the file, lets `edit` make its new text from the old (false: nothing is written, errno
-// as `edit` left it) and puts the result in its place, all under an advisory lock (flock) of
-// the file, so that two processes saving at once never mix their writes and each keeps what the
-// other wrote before it: the lock is taken before the file is read and held until the new file
-// is in place. A saver that waited for the lock finds the name leading to the file the other
-// saver put in place, and takes that file's lock in turn. A file the user may not write, or
-// whose mode gives no one the right to write it, is not written (false, errno EACCES, its bytes
-// kept), though the folder would let a new file be renamed over it; one he may write where no
-// new file can take its place is written where it lies (writeInPlace). A missing file is made,
-// empty, to be locked.
+// Reads the file, lets `edit` make its new text from the old (false: nothing is written, the
+// text would be larger than an INI file may be) and puts the result in its place, all under an
+// advisory lock (flock) of the file, so that two processes saving at once never mix their
+// writes and each keeps what the other wrote before it: the lock is taken before the file is
+// read and held until the new file is in place. A saver that waited for the lock finds the name
+// leading to the file the other saver put in place, and takes that file's lock in turn. A file
+// the user may not write, or whose mode gives no one the right to write it, is not written
+// (false, errno EACCES, its bytes kept), though the folder would let a new file be renamed over
+// it; one he may write where no new file can take its place is written where it lies
+// (writeInPlace). A missing file is made, empty, to be locked, and taken away again where the
+// write fails.
 std::atomic<int64_t> lockPatienceMs{10000};
 
 std::chrono::milliseconds lockPatience() { return std::chrono::milliseconds(lockPatienceMs.load()); }
@@ -240,7 +399,18 @@ std::chrono::milliseconds lockPatience() { return std::chrono::milliseconds(lock
 // thread.
 thread_local std::optional<std::chrono::steady_clock::time_point> sharedGiveUp;
 
+// Why this thread's last write failed, beside errno (lastProfileWriteFault).
+thread_local ProfileWriteFault lastWriteFault = ProfileWriteFault::None;
+
+// Whether `target`, which open(2) refused for writing with `why`, is a file there that the
+// user may not write: write-protected, rather than a folder on its way he may not search.
+bool refusedAsWriteProtected(const std::string& target, int why) {
+    struct stat st;
+    return (why == EACCES || why == EPERM) && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool updateFile(const std::string& fileName, const std::function<bool(const std::string&, std::string&)>& edit) {
+    lastWriteFault = ProfileWriteFault::System;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         // Replace the file a symbolic link points to, not the link; one another user planted in
         // a shared folder is not followed, nor written through.
@@ -260,8 +430,13 @@ bool updateFile(const std::string& fileName, const std::function<bool(const std:
             if (fd < 0 && errno == EEXIST)
                 continue;
         }
-        if (fd < 0)
+        if (fd < 0) {
+            const int why = errno;
+            if (refusedAsWriteProtected(target, why))
+                lastWriteFault = ProfileWriteFault::WriteProtected;
+            errno = why;
             return false;
+        }
         // Another copy of the program holds the lock for a moment; a process that keeps it (a
         // hung program, a tool that locked the file and stopped) must not keep this one from
         // ending: after its patience the save fails as a file that cannot be written does.
@@ -275,7 +450,11 @@ bool updateFile(const std::string& fileName, const std::function<bool(const std:
         }
         struct stat held, named;
         if (locked != 0 || ::fstat(fd, &held) != 0) {
+            const int why = errno;
+            if (locked != 0)
+                lastWriteFault = ProfileWriteFault::Locked;
             ::close(fd);
+            errno = why;
             return false;
         }
         if (::stat(target.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
@@ -286,13 +465,24 @@ bool updateFile(const std::string& fileName, const std::function<bool(const std:
         }
         // A file whose mode gives nobody the right to write it (0444) is kept as it is, also
         // for the superuser, whom the mode does not bind: its owner froze the settings in it.
-        if ((held.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        // A file this write made is no such file, whatever mode the umask gave it (0222 takes
+        // every write bit): it is written, or taken away again below.
+        if (!created && (held.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
             ::close(fd);
+            lastWriteFault = ProfileWriteFault::WriteProtected;
             errno = EACCES;
             return false;
         }
         std::string old, content;
-        bool ok = readAll(fd, old) && edit(old, content);
+        bool ok = readAll(fd, old);
+        // Too large to be an INI file, as read or as the edit would make it: the file's size
+        // refused it, not the system.
+        if (!ok && errno == EFBIG)
+            lastWriteFault = ProfileWriteFault::TooLarge;
+        if (ok && !edit(old, content)) {
+            ok = false;
+            lastWriteFault = ProfileWriteFault::TooLarge;
+        }
         if (ok) {
             ok = replaceFileWith(target, content);
             // The folder takes no file beside this one, or will not let it be renamed over (a
@@ -304,6 +494,8 @@ bool updateFile(const std::string& fileName, const std::function<bool(const std:
         if (!ok && created)
             ::unlink(target.c_str());
         ::close(fd);
+        if (ok)
+            lastWriteFault = ProfileWriteFault::None;
         errno = why;
         return ok;
     }
@@ -483,13 +675,11 @@ int profileReadFault(const std::string& fileName) {
     return fault;
 }
 
-bool GetPrivateProfileString(const std::string& section, const std::string& key, std::string& value,
-                             const std::string& fileName) {
+namespace {
+
+// The value of `key` in `section` of the INI text `content` (UTF-8), as GetPrivateProfileString.
+bool findValue(std::string_view content, const std::string& section, const std::string& key, std::string& value) {
     value.clear();
-    std::string content;
-    bool exists;
-    if (!readFile(fileName, content, exists) || !exists)
-        return false;
     const std::string_view s = trim(section), k = trim(key);
     bool inSection = false, found = false;
     eachLine(content, [&](std::string_view text, std::string_view) {
@@ -508,6 +698,30 @@ bool GetPrivateProfileString(const std::string& section, const std::string& key,
         return true;
     });
     return found;
+}
+
+}  // namespace
+
+bool GetPrivateProfileString(const std::string& section, const std::string& key, std::string& value,
+                             const std::string& fileName) {
+    value.clear();
+    std::string content;
+    bool exists;
+    if (!readFile(fileName, content, exists) || !exists)
+        return false;
+    return findValue(content, section, key, value);
+}
+
+ProfileText::ProfileText(const std::string& fileName) {
+    if (fileName.empty())
+        return;
+    bool exists;
+    if (!readFile(fileName, text_, exists) || !exists)
+        text_.clear();
+}
+
+bool ProfileText::get(const std::string& section, const std::string& key, std::string& value) const {
+    return findValue(text_, section, key, value);
 }
 
 std::vector<std::string> GetPrivateProfileSectionNames(const std::string& fileName) {
@@ -534,14 +748,18 @@ bool WritePrivateProfileStrings(const std::string& section,
                                 const std::vector<std::pair<std::string, std::string>>& entries,
                                 const std::string& fileName) {
     for (const auto& [key, value] : entries)
-        if (!storable(section, key, value))
+        if (!storable(section, key, value)) {
+            lastWriteFault = ProfileWriteFault::NotStorable;
             return false;
+        }
     return updateFile(fileName, [&](const std::string& content, std::string& text) {
         // Written in UTF-8 whole: a line the file held in code page 1252 is written as the
         // letters it was read as, so that no file holds text of both.
         return withKeys(content, trim(section), entries, text);
     });
 }
+
+ProfileWriteFault lastProfileWriteFault() { return lastWriteFault; }
 
 std::chrono::milliseconds setProfileLockPatience(std::chrono::milliseconds patience) {
     return std::chrono::milliseconds(lockPatienceMs.exchange(patience.count()));

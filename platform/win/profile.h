@@ -43,6 +43,20 @@ int profileReadFault(const std::string& fileName);
 bool GetPrivateProfileString(const std::string& section, const std::string& key, std::string& value,
                              const std::string& fileName);
 
+// A file's INI text read once, for many values read together (a settings load reads every key
+// of the record): each value is found in the copy, which was read and decoded once, where each
+// GetPrivateProfileString reads and decodes the whole file again. The file as it was when the
+// copy was made; a file that cannot be read (as for GetPrivateProfileString) holds no values.
+class ProfileText {
+public:
+    explicit ProfileText(const std::string& fileName);
+    // As GetPrivateProfileString, from the copy.
+    bool get(const std::string& section, const std::string& key, std::string& value) const;
+
+private:
+    std::string text_;
+};
+
 // The names of the file's sections in file order; empty when the file is missing.
 std::vector<std::string> GetPrivateProfileSectionNames(const std::string& fileName);
 
@@ -55,8 +69,10 @@ std::vector<std::string> GetPrivateProfileSectionNames(const std::string& fileNa
 // user may not write it or its mode lets nobody write it (0444, also for the superuser; errno
 // EACCES), or the new file cannot be made, or it would be larger than kMaxProfileBytes (errno
 // EFBIG), or when a name or the value cannot be stored in a line (profileValueFault, "]" in
-// the section, "=" in the key, an empty section or key). The write takes memory for the old
-// text and the new one, no table of the lines.
+// the section, "=" in the key, an empty section or key). A file the write makes is no file its
+// owner froze, whatever mode the umask gives it (0666 less the umask: 0444 under 0222): it is
+// written, or removed again where the write fails, never left empty. The write takes memory for
+// the old text and the new one, no table of the lines.
 bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                const std::string& fileName);
 // Sets every key of `entries` in `section` as WritePrivateProfileString sets one, the file
@@ -64,6 +80,16 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
 // one of them cannot be stored.
 bool WritePrivateProfileStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries,
                                 const std::string& fileName);
+
+// Why this thread's last write (WritePrivateProfileString(s)) failed, beside errno: the file
+// would pass kMaxProfileBytes, or is larger already (TooLarge, errno EFBIG; a file-size limit of
+// the process, `ulimit -f`, gives EFBIG too, but as a System fault), an existing file the write
+// may not change (WriteProtected: no write bit in its mode, or one the user may not write;
+// errno EACCES or EPERM), another process kept its lock past the patience (Locked), a name or
+// value no line can hold (NotStorable), else the system's reason in errno (System). None after
+// a write that succeeded.
+enum class ProfileWriteFault { None, TooLarge, WriteProtected, Locked, NotStorable, System };
+ProfileWriteFault lastProfileWriteFault();
 
 // How long a write waits for the lock of a file another process holds before it fails as a
 // file that cannot be written does (another copy of the program saving holds it a moment; a

@@ -374,6 +374,7 @@ TEST_F(IniTest, AFileInCodePage1252IsReadAsItAndWrittenAnewInUtf8) {
         SCOPED_TRACE(c.what);
         put(c.before);
         EXPECT_EQ(GETINISTRING("Config", "Filter", path()), c.filter);
+        EXPECT_EQ(IniFileCopy(path()).GETINISTRING("Config", "Filter"), c.filter);
         ASSERT_TRUE(WRITEINISTRING("Config", "B", "2", path()));
         EXPECT_EQ(bytes(), c.after);
         EXPECT_EQ(GETINISTRING("Config", "Filter", path()), c.filter);
@@ -403,6 +404,7 @@ TEST_F(IniTest, AFileLargerThanAnIniFileIsNeitherReadNorWritten) {
     const uintmax_t size = fs::file_size(path());
     fs::resize_file(path(), win::kMaxProfileBytes + 1);
     EXPECT_EQ(GETINISTRING("Config", "ProgIdent", path()), "");
+    EXPECT_EQ(IniFileCopy(path()).GETINISTRING("Config", "ProgIdent"), "");
     EXPECT_TRUE(win::GetPrivateProfileSectionNames(path()).empty());
     EXPECT_FALSE(WRITEINISTRING("Config", "B", "3", path()));
     EXPECT_EQ(fs::file_size(path()), win::kMaxProfileBytes + 1);
@@ -530,6 +532,64 @@ TEST_F(IniTest, APipeOrADeviceIsNeitherReadNorWritten) {
         EXPECT_TRUE(::lstat(path(c.node).c_str(), &st) == 0 && (st.st_mode & S_IFMT) == c.kind) << "it is no longer what it was";
         for (const auto& e : fs::directory_iterator(dir_))
             EXPECT_EQ(e.path().filename().string().find(".ini."), std::string::npos) << "left: " << e.path();
+    }
+}
+
+// A copy of the file (a settings load reads every key from one) holds the values as the file
+// held them when it was read, blanks at both ends removed as GETINISTRING removes them, while
+// GETINISTRING reads the file as it stands at each call.
+TEST_F(IniTest, ACopyOfTheFileHoldsItsValuesAsTheyWereWhenItWasRead) {
+    put("[Other]\r\nA=other\r\n[Config]\r\nA=  M\xFCller  \r\nB=2\r\n");
+    const IniFileCopy copy(path());
+    put("[Config]\r\nA=new\r\n");
+    EXPECT_EQ(copy.GETINISTRING("Config", "A"), "Müller");
+    EXPECT_EQ(copy.GETINISTRING("config", "b"), "2");
+    EXPECT_EQ(copy.GETINISTRING("Config", "C"), "");
+    EXPECT_EQ(GETINISTRING("Config", "A", path()), "new");
+    EXPECT_EQ(IniFileCopy(path("missing.ini")).GETINISTRING("Config", "A"), "");
+    EXPECT_EQ(IniFileCopy("").GETINISTRING("Config", "A"), "");
+}
+
+// Under a umask that takes every write bit (0222) a new file is made without them. A file the
+// write itself made is no file its owner froze: it is written, with the mode the umask gives
+// (0444), or removed again where the write fails (a value past the size limit), never left
+// empty; the next write finds a file without write bits and keeps it as it is. As this user and
+// as an unprivileged one, whom the mode binds from the start (the superuser only where none can
+// be taken).
+TEST_F(IniTest, AFileTheWriteMakesUnderAUmaskWithoutWriteBitsIsWrittenOrTakenAway) {
+    const uid_t nobody = 65534;
+    if (::geteuid() == 0) ASSERT_EQ(::chown(dir_.c_str(), nobody, nobody), 0);
+    for (const bool unprivileged : {false, true}) {
+        SCOPED_TRACE(unprivileged ? "an unprivileged user" : "this user");
+        fs::remove(path());
+        fs::remove(path("big.ini"));
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (unprivileged && ::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+                ::_exit(8);
+            ::umask(0222);
+            int fails = 0;
+            if (!WRITEINISTRINGS("Config", {{"A", "1"}, {"B", "2"}}, path())) fails |= 1;
+            if (WRITEINISTRING("Config", "A", "3", path()) ||
+                win::lastProfileWriteFault() != win::ProfileWriteFault::WriteProtected)
+                fails |= 2;
+            if (WRITEINISTRING("Config", "A", std::string(win::kMaxProfileBytes, 'x'), path("big.ini")) ||
+                win::lastProfileWriteFault() != win::ProfileWriteFault::TooLarge)
+                fails |= 4;
+            ::_exit(fails);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the new file not written, 2: written again, 4: the failed write "
+                                             "not told by its size, 8: no unprivileged user";
+        EXPECT_EQ(bytes(), "[Config]\r\nA=1\r\nB=2\r\n");
+        struct stat st {};
+        ASSERT_EQ(::stat(path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0444u);
+        EXPECT_FALSE(fs::exists(path("big.ini"))) << "the file the failed write made was left";
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "a temporary file left";
     }
 }
 

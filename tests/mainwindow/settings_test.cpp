@@ -2,6 +2,7 @@
 // writes, how values are recognised, what a rejected file does, and what survives a save.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,9 @@
 #include <QTest>
 #include <sys/file.h>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -573,6 +576,8 @@ TEST(Settings, AValueThatHoldsNoneOfItsKeywordsIsTold) {
 // Ends the program as the close box does; what it wrote to standard error.
 std::string exitsSaying(Program& p) {
     const std::filesystem::path caught = mirvano_test::temp_dir("stderr") / "stderr";
+    // A folder made under a umask without write bits (a test of one) takes the file all the same.
+    std::filesystem::permissions(caught.parent_path(), std::filesystem::perms::owner_all);
     std::fflush(stderr);
     const int saved = ::dup(2);
     const int file = ::open(caught.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -590,10 +595,11 @@ std::string exitsSaying(Program& p) {
 
 // Settings frozen by their mode (0444, files the user may not write) are not written, though
 // their folder would take a new file renamed over them: a settings file saved from the form
-// keeps its bytes and the status bar says it could not be written (message 36), and the
-// program INI keeps its bytes at exit and a warning on standard error says the settings were
-// not saved. The mode decides, so the superuser, whom the system lets write them, keeps them
-// too; ctest runs this once more as an unprivileged user (SettingsAsAnOrdinaryUser).
+// keeps its bytes and the status bar says the settings were not saved, the file being
+// write-protected, in German as in English; the program INI keeps its bytes at exit and a
+// warning on standard error says the same. The mode decides, so the superuser, whom the
+// system lets write them, keeps them too; ctest runs this once more as an unprivileged user
+// (SettingsAsAnOrdinaryUser).
 TEST(Settings, AWriteProtectedSettingsFileOrIniIsNotWrittenAndTheUserIsTold) {
     Program p("frozen");
     const std::string frozen = "[Config]\r\nProgIdent=mirvano\r\nLanguage=english\r\nFileFormatIn=csv\r\n";
@@ -608,11 +614,17 @@ TEST(Settings, AWriteProtectedSettingsFileOrIniIsNotWrittenAndTheUserIsTold) {
 
     auto previous = ui::setSettingsDialogChooser([&](const ui::SettingsDialogRequest&) { return (p.dir / "frozen.mcf").string(); });
     click(p.form->OCCBUTSAVECMDINIPAR);
+    EXPECT_EQ(p.shell->STATUSBAR()->ERRORTEXT(),
+              "The settings were not saved: the file is write-protected (" + (p.dir / "frozen.mcf").string() + ")");
+    ui::gbSprache = ui::kGerman;
+    click(p.form->OCCBUTSAVECMDINIPAR);
+    ui::gbSprache = ui::kEnglish;
     ui::setSettingsDialogChooser(previous);
-    EXPECT_EQ(p.shell->STATUSBAR()->ERRORTEXT(), "Error when creating the file " + (p.dir / "frozen.mcf").string());
+    EXPECT_EQ(p.shell->STATUSBAR()->ERRORTEXT(), "Die Einstellungen wurden nicht gesichert: die Datei ist schreibgesch\xC3\xBCtzt (" +
+                                                     (p.dir / "frozen.mcf").string() + ")");
     EXPECT_EQ(apptest::readFile(p.dir / "frozen.mcf"), frozen);
 
-    EXPECT_EQ(exitsSaying(p), "warning: The settings could not be saved in " + p.ini() + "\n");
+    EXPECT_EQ(exitsSaying(p), "warning: The settings were not saved: the file is write-protected (" + p.ini() + ")\n");
     EXPECT_EQ(apptest::readFile(p.ini()), frozen);
     for (const auto& e : std::filesystem::directory_iterator(p.dir))
         EXPECT_EQ(e.path().filename().string().find("MIRVANO.INI."), std::string::npos) << e.path();
@@ -917,8 +929,9 @@ TEST(Settings, ARefusedSettingsFileIsNamedWithWhy) {
 }
 
 // A save that would make the settings file larger than a read takes (16 MiB) is refused, the
-// file as it was, and named with why: "Save configuration" in the status bar, the exit's save
-// of the program INI on standard error.
+// file as it was, and named with why: "Save configuration" in the status bar, the reason
+// first, so that a window of the default size shows it before the file's long name, and the
+// exit's save of the program INI on standard error.
 TEST(Settings, ASaveThatWouldPassTheSizeLimitIsRefusedAndTold) {
     Program p("settings-limit");
     p.start();
@@ -930,18 +943,107 @@ TEST(Settings, ASaveThatWouldPassTheSizeLimitIsRefusedAndTold) {
     auto previous = ui::setSettingsDialogChooser([&](const ui::SettingsDialogRequest&) { return job; });
     click(p.form->OCCBUTSAVECMDINIPAR);
     ui::setSettingsDialogChooser(previous);
-    EXPECT_EQ(p.shell->STATUSBAR()->ERRORTEXT(), "The settings could not be saved in " + job +
-                                                     ": the file would become larger than 16 MiB, more than a "
-                                                     "configuration file may hold");
+    EXPECT_EQ(p.shell->STATUSBAR()->ERRORTEXT(), "The settings were not saved: the file would become larger than 16 "
+                                                 "MiB, more than a configuration file may hold (" + job + ")");
+    ASSERT_EQ(p.shell->SIZE().WIDTH(), 768);
+    const std::string visible = visibleStatusText(p);
+    EXPECT_NE(visible.find("larger than 16 MiB"), std::string::npos) << visible;
     EXPECT_TRUE(apptest::readFile(job) == full) << "the settings file changed";
 
     // The program INI so full that the window's place, written first, does not fit either.
     while (full.size() + 10 < win::kMaxProfileBytes) full += ";\r\n";
     writeFile(p.ini(), full);
-    EXPECT_EQ(exitsSaying(p), "warning: The settings could not be saved in " + p.ini() +
-                                  ": the file would become larger than 16 MiB, more than a configuration file may "
-                                  "hold\n");
+    EXPECT_EQ(exitsSaying(p), "warning: The settings were not saved: the file would become larger than 16 MiB, more "
+                              "than a configuration file may hold (" + p.ini() + ")\n");
     EXPECT_TRUE(apptest::readFile(p.ini()) == full) << "the program INI changed";
+}
+
+// A save that a file-size limit of the process (ulimit -f) stops, the settings file of 600 KB,
+// is no save past the 16 MiB a settings file may hold: "Save configuration" and the exit tell
+// it with the system's reason, in German as in English, as a full disk is told, and the files
+// are as they were.
+TEST(Settings, ASaveStoppedByAFileSizeLimitIsToldWithTheSystemsReason) {
+    Program p("settings-fsize");
+    p.start();
+    showForm(p);
+    std::string big = "[Config]\r\nProgIdent=mirvano\r\nLanguage=english\r\n";
+    while (big.size() < 600'000) big += ";" + std::string(77, '-') + "\r\n";
+    const std::string job = (p.dir / "big.mcf").string();
+    writeFile(job, big);
+    writeFile(p.ini(), big);
+    // As the program's start makes it: the write fails with EFBIG rather than ending the process.
+    struct sigaction ignore {}, oldAction {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &oldAction);
+    struct rlimit oldLimit {};
+    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
+    struct rlimit limit = oldLimit;
+    limit.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+    const std::string reason = std::strerror(EFBIG);
+    auto previous = ui::setSettingsDialogChooser([&](const ui::SettingsDialogRequest&) { return job; });
+    click(p.form->OCCBUTSAVECMDINIPAR);
+    EXPECT_EQ(p.shell->STATUSBAR()->ERRORTEXT(), "The settings were not saved: " + reason + " (" + job + ")");
+    ui::gbSprache = ui::kGerman;
+    click(p.form->OCCBUTSAVECMDINIPAR);
+    ui::gbSprache = ui::kEnglish;
+    ui::setSettingsDialogChooser(previous);
+    EXPECT_EQ(p.shell->STATUSBAR()->ERRORTEXT(), "Die Einstellungen wurden nicht gesichert: " + reason + " (" + job + ")");
+    const std::string said = exitsSaying(p);
+
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    ::sigaction(SIGXFSZ, &oldAction, nullptr);
+    EXPECT_EQ(said, "warning: The settings were not saved: " + reason + " (" + p.ini() + ")\n");
+    EXPECT_TRUE(apptest::readFile(job) == big) << "the settings file changed";
+    EXPECT_TRUE(apptest::readFile(p.ini()) == big) << "the program INI changed";
+    for (const auto& e : std::filesystem::directory_iterator(p.dir))
+        EXPECT_TRUE(e.path().filename() == "big.mcf" || e.path().filename() == "MIRVANO.INI") << e.path();
+}
+
+// Under a umask that takes every write bit (0222) each new file is made without them. A settings
+// file that "Save configuration" makes is no file its owner froze: it is written whole, with the
+// mode the umask gives (0444). So is the program INI the first exit makes for the window's
+// place; the settings written after it find a file without write bits, which they keep as any
+// frozen file, and the exit says so; a later save into the new settings file is refused the
+// same way. No file is left empty. ctest runs this once more as an unprivileged user.
+TEST(Settings, AWriteProtectedFileMadeUnderAUmaskIsWrittenFirstThenKeptAsFrozen) {
+    Program p("umask");
+    p.start();
+    showForm(p);
+    std::filesystem::remove(p.ini());
+    const mode_t oldMask = ::umask(0222);
+    const std::string job = (p.dir / "new.mcf").string();
+    auto previous = ui::setSettingsDialogChooser([&](const ui::SettingsDialogRequest&) { return job; });
+    click(p.form->OCCBUTSAVECMDINIPAR);
+    const std::string firstSave = p.shell->STATUSBAR()->ERRORTEXT();
+    const std::string saved = apptest::readFile(job);
+    click(p.form->OCCBUTSAVECMDINIPAR);
+    const std::string secondSave = p.shell->STATUSBAR()->ERRORTEXT();
+    ui::setSettingsDialogChooser(previous);
+    const std::string said = exitsSaying(p);
+    ::umask(oldMask);
+
+    EXPECT_EQ(firstSave, "");
+    std::vector<std::string> keys;
+    for (const auto& e : iniEntries(job)) keys.push_back(e.first);
+    std::vector<std::string> expected = ui::settingsKeys();
+    std::sort(keys.begin(), keys.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(entry(iniEntries(job), "ConfigFile"), job);
+    struct stat st {};
+    ASSERT_EQ(::stat(job.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(secondSave, "The settings were not saved: the file is write-protected (" + job + ")");
+    EXPECT_EQ(apptest::readFile(job), saved);
+
+    ASSERT_EQ(::stat(p.ini().c_str(), &st), 0) << "no program INI was made";
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    const auto ini = iniEntries(p.ini());
+    ASSERT_EQ(ini.size(), 1u) << apptest::readFile(p.ini());
+    EXPECT_EQ(ini[0].first, "Fenster");
+    EXPECT_EQ(said, "warning: The settings were not saved: the file is write-protected (" + p.ini() + ")\n");
 }
 
 }  // namespace

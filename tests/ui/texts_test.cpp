@@ -136,6 +136,7 @@ TEST(MessageTable, EveryNumberInUseHasItsTextInBothLanguages) {
     for (int n = 4; n <= 56; ++n) used.insert(n);
     used.insert({148, 149});  // settings a save leaves out, with the reason
     used.insert({152, 153, 154});  // a save past the size limit; the keys left out, named first
+    used.insert({158, 159});  // a save refused: a write-protected file, the system's reason
     used.insert({155, 156, 157, 163});  // a settings file refused: a folder, too large, unreadable, no plain file
     used.insert({160, 161, 162});  // the batch's further inputs: one, and none written into the output
     std::set<int> present;
