@@ -66,6 +66,14 @@ TEST(InputName, ADotDotAfterALinkIsTakenWhereTheSystemTakesIt) {
     EXPECT_EQ(win::systemName((dir / "real" / "sub" / ".." / "new.csv").string()), (dir / "real" / "new.csv").string());
     // A folder that is not there: the name goes no further than the system would.
     EXPECT_EQ(win::systemName((dir / "none" / ".." / "in.csv").string()), (dir / "none" / ".." / "in.csv").string());
+    // What writes a file by such a name (a log, a picture, a settings file) writes that file.
+    const int fd = win::openFollowed((dir / "lsub" / ".." / "log.txt").string(), O_WRONLY | O_CREAT | O_EXCL);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) ::close(fd);
+    EXPECT_TRUE(fs::exists(dir / "real" / "log.txt"));
+    EXPECT_TRUE(win::replaceFileWith((dir / "lsub" / ".." / "pic.bmp").string(), "BM"));
+    EXPECT_EQ(input_test::readFile((dir / "real" / "pic.bmp").string()), "BM");
+    EXPECT_FALSE(fs::exists(dir / "log.txt") || fs::exists(dir / "pic.bmp"));
 }
 
 // The process's own streams by every name the system gives them, and links to them; no other
