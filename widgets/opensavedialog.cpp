@@ -42,8 +42,13 @@ OPENSAVEDIALOG::HelpHandler& helpHandler() {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 QString slashes(const std::string& s) { return qs(s).replace(QLatin1Char('\\'), QLatin1Char('/')); }
 // A chosen name made absolute, a ".." kept for the system to take after the link before it
-// (QDir::cleanPath would drop it with that link, naming another file).
-QString absolute(const QString& name) { return qs(win::absoluteName(name.toStdString())); }
+// (QDir::cleanPath would drop it with that link, naming another file); a folder's name ends
+// without its slash, as the dialog names it.
+QString absolute(const QString& name) {
+    QString path = qs(win::absoluteName(name.toStdString()));
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    return path;
+}
 // A folder for the dialog to show: Qt cleans a ".." away as text, so one is taken first where the
 // system takes it, after the link before it.
 QString folderOf(const QString& name) {
@@ -540,11 +545,11 @@ bool OPENSAVEDIALOG::SHOW() {
         return false;
     }
     if (files.size() == 1 || !(flags_ & OFN_ALLOWMULTISELECT) || !open_) {
-        fileName_ = rt::Value(win::absoluteName(files.front().toStdString()));
+        fileName_ = rt::Value(absolute(files.front()).toStdString());
         return true;
     }
     rt::Array names;
-    for (const QString& f : files) names.push_back(rt::Value(win::absoluteName(f.toStdString())));
+    for (const QString& f : files) names.push_back(rt::Value(absolute(f).toStdString()));
     fileName_ = rt::Value::array(std::move(names));
     return true;
 }
