@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/win/plainfile.h"
+
 
 namespace engine {
 
@@ -24,13 +26,7 @@ std::string lower(std::string s) {
 std::string fullPath(const std::string& name) {
     std::string n = name;
     std::replace(n.begin(), n.end(), '\\', '/');
-    if (n.empty())
-        return n;
-    std::error_code ec;
-    fs::path p = fs::absolute(fs::path(n), ec);
-    if (ec)
-        return n;
-    return p.lexically_normal().string();
+    return win::absoluteName(n);
 }
 
 std::string directoryOf(const std::string& path) {

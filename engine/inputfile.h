@@ -9,7 +9,9 @@
 namespace engine {
 
 
-// The full path of a name as given ("\" taken as "/"), its case kept.
+// The full path of a name as given ("\" taken as "/"), its case kept: win::absoluteName, so a
+// ".." stays for the system to take from the folder the link before it leads to. Names are
+// compared as win::systemName gives them.
 std::string fullPath(const std::string& name);
 // The directory part of a full path, ending in "/"; "" when it has none.
 std::string directoryOf(const std::string& path);

@@ -40,6 +40,10 @@ struct RunState {
     // end-of-file byte the records took the place of).
     int64_t appendFrom = -1;
     std::string appendTail;
+    // The output goes through one of the process's own streams that holds a file (/dev/stdout
+    // under `> log`): a duplicate of it, through which a run taken back cuts the file back to
+    // `appendFrom` and puts the stream's offset there; -1 otherwise.
+    int stream = -1;
     // A dBase table opened for appending: what the append changes, to take it back on failure.
     TableUndo tableBefore;
     // The output did not exist before the run.

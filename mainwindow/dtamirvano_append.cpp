@@ -86,9 +86,10 @@ void DTAMIRVANO::BUTDATEIVERBINDEN() {
     // 7. the target's name
     if (go) {
         const std::string lower = rt::Lower(target);
+        const std::string file = rt::Lower(win::systemName(target));
         for (const std::string& s : sources) {
             std::error_code ec;
-            if (rt::Lower(engine::fullPath(s)) == lower || fs::equivalent(s, target, ec)) {
+            if (rt::Lower(win::systemName(engine::fullPath(s))) == file || fs::equivalent(s, target, ec)) {
                 engine::reportFailure(message(15));
                 go = false;
                 break;

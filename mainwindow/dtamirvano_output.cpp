@@ -1,6 +1,10 @@
 // Writing the output: the output name and its checks, the output field list, creating or
 // opening the output, the nine record loops, SDF widths, header line and SQL script, and the
 // append test of a dBase output.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -52,7 +56,7 @@ bool endsIn4(const std::string& lowerName, const std::string& list) {
 
 bool sameFile(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
-    if (lowerText(a) == lowerText(b)) return true;
+    if (lowerText(win::systemName(a)) == lowerText(win::systemName(b))) return true;
     std::error_code ec;
     return fs::equivalent(a, b, ec);
 }
@@ -191,6 +195,12 @@ bool carriesMemo(const FieldStructure& fields) {
 // its old length.
 void dropTextWritten(DTAMIRVANO& w) {
     if (w.oRun->target.empty()) return;
+    if (w.oRun->stream >= 0) {
+        // The shell's next line then follows what the file held before the run, with no gap.
+        if (w.oRun->appendFrom >= 0 && ::ftruncate(w.oRun->stream, w.oRun->appendFrom) == 0)
+            ::lseek(w.oRun->stream, w.oRun->appendFrom, SEEK_SET);
+        return;
+    }
     if (w.oRun->createdNew) {
         engine::discardReplacement(w.oRun->target);
     } else if (w.oRun->appendFrom >= 0) {
@@ -199,6 +209,11 @@ void dropTextWritten(DTAMIRVANO& w) {
         if (!ec && !w.oRun->appendTail.empty())
             std::ofstream(w.oRun->target, std::ios::binary | std::ios::app) << w.oRun->appendTail;
     }
+}
+
+void closeStream(DTAMIRVANO& w) {
+    if (w.oRun->stream >= 0) ::close(w.oRun->stream);
+    w.oRun->stream = -1;
 }
 
 // The fields of the output list a text output leaves out: memos and the types it does not
@@ -383,6 +398,7 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
     oRun->tempDir.clear();
     oRun->appendFrom = -1;
     oRun->appendTail.clear();
+    closeStream(*this);
     oRun->tableBefore.clear();
     oRun->createdNew = false;
     if (!name.empty()) {
@@ -431,6 +447,24 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
                                   (fs::is_directory(st) ? "a directory stands in its place" : "it is not a plain file") + ")");
             go = false;
         }
+        // One of the process's own streams that holds a file (`> log`, `>> log`): the shell
+        // writes before and after the run through that same open file, so the file is neither
+        // replaced nor opened a second time; the records go through the stream, at its offset.
+        int stream = -1;
+        if (go) {
+            const int fd = win::ownStream(cFileOut);
+            struct stat st {};
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) stream = fd;
+        }
+        if (go && stream >= 0 && lOutDBF) {
+            // A table is made whole beside its place and put there, and its header rewritten
+            // as records come: a stream has neither, as a pipe has not.
+            engine::reportFailure(replaceAll(message(78), "$", cFileOut) + " (it is not a plain file)");
+            go = false;
+        } else if (go && stream >= 0 && (::fcntl(stream, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+            engine::reportFailure(replaceAll(message(78), "$", cFileOut) + " (" + std::strerror(EBADF) + ")");
+            go = false;
+        }
         if (!go) {
             cCmdFileOut.clear();
             oRun->target.clear();
@@ -461,14 +495,30 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
         // empty file the hold made only once it is whole: a run killed outright (SIGKILL, a power
         // cut) leaves that empty file, never a table that looks whole but is half written or
         // unsorted.
-        if (go && create && (exists || oRun->createdNew)) {
+        if (go && create && (exists || oRun->createdNew) && stream < 0) {
             target = oRun->replacement = makeReplacement(*this, oRun->target, cFileOut);
             if (target.empty()) {
                 cCmdFileOut.clear();
                 go = false;
             }
         }
-        if (go && lOutDBF) {
+        if (go && stream >= 0) {
+            hOut = ::fcntl(stream, F_DUPFD_CLOEXEC, 0);
+            oRun->stream = hOut < 0 ? -1 : ::fcntl(stream, F_DUPFD_CLOEXEC, 0);
+            if (hOut < 0 || oRun->stream < 0) {
+                engine::reportFailure(message(24) + " (" + cFileOut + ": " + std::strerror(errno) + ")");
+                cCmdFileOut.clear();
+                if (hOut >= 0) ::close(hOut);
+                hOut = -1;
+            } else {
+                // A stream opened for appending writes behind the file's end whatever its
+                // offset says: the offset is put there, where the run begins.
+                const off_t at = ::lseek(hOut, 0, (::fcntl(hOut, F_GETFL) & O_APPEND) ? SEEK_END : SEEK_CUR);
+                oRun->appendFrom = at < 0 ? -1 : int64_t(at);
+                lOutOpen = true;
+                showOutputName(*this);
+            }
+        } else if (go && lOutDBF) {
             bool created = true;
             if (create) {
                 // A table made from a table of another alphabet keeps its code page.
@@ -638,6 +688,7 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
     oRun->createdNew = false;
     oRun->appendFrom = -1;
     oRun->appendTail.clear();
+    closeStream(*this);
     oRun->targetLock.release();
     KILLTIMER(1);
     const gui::BRUSH normal = BACKGROUND();
@@ -710,6 +761,7 @@ bool DTAMIRVANO::abandonRun() {
         oRun->tableBefore.clear();
     }
     dropTextWritten(*this);
+    closeStream(*this);
     oRun->target.clear();
     oRun->files.eraseAll();
     return underWay;

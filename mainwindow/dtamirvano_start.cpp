@@ -507,7 +507,9 @@ namespace {
 std::string dialogDirectory(const std::string& configFile) {
     if (configFile.empty()) return gcPfad;
     std::string dir = directoryPart(configFile);
-    return dir.empty() ? gcPfad : dir;
+    if (dir.empty()) return gcPfad;
+    // The dialog cleans a ".." away as text: it is given the folder the system means.
+    return ("/" + dir).find("/../") == std::string::npos ? dir : win::systemName(dir) + "/";
 }
 
 // The settings file the user picks in the load or save dialog; empty when the dialog is

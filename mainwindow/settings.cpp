@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "engine/inputfile.h"
+#include "platform/win/plainfile.h"
 #include "ui/globals.h"
 
 namespace ui {
@@ -66,9 +67,9 @@ std::string runSettingsDialog(const SettingsDialogRequest& r) {
 std::string fileIdentity(const std::string& name) {
     struct stat st {};
     if (::stat(name.c_str(), &st) == 0) return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-    std::error_code ec;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(engine::fullPath(name), ec);
-    return ec ? engine::fullPath(name) : resolved.string();
+    // Not there yet: the name the system would make it under, each ".." taken after the link
+    // before it.
+    return win::systemName(engine::fullPath(name));
 }
 
 std::string programIniPath() { return gcPfad + "MIRVANO.INI"; }

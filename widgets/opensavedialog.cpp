@@ -26,6 +26,7 @@
 
 #include "platform/gui/dialogs.h"
 #include "platform/gui/window.h"
+#include "platform/win/plainfile.h"
 
 namespace widgets {
 
@@ -40,6 +41,20 @@ OPENSAVEDIALOG::HelpHandler& helpHandler() {
 }
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 QString slashes(const std::string& s) { return qs(s).replace(QLatin1Char('\\'), QLatin1Char('/')); }
+// A chosen name made absolute, a ".." kept for the system to take after the link before it
+// (QDir::cleanPath would drop it with that link, naming another file); a folder's name ends
+// without its slash, as the dialog names it.
+QString absolute(const QString& name) {
+    QString path = qs(win::absoluteName(name.toStdString()));
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    return path;
+}
+// A folder for the dialog to show: Qt cleans a ".." away as text, so one is taken first where the
+// system takes it, after the link before it.
+QString folderOf(const QString& name) {
+    const QString slashed = QLatin1Char('/') + name + QLatin1Char('/');
+    return slashed.contains(QLatin1String("/../")) ? qs(win::systemName(name.toStdString())) : name;
+}
 
 // The longest path and file name the system takes (PATH_MAX, NAME_MAX), in bytes.
 constexpr qsizetype kLongestPath = 4096;
@@ -182,7 +197,7 @@ private:
     // A leading "~" names a home folder, as in Qt's reading of a name without quotes, unless
     // the folder holds a file of that very name.
     QString pathOf(const QString& name) const {
-        const QString literal = QDir::cleanPath(directory().absoluteFilePath(name));
+        const QString literal = absolute(directory().absoluteFilePath(name));
         if (!name.startsWith(QLatin1Char('~')) || QFileInfo::exists(literal)) return literal;
         const qsizetype slash = name.indexOf(QLatin1Char('/'));
         const QString user = name.mid(1, slash < 0 ? -1 : slash - 1);
@@ -192,7 +207,7 @@ private:
             if (!account) return literal;
             home = QFile::decodeName(account->pw_dir);
         }
-        return QDir::cleanPath(slash < 0 ? home : home + name.mid(slash));
+        return absolute(slash < 0 ? home : home + name.mid(slash));
     }
     bool isFile(const QString& name) const { return QFileInfo(pathOf(name)).isFile(); }
 
@@ -237,7 +252,7 @@ private:
         const QStringList files = selected.isEmpty() ? filesToOpen(text) : selected;
         if (files.isEmpty()) {
             if (const QFileInfo folder(pathOf(text)); folder.isDir()) {
-                setDirectory(folder.absoluteFilePath());
+                setDirectory(folderOf(pathOf(text)));
                 edit_->clear();
                 return;
             }
@@ -270,7 +285,7 @@ private:
         QString path = pathOf(name);
         QFileInfo info(path);
         if (info.isDir()) {
-            setDirectory(path);
+            setDirectory(folderOf(path));
             edit_->clear();
             return;
         }
@@ -483,12 +498,12 @@ bool OPENSAVEDIALOG::SHOW() {
         dlg.selectNameFilter(filters[index - 1]);
     }
 
-    if (!initialDirectory_.empty()) dlg.setDirectory(slashes(initialDirectory_));
+    if (!initialDirectory_.empty()) dlg.setDirectory(folderOf(slashes(initialDirectory_)));
     const std::string initial = fileName_.isString() ? fileName_.str() : std::string();
     if (!initial.empty()) {
         QFileInfo info(slashes(initial));
         const QString name = info.fileName();
-        if (slashes(initial).contains(QLatin1Char('/'))) dlg.setDirectory(info.absolutePath());
+        if (slashes(initial).contains(QLatin1Char('/'))) dlg.setDirectory(folderOf(absolute(info.path())));
         // A pattern only narrows the list, which the filters already do.
         if (!name.contains(QLatin1Char('*')) && !name.contains(QLatin1Char('?'))) dlg.selectFile(name);
     }
@@ -530,11 +545,11 @@ bool OPENSAVEDIALOG::SHOW() {
         return false;
     }
     if (files.size() == 1 || !(flags_ & OFN_ALLOWMULTISELECT) || !open_) {
-        fileName_ = rt::Value(QDir::cleanPath(files.front()).toStdString());
+        fileName_ = rt::Value(absolute(files.front()).toStdString());
         return true;
     }
     rt::Array names;
-    for (const QString& f : files) names.push_back(rt::Value(QDir::cleanPath(f).toStdString()));
+    for (const QString& f : files) names.push_back(rt::Value(absolute(f).toStdString()));
     fileName_ = rt::Value::array(std::move(names));
     return true;
 }

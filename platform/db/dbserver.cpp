@@ -28,6 +28,7 @@
 #include "platform/runtime/settings.h"
 #include "platform/win/codepage.h"
 #include "platform/win/filelock.h"
+#include "platform/win/plainfile.h"
 
 namespace db {
 namespace {
@@ -2400,9 +2401,8 @@ bool DBSERVER::CLOSE() {
 }
 
 std::string DBSERVER::FULLPATH() const {
-    std::error_code ec;
-    const auto p = std::filesystem::absolute(d->path, ec);
-    return ec ? d->path : p.lexically_normal().string();
+    // A ".." stays for the system: after a link it leads elsewhere than the text says.
+    return win::absoluteName(d->path);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -317,6 +317,59 @@ std::string followLinks(const std::string& path, int* refused, bool* throughDesc
     return at;
 }
 
+std::string absoluteName(const std::string& name) {
+    if (name.empty()) return name;
+    std::string out;
+    if (name[0] != '/') {
+        std::error_code ec;
+        out = fs::current_path(ec).string();
+        if (ec || out.empty()) return name;
+    } else {
+        out = "/";
+    }
+    for (size_t from = 0; from < name.size();) {
+        const size_t slash = std::min(name.find('/', from), name.size());
+        const std::string part = name.substr(from, slash - from);
+        if (!part.empty() && part != ".") out = join(out, part);
+        from = slash + 1;
+    }
+    // A name that ends in a slash names a folder: the system refuses it as a file.
+    if (name.back() == '/' && out.back() != '/') out += '/';
+    return out;
+}
+
+std::string systemName(const std::string& name) { return name.empty() ? name : followLinks(absoluteName(name)); }
+
+int ownStream(const std::string& path) {
+    struct stat own {}, thread {};
+    const bool haveOwn = ::stat("/proc/self/fd", &own) == 0;
+    const bool haveThread = ::stat("/proc/thread-self/fd", &thread) == 0;
+    auto same = [](const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; };
+    std::string name = absoluteName(path);
+    for (int hops = 0; hops < 40 && !name.empty(); ++hops) {
+        const fs::path p(name);
+        const std::string last = p.filename().string();
+        int refused = 0;
+        const std::string folder = followLinks(p.parent_path().string(), &refused);
+        if (refused || last.empty() || last == "." || last == "..") return -1;
+        struct stat f {};
+        if (::stat(folder.c_str(), &f) == 0 && ((haveOwn && same(f, own)) || (haveThread && same(f, thread)))) {
+            if (last.size() > 9 || last.find_first_not_of("0123456789") != std::string::npos) return -1;
+            const int fd = std::stoi(last);
+            return ::fcntl(fd, F_GETFD) >= 0 ? fd : -1;
+        }
+        // A link to one of them (/dev/stdout leads to /proc/self/fd/1): followed as the system
+        // follows it, a guarded one not at all.
+        const std::string file = join(folder, last);
+        struct stat l {};
+        if (::lstat(file.c_str(), &l) != 0 || !S_ISLNK(l.st_mode) || guardedLink(l, folder)) return -1;
+        const std::optional<std::string> text = linkText(file);
+        if (!text || text->empty()) return -1;
+        name = absoluteName((*text)[0] == '/' ? *text : join(folder, *text));
+    }
+    return -1;
+}
+
 int openFollowed(const std::string& path, int flags, unsigned mode, int* refused) {
     int why = 0;
     bool held = false;

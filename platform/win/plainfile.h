@@ -61,6 +61,25 @@ bool readPlainFile(const std::string& path, std::string& bytes, uint64_t limit);
 // path (`*throughDescriptor` true), for the system to open what it holds.
 std::string followLinks(const std::string& path, int* refused = nullptr, bool* throughDescriptor = nullptr);
 
+// A name as the user gave it, made absolute: the current folder before a relative name, "." and
+// repeated slashes dropped. A ".." stays where it stands: after a link it leads out of the folder
+// the link leads to, not back where the name came from, and only the system's own walk (or
+// followLinks) knows that folder. So the name still means the file the system means, and is
+// shown and stored as given. The name itself where the current folder cannot be had.
+std::string absoluteName(const std::string& name);
+
+// The file a name means to the system, as one absolute name for comparing it with another:
+// absoluteName with its links followed (followLinks), so that each ".." is taken from the folder
+// the link before it leads to. Two names of one file (that need not exist yet) give one text;
+// a file with several hard links is told by its device and inode, not by this.
+std::string systemName(const std::string& name);
+
+// The process's own descriptor a name leads to as itself: /dev/stdout, /dev/stderr, /dev/fd/N,
+// /proc/self/fd/N (or /proc/<this process>/fd/N, /proc/thread-self/fd/N), or a link to one of
+// these. N where that descriptor is open, -1 for any other name (and where a link on the way is
+// one followLinks refuses).
+int ownStream(const std::string& path);
+
 // Opens the file `path` leads to (followLinks) with open(2)'s `flags` and `mode`; a link
 // followLinks refuses is refused with its reason in errno and `*refused`, nothing opened,
 // created or emptied. The name it leads to is opened so that a link put anywhere on its way

@@ -387,6 +387,61 @@ TEST(Batch, AnOutputWrittenTwiceOrThatIsAnInputIsRefusedBeforeTheFirstStepAndLef
     }
 }
 
+// A name with ".." after a folder link (`lsub` leads to `real/sub`): `lsub/../x` is `real/x`, as
+// for the shell and every other program, whether it names the input, the output or the settings
+// file, and the checks that compare an output with the batch's other files compare those files.
+TEST(Batch, ANameWithDotDotAfterALinkMeansTheFileTheSystemMeans) {
+    const std::string semicolons = "NAME;AGE\r\nAnna;31\r\n";
+    const std::string commas = "NAME,AGE\r\nAnna,31\r\n";
+    std::string semicolonJob = kJob;
+    semicolonJob.replace(semicolonJob.find("CsvSeparatorOut=comma"), 21, "CsvSeparatorOut=semi");
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        QStringList arguments;
+        const char* refused;  // the error line's start, "" for none
+        std::map<std::string, std::string> written;  // the files the run writes
+    } cases[] = {
+        {"the output", {{"a.csv", "NAME;AGE\nAnna;31\n"}, {"o.csv", "mine\r\n"}, {"real/o.csv", "old\r\n"}},
+         {"a.csv", "lsub/../o.csv", "job.mcf"}, "", {{"real/o.csv", commas}}},
+        {"the input", {{"real/a.csv", "NAME;AGE\nAnna;31\n"}}, {"lsub/../a.csv", "o.csv", "job.mcf"}, "",
+         {{"o.csv", commas}}},
+        {"the settings file",
+         {{"a.csv", "NAME;AGE\nAnna;31\n"}, {"real/job.mcf", semicolonJob}},
+         {"a.csv", "o.csv", "lsub/../job.mcf"}, "", {{"o.csv", semicolons}}},
+        {"an output that is the input", {{"real/a.csv", "NAME;AGE\nAnna;31\n"}}, {"real/a.csv", "lsub/../a.csv", "job.mcf"},
+         "error: The output file lsub/../a.csv is an input file of this run", {}},
+        {"an output that is the settings file", {{"a.csv", "NAME;AGE\nAnna;31\n"}, {"real/job.mcf", kJob}},
+         {"a.csv", "lsub/../job.mcf", "real/job.mcf"}, "error: The output file lsub/../job.mcf is the settings file of this run",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto dir = mirvano_test::temp_dir("batch-dotdot");
+        std::filesystem::create_directories(dir / "real" / "sub");
+        std::filesystem::create_directory_symlink("real/sub", dir / "lsub");
+        writeFile(dir / "job.mcf", kJob);
+        for (const auto& [name, text] : c.files) writeFile(dir / name, text);
+        const auto before = filesBelow(dir);
+        const ProgramRun run = runProgram(dir, c.arguments);
+        auto after = filesBelow(dir);
+        after.erase("config/mirvano/MIRVANO.INI");
+        auto unchanged = before;
+        for (const auto& [name, text] : c.written) {
+            EXPECT_EQ(after[name], text) << name << "\n" << run.errors;
+            after.erase(name);
+            unchanged.erase(name);
+        }
+        EXPECT_EQ(after, unchanged) << "no other file written\n" << run.errors;
+        if (*c.refused) {
+            EXPECT_EQ(run.status, 2) << run.errors;
+            EXPECT_NE(run.errors.find(c.refused), std::string::npos) << run.errors;
+        } else {
+            EXPECT_EQ(run.status, 0) << run.errors;
+        }
+    }
+}
+
 TEST(Batch, WithoutADisplayACommandLineThatRunsNoBatchSaysWhyAndEnds) {
     const auto dir = mirvano_test::temp_dir("batch-nothing");
     writeFile(dir / "job.mcf", kJob);

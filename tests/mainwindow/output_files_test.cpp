@@ -412,23 +412,30 @@ TEST(OutputFiles, ASortWhoseFolderTakesNoFileNamesTheFolder) {
     EXPECT_EQ(namesIn(dir / "locked"), std::set<std::string>{"out.csv"});
 }
 
-// Overwritten by the superuser, a file keeps the owner it had.
+// Overwritten by the superuser, a file keeps the owner it had; a write-protected one (0444) is
+// replaced too, as `cp` run by root replaces it, and keeps its mode.
 TEST(OutputFiles, AFileReplacedByTheSuperuserKeepsItsOwner) {
     if (!batch_test::ready()) GTEST_SKIP() << "the program is not built or python3-dbfread is missing";
     if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another user";
     const fs::path dir = mirvano_test::temp_dir("replace-owner");
     writeAll(dir / "in.csv", "NAME;NUM\r\n\"x\";1\r\n");
-    writeAll(dir / "out.csv", "old\r\n");
-    ASSERT_EQ(::chown((dir / "out.csv").c_str(), 65534, 65534), 0);
-    fs::permissions(dir / "out.csv", fs::perms::owner_read | fs::perms::owner_write);
     writeAll(dir / "job.mcf", batch_test::settings(batch_test::kCsvIn + kCsvOut));
-    ASSERT_EQ(batch_test::runBatch(dir, "in.csv", "out.csv", (dir / "job.mcf").string()), 0) << readAll(dir / "log");
-    struct stat st {};
-    ASSERT_EQ(::stat((dir / "out.csv").c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 65534u);
-    EXPECT_EQ(st.st_gid, 65534u);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
-    EXPECT_EQ(readAll(dir / "out.csv"), "\"NAME\";NUM\r\n\"x\";1\r\n");
+    for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
+                                 fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read}) {
+        SCOPED_TRACE(static_cast<unsigned>(mode));
+        fs::remove(dir / "out.csv");
+        writeAll(dir / "out.csv", "old\r\n");
+        ASSERT_EQ(::chown((dir / "out.csv").c_str(), 65534, 65534), 0);
+        fs::permissions(dir / "out.csv", mode);
+        ASSERT_EQ(batch_test::runBatch(dir, "in.csv", "out.csv", (dir / "job.mcf").string()), 0) << readAll(dir / "log");
+        EXPECT_EQ(readAll(dir / "log").find("error"), std::string::npos) << readAll(dir / "log");
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / "out.csv").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+        EXPECT_EQ(st.st_mode & 07777, static_cast<unsigned>(mode));
+        EXPECT_EQ(readAll(dir / "out.csv"), "\"NAME\";NUM\r\n\"x\";1\r\n");
+    }
 }
 
 // A sorted append rewrites the table in key order: through a link, the table it leads to is
@@ -554,5 +561,112 @@ TEST(OutputFiles, ALinkAnotherUserPlantedInAStickyFolderIsNotWrittenThrough) {
         EXPECT_EQ(namesIn(inner), (std::set<std::string>{"out.csv"})) << "the run made a file where the link leads";
         for (const std::string& link : made) EXPECT_TRUE(fs::is_symlink(shared / link)) << link;
         EXPECT_EQ(namesIn(shared), made) << "the run left a file beside the link";
+    }
+}
+
+namespace {
+
+// `mirvano in out job` between two lines the shell writes into `stream`, which the shell opens
+// on dir/log with `redirect` (">" or ">>"), run in `dir` with its own home; standard error goes
+// to dir/err. `limit` (where not empty) is the program's file size limit, as `ulimit -f` takes it.
+int betweenShellLines(const fs::path& dir, int stream, const std::string& redirect, const std::string& out,
+                      const std::string& job, const std::string& input = "in.csv", const std::string& limit = {}) {
+    fs::create_directories(dir / "home");
+    const std::string to = " >&" + std::to_string(stream);
+    const std::string run = "env -u XDG_RUNTIME_DIR HOME='" + (dir / "home").string() + "' QT_QPA_PLATFORM=offscreen '" +
+                            batch_test::program().string() + "' '" + input + "' '" + out + "' '" + job + "' 2>err";
+    const std::string cmd = "cd '" + dir.string() + "' && { echo before" + to + "; " +
+                            (limit.empty() ? run : "(ulimit -f " + limit + " && exec " + run + ")") +
+                            "; echo $? >status; echo after" + to + "; } " + std::to_string(stream) + redirect + "log";
+    if (std::system(cmd.c_str()) != 0) return -1;
+    return std::stoi(readAll(dir / "status"));
+}
+
+}  // namespace
+
+// The batch's own stream as its output where the shell opened a file for it (`> log`, `>> log`,
+// `3>> log`): the records go through that stream at its offset, between the shell's lines, in
+// either file handling; the file is neither replaced nor opened a second time. A table (which
+// is made beside its place and put there) is refused as on a pipe, and a run that fails leaves
+// the file as the shell left it.
+TEST(OutputFiles, AStreamThatHoldsAFileTakesTheRecordsBetweenTheShellsLines) {
+    if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built: " << batch_test::program();
+    const fs::path dir = mirvano_test::temp_dir("stream-output");
+    writeAll(dir / "in.csv", "NAME;NUM\r\n\"x\";1\r\n");
+    writeAll(dir / "big.csv", namesCsv('b', 20000));
+    writeAll(dir / "over.mcf", batch_test::settings(batch_test::kCsvIn + kCsvOut));
+    writeAll(dir / "append.mcf", appending(batch_test::kCsvIn + kCsvOut));
+    writeAll(dir / "table.mcf", batch_test::settings(batch_test::kCsvIn + batch_test::kDbfOut));
+    // A table's name that leads to the stream: /dev/stdout itself is refused by its ending.
+    fs::create_symlink("/dev/stdout", dir / "std.dbf");
+    const std::string csv = "\r\n\"NAME\";NUM\r\n\"x\";1\r\n";  // a blank line parts it from the text before
+    struct Case {
+        const char* what;
+        int stream;
+        const char* redirect;
+        const char* output;
+        const char* job;
+        const char* input;
+        const char* limit;
+        const char* error;  // "" where the records are written
+    } cases[] = {
+        {"> log, overwriting", 1, ">", "/dev/stdout", "over.mcf", "in.csv", "", ""},
+        {">> log, overwriting", 1, ">>", "/dev/stdout", "over.mcf", "in.csv", "", ""},
+        {"> log, appending", 1, ">", "/dev/stdout", "append.mcf", "in.csv", "", ""},
+        {">> log, appending", 1, ">>", "/dev/stdout", "append.mcf", "in.csv", "", ""},
+        {"3>> log as /dev/fd/3", 3, ">>", "/dev/fd/3", "over.mcf", "in.csv", "", ""},
+        {"3> log as /proc/self/fd/3", 3, ">", "/proc/self/fd/3", "append.mcf", "in.csv", "", ""},
+        {"a table", 1, ">>", "std.dbf", "table.mcf", "in.csv", "", "(it is not a plain file)"},
+        {"a run that fails past the file size limit", 1, ">>", "/dev/stdout", "over.mcf", "big.csv", "64",
+         "error: Error when writing the file /dev/stdout"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string old = "old\n";
+        writeAll(dir / "log", old);
+        const int status = betweenShellLines(dir, c.stream, c.redirect, c.output, c.job, c.input, c.limit);
+        const std::string err = readAll(dir / "err");
+        const std::string kept = std::string(c.redirect) == ">>" ? old : "";
+        if (*c.error) {
+            EXPECT_EQ(status, 2) << err;
+            EXPECT_NE(err.find(c.error), std::string::npos) << err;
+            EXPECT_EQ(readAll(dir / "log"), kept + "before\nafter\n");
+        } else {
+            EXPECT_EQ(status, 0) << err;
+            EXPECT_EQ(readAll(dir / "log"), kept + "before\n" + csv + "after\n");
+        }
+        for (const auto& e : fs::directory_iterator(dir))
+            EXPECT_EQ(e.path().filename().string().find("~mirvano"), std::string::npos) << e.path();
+    }
+}
+
+// Where the stream is a pipe or a terminal, the output is refused before its first record, in
+// either file handling: nothing can be taken back from them.
+TEST(OutputFiles, AStreamThatIsAPipeOrATerminalIsRefused) {
+    if (!fs::exists(batch_test::program())) GTEST_SKIP() << "the program is not built: " << batch_test::program();
+    const fs::path dir = mirvano_test::temp_dir("stream-pipe");
+    writeAll(dir / "in.csv", "NAME;NUM\r\n\"x\";1\r\n");
+    writeAll(dir / "over.mcf", batch_test::settings(batch_test::kCsvIn + kCsvOut));
+    writeAll(dir / "append.mcf", appending(batch_test::kCsvIn + kCsvOut));
+    fs::create_directories(dir / "home");
+    const bool haveScript = std::system("script --version >/dev/null 2>&1") == 0;
+    for (const char* job : {"over.mcf", "append.mcf"}) {
+        SCOPED_TRACE(job);
+        const std::string run = "cd '" + dir.string() + "' && env -u XDG_RUNTIME_DIR HOME='" + (dir / "home").string() +
+                                "' QT_QPA_PLATFORM=offscreen '" + batch_test::program().string() + "' in.csv /dev/stdout " +
+                                job;
+        const std::string refused = "Error when writing the file /dev/stdout (it is not a plain file)";
+        const int piped = std::system(("bash -c '" + run + " 2>err | cat >piped; exit ${PIPESTATUS[0]}'").c_str());
+        EXPECT_EQ(batch_test::exitStatus(piped), 2);
+        EXPECT_NE(readAll(dir / "err").find(refused), std::string::npos) << readAll(dir / "err");
+        EXPECT_EQ(readAll(dir / "piped"), "");
+        if (!haveScript) {
+            std::cout << "[  SKIPPED ] the terminal: util-linux's script is missing to give the program one\n";
+            continue;
+        }
+        const std::string shown = batch_test::command("script -qec \"" + run + "\" /dev/null; echo status $?");
+        EXPECT_NE(shown.find(refused), std::string::npos) << shown;
+        EXPECT_NE(shown.find("status 2"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("\"NAME\""), std::string::npos) << shown;
     }
 }
