@@ -14,9 +14,11 @@ Verdicts:
               equal), every name as the header line holds it, number, date and logical fields
               typed as written
   refused-ok  a file whose one-character field (written without a header word) holds a
-              character, refused with a line where it does
+              character, refused with a line where it does (read, it is right only with that
+              column read as a field of its own, every value as written)
   refused     refused otherwise
-  limit       read otherwise than written, as a limit README.md names allows
+  limit       read otherwise than written, as a limit README.md names allows (the round-trip
+              test itself counts such a file as read wrong)
   wrong       read otherwise than written with success told (typed otherwise included)
 """
 import collections
@@ -59,14 +61,20 @@ def judge_roundtrip(side, probe):
             return ("refused-ok", "") if probe["line"] in wordless else ("refused", "not a line with the character")
         return "refused", ""
     if wordless:
-        return ("limit" if side["in_limit"] else "wrong"), "read though a field without header word holds a character"
-    expected = [f for f in side["fields"] if f["word"] and f["width"] > 0]
-    fields = probe["fields"]
+        # read back only with that column a field of its own (named as the reader likes)
+        verdict, why = compare_roundtrip([f for f in side["fields"] if f["width"] > 0], probe["fields"])
+        if verdict == "right":
+            return verdict, why
+        return ("limit" if side["in_limit"] else "wrong"), "read though a field without header word holds a character: " + why
+    return compare_roundtrip([f for f in side["fields"] if f["word"] and f["width"] > 0], probe["fields"])
+
+
+def compare_roundtrip(expected, fields):
     if len(fields) != len(expected):
         return "wrong", "%d fields for %d" % (len(fields), len(expected))
     for want, got in zip(expected, fields):
         name, ftype, _, _, values = got
-        if name != want["name"]:
+        if want["word"] and name != want["name"]:
             return "wrong", "field named %s for %s" % (name, want["name"])
         if len(values) != len(want["values"]):
             return "wrong", "%d records for %d" % (len(values), len(want["values"]))
