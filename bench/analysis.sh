@@ -8,19 +8,32 @@
 # blank apart, as pandas' to_string(index=False) sets them; 1,000 lines by default) twice: once
 # as it is and once with one bad last line, whose value runs into the next column so that the
 # header reading refuses the file, and prints the time of the refusal, that of the reading and
-# their ratio (target: at most 5).
-# MIRVANO_BUILD_DIR chooses the build directory (default build/); BENCH_LINES the line count.
+# their ratio (target: at most 5). With BENCH_FORMAT=sdfpandas it writes a product list as pandas'
+# to_string(index=False) sets it (a running id that widens, 100,000 lines by default) with line 50
+# bad, a product name running over the id column before it (BENCH_BAD_LINE moves it), and the same file
+# without that line, and prints the time of the refusal, that of the reading, their ratio
+# (target: at most 5), the line the refusal names (expected: the bad one) and each one's peak
+# memory.
+# MIRVANO_BUILD_DIR chooses the build directory (default build/); BENCH_LINES the line count;
+# BENCH_DIR a folder that keeps the files written.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MIRVANO_BUILD_DIR:-$root/build}
 format=${BENCH_FORMAT:-csv}
 case "$format" in
 sdf) lines=${BENCH_LINES:-450000} ;;
+sdfpandas) lines=${BENCH_LINES:-100000} ;;
 sdfwide) lines=${BENCH_LINES:-1000} ;;
 *) lines=${BENCH_LINES:-1000000} ;;
 esac
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+if [ -n "${BENCH_DIR:-}" ]; then
+    # the files written are kept there, to time them again (with farm-bench, /usr/bin/time -v)
+    mkdir -p "$BENCH_DIR"
+    tmp=$BENCH_DIR
+else
+    tmp=$(mktemp -d)
+    trap 'rm -rf "$tmp"' EXIT
+fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target analysis_bench -j "${MIRVANO_JOBS:-4}" >/dev/null
@@ -38,6 +51,26 @@ refusal_time=$(awk "BEGIN { print $t2 - $t1 }")
 printf 'file        %s bytes, %s lines, 1,100 columns\n' "$(stat -c %s "$good")" "$(wc -l <"$good")"
 printf 'reading     %.3f s  (%s)\n' "$read_time" "$(printf '%s' "$good_out" | cut -c1-60)"
 printf 'refusal     %.3f s  (%s)\n' "$refusal_time" "$bad_out"
+printf 'ratio       %.2f\n' "$(awk "BEGIN { print $refusal_time / $read_time }")"
+exit 0
+fi
+
+if [ "$format" = sdfpandas ]; then
+good="$tmp/pandas.sdf"
+bad="$tmp/pandas-bad.sdf"
+bad_at=${BENCH_BAD_LINE:-50}
+/usr/bin/python3 "$root/bench/pandas_report.py" "$good" "$bad" "$lines" "$bad_at"
+cat "$good" "$bad" >/dev/null
+now() { date +%s.%N; }
+t0=$(now); good_out=$(/usr/bin/time -f '%M' -o "$tmp/good-peak" "$bench" "$good" || true); t1=$(now)
+bad_out=$(/usr/bin/time -f '%M' -o "$tmp/bad-peak" "$bench" "$bad" 2>&1 || true); t2=$(now)
+read_time=$(awk "BEGIN { print $t1 - $t0 }")
+refusal_time=$(awk "BEGIN { print $t2 - $t1 }")
+printf 'file        %s bytes, %s lines, line %s bad\n' "$(stat -c %s "$bad")" "$(wc -l <"$bad")" "$bad_at"
+printf 'reading     %.3f s, peak %s kB  (%s)\n' "$read_time" "$(cat "$tmp/good-peak")" "$(printf '%s' "$good_out" | cut -c1-60)"
+printf 'refusal     %.3f s, peak %s kB  (%s)\n' "$refusal_time" "$(tail -1 "$tmp/bad-peak")" "$(printf '%s' "$bad_out" | head -1)"
+printf 'line named  %s (expected %s)\n' \
+    "$(printf '%s' "$bad_out" | sed -n 's/.*record \([0-9]*\), record2 \([0-9]*\).*/\1 (with line \2)/p' | sed 's/ (with line 0)//' | head -1)" "$bad_at"
 printf 'ratio       %.2f\n' "$(awk "BEGIN { print $refusal_time / $read_time }")"
 exit 0
 fi

@@ -1,5 +1,6 @@
 #include "engine/header.h"
 
+#include "engine/sdflayout.h"
 #include "platform/runtime/strings.h"
 
 namespace engine {
@@ -20,36 +21,13 @@ std::string csvHeaderLine(const FieldStructure& fields, char separator, CsvFrame
 
 std::string sdfHeaderLine(const FieldStructure& fields, const SdfWidths& widths, SdfMode mode) {
     std::string line;
-    const size_t n = fields.size();
-    for (size_t i = 0; i < n; ++i) {
-        const auto& f = fields[i];
-        const bool last = i + 1 == n;
-        const int w = i < widths.max.size() ? widths.max[i] : f.length;
-        const int l = i < widths.lead.size() ? widths.lead[i] : 0;
-        int room;
-        bool blank = true;
-        if (f.type == "C" || f.type == "N") {
-            if (mode == SdfMode::Optimised) {
-                room = f.type == "C" ? w - l : w;
-                if (room <= 0 && f.type == "C") continue;
-                if (last) room += 1;
-            } else if (mode == SdfMode::Blank) {
-                room = w;
-            } else {
-                room = last ? w : w - 1;
-                blank = !last;
-            }
-        } else if (f.type == "L" || f.type == "D") {
-            int width = f.type == "L" ? 3 : 10;
-            room = (mode == SdfMode::Plain && !last) ? width - 1 : width;
-            blank = mode != SdfMode::Plain || !last;
-        } else {
-            continue;
-        }
-        line += rt::PadR(f.name, room);
-        if (blank) line += ' ';
+    for (size_t i = 0; i < fields.size(); ++i) {
+        SdfNameRoom name;
+        if (!sdfNameRoom(fields, i, widths, mode, name)) continue;
+        line += rt::PadR(fields[i].name, name.room);
+        if (name.blank) line += ' ';
     }
-    if (mode != SdfMode::Plain && !line.empty()) line.pop_back();
+    if (sdfSeparated(mode) && !line.empty()) line.pop_back();
     return line;
 }
 
@@ -106,7 +84,7 @@ std::vector<std::string> sqlScriptSdf(const std::string& table, const FieldStruc
         const int l = i < widths.lead.size() ? widths.lead[i] : 0;
         int width = w;
         if (f.type == "C" && mode == SdfMode::Optimised) {
-            if (w - l <= 0) continue;
+            if (sdfLeftOut(f, i, widths, mode)) continue;
             width = w - l + 1;
         } else if (f.type == "C" || f.type == "N") {
             if (mode == SdfMode::Optimised)

@@ -15,6 +15,7 @@
 #include "engine/header.h"
 #include "engine/isinfile.h"
 #include "engine/numbertext.h"
+#include "engine/sdflayout.h"
 #include "engine/sdfwidths.h"
 #include "engine/tablefields.h"
 #include "functions/faststring.h"
@@ -156,6 +157,13 @@ public:
         sdf_.inDecComma = o.inDecComma;
         sdf_.outDecComma = o.outDecComma;
         sdf_.characters = countsCharacters(o);
+        if (format_ == Format::SDF && o.outHeader)
+            for (size_t i = 0; i < job.out.fields.size(); ++i)
+                if (sdfNameless(job.out.fields, i, widths, sdf_.mode)) {
+                    nameless_.resize(job.out.fields.size(), 0);
+                    nameless_[i] = 1;
+                }
+        held_.assign(nameless_.size(), 0);
         if (format_ == Format::DBF && table_) {
             for (const auto& f : job.out.fields) numbers_.push_back(table_->FIELDPOS(f.name));
             // One letter per field: "N", "D" and "L" take their typed stores, the rest text.
@@ -170,6 +178,13 @@ public:
     const uint64_t* replacements() const { return format_ == Format::DBF ? nullptr : &replaced_; }
     // The numbers written so far as asterisks, as they did not fit their field's length.
     uint64_t wideNumbers() const { return wide_; }
+    // Per output field, whether it is written without a name in the header line and held a
+    // character in a line written since the last call (empty where no field is so written).
+    std::vector<char> takeNamelessHeld() {
+        std::vector<char> held = held_;
+        std::fill(held_.begin(), held_.end(), 0);
+        return held;
+    }
 
     // A text input's record: the trimmed value of each output field.
     bool writeText(const std::vector<std::string_view>& values) {
@@ -218,7 +233,11 @@ public:
             for (size_t i = 0; i < fields.size(); ++i) appendCsvText(line_, fields[i], values[i], csv_);
             finishCsvLine(line_);
         } else {
-            for (size_t i = 0; i < fields.size(); ++i) appendSdfText(line_, fields[i], i, values[i], widths_, sdf_);
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const size_t at = line_.size();
+                appendSdfText(line_, fields[i], i, values[i], widths_, sdf_);
+                noteNameless(i, at);
+            }
             finishSdfLine(line_, sdf_);
         }
         return writeLine(line_);
@@ -238,7 +257,11 @@ public:
             for (size_t i = 0; i < fields.size(); ++i) appendCsvTyped(line_, fields[i], values[i], csv_);
             finishCsvLine(line_);
         } else {
-            for (size_t i = 0; i < fields.size(); ++i) appendSdfTyped(line_, fields[i], i, values[i], widths_, sdf_);
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const size_t at = line_.size();
+                appendSdfTyped(line_, fields[i], i, values[i], widths_, sdf_);
+                noteNameless(i, at);
+            }
             finishSdfLine(line_, sdf_);
         }
         return writeLine(line_);
@@ -397,6 +420,10 @@ private:
         padded_ += text;
         return table_->PUTBYTES(numbers_[i], padded_);
     }
+    // Field i, appended to the line from `at` on: a character in a column without a name.
+    void noteNameless(size_t i, size_t at) {
+        if (i < nameless_.size() && nameless_[i] && at < line_.size() && line_[at] != ' ') held_[i] = 1;
+    }
     const LoopJob& job_;
     LineWriter* writer_;
     int64_t startBytes_;
@@ -407,6 +434,7 @@ private:
     uint64_t replaced_ = 0;  // characters of text values the CSV frame rules or the SDF line replaced
     uint64_t wide_ = 0;      // numbers written as asterisks
     SdfLineOptions sdf_;
+    std::vector<char> nameless_, held_;  // per field: written without a name; held a character
     std::vector<int> numbers_;
     std::string types_;
     std::vector<char> rawDbf_;  // per field: its type letter where it goes over as its bytes
@@ -581,6 +609,8 @@ struct Stretch {
     bool readFailed = false;  // a read failed, a line was too long or a frame never closed
     std::string error;
     Told lost, wide, dittos;
+    // Per output field: written without a name in the header line, it held a character.
+    std::vector<char> namelessHeld;
     // The stretch's first record, and the record at or beyond its end that it stopped at
     // (-1: it read to the end of the file).
     int64_t firstStart = -1, stopStart = -1;
@@ -688,11 +718,19 @@ void readTextStretch(const TextPlan& plan, LineReader& reader, Sink<Table>& sink
             break;
         }
     }
+    out.namelessHeld = sink.takeNamelessHeld();
     // A frame that never closed ends the records early: as a read that failed, not the end.
     if (!out.writeFailed && !cut && out.stopStart < 0 && (reader.readFailed() || records.unclosedFrame())) {
         out.readFailed = true;
         out.error = "read";
     }
+}
+
+// The fields a stretch wrote a character into without a name in the header line, named.
+void takeNamelessHeld(LoopResult& result, const Stretch& s) {
+    result.namelessHeld.resize(std::max(result.namelessHeld.size(), s.namelessHeld.size()), 0);
+    for (size_t i = 0; i < s.namelessHeld.size(); ++i)
+        if (s.namelessHeld[i]) result.namelessHeld[i] = 1;
 }
 
 // Takes a worker's stretch into the run on the pass's taker: writes its output, counts its
@@ -720,6 +758,7 @@ bool takeStretch(const Options& o, Sink<db::DBSERVER>& sink, const Stretch& s, l
     result.lost.add(s.lost.count, offset + s.lost.first, !lines);
     result.wide.add(s.wide.count, offset + s.wide.first, !lines);
     result.dittos.add(s.dittos.count, offset + s.dittos.first, false);
+    takeNamelessHeld(result, s);
     if (s.writeFailed) {
         sink.keepError(s.error);
         failed = true;
@@ -946,6 +985,7 @@ void readTableStretch(const LoopJob& job, db::DBSERVER& table, Sink<Table>& sink
             break;
         }
     }
+    out.namelessHeld = sink.takeNamelessHeld();
     // A filter passes over records it cannot read to the end of the table, and a table cut
     // before its first record is at its end at once: told all the same.
     if (!out.readFailed && !out.writeFailed && (table.Status() != statusBefore || table.recordsGone())) {
@@ -1193,6 +1233,7 @@ LoopResult runConversion(const LoopJob& given, LoopInput& input, LoopOutput& out
             failed = s.writeFailed;
             result.wide = s.wide;
             result.dittos = s.dittos;
+            takeNamelessHeld(result, s);
             if (s.readFailed) {
                 result.end = LoopEnd::ReadFailed;
                 result.error = s.error;
@@ -1224,6 +1265,7 @@ LoopResult runConversion(const LoopJob& given, LoopInput& input, LoopOutput& out
             count = s.count;
             failed = s.writeFailed;
             result.wide = s.wide;
+            takeNamelessHeld(result, s);
             if (s.readFailed) {
                 result.end = LoopEnd::ReadFailed;
                 result.error = s.error;

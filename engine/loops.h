@@ -92,6 +92,9 @@ struct LoopResult {
     // CSV input: the lone quotes read as data though, read as the opening of a value over the
     // next lines, each would also have given whole records.
     Told dittos;
+    // SDF output with a header line: per output field, 1 where the field is written without a
+    // name (sdfNameless) and held a character in a record written; empty where none did.
+    std::vector<char> namelessHeld;
 };
 
 // Runs the loop for the input and output formats of `job.options`. The text goes through the

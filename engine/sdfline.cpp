@@ -4,6 +4,7 @@
 
 #include "engine/lineio.h"
 #include "engine/numbertext.h"
+#include "engine/sdflayout.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/numbers.h"
 #include "platform/runtime/strings.h"
@@ -34,7 +35,7 @@ void blankLineBreaks(std::string& line, size_t from, const SdfLineOptions& o) {
     if (o.replaced) *o.replaced += breaks;
 }
 
-bool separated(const SdfLineOptions& o) { return o.mode != SdfMode::Plain; }
+bool separated(const SdfLineOptions& o) { return sdfSeparated(o.mode); }
 
 // A number too wide for its column is written as asterisks: counted.
 void countWide(const std::string& line, size_t start, const SdfLineOptions& o) {
@@ -61,13 +62,10 @@ double sdfNumber(std::string_view value, bool inDecComma) {
 void appendSdfText(std::string& line, const FieldDef& field, size_t i, std::string_view value,
                    const SdfWidths& widths, const SdfLineOptions& o) {
     if (field.type.size() != 1) return;
-    int w = i < widths.max.size() ? widths.max[i] : field.length;
+    const int w = sdfColumnWidth(field, i, widths, o.mode, false);
     switch (field.type[0]) {
     case 'C': {
-        if (o.mode == SdfMode::Optimised) {
-            w -= i < widths.lead.size() ? widths.lead[i] : 0;
-            if (w <= 0) return;
-        }
+        if (sdfLeftOut(field, i, widths, o.mode)) return;
         size_t start = line.size();
         line += padRight(value, static_cast<size_t>(std::max(w, 0)), o.characters);
         blankLineBreaks(line, start, o);
@@ -89,8 +87,7 @@ void appendSdfText(std::string& line, const FieldDef& field, size_t i, std::stri
     case 'D': {
         // An empty value is no date: its column stays blank.
         const rt::Date date = rt::CToD(value);
-        line += date.empty() ? std::string(static_cast<size_t>(std::max(field.length, 0)), ' ')
-                             : rt::PadL(rt::DToC(date), field.length);
+        line += date.empty() ? std::string(static_cast<size_t>(std::max(w, 0)), ' ') : rt::PadL(rt::DToC(date), w);
         break;
     }
     default: return;
@@ -101,19 +98,17 @@ void appendSdfText(std::string& line, const FieldDef& field, size_t i, std::stri
 void appendSdfTyped(std::string& line, const FieldDef& field, size_t i, const rt::Value& value,
                     const SdfWidths& widths, const SdfLineOptions& o) {
     if (field.type.size() != 1) return;
-    int w = i < widths.max.size() ? widths.max[i] : field.length;
+    const int w = sdfColumnWidth(field, i, widths, o.mode, true);
     switch (field.type[0]) {
     case 'C': {
+        if (sdfLeftOut(field, i, widths, o.mode)) return;
         const std::string& x = value.str();
         size_t start = line.size();
         // A table's text fills its field; a value carried in a text field (a date and time)
-        // is padded to the column like one.
-        size_t from = 0, width = static_cast<size_t>(std::max(o.mode == SdfMode::Plain ? field.length : w, 0));
-        if (o.mode == SdfMode::Optimised) {
-            int lead = i < widths.lead.size() ? widths.lead[i] : 0;
-            if (w <= lead) return;
-            from = static_cast<size_t>(lead);
-        }
+        // is padded to the column like one. The value's first `from` characters are the
+        // leading blanks optimised mode drops.
+        const size_t from = static_cast<size_t>(sdfLead(i, widths, o.mode));
+        const size_t width = static_cast<size_t>(std::max(w, 0)) + from;
         if (o.characters) {
             // The text in UTF-8: the width and the leading blanks count characters.
             const std::string_view cut = std::string_view(x).substr(0, utf8Prefix(x, width));
@@ -130,10 +125,9 @@ void appendSdfTyped(std::string& line, const FieldDef& field, size_t i, const rt
     }
     case 'N': {
         const size_t start = line.size();
-        const int width = o.mode == SdfMode::Plain ? field.length : w;
         // A field without a number leaves its column blank.
-        if (value.isNil()) line.append(static_cast<size_t>(std::max(width, 0)), ' ');
-        else appendStr(line, value, width, field.decimals);
+        if (value.isNil()) line.append(static_cast<size_t>(std::max(w, 0)), ' ');
+        else appendStr(line, value, w, field.decimals);
         countWide(line, start, o);
         if (o.outDecComma && field.decimals > 0) {
             auto pos = line.find('.', start);
@@ -144,7 +138,7 @@ void appendSdfTyped(std::string& line, const FieldDef& field, size_t i, const rt
     case 'L': line += value.isLogical() ? (value.log() ? ".T." : ".F.") : "   "; break;  // unset: blank
     case 'D':
         // A table's empty (or unreadable) date is no date: its column stays blank.
-        if (value.date().empty()) line.append(10, ' ');
+        if (value.date().empty()) line.append(static_cast<size_t>(w), ' ');
         else appendDToC(line, value.date());
         break;
     default: return;

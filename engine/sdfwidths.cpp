@@ -4,6 +4,7 @@
 
 #include "engine/lineio.h"
 #include "engine/numbertext.h"
+#include "engine/sdflayout.h"
 
 namespace engine {
 
@@ -31,7 +32,8 @@ bool sdfNeedsWidthPass(Format input, SdfMode mode) { return input != Format::CSV
 
 void measureSdfText(SdfWidths& widths, const FieldDef& field, size_t i, std::string_view value, SdfMode mode,
                     bool characters) {
-    if (field.type != "C" || mode == SdfMode::Plain || i >= widths.max.size()) return;
+    // plain mode writes every field at its length: nothing to measure
+    if (field.type != "C" || !sdfSeparated(mode) || i >= widths.max.size()) return;
     auto length = [characters](std::string_view text) {
         return static_cast<int>(characters ? utf8Characters(text) : text.size());
     };
@@ -49,7 +51,7 @@ void measureSdfText(SdfWidths& widths, const FieldDef& field, size_t i, std::str
 }
 
 void measureSdfNumber(SdfWidths& widths, const FieldDef& field, size_t i, double value, SdfMode mode) {
-    if (field.type != "N" || mode == SdfMode::Plain || i >= widths.max.size()) return;
+    if (field.type != "N" || !sdfSeparated(mode) || i >= widths.max.size()) return;
     if (mode == SdfMode::Blank) {
         widths.max[i] = std::max(widths.max[i], field.length);
         return;
@@ -59,7 +61,7 @@ void measureSdfNumber(SdfWidths& widths, const FieldDef& field, size_t i, double
 }
 
 void measureSdfNumberText(SdfWidths& widths, const FieldDef& field, size_t i, size_t textLength, SdfMode mode) {
-    if (field.type != "N" || mode == SdfMode::Plain || i >= widths.max.size()) return;
+    if (field.type != "N" || !sdfSeparated(mode) || i >= widths.max.size()) return;
     if (mode == SdfMode::Blank) {
         widths.max[i] = std::max(widths.max[i], field.length);
         return;

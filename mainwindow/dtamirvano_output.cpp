@@ -228,6 +228,15 @@ std::string leftOutFields(const FieldStructure& fields) {
     return out;
 }
 
+// The output fields a plain SDF file's header line gives no name, one column wide, that held
+// a character in some line: "A, B"; "" for none.
+std::string namelessHeldFields(const FieldStructure& fields, const std::vector<char>& held) {
+    std::string out;
+    for (size_t i = 0; i < held.size() && i < fields.size(); ++i)
+        if (held[i]) out += (out.empty() ? "" : ", ") + fields[i].name;
+    return out;
+}
+
 // Holds the output's file for the run (`oRun->targetLock`). Where another run writes it, a
 // batch says once which file it waits for and waits, pumping events so that Cancel ends the
 // wait (the run context's pump and cancel test, each poll); the form refuses it by name.
@@ -672,6 +681,10 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
             if (!lOutDBF && missingMemo(*this)) engine::reportWarning(replaceAll(message(106), "$", oDBIn->missingMemoFile()));
             if (const std::string left = lOutDBF ? std::string() : leftOutFields(aFeldListe); !left.empty())
                 engine::reportWarning(replaceAll(message(135), "$", left));
+            // A header line promises that the file reads back; a character in a column without
+            // a name may have it refused.
+            if (const std::string held = namelessHeldFields(aFeldListe, loop.namelessHeld); !held.empty())
+                engine::reportWarning(replaceAll(replaceAll(message(170), "$1", held), "$2", cFileOut));
             lLastWriteOk = true;
         }
         lCancel = false;

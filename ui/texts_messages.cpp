@@ -360,6 +360,11 @@ constexpr MessageText kMessages[] = {
      "$1 further input file was not written either: an output name without wildcards takes only one input file"},
     {163, "$ ist keine gewöhnliche Datei (eine benannte Pipe oder ein Gerät), keine Konfigurationsdatei",
      "$ is no plain file (a named pipe or a device), not a configuration file"},
+    {170, "Das Zurücklesen der SDF-Datei kann abgelehnt werden: Felder der Breite 1, die Zeichen enthalten, haben in "
+          "ihrer Kopfzeile keinen Namen ($1). Mit optimierten oder Blank-getrennten SDF-Datenfeldern geschrieben, lässt "
+          "sie sich zurücklesen: $2",
+     "Reading the SDF file back may be refused: fields of width 1 that hold characters have no name in its header "
+     "line ($1). Written with the SDF data fields optimized or separated by blanks, it reads back: $2"},
 };
 
 }  // namespace

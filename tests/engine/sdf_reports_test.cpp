@@ -11,7 +11,8 @@
 //
 // MIRVANO_SDF_REPORTS_SEED and MIRVANO_SDF_REPORTS_TABLES change the seed and the tables per
 // writer; MIRVANO_SDF_REPORTS_DUMP names a folder that receives every plain report refused and
-// every report read wrong, to look at by hand.
+// every report read wrong, to look at by hand; MIRVANO_SDF_CORPUS one that receives every report
+// judged, with the table it was written from (sdf_corpus_dump.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +33,7 @@
 
 #include "engine/sdfstructure.h"
 #include "input_test_util.h"
+#include "sdf_corpus_dump.h"
 #include "test_env.h"
 
 namespace {
@@ -864,6 +866,28 @@ void tallyRightNumbers(Tally& t, const std::string& id, const Table& table, cons
     }
 }
 
+// The report and its table, for the differential run: the cells (line 0 the header words),
+// whether the report is plain, and what README.md's limits allow it to be read as otherwise.
+void dumpReport(const std::string& corpus, const Writer& w, int number, const Report& report, const Judgement& j,
+                const Cells& expected, bool ansi, const char* end) {
+    const std::string name = slug(w.name) + "-" + std::to_string(number);
+    input_test::writeFile(corpus + "/" + name + ".txt", bytesOf(report.lines, ansi, end));
+    std::string s = "{\"writer\":" + sdf_corpus::json(w.name) + ",\"mode\":\"report\",\"charset\":\"" +
+                    (ansi ? "ANSI" : "UTF8") + "\",\"blank\":0,\"plain\":" + (j.plain ? "true" : "false") +
+                    ",\"by_bytes\":" + (j.byBytes ? "true" : "false") + ",\"labels\":" +
+                    (j.indexBesideEmpty ? sdf_corpus::json(report.labels) : std::string("null")) +
+                    ",\"centred_beside_empty\":[";
+    bool first = true;
+    for (const auto& [line, field] : j.centredBesideEmpty) {
+        s += (first ? "[" : ",[") + std::to_string(line) + "," + std::to_string(field) + "]";
+        first = false;
+    }
+    s += "],\"cells\":[";
+    for (size_t l = 0; l < expected.size(); ++l)
+        s += (l ? "," : "") + sdf_corpus::json(expected[l]);
+    input_test::writeFile(corpus + "/" + name + ".json", s + "]}\n");
+}
+
 void tallyReport(Tally& t, const Writer& w, int number, const Report& report, const Table& table,
                  std::mt19937_64& rng, const std::string& path) {
     const Cells cells = cellsOf(table, w.shown);
@@ -881,6 +905,8 @@ void tallyReport(Tally& t, const Writer& w, int number, const Report& report, co
         for (std::string& v : line)
             trim(v);
     const Outcome o = readReport(path, report, expected, ansi, end);
+    if (const std::string corpus = sdf_corpus::dir("reports"); !corpus.empty())
+        dumpReport(corpus, w, number, report, j, expected, ansi, end);
     const std::string id = w.name + " #" + std::to_string(number) + (ansi ? " 1252" : " UTF-8") +
                            (end[0] == '\r' ? " CRLF" : " LF");
     auto keep = [&](std::vector<std::string>& list, const std::string& what) {

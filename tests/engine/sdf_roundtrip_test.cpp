@@ -13,7 +13,8 @@
 //
 // MIRVANO_SDF_ROUNDTRIP_SEED and MIRVANO_SDF_ROUNDTRIP_TABLES change the seed and the tables
 // per input format, width mode and character set; MIRVANO_SDF_ROUNDTRIP_KEEP names a folder that
-// keeps a copy of every file refused or read wrong.
+// keeps a copy of every file refused or read wrong; MIRVANO_SDF_CORPUS one that receives every
+// file written, with the table it holds (sdf_corpus_dump.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,6 +42,7 @@
 #include "platform/runtime/settings.h"
 #include "platform/win/codepage.h"
 #include "platform/win/filehandle.h"
+#include "sdf_corpus_dump.h"
 #include "test_env.h"
 
 namespace {
@@ -506,6 +508,45 @@ struct Outcome {
     std::string detail;
 };
 
+// The written file and its table, for the differential run: the fields as written (a field
+// without header word has the word ""), the name each is read by, the lines whose field
+// without header word holds a character, and whether each such line falls under the limit.
+void dumpCase(const std::string& corpus, const Case& c, const std::vector<Written>& fields, const std::set<long>& wordless,
+              bool inLimit, const std::string& sdf, const engine::Options& ro) {
+    std::string name = std::string(c.dbase ? "dBase" : "CSV") + "-" +
+                       (c.mode == engine::SdfMode::Plain ? "plain" : c.mode == engine::SdfMode::Blank ? "blank" : "optimised") +
+                       "-" + charsetName(c.charset) + "-" + std::to_string(c.number);
+    fs::copy_file(sdf, fs::path(corpus) / (name + ".sdf"), fs::copy_options::overwrite_existing);
+    engine::FieldStructure names;
+    std::string s = "{\"writer\":" + sdf_corpus::json(c.dbase ? "dBase" : "CSV") + ",\"mode\":" +
+                    sdf_corpus::json(c.mode == engine::SdfMode::Plain   ? "plain"
+                                     : c.mode == engine::SdfMode::Blank ? "blank"
+                                                                        : "optimised") +
+                    ",\"charset\":" + sdf_corpus::json(c.charset == Charset::UTF8    ? "UTF8"
+                                                       : c.charset == Charset::UTF16 ? "UTF16"
+                                                                                     : charsetName(c.charset)) +
+                    ",\"blank\":" + (ro.inBlank ? "1" : "0") + ",\"fields\":[";
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const Written& f = fields[i];
+        std::string read;
+        if (!f.word.empty() && f.width > 0) {
+            names.push_back({});
+            read = names.back().name = engine::makeFieldName(names, names.size(), f.word);
+        }
+        s += std::string(i ? "," : "") + "{\"word\":" + sdf_corpus::json(f.word) + ",\"name\":" + sdf_corpus::json(read) +
+             ",\"type\":\"" + f.type + "\",\"width\":" + std::to_string(f.width) + ",\"decimals\":" +
+             std::to_string(f.decimals) + ",\"values\":" + sdf_corpus::json(f.values) + "}";
+    }
+    s += "],\"wordless\":[";
+    bool first = true;
+    for (long l : wordless) {
+        s += (first ? "" : ",") + std::to_string(l);
+        first = false;
+    }
+    s += std::string("],\"in_limit\":") + (inLimit ? "true" : "false") + "}\n";
+    input_test::writeFile((fs::path(corpus) / (name + ".json")).string(), s);
+}
+
 Outcome roundTrip(const Case& c, const Table& t, const fs::path& dir) {
     const std::string in = (dir / (c.dbase ? "in.dbf" : "in.csv")).string();
     const std::string sdf = (dir / "out.sdf").string();
@@ -599,6 +640,8 @@ Outcome roundTrip(const Case& c, const Table& t, const fs::path& dir) {
     ro.inCharset = c.charset;
     ro.inHeader = true;
     ro.inBlank = c.mode != engine::SdfMode::Plain;
+    if (const std::string corpus = sdf_corpus::dir("roundtrip"); !corpus.empty())
+        dumpCase(corpus, c, fields, wordless, inLimit, sdf, ro);
     const engine::AnalysisResult r = analyse(sdf, ro);
     if (!wordless.empty()) {
         if (r.status == AnalysisStatus::Ok)

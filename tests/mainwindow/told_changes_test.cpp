@@ -440,3 +440,72 @@ TEST(ToldChanges, NumbersTooWideForTheGivenLengthAreCounted) {
         EXPECT_EQ(r.log.find("warning:") != std::string::npos, c.count > 0) << r.log;
     }
 }
+
+// A plain SDF file's header line gives a field one column wide that is not the last no name (a
+// lone blank): where such a field holds a character in some line, the header line no longer
+// shows which field that character belongs to, and reading the file back may be refused. The
+// run names those fields in a warning, in the batch's language, and says which width modes write
+// a file that reads; the file's bytes and the exit status stay as they are. Nothing is told
+// where such a field is blank in every line, where the field is the last (it keeps its name),
+// where a blank separates the fields, or where no header line is written.
+TEST(ToldChanges, FieldsOfWidthOneWithoutANameThatHoldCharactersAreNamed) {
+    if (!batch_test::ready()) GTEST_SKIP() << "the program or dbfread is missing";
+    const auto dir = mirvano_test::temp_dir("told-nameless");
+    const std::string csv = "NAME;F;QTY;G\r\nAnna;x;7;y\r\nBob;;12;\r\n";
+    const std::string csvBlank = "NAME;F;QTY;G\r\nAnna;;7;y\r\nBob;;12;z\r\n";
+    // A dBase table: an address, a number wider than its values, a one-digit level, a flag.
+    writeAll(dir / "t.dbf", dbf_bytes::table(0x03, 0x03,
+                                              {{"ADDR", 'C', 10, 0}, {"N", 'N', 2, 0}, {"D", 'N', 1, 0},
+                                               {"X", 'C', 1, 0}, {"LAST", 'C', 3, 0}},
+                                              {" Oak Ave 13 63 abc", " Ring 9     74a   "}));
+    const Keys sdfPlain = {{"FileFormatOut", "sdf"}, {"CharacterSetOut", "ansi"}, {"SdfOptOut", "no"},
+                           {"SdfBlankOut", "no"}, {"HeaderLineOut", "yes"}};
+    const std::string english = "warning: Reading the SDF file back may be refused: fields of width 1 that hold "
+                                "characters have no name in its header line (";
+    const std::string english2 = "). Written with the SDF data fields optimized or separated by blanks, it reads back: ";
+    const std::string german = "warning: Das Zurücklesen der SDF-Datei kann abgelehnt werden: Felder der Breite 1, die "
+                               "Zeichen enthalten, haben in ihrer Kopfzeile keinen Namen (";
+    const std::string german2 = "). Mit optimierten oder Blank-getrennten SDF-Datenfeldern geschrieben, lässt sie sich "
+                                "zurücklesen: ";
+    const struct {
+        const char* name;
+        const char* input;  // "t.dbf", or the CSV file's text
+        Keys keys;          // before sdfPlain: the first of a name counts
+        const char* language;
+        const char* written;
+        const char* named;  // "" for no warning
+    } cases[] = {
+        {"CSV, English", "csv", {}, "english", "NAM  Q G\r\nAnnax 7y\r\nBob  12 \r\n", "F"},
+        {"CSV, German", "csv", {}, "deutsch", "NAM  Q G\r\nAnnax 7y\r\nBob  12 \r\n", "F"},
+        {"dBase, two fields", "t.dbf", {}, "english", "ADDR      N   LAS\r\nOak Ave 13 63 abc\r\nRing 9     74a   \r\n",
+         "D, X"},
+        {"blank in every line", "blank", {}, "english", "NAM  Q G\r\nAnna  7y\r\nBob  12z\r\n", ""},
+        {"separated by a blank", "csv", {{"SdfBlankOut", "yes"}}, "english", "NAME F QT G\r\nAnna x  7 y\r\nBob    12  \r\n",
+         ""},
+        {"optimised", "t.dbf", {{"SdfOptOut", "yes"}}, "english",
+         "ADDR       N D X LAST\r\nOak Ave 13 6 3   abc\r\nRing 9     7 4 a    \r\n", ""},
+        {"no header line", "csv", {{"HeaderLineOut", "no"}}, "english", "Annax 7y\r\nBob  12 \r\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = std::string(c.input) == "t.dbf" ? "t.dbf" : "in.csv";
+        if (in == "in.csv") writeAll(dir / in, std::string(c.input) == "blank" ? csvBlank : csv);
+        const Keys input = in == "t.dbf" ? kDbaseIn : batch_test::kCsvIn;
+        std::string job = settings(c.keys + sdfPlain + input);
+        job.replace(job.find("Language=english"), 16, std::string("Language=") + c.language);
+        writeAll(dir / "job.mcf", job);
+        fs::remove(dir / "out.sdf");
+        EXPECT_EQ(runBatch(dir, in, "out.sdf", (dir / "job.mcf").string()), 0);
+        const std::string log = readAll(dir / "log");
+        EXPECT_EQ(readAll(dir / "out.sdf"), c.written);
+        const bool de = std::string(c.language) == "deutsch";
+        const std::string told = (de ? german : english) + c.named + (de ? german2 : english2);
+        const size_t at = log.find(told);
+        if (*c.named) {
+            EXPECT_NE(at, std::string::npos) << log;
+            EXPECT_NE(log.find("out.sdf\n", at), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(log.find("warning:"), std::string::npos) << log;
+        }
+    }
+}

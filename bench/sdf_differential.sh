@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The SDF analysis at OLDREV against the one in this tree, file by file: builds bench/sdf_probe
+# here and at OLDREV (in a throwaway worktree, the probe's source copied in), writes the round
+# trip test's and the report test's corpora (every file generated, each with its table) on their
+# default seeds and four others each, runs both probes over every file and prints each file read
+# differently, then per seed, writer and width mode: read right, refused, read wrong with success
+# told (bench/sdf_differential.py).
+#
+#   bench/sdf_differential.sh [OLDREV]      (default d70dd62)
+#
+# SDF_DIFF_ROUNDTRIP_SEEDS and SDF_DIFF_REPORTS_SEEDS replace the seeds; SDF_DIFF_OUT keeps the
+# corpora and the probes' outputs in that folder (default: a temporary one, removed at the end);
+# MIRVANO_BUILD_DIR chooses this tree's build directory (default build/).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+oldrev=${1:-d70dd62}
+build=${MIRVANO_BUILD_DIR:-$root/build}
+jobs=${MIRVANO_JOBS:-3}
+roundtrip_seeds=${SDF_DIFF_ROUNDTRIP_SEEDS:-"20261213 1001 1002 1003 1004"}
+reports_seeds=${SDF_DIFF_REPORTS_SEEDS:-"20261212 2001 2002 2003 2004"}
+if [ -n "${SDF_DIFF_OUT:-}" ]; then
+    out=$SDF_DIFF_OUT
+    rm -rf "$out/corpus"
+    mkdir -p "$out"
+else
+    out=$(mktemp -d)
+fi
+# beside this tree, so that the compiler cache finds what a build of the same sources left
+old=$(mktemp -d "$(dirname "$root")/.sdf-differential.XXXXXX")/old
+cleanup() {
+    git -C "$root" worktree remove --force "$old" >/dev/null 2>&1 || true
+    rm -rf "$(dirname "$old")"
+    [ -n "${SDF_DIFF_OUT:-}" ] || rm -rf "$out"
+}
+trap cleanup EXIT
+
+echo "building the probe and the tests here" >&2
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target sdf_probe tests_engine -j "$jobs" >/dev/null
+
+echo "building the probe at $oldrev" >&2
+git -C "$root" worktree add --detach "$old" "$oldrev" >/dev/null 2>&1
+cp "$root/bench/sdf_probe.cpp" "$old/bench/sdf_probe.cpp"
+if ! grep -q 'sdf_probe' "$old/bench/CMakeLists.txt"; then
+    printf '\nadd_executable(sdf_probe %s/sdf_probe.cpp)\ntarget_include_directories(sdf_probe PRIVATE ${PROJECT_SOURCE_DIR})\ntarget_link_libraries(sdf_probe PRIVATE mirvano_engine)\n' \
+        '${CMAKE_CURRENT_SOURCE_DIR}' >>"$old/bench/CMakeLists.txt"
+fi
+cmake -S "$old" -B "$old/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$old/build" --target sdf_probe -j "$jobs" >/dev/null
+
+echo "writing the corpora" >&2
+corpus=$out/corpus
+tests=$build/tests/engine/tests_engine
+for seed in $roundtrip_seeds; do
+    MIRVANO_SDF_CORPUS=$corpus/x MIRVANO_SDF_ROUNDTRIP_SEED=$seed QT_QPA_PLATFORM=offscreen \
+        "$tests" --gtest_filter='SdfRoundTrip.EveryWritten*' >"$out/roundtrip-$seed.log" 2>&1 || true
+    mv "$corpus/x/roundtrip" "$corpus/roundtrip-$seed"
+done
+for seed in $reports_seeds; do
+    MIRVANO_SDF_CORPUS=$corpus/x MIRVANO_SDF_REPORTS_SEED=$seed QT_QPA_PLATFORM=offscreen \
+        "$tests" --gtest_filter='SdfReports.*' >"$out/reports-$seed.log" 2>&1 || true
+    mv "$corpus/x/reports" "$corpus/reports-$seed"
+done
+rmdir "$corpus/x" 2>/dev/null || true
+
+echo "probing" >&2
+list=$out/list.txt
+python3 - "$corpus" >"$list" <<'PY'
+import json, os, sys
+root = sys.argv[1]
+for folder in sorted(os.listdir(root)):
+    base = os.path.join(root, folder)
+    for name in sorted(os.listdir(base)):
+        if name.endswith(".json"):
+            side = json.load(open(os.path.join(base, name), encoding="utf-8"))
+            ext = ".txt" if folder.startswith("reports") else ".sdf"
+            print(side["charset"], side["blank"], os.path.join(base, name[:-5] + ext))
+PY
+"$old/build/bench/sdf_probe" --list "$list" >"$out/old.out"
+"$build/bench/sdf_probe" --list "$list" >"$out/new.out"
+python3 "$root/bench/sdf_differential.py" "$corpus" "$out/old.out" "$out/new.out"
