@@ -28,9 +28,9 @@ fi
 # beside this tree, so that the compiler cache finds what a build of the same sources left
 old=$(mktemp -d "$(dirname "$root")/.sdf-differential.XXXXXX")/old
 cleanup() {
-    git -C "$root" worktree remove --force "$old" >/dev/null 2>&1 || true
     rm -rf "$(dirname "$old")"
-    [ -n "${SDF_DIFF_OUT:-}" ] || rm -rf "$out"
+    git -C "$root" worktree prune >/dev/null 2>&1 || true
+    if [ -z "${SDF_DIFF_OUT:-}" ]; then rm -rf "$out"; fi
 }
 trap cleanup EXIT
 
