@@ -427,8 +427,8 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
                    append && fs::exists(st) && !fs::is_regular_file(st)) {
             // Records appended to a pipe or a device cannot be taken back, and a pipe nobody
             // reads keeps them from anyone: only a file is appended to.
-            engine::reportFailure(replaceAll(message(78), "$", cFileOut) + " (" +
-                                  (fs::is_directory(st) ? "a directory stands in its place" : "it is not a plain file") + ")");
+            engine::reportFailure(replaceAll(message(78), "$", cFileOut) + " (" + message(fs::is_directory(st) ? 170 : 171) +
+                                  ")");
             go = false;
         }
         if (!go) {

@@ -357,6 +357,11 @@ constexpr MessageText kMessages[] = {
      "$1 further input file was not written either: an output name without wildcards takes only one input file"},
     {163, "$ ist keine gewöhnliche Datei (eine benannte Pipe oder ein Gerät), keine Konfigurationsdatei",
      "$ is no plain file (a named pipe or a device), not a configuration file"},
+    // Reasons the program adds to a message in brackets, worded in the message's language.
+    {170, "an ihrer Stelle steht ein Ordner", "a directory stands in its place"},
+    {171, "sie ist keine gewöhnliche Datei", "it is not a plain file"},
+    {172, "$ kann nicht gelesen werden", "cannot read $"},
+    {173, "$ hat keinen Tabellenkopf", "$ has no table header"},
 };
 
 }  // namespace
