@@ -48,6 +48,21 @@ std::string makeFieldName(const FieldStructure& structure, size_t n, std::string
     return name;
 }
 
+void noteNameChange(std::vector<NameChange>& changes, size_t place, std::string_view word, const std::string& name) {
+    auto trim = [](std::string_view w) {
+        const size_t from = w.find_first_not_of(" \t");
+        if (from == std::string_view::npos) return std::string_view();
+        return w.substr(from, w.find_last_not_of(" \t") - from + 1);
+    };
+    std::string_view core = trim(word);
+    if (core.size() >= 2 && core.front() == '"' && core.back() == '"') core = trim(core.substr(1, core.size() - 2));
+    if (core.empty()) return;
+    std::string upper(core);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (upper != name) changes.push_back({place, std::string(core), name});
+}
+
 namespace {
 
 // A number form that would be stored as another number is text: written with the other
@@ -489,6 +504,7 @@ AnalysisResult analyseCsv(LineReader& reader, const Options& o, RunContext& cont
     if (o.inHeader) {
         for (size_t i = 0; i < c; ++i) {
             r.structure[i].name = makeFieldName(r.structure, i + 1, fields[i]);
+            noteNameChange(r.renamed, i + 1, fields[i], r.structure[i].name);
             const std::string& f = fields[i];
             if (o.inFrameText && f.size() >= 2 && f.front() == '"' && f.back() == '"')
                 r.structure[i].type = "C";

@@ -11,7 +11,7 @@ namespace ui {
 constexpr int kGerman = 1;
 constexpr int kEnglish = 2;
 
-constexpr int kMessageCount = 173;  // numbers 1 .. 173; a few numbers are unused
+constexpr int kMessageCount = 176;  // numbers 1 .. 176; a few numbers are unused
 
 struct MessageText {
     int number;

@@ -362,6 +362,17 @@ constexpr MessageText kMessages[] = {
     {171, "sie ist keine gewöhnliche Datei", "it is not a plain file"},
     {172, "$ kann nicht gelesen werden", "cannot read $"},
     {173, "$ hat keinen Tabellenkopf", "$ has no table header"},
+    {174, "$1 Feldnamen weichen von ihren Wörtern in der Kopfzeile ab: $2 (Zeichen, die ein Feldname nicht fassen "
+          "kann, entfernt, auf 10 Zeichen gekürzt oder, wo nichts blieb oder der Name vergeben war, durch F und die "
+          "Nummer des Feldes ersetzt)",
+     "$1 field names differ from their words in the header line: $2 (characters a field name cannot hold dropped, "
+     "cut to 10 characters, or, where nothing was left or the name was taken, replaced by F and the field's number)"},
+    {175, "$1 Feldname weicht von seinem Wort in der Kopfzeile ab: $2 (Zeichen, die ein Feldname nicht fassen kann, "
+          "entfernt, auf 10 Zeichen gekürzt oder, wo nichts blieb oder der Name vergeben war, durch F und die Nummer "
+          "des Feldes ersetzt)",
+     "$1 field name differs from its word in the header line: $2 (characters a field name cannot hold dropped, cut "
+     "to 10 characters, or, where nothing was left or the name was taken, replaced by F and the field's number)"},
+    {176, "und $ weitere", "and $ more"},
 };
 
 }  // namespace
