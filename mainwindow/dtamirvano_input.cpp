@@ -22,7 +22,6 @@
 #include "platform/gui/application.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
-#include "platform/win/codepage.h"
 #include "platform/win/filehandle.h"
 #include "platform/win/filelock.h"
 
@@ -288,11 +287,8 @@ void tellNameChanges(const DTAMIRVANO& w, const std::vector<engine::NameChange>&
     if (changes.empty()) return;
     constexpr size_t kNamed = 10;
     std::string list;
-    for (size_t i = 0; i < changes.size() && i < kNamed; ++i) {
-        std::string word;
-        if (!win::ConvertMultiByte(win::CP_ACP, win::CP_UTF8, changes[i].word, word)) word = changes[i].word;
-        list += (i ? ", " : "") + word + " \u2192 " + changes[i].name;
-    }
+    for (size_t i = 0; i < changes.size() && i < kNamed; ++i)
+        list += (i ? ", " : "") + changes[i].word + " \u2192 " + changes[i].name;
     if (changes.size() > kNamed) list += ", " + rt::StrTran(w.message(176), "$", std::to_string(changes.size() - kNamed));
     // The words last: one may hold a "$".
     engine::reportWarning(rt::StrTran(rt::StrTran(w.message(changes.size() == 1 ? 175 : 174), "$1",
@@ -353,6 +349,7 @@ DTAMIRVANO& DTAMIRVANO::ANALYSECSV() {
     engine::LineReader reader(hIn, o.inCharset, engine::Charset::ANSI);
     reader.setLineMax(nLineMax);
     engine::AnalysisResult r = engine::analyseCsv(reader, o, *context);
+    if (r.status == engine::AnalysisStatus::Ok) engine::headerWordsAsWritten(reader, o, true, r.renamed);
     takeAnalysis(*this, r, reader.lineMax(), false);
     return *this;
 }
@@ -369,6 +366,7 @@ DTAMIRVANO& DTAMIRVANO::ANALYSESDF() {
         r.message = 92;
         r.record = reader.overlongLine();
     }
+    if (r.status == engine::AnalysisStatus::Ok) engine::headerWordsAsWritten(reader, o, false, r.renamed);
     takeAnalysis(*this, r, reader.lineMax(), true);
     return *this;
 }

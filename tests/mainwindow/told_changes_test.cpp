@@ -522,6 +522,24 @@ TEST(ToldChanges, FieldNamesChangedFromTheirHeaderWordsAreNamed) {
         }
     }
 
+    // The words as the file writes them, letters ANSI lacks included, in UTF-8 and UTF-16 alike.
+    const std::string name = "\xD0\x98\xD0\xBC\xD1\x8F";  // "Имя"
+    const std::string utf16("\xFF\xFE\x18\x04\x3C\x04\x4F\x04;\0G\0r\0\xF6\0\xDF\0e\0;\0x\0\r\0\n\0"
+                            "1\0;\0002\0;\0003\0\r\0\n\0",
+                            42);
+    for (const auto& [charset, input] : {std::pair<std::string, std::string>{"utf8", name + ";" + gr + ";x\r\n1;2;3\r\n"},
+                                         std::pair<std::string, std::string>{"unicode", utf16}}) {
+        SCOPED_TRACE(charset);
+        const batch_test::Converted r = batch_test::convert(
+            dir, "in.csv", input, "out.csv", settings(csvOut + Keys{{"CharacterSetIn", charset}}, batch_test::kCsvIn));
+        EXPECT_EQ(r.status, 0) << r.log;
+        EXPECT_NE(r.log.find("warning: 2 field names differ from their words in the header line: " + name + " → F1, " +
+                             gr + " → GRE" + why_en + "\n"),
+                  std::string::npos)
+            << r.log;
+        EXPECT_EQ(readAll(dir / "out.csv"), "F1;GRE;X\r\n1;2;3\r\n");
+    }
+
     // An SDF header line's words go the same way.
     writeAll(dir / "job.mcf", settings(csvOut + Keys{{"FileFormatIn", "sdf"}, {"CharacterSetIn", "ansi"},
                                                      {"HeaderLineIn", "yes"}, {"DecimalSeparatorIn", "dot"}}));
