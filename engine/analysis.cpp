@@ -12,6 +12,7 @@
 #include "platform/db/dbserver.h"
 #include "platform/runtime/numbers.h"
 #include "platform/runtime/value.h"
+#include "platform/win/codepage.h"
 
 namespace engine {
 
@@ -46,6 +47,57 @@ std::string makeFieldName(const FieldStructure& structure, size_t n, std::string
     if (nameTaken(structure, n - 1, name))
         return generatedName(structure, n);
     return name;
+}
+
+namespace {
+
+// A header word without the blanks and a frame's double quotes around it.
+std::string_view wordCore(std::string_view word) {
+    auto trim = [](std::string_view w) {
+        const size_t from = w.find_first_not_of(" \t");
+        if (from == std::string_view::npos) return std::string_view();
+        return w.substr(from, w.find_last_not_of(" \t") - from + 1);
+    };
+    std::string_view core = trim(word);
+    if (core.size() >= 2 && core.front() == '"' && core.back() == '"') core = trim(core.substr(1, core.size() - 2));
+    return core;
+}
+
+}  // namespace
+
+void noteNameChange(std::vector<NameChange>& changes, size_t place, std::string_view word, const std::string& name) {
+    const std::string_view core = wordCore(word);
+    if (core.empty()) return;
+    std::string upper(core);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (upper != name) changes.push_back({place, std::string(core), name});
+}
+
+void headerWordsAsWritten(LineReader& reader, const Options& o, bool csv, std::vector<NameChange>& changes) {
+    if (changes.empty()) return;
+    std::vector<std::string> words;
+    const Charset working = reader.working();
+    reader.setWorking(Charset::UTF8);
+    if (reader.rewind()) {
+        if (csv) {
+            CsvRecordReader first(reader, o, false);
+            first.next(words);
+        } else if (std::string line; reader.next(line)) {
+            for (std::string_view w : FASTTOKENWHITEVIEWS(line, " ", SIZE_MAX)) words.emplace_back(w);
+        }
+    }
+    reader.setWorking(working);
+    reader.rewind();
+    for (NameChange& c : changes) {
+        const std::string_view core = c.place <= words.size() ? wordCore(words[c.place - 1]) : std::string_view();
+        std::string shown;
+        if (!core.empty())
+            shown = core;
+        else if (!win::ConvertMultiByte(win::CP_ACP, win::CP_UTF8, c.word, shown))
+            shown = c.word;
+        c.word = std::move(shown);
+    }
 }
 
 namespace {
@@ -489,6 +541,7 @@ AnalysisResult analyseCsv(LineReader& reader, const Options& o, RunContext& cont
     if (o.inHeader) {
         for (size_t i = 0; i < c; ++i) {
             r.structure[i].name = makeFieldName(r.structure, i + 1, fields[i]);
+            noteNameChange(r.renamed, i + 1, fields[i], r.structure[i].name);
             const std::string& f = fields[i];
             if (o.inFrameText && f.size() >= 2 && f.front() == '"' && f.back() == '"')
                 r.structure[i].type = "C";

@@ -22,6 +22,24 @@ FieldStructure makeStructNew(size_t n);
 // already taken by an entry before n. A generated name never repeats an earlier one either.
 std::string makeFieldName(const FieldStructure& structure, size_t n, std::string_view word);
 
+// A field whose name is not its header word written in capitals: characters a name cannot hold
+// were dropped, the name was cut to 10 characters, or "F" and the field's number stand in its
+// place. Its place (from 1), the word (without the blanks and a frame's quotes around it: as
+// the analysis read it, in ANSI, until headerWordsAsWritten()) and the name.
+struct NameChange {
+    size_t place = 0;
+    std::string word, name;
+};
+// Adds field `place`, named `name` from `word`, to `changes` where the name differs from the
+// word otherwise than in letter case (blanks around the word and a frame's double quotes
+// around it aside). A field without a word ("" or blanks) takes "F" and its number unchanged.
+void noteNameChange(std::vector<NameChange>& changes, size_t place, std::string_view word, const std::string& name);
+// Gives the words of `changes` in UTF-8 as the file's header line holds them, read again from
+// the start of the input (split as a CSV record with `csv`, else at runs of blanks as an SDF
+// header line); the analysis read them in ANSI, which lacks most letters of a UTF-8 file. The
+// reader is left at the start of the file.
+void headerWordsAsWritten(LineReader& reader, const Options& options, bool csv, std::vector<NameChange>& changes);
+
 // The type of a field after one more value: the first value decides ("N", "D", "L" or "C"),
 // a value of another form makes it "C" for good. A field that becomes "C" has no decimals.
 // A number written with the other decimal separator than `decimalComma` selects, or without
@@ -68,6 +86,8 @@ struct AnalysisResult {
     // and 108 the line (where a frame opened), for 144, 147 and 151 the line.
     int message = 0;
     long record = 0;
+    // On success: the fields whose names differ from their header words, in field order.
+    std::vector<NameChange> renamed;
     // For 144, 147 and 151: a second line that only together with `record` shows it (0 where
     // `record` with the header line alone does).
     long record2 = 0;

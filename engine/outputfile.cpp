@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/report.h"
 #include "engine/sort.h"
 #include "platform/win/filehandle.h"
 #include "platform/win/plainfile.h"
@@ -255,7 +256,7 @@ ReplaceRefusal prepareReplacement(const std::string& target, RunFiles& files, st
     // A rename would put a plain file in the place of a device, a pipe or a directory (and,
     // run as root, destroy a device node such as /dev/full): only a file is replaced.
     if (fs::exists(old) && !fs::is_regular_file(old)) {
-        if (reason) *reason = fs::is_directory(old) ? "a directory stands in its place" : "it is not a plain file";
+        if (reason) *reason = messageText(fs::is_directory(old) ? 170 : 171);
         return ReplaceRefusal::NotPlain;
     }
     // The rename would replace a file the user may not change: it stays as it is.
@@ -282,7 +283,7 @@ bool commitReplacement(const std::string& temp, const std::string& path, std::st
     std::error_code ec;
     const fs::file_status old = fs::status(path, ec);
     if (fs::exists(old) && !fs::is_regular_file(old)) {
-        if (error) *error = fs::is_directory(old) ? "a directory stands in its place" : "it is not a plain file";
+        if (error) *error = messageText(fs::is_directory(old) ? 170 : 171);
         return false;
     }
     if (isTable(path)) return replaceTable(temp, path, error);

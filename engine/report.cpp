@@ -19,6 +19,11 @@ ReportDisplay& display() {
     return d;
 }
 
+MessageTexts& texts() {
+    static MessageTexts t;
+    return t;
+}
+
 bool& toStderr() {
     static bool on = false;
     return on;
@@ -63,6 +68,16 @@ void reportTold(const Told& told, const std::string& lineText, const std::string
     std::string text = rt::StrTran(told.inRecord ? recordText : lineText, "$1", std::to_string(told.count));
     text = rt::StrTran(text, "$2", std::to_string(told.first));
     reportWarning(rt::StrTran(text, "$3", told.source.empty() ? input : told.source));
+}
+
+MessageTexts setMessageTexts(MessageTexts t) {
+    MessageTexts old = std::move(texts());
+    texts() = std::move(t);
+    return old;
+}
+
+std::string messageText(int number) {
+    return texts() ? texts()(number) : "[" + std::to_string(number) + "]";
 }
 
 void setReportToStderr(bool on) { toStderr() = on; }

@@ -46,6 +46,15 @@ struct Told {
 void reportTold(const Told& told, const std::string& lineText, const std::string& recordText,
                 const std::string& input);
 
+// The texts of the program's numbered messages, in the language the user chose. The core words
+// the reasons it adds to a message itself (a directory standing in an output's place, a file
+// that is no plain file, a table it cannot read) through them, so that a reason stands in the
+// language of its message; the system's reasons (strerror) stay as the system gives them. The
+// program installs them; without any, a text is its number in brackets ("[164]").
+using MessageTexts = std::function<std::string(int number)>;
+MessageTexts setMessageTexts(MessageTexts texts);
+std::string messageText(int number);
+
 // In a batch, errors and passing texts also go to standard error.
 void setReportToStderr(bool on);
 bool reportToStderr();

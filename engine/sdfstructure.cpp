@@ -2062,7 +2062,7 @@ Repair repairByBlankRuns(LineReader& reader, RunContext& context, const HeaderCo
 }  // namespace
 
 void struct2Array(std::string_view line, FieldStructure& structure, std::vector<int>& pos, std::vector<int>& len,
-                  bool headerMode, bool blankSeparated) {
+                  bool headerMode, bool blankSeparated, std::vector<NameChange>* renamed) {
     const size_t n = pos.size();
     len.resize(n);
     if (structure.size() < n)
@@ -2076,6 +2076,7 @@ void struct2Array(std::string_view line, FieldStructure& structure, std::vector<
             len[i] = static_cast<int>(ws[i].size());
             if (headerMode) {
                 structure[i].name = makeFieldName(structure, i + 1, ws[i]);
+                if (renamed) noteNameChange(*renamed, i + 1, ws[i], structure[i].name);
             } else {
                 structure[i].length = len[i];
                 structure[i].name = makeFieldName(structure, i + 1, {});
@@ -2131,8 +2132,10 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
         if (o.inHeader) {
             reader.nextAnalysis(line);
             std::vector<std::string_view> ws = words(line);
-            for (size_t i = 0; i < n; ++i)
+            for (size_t i = 0; i < n; ++i) {
                 r.structure[i].name = makeFieldName(r.structure, i + 1, i < ws.size() ? ws[i] : std::string_view());
+                if (i < ws.size()) noteNameChange(r.renamed, i + 1, ws[i], r.structure[i].name);
+            }
             reader.rewind();
         } else {
             for (size_t i = 0; i < n; ++i)
@@ -2150,7 +2153,7 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
         r.structure = makeStructNew(n);
         r.pos.resize(n);
         r.len.resize(n);
-        struct2Array(line, r.structure, r.pos, r.len, true, o.inBlank);
+        struct2Array(line, r.structure, r.pos, r.len, true, o.inBlank, &r.renamed);
         cutAtMissingStart(r);
         // Values need not start under their word: right-aligned ones start before it. The
         // data lines decide where each field really starts.

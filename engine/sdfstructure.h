@@ -21,8 +21,9 @@ void addToJoinMask(std::string_view line, std::string& joined);
 // Fills starts, widths and names of every entry from the words of a header line
 // (`headerMode`) or the runs of "*" of a column mask. In header mode a field runs up to the
 // next word (one column short of it when `blankSeparated`), the last to the end of the line.
+// A name that differs from its word is added to `renamed` where one is given.
 void struct2Array(std::string_view line, FieldStructure& structure, std::vector<int>& pos, std::vector<int>& len,
-                  bool headerMode, bool blankSeparated);
+                  bool headerMode, bool blankSeparated, std::vector<NameChange>* renamed = nullptr);
 
 // Finds the columns and infers the structure of an SDF input read from its start; rewinds it
 // on success. Message 63 when no column can be found; 151 when the lines leave no reading that

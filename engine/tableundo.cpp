@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/report.h"
+#include "platform/runtime/strings.h"
 #include "platform/win/filelock.h"
 
 namespace engine {
@@ -93,7 +95,7 @@ bool TableUndo::note(const std::string& path, File& file, std::string* error) {
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        if (error) *error = "it is not a plain file";
+        if (error) *error = messageText(171);
         ::close(fd);
         return false;
     }
@@ -104,7 +106,7 @@ bool TableUndo::note(const std::string& path, File& file, std::string* error) {
     bool ok = readAt(fd, file.head, static_cast<size_t>(std::min<int64_t>(file.size, kMemoHeader)), 0);
     file.tailFrom = file.size;
     ::close(fd);
-    if (!ok && error) *error = "cannot read " + path;
+    if (!ok && error) *error = rt::StrTran(messageText(172), "$", path);
     return ok;
 }
 
@@ -113,7 +115,7 @@ bool TableUndo::capture(const std::string& path, RunFiles& files, std::string* e
     File table, memo;
     if (!note(path, table, error)) return false;
     if (table.head.size() < 12) {
-        if (error) *error = path + ": no table header";
+        if (error) *error = rt::StrTran(messageText(173), "$", path);
         return false;
     }
     // Appends write from the end of the last whole record on: keep what lies there, all of it.
@@ -137,7 +139,7 @@ bool TableUndo::capture(const std::string& path, RunFiles& files, std::string* e
         }
         if (fd >= 0) ::close(fd);
         if (!ok) {
-            if (error && error->empty()) *error = "cannot read " + path;
+            if (error && error->empty()) *error = rt::StrTran(messageText(172), "$", path);
             return false;
         }
     }

@@ -9,6 +9,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/statusbar.h"
 #include "ui/globals.h"
+#include "ui/texts.h"
 
 namespace ui {
 
@@ -33,6 +34,8 @@ DTAMIRVANO::DTAMIRVANO(gui::WINDOW* owner) : DTAMIRVANO_VO(owner), oRun(std::mak
     goDtaMirvano = this;
     goShellContent = this;
     engine::setReportDisplay(&showInShellStatusBar);
+    // The reasons the core words itself stand in the language of the message they go into.
+    engine::setMessageTexts([](int number) { return std::string(messageText(number, gbSprache)); });
     GROESSENEU();
 
     lInOpen = lOutOpen = lRunning = lCancel = lCmdMode = false;

@@ -282,9 +282,24 @@ std::string sdfLines(const engine::AnalysisResult& r) {
     return r.record2 ? std::to_string(r.record) + ", " + std::to_string(r.record2) : std::to_string(r.record);
 }
 
+// The fields whose names differ from their header words, the first ten named, in one warning.
+void tellNameChanges(const DTAMIRVANO& w, const std::vector<engine::NameChange>& changes) {
+    if (changes.empty()) return;
+    constexpr size_t kNamed = 10;
+    std::string list;
+    for (size_t i = 0; i < changes.size() && i < kNamed; ++i)
+        list += (i ? ", " : "") + changes[i].word + " \u2192 " + changes[i].name;
+    if (changes.size() > kNamed) list += ", " + rt::StrTran(w.message(176), "$", std::to_string(changes.size() - kNamed));
+    // The words last: one may hold a "$".
+    engine::reportWarning(rt::StrTran(rt::StrTran(w.message(changes.size() == 1 ? 175 : 174), "$1",
+                                                  std::to_string(changes.size())),
+                                      "$2", list));
+}
+
 void takeAnalysis(DTAMIRVANO& w, engine::AnalysisResult& r, uint32_t lineMax, bool sdf) {
     w.nLineMax = lineMax;
     if (r.status == engine::AnalysisStatus::Ok) {
+        tellNameChanges(w, r.renamed);
         w.aStructIn = std::move(r.structure);
         w.aPosIn = std::move(r.pos);
         if (sdf)
@@ -334,6 +349,7 @@ DTAMIRVANO& DTAMIRVANO::ANALYSECSV() {
     engine::LineReader reader(hIn, o.inCharset, engine::Charset::ANSI);
     reader.setLineMax(nLineMax);
     engine::AnalysisResult r = engine::analyseCsv(reader, o, *context);
+    if (r.status == engine::AnalysisStatus::Ok) engine::headerWordsAsWritten(reader, o, true, r.renamed);
     takeAnalysis(*this, r, reader.lineMax(), false);
     return *this;
 }
@@ -350,6 +366,7 @@ DTAMIRVANO& DTAMIRVANO::ANALYSESDF() {
         r.message = 92;
         r.record = reader.overlongLine();
     }
+    if (r.status == engine::AnalysisStatus::Ok) engine::headerWordsAsWritten(reader, o, false, r.renamed);
     takeAnalysis(*this, r, reader.lineMax(), true);
     return *this;
 }

@@ -452,8 +452,8 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
                    append && fs::exists(st) && !fs::is_regular_file(st)) {
             // Records appended to a pipe or a device cannot be taken back, and a pipe nobody
             // reads keeps them from anyone: only a file is appended to.
-            engine::reportFailure(replaceAll(message(78), "$", cFileOut) + " (" +
-                                  (fs::is_directory(st) ? "a directory stands in its place" : "it is not a plain file") + ")");
+            engine::reportFailure(replaceAll(message(78), "$", cFileOut) + " (" + message(fs::is_directory(st) ? 170 : 171) +
+                                  ")");
             go = false;
         }
         // One of the process's own streams that holds a file (`> log`, `>> log`): the shell
@@ -684,7 +684,7 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
             // A header line promises that the file reads back; a character in a column without
             // a name may have it refused.
             if (const std::string held = namelessHeldFields(aFeldListe, loop.namelessHeld); !held.empty())
-                engine::reportWarning(replaceAll(replaceAll(message(170), "$1", held), "$2", cFileOut));
+                engine::reportWarning(replaceAll(replaceAll(message(177), "$1", held), "$2", cFileOut));
             lLastWriteOk = true;
         }
         lCancel = false;

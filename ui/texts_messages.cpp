@@ -360,7 +360,23 @@ constexpr MessageText kMessages[] = {
      "$1 further input file was not written either: an output name without wildcards takes only one input file"},
     {163, "$ ist keine gewöhnliche Datei (eine benannte Pipe oder ein Gerät), keine Konfigurationsdatei",
      "$ is no plain file (a named pipe or a device), not a configuration file"},
-    {170, "Das Zurücklesen der SDF-Datei kann abgelehnt werden: Felder der Breite 1, die Zeichen enthalten, haben in "
+    // Reasons the program adds to a message in brackets, worded in the message's language.
+    {170, "an ihrer Stelle steht ein Ordner", "a directory stands in its place"},
+    {171, "sie ist keine gewöhnliche Datei", "it is not a plain file"},
+    {172, "$ kann nicht gelesen werden", "cannot read $"},
+    {173, "$ hat keinen Tabellenkopf", "$ has no table header"},
+    {174, "$1 Feldnamen weichen von ihren Wörtern in der Kopfzeile ab: $2 (Zeichen, die ein Feldname nicht fassen "
+          "kann, entfernt, auf 10 Zeichen gekürzt oder, wo nichts blieb oder der Name vergeben war, durch F und die "
+          "Nummer des Feldes ersetzt)",
+     "$1 field names differ from their words in the header line: $2 (characters a field name cannot hold dropped, "
+     "cut to 10 characters, or, where nothing was left or the name was taken, replaced by F and the field's number)"},
+    {175, "$1 Feldname weicht von seinem Wort in der Kopfzeile ab: $2 (Zeichen, die ein Feldname nicht fassen kann, "
+          "entfernt, auf 10 Zeichen gekürzt oder, wo nichts blieb oder der Name vergeben war, durch F und die Nummer "
+          "des Feldes ersetzt)",
+     "$1 field name differs from its word in the header line: $2 (characters a field name cannot hold dropped, cut "
+     "to 10 characters, or, where nothing was left or the name was taken, replaced by F and the field's number)"},
+    {176, "und $ weitere", "and $ more"},
+    {177, "Das Zurücklesen der SDF-Datei kann abgelehnt werden: Felder der Breite 1, die Zeichen enthalten, haben in "
           "ihrer Kopfzeile keinen Namen ($1). Mit optimierten oder Blank-getrennten SDF-Datenfeldern geschrieben, lässt "
           "sie sich zurücklesen: $2",
      "Reading the SDF file back may be refused: fields of width 1 that hold characters have no name in its header "

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "engine/outputfile.h"
+#include "engine/report.h"
 #include "engine/runcontext.h"
 #include "platform/win/filehandle.h"
 #include "platform/win/filelock.h"
@@ -112,10 +113,14 @@ TEST(Replacement, WhatCannotBeReplacedInPlaceIsRefusedBeforeAnythingIsWritten) {
     const bool marked = ::setxattr((dir / "old.csv").c_str(), "user.origin", "scanner", 7, 0) == 0;
     engine::RunFiles run;
     std::string temp, reason;
+    // The reason in the program's words, which it gives the core in the user's language.
+    engine::MessageTexts texts = engine::setMessageTexts([](int n) { return "message " + std::to_string(n); });
     EXPECT_EQ(engine::prepareReplacement((dir / "taken.csv").string(), run, &temp, &reason),
               engine::ReplaceRefusal::NotPlain);
-    EXPECT_EQ(reason, "a directory stands in its place");
+    EXPECT_EQ(reason, "message 170");
     EXPECT_EQ(engine::prepareReplacement("/dev/null", run, &temp, &reason), engine::ReplaceRefusal::NotPlain);
+    EXPECT_EQ(reason, "message 171");
+    engine::setMessageTexts(std::move(texts));
     EXPECT_FALSE(fs::exists("/dev/null.~mirvano"));
 
     ASSERT_EQ(engine::prepareReplacement((dir / "old.csv").string(), run, &temp, &reason), engine::ReplaceRefusal::None);

@@ -454,6 +454,41 @@ TEST_F(AppendWindowTest, ATargetNamedAsARunsFileIsRefused) {
     }
 }
 
+// The reason why a target to append to is no table stands in the form's language, the file
+// name in it as the user gave it.
+TEST_F(AppendWindowTest, TheReasonATargetIsRefusedStandsInTheFormsLanguage) {
+    makeTable(dir / "a.dbf", {{"N", 'N', 3, 0}}, {{1}});
+    makeTable(dir / "b.dbf", {{"N", 'N', 3, 0}}, {{2}});
+    sources = {(dir / "a.dbf").string(), (dir / "b.dbf").string()};
+    const std::string pipeTarget = (dir / "t.dbf").string(), stub = (dir / "stub.dbf").string();
+    mirvano_test::WatchedPipe pipe(pipeTarget);
+    ASSERT_TRUE(pipe.made());
+    mirvano_test::writeAll(stub, "\x03abc");
+    const struct {
+        int language;
+        std::string target, error;
+    } cases[] = {
+        {1, pipeTarget, "Fehler beim Schreiben der Datei " + pipeTarget + " (sie ist keine gewöhnliche Datei)"},
+        {2, pipeTarget, "Error when writing the file " + pipeTarget + " (it is not a plain file)"},
+        {1, stub, "Fehler beim Schreiben der Datei " + stub + " (" + stub + " hat keinen Tabellenkopf)"},
+        {2, stub, "Error when writing the file " + stub + " (" + stub + " has no table header)"},
+    };
+    form->OCCRADIOAUSGERGAENZEN->PRESSED(true);
+    form->OCCRADIOAUSGUEBERSCHR->PRESSED(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        ui::gbSprache = static_cast<uint8_t>(c.language);
+        form->SETSPRACHE(c.language);
+        target = c.target;
+        engine::ReportRecorder rec;
+        form->BUTDATEIVERBINDEN();
+        EXPECT_EQ(rec.lastError(), c.error);
+    }
+    EXPECT_FALSE(pipe.waited()) << "the append waited for a writer of the pipe";
+    EXPECT_EQ(mirvano_test::readAll(stub), "\x03abc");
+    ui::gbSprache = 2;
+}
+
 // A target that is no table file, a named pipe or a device, is refused with the reason,
 // appended to as overwritten, and stays what it was: no wait for a writer of the pipe, no
 // file put in the device's place.

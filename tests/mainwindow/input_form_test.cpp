@@ -149,7 +149,11 @@ TEST_F(InputFormTest, OpenedCsvFillsTheFieldListsAndRestoresTheChoices) {
     EXPECT_TRUE(form->ODCLISTDATENFELD->ISSELECTED(4));
     EXPECT_EQ(form->ODCLISTDATENFELD->SELECTEDCOUNT(), 2);
     EXPECT_EQ(reports.of(ReportKind::Transient).back(), "File " + path + " opened");
-    EXPECT_TRUE(reports.of(ReportKind::Error).empty());
+    // The one header word that lost a letter is named.
+    EXPECT_EQ(reports.of(ReportKind::Error),
+              (std::vector<std::string>{"1 field name differs from its word in the header line: Stra\u00DFe \u2192 STRAE "
+                                        "(characters a field name cannot hold dropped, cut to 10 characters, or, where "
+                                        "nothing was left or the name was taken, replaced by F and the field's number)"}));
     EXPECT_FALSE(form->lRunning);
     EXPECT_EQ(form->OCCBUTDATEIOEFFNEN->CAPTION(), form->message(65));
 
@@ -227,6 +231,41 @@ TEST_F(InputFormTest, ReportsReachTheShellStatusBar) {
 
 // A table whose last record was cut opens with its complete records; the status bar says
 // how many the header claimed.
+// Field names that differ from their header words are named in the status bar in the form's
+// language once the input is open; the field list shows the names as they were made.
+TEST_F(InputFormTest, FieldNamesChangedFromTheirHeaderWordsAreToldInTheStatusBar) {
+    setHeader(true);
+    choose("RADIOSEPASEMIIN");
+    const std::string path = input_test::writeFile((dir / "names.csv").string(),
+                                             "Gr\xF6\xDF" "e;Gr\xF6\xDF" "e;NAME;NAME;AVERYLONGFIELDNAME;name2\r\n1;2;3;4;5;6\r\n");
+    const std::string changes = "Gr\u00F6\u00DFe \u2192 GRE, Gr\u00F6\u00DFe \u2192 F2, NAME \u2192 F4, "
+                                "AVERYLONGFIELDNAME \u2192 AVERYLONGF";
+    const struct {
+        int language;
+        std::string text;
+    } cases[] = {
+        {1, "4 Feldnamen weichen von ihren W\u00F6rtern in der Kopfzeile ab: " + changes +
+                " (Zeichen, die ein Feldname nicht fassen kann, entfernt, auf 10 Zeichen gek\u00FCrzt oder, wo nichts "
+                "blieb oder der Name vergeben war, durch F und die Nummer des Feldes ersetzt)"},
+        {2, "4 field names differ from their words in the header line: " + changes +
+                " (characters a field name cannot hold dropped, cut to 10 characters, or, where nothing was left or "
+                "the name was taken, replaced by F and the field's number)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ui::gbSprache = static_cast<uint8_t>(c.language);
+        form->SETSPRACHE(c.language);
+        form->cCmdFileIn = path;
+        form->BUTDATEIOEFFNEN();
+        ASSERT_TRUE(form->lInOpen);
+        EXPECT_EQ(bar->ERRORTEXT(), c.text);
+        EXPECT_EQ(items(form->ODCLISTAUSWAHLFELD),
+                  (std::vector<std::string>{"GRE", "F2", "NAME", "F4", "AVERYLONGF", "NAME2"}));
+        form->CLOSEINPUT();
+    }
+    ui::gbSprache = 2;
+}
+
 TEST_F(InputFormTest, ADamagedTableOpensWithItsCompleteRecords) {
     const std::string path = (dir / "cut.dbf").string();
     ASSERT_TRUE(db::DBCREATE(path, std::vector<db::FieldInfo>{{"NAME", 'C', 4, 0}}));

@@ -508,4 +508,115 @@ TEST(ToldChanges, FieldsOfWidthOneWithoutANameThatHoldCharactersAreNamed) {
             EXPECT_EQ(log.find("warning:"), std::string::npos) << log;
         }
     }
+// Field names made from the words of a header line keep the rule that makes them (capitals,
+// digits and "_" only, at most 10 of them, "F" and the field's number where nothing is left or
+// the name is taken), and every one that is not its word in capitals is named in one warning,
+// in the run's language: the first ten, then how many more. A change of letter case alone is
+// no change. Every output carries the names as made, the warning changes none of them.
+TEST(ToldChanges, FieldNamesChangedFromTheirHeaderWordsAreNamed) {
+    if (!batch_test::ready()) GTEST_SKIP() << "the program or dbfread is missing";
+    const auto dir = mirvano_test::temp_dir("told-names");
+    const std::string why_en = " (characters a field name cannot hold dropped, cut to 10 characters, or, where nothing "
+                               "was left or the name was taken, replaced by F and the field's number)";
+    const std::string why_de = " (Zeichen, die ein Feldname nicht fassen kann, entfernt, auf 10 Zeichen gekürzt oder, wo "
+                               "nichts blieb oder der Name vergeben war, durch F und die Nummer des Feldes ersetzt)";
+    const std::string gr = "Gr\xC3\xB6\xC3\x9F" "e";  // "Größe" as the warning shows it
+    const std::string four = gr + " → GRE, " + gr + " → F2, NAME → F4, AVERYLONGFIELDNAME → AVERYLONGF";
+    std::string twelveHeader, twelveNames, twelveList;
+    for (int i = 1; i <= 12; ++i) {
+        twelveHeader += (i > 1 ? ";" : "") + std::string("a-") + std::to_string(i);
+        twelveNames += (i > 1 ? ";" : "") + std::string("A") + std::to_string(i);
+        if (i <= 10) twelveList += (i > 1 ? ", " : "") + std::string("a-") + std::to_string(i) + " → A" + std::to_string(i);
+    }
+    const Keys csvOut = {{"FileFormatOut", "csv"}, {"CharacterSetOut", "ansi"}, {"CsvSeparatorOut", "semi"},
+                         {"CsvFieldFrameOut", "no"}, {"HeaderLineOut", "yes"}};
+    const struct {
+        const char* what;
+        std::string header;  // the CSV input's header line, in ANSI
+        std::string names;   // the CSV output's header line
+        std::vector<std::string> tableNames;  // the dBase output's fields as dbfread reads them ({}: none made)
+        bool german;
+        std::string warning;  // "" for none
+    } cases[] = {
+        {"four changed, one only in case", "Gr\xF6\xDF" "e;Gr\xF6\xDF" "e;NAME;NAME;AVERYLONGFIELDNAME;name2",
+         "GRE;F2;NAME;F4;AVERYLONGF;NAME2", {"GRE", "F2", "NAME", "F4", "AVERYLONGF", "NAME2"}, false,
+         "warning: 4 field names differ from their words in the header line: " + four + why_en},
+        {"the same in German", "Gr\xF6\xDF" "e;Gr\xF6\xDF" "e;NAME;NAME;AVERYLONGFIELDNAME;name2",
+         "GRE;F2;NAME;F4;AVERYLONGF;NAME2", {}, true,
+         "warning: 4 Feldnamen weichen von ihren Wörtern in der Kopfzeile ab: " + four + why_de},
+        {"one", "Name;\"E-Mail\"", "NAME;EMAIL", {"NAME", "EMAIL"}, false,
+         "warning: 1 field name differs from its word in the header line: E-Mail → EMAIL" + why_en},
+        {"one in German", "Name;\"E-Mail\"", "NAME;EMAIL", {}, true,
+         "warning: 1 Feldname weicht von seinem Wort in der Kopfzeile ab: E-Mail → EMAIL" + why_de},
+        {"twelve", twelveHeader, twelveNames, {}, false,
+         "warning: 12 field names differ from their words in the header line: " + twelveList + ", and 2 more" + why_en},
+        {"twelve in German", twelveHeader, twelveNames, {}, true,
+         "warning: 12 Feldnamen weichen von ihren Wörtern in der Kopfzeile ab: " + twelveList + ", und 2 weitere" + why_de},
+        {"letter case, blanks around and quotes only", "name; \"Betrag\" ;f_1", "NAME;BETRAG;F_1",
+         {"NAME", "BETRAG", "F_1"}, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t fields = std::count(c.header.begin(), c.header.end(), ';') + 1;
+        std::string record;
+        for (size_t i = 0; i < fields; ++i) record += (i ? ";" : "") + std::to_string(i + 1);
+        for (const bool table : {false, true}) {
+            if (table && c.tableNames.empty()) continue;
+            std::string job = settings((table ? batch_test::kDbfOut : csvOut) + batch_test::kCsvIn);
+            if (c.german) job.replace(job.find("Language=english"), 16, "Language=deutsch");
+            const std::string out = table ? "out.dbf" : "out.csv";
+            const batch_test::Converted r =
+                batch_test::convert(dir, "in.csv", c.header + "\r\n" + record + "\r\n", out, job);
+            EXPECT_EQ(r.status, 0) << r.log;
+            std::vector<std::string> warnings;
+            for (size_t at = r.log.find("warning:"); at != std::string::npos; at = r.log.find("warning:", at + 1))
+                warnings.push_back(r.log.substr(at, r.log.find('\n', at) - at));
+            EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning})
+                << r.log;
+            if (table) {
+                std::string expected = "[";
+                for (const std::string& n : c.tableNames) expected += (expected.size() > 1 ? ", '" : "'") + n + "'";
+                EXPECT_EQ(command("/usr/bin/python3 -c \"import dbfread,sys\n"
+                                  "print(dbfread.DBF(sys.argv[1]).field_names)\" '" +
+                                  (dir / out).string() + "'"),
+                          expected + "]\n");
+            } else {
+                EXPECT_EQ(command("/usr/bin/python3 -c \"import csv,sys\n"
+                                  "print(';'.join(next(csv.reader(open(sys.argv[1],encoding='cp1252'),delimiter=';'))))\" '" +
+                                  (dir / out).string() + "'"),
+                          c.names + "\n");
+            }
+        }
+    }
+
+    // The words as the file writes them, letters ANSI lacks included, in UTF-8 and UTF-16 alike.
+    const std::string name = "\xD0\x98\xD0\xBC\xD1\x8F";  // "Имя"
+    const std::string utf16("\xFF\xFE\x18\x04\x3C\x04\x4F\x04;\0G\0r\0\xF6\0\xDF\0e\0;\0x\0\r\0\n\0"
+                            "1\0;\0002\0;\0003\0\r\0\n\0",
+                            42);
+    for (const auto& [charset, input] : {std::pair<std::string, std::string>{"utf8", name + ";" + gr + ";x\r\n1;2;3\r\n"},
+                                         std::pair<std::string, std::string>{"unicode", utf16}}) {
+        SCOPED_TRACE(charset);
+        const batch_test::Converted r = batch_test::convert(
+            dir, "in.csv", input, "out.csv", settings(csvOut + Keys{{"CharacterSetIn", charset}}, batch_test::kCsvIn));
+        EXPECT_EQ(r.status, 0) << r.log;
+        EXPECT_NE(r.log.find("warning: 2 field names differ from their words in the header line: " + name + " → F1, " +
+                             gr + " → GRE" + why_en + "\n"),
+                  std::string::npos)
+            << r.log;
+        EXPECT_EQ(readAll(dir / "out.csv"), "F1;GRE;X\r\n1;2;3\r\n");
+    }
+
+    // An SDF header line's words go the same way.
+    writeAll(dir / "job.mcf", settings(csvOut + Keys{{"FileFormatIn", "sdf"}, {"CharacterSetIn", "ansi"},
+                                                     {"HeaderLineIn", "yes"}, {"DecimalSeparatorIn", "dot"}}));
+    writeAll(dir / "in.sdf", "Gr\xF6\xDF" "e  E-Mail    name\r\n12     a@b.de    x\r\n");
+    fs::remove(dir / "out.csv");
+    EXPECT_EQ(runBatch(dir, "in.sdf", "out.csv", (dir / "job.mcf").string()), 0);
+    const std::string log = readAll(dir / "log");
+    EXPECT_NE(log.find("warning: 2 field names differ from their words in the header line: " + gr +
+                       " → GRE, E-Mail → EMAIL" + why_en + "\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(readAll(dir / "out.csv").substr(0, 16), "GRE;EMAIL;NAME\r\n");
 }

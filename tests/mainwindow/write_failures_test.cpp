@@ -199,6 +199,74 @@ TEST_F(WriteFailures, AnOutputLostDuringTheRunIsToldInTheFormsLanguage) {
     ui::gbSprache = 2;
 }
 
+// Every reason the program words itself stands in the language of the message it ends, in
+// German as in English: a directory or a device where the output should be replaced, a pipe or
+// a directory where records would be appended, a table without a header to append to, and a
+// directory put in the output's place while the run wrote its replacement.
+TEST_F(WriteFailures, TheProgramsOwnReasonsStandInTheFormsLanguage) {
+    struct Case {
+        const char* what;
+        const char* format;  // output radio button
+        bool append;
+        fs::path output;
+        std::function<void()> prepare;  // before the write
+        std::function<void()> during;   // at the run's first event pump
+        std::string german, english;    // the reason in brackets
+    };
+    const fs::path taken = dir / "taken.csv", pipe = dir / "pipe.csv", old = dir / "old.csv", stub = dir / "stub.dbf";
+    const Case cases[] = {
+        {"a directory where the file is replaced", "RADIOCSVOUT", false, taken,
+         [&] { fs::create_directories(taken / "inside"); }, [] {}, "an ihrer Stelle steht ein Ordner",
+         "a directory stands in its place"},
+        {"a device where the file is replaced", "RADIOCSVOUT", false, "/dev/full", [] {}, [] {},
+         "sie ist keine gewöhnliche Datei", "it is not a plain file"},
+        {"a named pipe appended to", "RADIOCSVOUT", true, pipe, [&] { ::mkfifo(pipe.c_str(), 0666); }, [] {},
+         "sie ist keine gewöhnliche Datei", "it is not a plain file"},
+        {"a directory appended to", "RADIOCSVOUT", true, taken, [&] { fs::create_directories(taken / "inside"); },
+         [] {}, "an ihrer Stelle steht ein Ordner", "a directory stands in its place"},
+        {"a table without a header appended to", "RADIODBFOUT", true, stub, [&] { writeAll(stub, "\x03abc"); }, [] {},
+         stub.string() + " hat keinen Tabellenkopf", stub.string() + " has no table header"},
+        {"a directory put in the place of the output replaced", "RADIOCSVOUT", false, old,
+         [&] { writeAll(old, "old\r\n"); },
+         [&] {
+             fs::remove(old);
+             fs::create_directories(old);
+         },
+         "an ihrer Stelle steht ein Ordner", "a directory stands in its place"},
+    };
+    for (const Case& c : cases) {
+        for (const int language : {1, 2}) {
+            SCOPED_TRACE(std::string(c.what) + (language == 1 ? ", German" : ", English"));
+            ui::gbSprache = static_cast<uint8_t>(language);
+            form->SETSPRACHE(language);
+            press(c.format, true);
+            if (std::string(c.format) == "RADIODBFOUT") press("RADIOANSIOUT", true);
+            radio("RADIOAUSGERGAENZEN")->PRESSED(c.append);
+            radio("RADIOAUSGUEBERSCHR")->PRESSED(!c.append);
+            form->cCmdFileIn = (dir / "in.csv").string();
+            form->BUTDATEIOEFFNEN();
+            ASSERT_TRUE(form->lInOpen);
+            if (c.output.parent_path() == dir) fs::remove_all(c.output);
+            c.prepare();
+            mirvano_test::WatchedPipe watch(pipe, std::chrono::seconds(15), false);
+            engine::ReportRecorder rec;
+            QTimer::singleShot(0, [&c] { c.during(); });
+            gui::resetPumpThrottle();
+            form->cCmdFileOut = c.output.string();
+            form->BUTDATEISPEICHERN();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(form->lLastWriteOk);
+            EXPECT_EQ(watch.waited(), false) << "the run waited for a writer of the pipe";
+            EXPECT_EQ(rec.lastError(), (language == 1 ? "Fehler beim Schreiben der Datei " : "Error when writing the file ") +
+                                           c.output.string() + " (" + (language == 1 ? c.german : c.english) + ")");
+            if (c.output.parent_path() == dir) fs::remove_all(c.output);
+        }
+    }
+    radio("RADIOAUSGERGAENZEN")->PRESSED(false);
+    radio("RADIOAUSGUEBERSCHR")->PRESSED(true);
+    ui::gbSprache = 2;
+}
+
 TEST(WriteFailuresBatch, AFailedWriteEndsTheBatchNonZero) {
     const std::string exe = std::string(MIRVANO_BINARY_DIR) + "/app/mirvano";
     if (!fs::exists(exe))
