@@ -468,7 +468,7 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEISPEICHERN() {
         if (go && stream >= 0 && lOutDBF) {
             // A table is made whole beside its place and put there, and its header rewritten
             // as records come: a stream has neither, as a pipe has not.
-            engine::reportFailure(replaceAll(message(78), "$", cFileOut) + " (it is not a plain file)");
+            engine::reportFailure(replaceAll(message(78), "$", cFileOut) + " (" + message(171) + ")");
             go = false;
         } else if (go && stream >= 0 && (::fcntl(stream, F_GETFL) & O_ACCMODE) == O_RDONLY) {
             engine::reportFailure(replaceAll(message(78), "$", cFileOut) + " (" + std::strerror(EBADF) + ")");
