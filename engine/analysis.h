@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/fieldstructure.h"
@@ -55,6 +56,20 @@ void applyGivenLengths(FieldStructure& structure, const std::vector<int>& length
 
 enum class AnalysisStatus { Ok, Failed, Cancelled };
 
+// How the columns of an SDF file with a header line were chosen: the readings weighed, the
+// costs of the one read and of the best other, and what told them apart. It changes nothing
+// that is read; it answers "why these columns" for whoever looks.
+struct SdfDecision {
+    // Each reading weighed and what came of it ("own layout: fits", "plain bands: 2 with
+    // their words", "older path: not tried").
+    std::vector<std::string> compared;
+    std::string winner;  // the reading read; empty where the file is refused
+    // The named costs of the reading read and of the best other, tier by tier; empty where
+    // there was no such reading or it has no costs.
+    std::vector<std::pair<std::string, long long>> winnerCost, runnerUpCost;
+    std::string decidedBy;  // the term, or the step, that decided
+};
+
 struct AnalysisResult {
     AnalysisStatus status = AnalysisStatus::Ok;
     FieldStructure structure;
@@ -75,6 +90,7 @@ struct AnalysisResult {
     // it may start at.
     std::string field;
     int first = 0, second = 0;
+    SdfDecision decision;  // SDF only
 };
 
 // A field that saw no value (a file with a header line only) is a text field of length 1,

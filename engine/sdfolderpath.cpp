@@ -232,7 +232,7 @@ void HeaderColumns::weigh(std::string_view line, long number, std::vector<Readin
     for (Reading& r : readings) {
         if (!r.whole) continue;
         const std::string_view left = part(r.from, r.cut), right = part(r.cut, r.to);
-        if (left.find("  ") != std::string_view::npos || right.find("  ") != std::string_view::npos) {
+        if (holdsTwoValues(left) || holdsTwoValues(right)) {
             r.whole = false;
             continue;
         }
@@ -471,6 +471,7 @@ bool readWithEmptyColumn(const HeaderColumns& columns, const std::string& header
         const HeaderColumns::Whole empty =
             whole.readings == 0 ? columns.wholeReadings(HeaderColumns::Empty::Shown) : HeaderColumns::Whole{};
         if (empty.readings == 1 && columns.wordsUnderTheirHeaders(empty.cuts)) {
+            r.decision.decidedBy = "older path: one reading with a column left empty";
             r.record = 0;
             cuts = empty.cuts;
         } else {
@@ -482,6 +483,7 @@ bool readWithEmptyColumn(const HeaderColumns& columns, const std::string& header
     } else if (whole.readings == 0 && columns.cutsAValue(cuts)) {
         const HeaderColumns::Whole empty = columns.wholeReadings(HeaderColumns::Empty::Any);
         if (empty.readings > 1 || (empty.readings == 1 && !columns.readAlike(empty.cuts, cuts))) {
+            r.decision.decidedBy = "older path: a cut value, and a reading with a column left empty";
             r.status = AnalysisStatus::Failed;
             tellTwoReadings(r, empty.readings > 1 ? empty : columns.apart(cuts, empty.cuts), header);
             return false;
@@ -524,21 +526,27 @@ bool readOlderPath(LineReader& reader, RunContext& context, HeaderColumns& colum
     // Whether the table is read (cuts set), refused with message 101 (r.record the line
     // that shows why), or stopped otherwise (r set).
     enum class Verdict { Read, Refused, Stopped };
+    std::string& told = r.decision.decidedBy;
     const auto judge = [&]() {
+        told = "older path: the alignments under the words";
         if (whole.readings == 1) {
+            told = "older path: one reading keeps every value whole";
             // The alignments' cuts where they read alike: the fields keep the widths they give.
             if (!columns.readAlike(whole.cuts, cuts)) cuts = whole.cuts;
         } else if ((noneFits || repair == Repair::Refused) && whole.readings > 1) {
+            told = "older path: two readings keep every value whole";
             r.status = AnalysisStatus::Failed;
             tellTwoReadings(r, whole, header);
             return Verdict::Stopped;
         } else if (noneFits) {
             // Read again up to the line that shows where no boundary fits.
+            told = "older path: no boundary fits";
             HeaderColumns probe(header);
             if (reader.rewind() && reader.nextAnalysis(line))
                 r.record = scanHeaderColumns(reader, context, probe, &settled) ? reader.lines() : 0;
             return Verdict::Refused;
         } else if (repair == Repair::Refused) {
+            told = "older path: a value crosses a header word, the blank runs leave no one reading";
             r.record = concerned;
             return Verdict::Refused;
         }
@@ -572,6 +580,7 @@ bool readOlderPath(LineReader& reader, RunContext& context, HeaderColumns& colum
             for (const auto& other : others)
                 if (other.stands() && other.shown && (!shown || other.shown < shown)) shown = other.shown;
             if (shown) {
+                told = "older path: another reading stands as well";
                 r.record = shown;
                 if (whole.readings > 1) {
                     r.status = AnalysisStatus::Failed;
@@ -585,6 +594,7 @@ bool readOlderPath(LineReader& reader, RunContext& context, HeaderColumns& colum
         // A word under one header word alone belongs to that word's column: a reading that
         // puts it into another has moved values from their column, and is no reading.
         if (!columns.wordsUnderTheirHeaders(cuts)) {
+            told = "older path: a word under one header word falls into another field";
             if (reader.rewind() && reader.nextAnalysis(line) && scanLines(reader, context, [&](std::string_view l) {
                     return columns.strayWord(l, cuts);
                 }))

@@ -66,7 +66,8 @@ void PlainReadings::add(std::string_view line, long number) {
     }
     if (!weighed_) return;
     doubles_.assign(count + 1, 0);  // gaps of two blanks or more before each word
-    for (size_t j = 1; j < count; ++j) doubles_[j] = doubles_[j - 1] + (spans_[j].a - spans_[j - 1].z > 2);
+    for (size_t j = 1; j < count; ++j)
+        doubles_[j] = doubles_[j - 1] + (spans_[j].a - spans_[j - 1].z - 1 > kReportGap);
     numbers_.assign(count + 1, 0);  // words that are numbers before each word
     kinds_.resize(count);
     groups_.resize(count);
@@ -124,7 +125,12 @@ PlainReadings::Outcome PlainReadings::settle() const {
     if (!weighed_) return out;
     for (const Standing least : {Standing::WithWord, Standing::OwnColumn, Standing::Loose}) {
         out = count(least);
-        if (out.readings) return out;
+        out.standing = least == Standing::WithWord ? "with their words" : least == Standing::OwnColumn ? "in columns of their own" : "loose";
+        if (out.readings) {
+            // Where no other reading stands as well, the standing decided.
+            if (out.term.empty()) out.term = out.hasNext ? "" : std::string("standing ") + out.standing;
+            return out;
+        }
     }
     return out;
 }
@@ -142,46 +148,87 @@ size_t PlainReadings::firstFrom(int column) const {
     return static_cast<size_t>(it - spans_.begin());
 }
 
+const PlainReadings::Fit& PlainReadings::fitOf(size_t i, size_t l, size_t r) const {
+    return fits_[i][l * (i + 1 == fits_.size() ? 1 : runs_[i].size()) + r];
+}
+
+// Among readings whose bands all stand so, a field's column as a whole decides: the fewest
+// values whose kind (number, date, text, number of digit groups) differs from most of their
+// column's ("2 799" among whole numbers, where "Tea Pot 2" reads as text and "799" as a
+// number); then the fewest bands that stand only as columns of their own and values that a
+// number or a date leads into words ("22 Dorothea" beside "Maria") or, where numbers carry a
+// decimal comma, that cut a number between its digit groups ("234 567" after "Maria 1");
+// loose readings are weighed by their kinds only. Three counts in one: values of odd kinds,
+// then the rest, then right-aligned values ending in a number (`Fit::numberEnding`), each
+// deciding only where those before it are equal.
+PlainReadings::Cost PlainReadings::costOf(size_t i, size_t l, size_t r, Standing least) const {
+    const Fit& f = fitOf(i, l, r);
+    const Cost odd = static_cast<Cost>(f.odd()) << 80;
+    if (least == Standing::Loose) return odd;
+    return odd +
+           (static_cast<Cost>((f.standing() == Standing::OwnColumn ? 1 : 0) + f.doubtful + (f.comma ? f.groupsCut : 0)) << 40) +
+           f.numberEnding();
+}
+
+std::array<int64_t, 3> PlainReadings::tiers(Cost c) {
+    const Cost mask = (static_cast<Cost>(1) << 40) - 1;
+    return {static_cast<int64_t>(c >> 80), static_cast<int64_t>((c >> 40) & mask), static_cast<int64_t>(c & mask)};
+}
+
+// Of exactly two readings in both of which values lie apart from their header words, one
+// whose values lie far nearer them (counted in columns between each word and its band's
+// values: more than three times as near, and by more than two) is the table's: a column of
+// values flush one column right of a word and six left of the next is the first's, one three
+// columns from each word or one from one and three from the other is refused.
+bool PlainReadings::nearerOfTwo(Standing least, const std::vector<std::vector<Best>>& before,
+                                const std::vector<std::vector<Best>>& after, Cost best, Outcome& out) const {
+    const size_t n = fits_.size();
+    const auto ok = [&](size_t i, size_t l, size_t r) { return fitOf(i, l, r).standing() >= least; };
+    const auto cost = [&](size_t i, size_t l, size_t r) { return costOf(i, l, r, least); };
+    const auto onBest = [&](size_t b, size_t r) {
+        return before[b][r].count && after[b][r].count && before[b][r].cost + after[b][r].cost == best;
+    };
+    std::vector<std::vector<size_t>> paths;
+    std::vector<size_t> path;
+    const std::function<void(size_t, Cost)> walk = [&](size_t b, Cost spent) {
+        if (b + 1 == n) {
+            if (ok(n - 1, path.back(), 0) && spent + cost(n - 1, path.back(), 0) == best) paths.push_back(path);
+            return;
+        }
+        for (size_t r = 0; r < runs_[b].size() && paths.size() < 3; ++r) {
+            const size_t l = b == 0 ? 0 : path.back();
+            if (!onBest(b, r) || !ok(b, l, r) || spent + cost(b, l, r) + after[b][r].cost != best) continue;
+            path.push_back(r);
+            walk(b + 1, spent + cost(b, l, r));
+            path.pop_back();
+        }
+    };
+    walk(0, 0);
+    if (paths.size() != 2) return false;
+    const auto apart = [&](const std::vector<size_t>& runs) {
+        int64_t sum = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const size_t l = i == 0 ? 0 : runs[i - 1], r = i + 1 == n ? 0 : runs[i];
+            sum += fitOf(i, l, r).apart(columns_.wordStart(i), columns_.wordEnd(i));
+        }
+        return sum;
+    };
+    const int64_t first = apart(paths[0]), second = apart(paths[1]);
+    const auto farNearer = [](int64_t near, int64_t far) { return near > 0 && far > 3 * near + 2; };
+    if (!farNearer(first, second) && !farNearer(second, first)) return false;
+    const std::vector<size_t>& nearer = farNearer(first, second) ? paths[0] : paths[1];
+    out.readings = 1;
+    out.term = "values far nearer their words";
+    for (size_t b = 0; b + 1 < n; ++b) out.cuts.push_back(runs_[b][nearer[b]].hi + 1);
+    return true;
+}
+
+// The readings whose every band stands at least `least`, counted boundary by boundary.
 PlainReadings::Outcome PlainReadings::count(Standing least) const {
     Outcome out;
     const size_t n = fits_.size();
-    const auto fit = [&](size_t i, size_t l, size_t r) -> const Fit& {
-        return fits_[i][l * (i + 1 == n ? 1 : runs_[i].size()) + r];
-    };
-    const auto ok = [&](size_t i, size_t l, size_t r) { return fit(i, l, r).standing() >= least; };
-    // Among readings whose bands all stand so, a field's column as a whole decides: the
-    // fewest values whose kind (number, date, text, number of digit groups) differs from
-    // most of their column's ("2 799" among whole numbers, where "Tea Pot 2" reads as text
-    // and "799" as a number); then the fewest bands that stand only as columns of their own
-    // and values that a number or a date leads into words ("22 Dorothea" beside "Maria") or, where
-    // numbers carry a decimal comma, that cut a number between its digit groups ("234 567"
-    // after "Maria 1"); loose readings are weighed by their kinds only.
-    // Three counts in one: values of odd kinds, then the rest, then right-aligned values
-    // ending in a number (`Fit::numberEnding`), each deciding only where those before it are
-    // equal.
-    using Cost = __int128;
-    const auto cost = [&](size_t i, size_t l, size_t r) -> Cost {
-        const Fit& f = fit(i, l, r);
-        const Cost odd = static_cast<Cost>(f.odd()) << 80;
-        if (least == Standing::Loose) return odd;
-        return odd +
-               (static_cast<Cost>((f.standing() == Standing::OwnColumn ? 1 : 0) + f.doubtful + (f.comma ? f.groupsCut : 0)) << 40) +
-               f.numberEnding();
-    };
-    // The least cost of the readings of some fields and how many reach it, held at 3.
-    struct Best {
-        Cost cost = static_cast<Cost>(INT64_MAX) << 64;
-        int count = 0;
-        void add(Cost c, int k) {
-            if (!k) return;
-            if (c < cost) {
-                cost = c;
-                count = std::min(k, 3);
-            } else if (c == cost) {
-                count = std::min(count + k, 3);
-            }
-        }
-    };
+    const auto ok = [&](size_t i, size_t l, size_t r) { return fitOf(i, l, r).standing() >= least; };
+    const auto cost = [&](size_t i, size_t l, size_t r) { return costOf(i, l, r, least); };
     // before[b][r]: the readings of the fields up to b with boundary b in run r; after[b][r]:
     // those of the fields from b+1 on.
     std::vector<std::vector<Best>> before(n - 1), after(n - 1);
@@ -193,7 +240,7 @@ PlainReadings::Outcome PlainReadings::count(Standing least) const {
         for (size_t r = 0; r < runs_[b].size(); ++r) {
             Best best;
             for (size_t l = 0; l < runs_[b - 1].size(); ++l)
-                if (before[b - 1][l].count && ok(b, l, r)) best.add(before[b - 1][l].cost + cost(b, l, r), before[b - 1][l].count);
+                if (before[b - 1][l].count && ok(b, l, r)) best.addFrom(before[b - 1][l], cost(b, l, r));
             before[b].push_back(best);
         }
     for (size_t r = 0; r < runs_[n - 2].size(); ++r) {
@@ -204,62 +251,36 @@ PlainReadings::Outcome PlainReadings::count(Standing least) const {
         for (size_t l = 0; l < runs_[b].size(); ++l) {
             Best best;
             for (size_t r = 0; r < runs_[b + 1].size(); ++r)
-                if (after[b + 1][r].count && ok(b + 1, l, r)) best.add(after[b + 1][r].cost + cost(b + 1, l, r), after[b + 1][r].count);
+                if (after[b + 1][r].count && ok(b + 1, l, r)) best.addFrom(after[b + 1][r], cost(b + 1, l, r));
             after[b].push_back(best);
         }
     Best all;
     for (size_t r = 0; r < runs_[n - 2].size(); ++r)
-        if (before[n - 2][r].count && after[n - 2][r].count)
-            all.add(before[n - 2][r].cost + after[n - 2][r].cost, before[n - 2][r].count * after[n - 2][r].count);
-    const int64_t total = all.count;
+        if (before[n - 2][r].count && after[n - 2][r].count) {
+            const Best &l = before[n - 2][r], &h = after[n - 2][r];
+            all.add(l.cost + h.cost, l.count * h.count);
+            if (l.next != kNone) all.addNext(l.next + h.cost);
+            if (h.next != kNone) all.addNext(l.cost + h.next);
+        }
     out.readings = std::min(all.count, 2);
     if (!out.readings) return out;
+    // What told the best reading from the next, for whoever asks.
+    out.cost = tiers(all.cost);
+    if (all.count > 1) {
+        out.next = out.cost;
+        out.hasNext = true;
+        out.term = "tie";
+    } else if (all.next != kNone) {
+        out.next = tiers(all.next);
+        out.hasNext = true;
+        for (size_t t = 0; t < 3 && out.term.empty(); ++t)
+            if (out.cost[t] != out.next[t]) out.term = kCostNames[t];
+    }
+    if (all.count == 2 && nearerOfTwo(least, before, after, all.cost, out)) return out;
+    // The field starts where its band's values may start: right after the blank run.
     const auto onBest = [&](size_t b, size_t r) {
         return before[b][r].count && after[b][r].count && before[b][r].cost + after[b][r].cost == all.cost;
     };
-    // Of exactly two readings in both of which values lie apart from their header words,
-    // one whose values lie far nearer them (counted in columns between each word and its
-    // band's values: more than three times as near, and by more than two) is the table's: a
-    // column of values flush one column right of a word and six left of the next is the
-    // first's, one three columns from each word or one from one and three from the other
-    // is refused.
-    if (total == 2) {
-        std::vector<std::vector<size_t>> paths;
-        std::vector<size_t> path;
-        const std::function<void(size_t, Cost)> walk = [&](size_t b, Cost spent) {
-            if (b + 1 == n) {
-                if (ok(n - 1, path.back(), 0) && spent + cost(n - 1, path.back(), 0) == all.cost) paths.push_back(path);
-                return;
-            }
-            for (size_t r = 0; r < runs_[b].size() && paths.size() < 3; ++r) {
-                const size_t l = b == 0 ? 0 : path.back();
-                if (!onBest(b, r) || !ok(b, l, r) || spent + cost(b, l, r) + after[b][r].cost != all.cost) continue;
-                path.push_back(r);
-                walk(b + 1, spent + cost(b, l, r));
-                path.pop_back();
-            }
-        };
-        walk(0, 0);
-        if (paths.size() == 2) {
-            const auto apart = [&](const std::vector<size_t>& runs) {
-                int64_t sum = 0;
-                for (size_t i = 0; i < n; ++i) {
-                    const size_t l = i == 0 ? 0 : runs[i - 1], r = i + 1 == n ? 0 : runs[i];
-                    sum += fits_[i][l * (i + 1 == n ? 1 : runs_[i].size()) + r].apart(columns_.wordStart(i), columns_.wordEnd(i));
-                }
-                return sum;
-            };
-            const int64_t first = apart(paths[0]), second = apart(paths[1]);
-            const auto farNearer = [](int64_t near, int64_t far) { return near > 0 && far > 3 * near + 2; };
-            if (farNearer(first, second) || farNearer(second, first)) {
-                const std::vector<size_t>& nearer = farNearer(first, second) ? paths[0] : paths[1];
-                out.readings = 1;
-                for (size_t b = 0; b + 1 < n; ++b) out.cuts.push_back(runs_[b][nearer[b]].hi + 1);
-                return out;
-            }
-        }
-    }
-    // The field starts where its band's values may start: right after the blank run.
     for (size_t b = 0; b + 1 < n; ++b) {
         std::vector<size_t> taken;
         for (size_t r = 0; r < runs_[b].size(); ++r)

@@ -1,8 +1,10 @@
 #pragma once
 // The plain readings of a file with a header line: each field a band of columns between runs
 // of columns blank in every line, the readings counted by what their bands hold.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,7 +45,17 @@ public:
     struct Outcome {
         int readings = 0;
         std::vector<int> cuts, other;
+        // What decided, as told to whoever asks: the standing the readings were counted at,
+        // the costs of the best reading and of the next (kinds, bands of their own and
+        // doubtful values, values ending in a number), and the term that told them apart.
+        const char* standing = "";
+        std::array<int64_t, 3> cost{}, next{};
+        bool hasNext = false;
+        std::string term;
     };
+    // The names of the three costs, in the order they decide.
+    static constexpr const char* kCostNames[3] = {"kinds", "own columns and doubtful values",
+                                                  "values ending in a number"};
     Outcome settle() const;
 
     // Where every line begins with a row number (digits from its first column, counting up
@@ -118,6 +130,44 @@ private:
     size_t firstFrom(int column) const;
 
     // The readings whose every band stands at least `least`, counted boundary by boundary.
+    // Costs compared tier by tier: three counts packed in one, each deciding only where those
+    // before it are equal.
+    using Cost = __int128;
+    static constexpr Cost kNone = static_cast<Cost>(INT64_MAX) << 64;
+    // The least cost of the readings of some fields and how many reach it, held at 3, and the
+    // least cost above it (told, never deciding).
+    struct Best {
+        Cost cost = kNone;
+        int count = 0;
+        Cost next = kNone;
+        void add(Cost c, int k) {
+            if (!k) return;
+            if (c < cost) {
+                next = cost;
+                cost = c;
+                count = std::min(k, 3);
+            } else if (c == cost) {
+                count = std::min(count + k, 3);
+            } else if (c < next) {
+                next = c;
+            }
+        }
+        // A cost above the least, which never counts as a reading at the least.
+        void addNext(Cost c) {
+            if (c > cost && c < next) next = c;
+        }
+        // The readings of `b` each with `c` more.
+        void addFrom(const Best& b, Cost c) {
+            if (!b.count) return;
+            add(b.cost + c, b.count);
+            if (b.next != kNone) addNext(b.next + c);
+        }
+    };
+    const Fit& fitOf(size_t i, size_t l, size_t r) const;
+    Cost costOf(size_t i, size_t l, size_t r, Standing least) const;
+    static std::array<int64_t, 3> tiers(Cost c);
+    bool nearerOfTwo(Standing least, const std::vector<std::vector<Best>>& before,
+                     const std::vector<std::vector<Best>>& after, Cost best, Outcome& out) const;
     Outcome count(Standing least) const;
 
     const HeaderColumns& columns_;

@@ -134,6 +134,44 @@ bool scanPlain(LineReader& reader, RunContext& context, PlainReadings& plain, An
     return true;
 }
 
+// Tells which readings were weighed and what decided among this program's layout and the
+// plain readings; the older path tells its own.
+void tellPlain(SdfDecision& told, bool writtenFits, bool writtenWeak, bool weighed,
+               const PlainReadings::Outcome& plain) {
+    told.compared.push_back(!writtenFits ? "own layout: does not fit"
+                            : writtenWeak ? "own layout: fits, shown only by text running on into text"
+                                          : "own layout: fits");
+    if (writtenFits && !writtenWeak) {
+        told.compared.push_back("plain bands: not weighed");
+        told.winner = "own layout";
+        told.decidedBy = "own layout fits (read before the others are weighed)";
+        return;
+    }
+    told.compared.push_back(!weighed ? "plain bands: not weighed (a boundary with no blank run, or too many places)"
+                            : plain.readings == 0
+                                ? "plain bands: none"
+                                : std::string("plain bands: ") + (plain.readings > 1 ? "two or more" : "one") +
+                                      " standing " + plain.standing);
+    const auto costs = [](const std::array<int64_t, 3>& c) {
+        std::vector<std::pair<std::string, long long>> out;
+        for (size_t t = 0; t < c.size(); ++t) out.emplace_back(PlainReadings::kCostNames[t], c[t]);
+        return out;
+    };
+    if (plain.readings > 0) {
+        told.winnerCost = costs(plain.cost);
+        if (plain.hasNext) told.runnerUpCost = costs(plain.next);
+    }
+    if (plain.readings > 1) {
+        told.decidedBy = "tie: two plain readings cost the same";
+    } else if (plain.readings == 1) {
+        told.winner = "plain bands";
+        told.decidedBy = plain.term;
+    } else if (writtenFits) {
+        told.winner = "own layout";
+        told.decidedBy = "own layout fits, no plain reading";
+    }
+}
+
 // The fields of a header line's words, placed by the data lines; false where `r` holds the
 // outcome.
 bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r,
@@ -168,8 +206,11 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     // A file laid out as this program writes it with its header line is read so; a
     // character in the column of a field written without header word is refused with its
     // line, never joined to the value before it.
+    SdfDecision& told = r.decision;
     if (columns.columns() > 1 || written.firstColumn()) {
         if (const long line = written.wordless()) {
+            told.compared = {"own layout: a character in the column of a field without header word"};
+            told.decidedBy = "a character in a column without header word";
             r.status = AnalysisStatus::Failed;
             r.message = 147;
             r.record = line;
@@ -189,6 +230,7 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     }
     PlainReadings::Outcome plainOut = writtenFits && !writtenWeak ? PlainReadings::Outcome{} : plain.settle();
     const bool asWritten = writtenFits && (!writtenWeak || plainOut.readings == 0);
+    tellPlain(told, writtenFits, writtenWeak, plain.weighs(), plainOut);
     if (asWritten) {
         plainOut.readings = 1;
         plainOut.cuts = written.cuts();
@@ -211,10 +253,19 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
         for (size_t b = 1; b < cuts.size(); ++b)
             if (cuts[b] <= cuts[b - 1]) cuts = plainOut.cuts;
     }
-    if (plainOut.readings == 0 && !readOlderPath(reader, context, columns, header, cuts, r)) return false;
+    if (plainOut.readings == 0) {
+        told.compared.push_back("older path: tried");
+        told.winner = "older path";
+        if (!readOlderPath(reader, context, columns, header, cuts, r)) {
+            told.winner.clear();
+            return false;
+        }
+    }
     // A column without a header word left of the first one (a row number) joined to the
     // first field's values is no reading of the table.
     if (const long joined = plain.columnWithoutWord(cuts.empty() ? kOpen : cuts[0])) {
+        told.winner.clear();
+        told.decidedBy = "row numbers in a column without header word";
         r.status = AnalysisStatus::Failed;
         r.message = 147;
         r.record = joined;
@@ -380,17 +431,34 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
     if (o.inLenGiven && !o.inLengths.empty()) {
         way = Way::Given;
         readGivenWidths(reader, o, r);
+        r.decision = {{"widths given"}, "widths given", {}, {}, "widths given"};
     } else if (o.inHeader) {
         way = Way::Header;
         if (!readHeaderColumns(reader, o, context, r, rowNumbered)) return r;
-    } else if (!readColumnMask(reader, o, context, r)) {
-        return r;
+    } else {
+        r.decision = {{"columns blank in every line"}, "columns blank in every line", {}, {}, "no header line"};
+        if (!readColumnMask(reader, o, context, r)) return r;
     }
     typePass(reader, o, context, r, way);
     return r;
 }
 
 }  // namespace sdf
+
+std::string explainSdf(const SdfDecision& d) {
+    std::string out = "SDF columns: compared ";
+    for (size_t i = 0; i < d.compared.size(); ++i) out += (i ? "; " : "") + d.compared[i];
+    out += "\nSDF columns: " + (d.winner.empty() ? std::string("refused") : "read " + d.winner);
+    const auto costs = [&](const char* what, const std::vector<std::pair<std::string, long long>>& c) {
+        if (c.empty()) return;
+        out += std::string("; ") + what;
+        for (size_t i = 0; i < c.size(); ++i) out += (i ? ", " : " ") + c[i].first + " " + std::to_string(c[i].second);
+    };
+    costs("cost", d.winnerCost);
+    costs("next best", d.runnerUpCost);
+    out += "; decided by " + (d.decidedBy.empty() ? std::string("(nothing told)") : d.decidedBy) + "\n";
+    return out;
+}
 
 AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& context) {
     long rowNumbered = 0;
@@ -399,6 +467,7 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
     // reading, or two, that column without a header word is what the user is to be told of
     // (pandas' default index, R's row names): the reading of the rest does not help him.
     if (r.status == AnalysisStatus::Failed && (r.message == 101 || r.message == 144) && rowNumbered) {
+        r.decision.decidedBy = "row numbers in a column without header word";
         r.message = 147;
         r.record = rowNumbered;
         r.record2 = 0;

@@ -67,6 +67,10 @@ std::string_view partOf(std::string_view line, int a, int z) {
     return v.substr(first, v.find_last_not_of(' ') - first + 1);
 }
 
-bool holdsTwoValues(std::string_view v) { return v.find("  ") != std::string_view::npos; }
+bool holdsTwoValues(std::string_view v, int gap) {
+    return v.find(std::string_view("    ", static_cast<size_t>(gap + 1))) != std::string_view::npos;
+}
+
+bool typedValue(std::string_view v) { return kindOf(v) != Kind::Text || v == ".T." || v == ".F."; }
 
 }  // namespace engine::sdf

@@ -50,8 +50,18 @@ std::vector<std::string_view> words(std::string_view line);
 // A line's bytes from column a up to z (kOpen: the line's end), without their outer blanks.
 std::string_view partOf(std::string_view line, int a, int z);
 
-// One value is written as words joined by single blanks; two blanks or more part two values.
-bool holdsTwoValues(std::string_view v);
+// How many blanks may join the words of one value: a report joins them by single blanks, so
+// that two blanks part two values; this program writes a text as it stands, two blanks inside
+// it among them, so that in its own layout only three blanks part two values.
+constexpr int kReportGap = 1;
+constexpr int kWrittenGap = 2;
+
+// Whether `v` holds two values: words more than `gap` blanks apart.
+bool holdsTwoValues(std::string_view v, int gap = kReportGap);
+
+// Whether a value is a number, a date or a logical (".T.", ".F."), as this program writes
+// them right-aligned or three wide, and not text.
+bool typedValue(std::string_view v);
 
 // Hands every line from the reader's position on to `take`, with progress, events and cancel,
 // until `take` has seen what it needs. False when cancelled.

@@ -38,10 +38,6 @@ WrittenReading::WrittenReading(std::string_view header, bool blankSeparated) : b
     held_.assign(n, 0);
 }
 
-namespace {
-bool typed(std::string_view x) { return kindOf(x) != Kind::Text || x == ".T." || x == ".F."; }
-}  // namespace
-
 // Written plain, a header line that starts with a lone blank stands over a first field
 // of width 1 without header word. A character in that column is no part of the first
 // named field's value where it stands apart from a number, date or logical there, or
@@ -74,7 +70,7 @@ int WrittenReading::firstFieldStart(const Line& l, long number) {
             const std::string_view rest = part(a0, z0), whole = part(0, z0);
             const bool digit = (line[0] >= '0' && line[0] <= '9') || line[0] == '-';
             const bool apart = a0 > 2 || (a0 == 2 && !digit);
-            if (typed(rest) && rest.find(' ') == std::string_view::npos && (apart || !typed(whole))) {
+            if (typedValue(rest) && rest.find(' ') == std::string_view::npos && (apart || !typedValue(whole))) {
                 if (!firstColumn_) firstColumn_ = number;
                 from = 1;
             }
@@ -96,7 +92,7 @@ void WrittenReading::crossCut(const Line& l, size_t i, int a, int z, int la, lon
         return;
     }
     crossedInto_[i + 1] = true;
-    const bool leftNumber = typed(part(a, z));  // a logical too
+    const bool leftNumber = typedValue(part(a, z));  // a logical too
     if (leftNumber) numberCrossed_[i] = true;
     else textInto_[i + 1] = true;
     // the value left of the cut fills its field as one run of words joined by
@@ -164,7 +160,7 @@ bool WrittenReading::wordlessColumn(const Line& l, size_t i, int a, int& z, bool
         if (z1 >= a) {
             const std::string_view v1 = part(a, z1);
             const std::string_view v = part(a, z);
-            if (z1 == hi - 1 && typed(v1) && !typed(v)) {
+            if (z1 == hi - 1 && typedValue(v1) && !typedValue(v)) {
                 if (!wordless_[i]) wordless_[i] = number;
                 z = z1;
             }
@@ -173,11 +169,11 @@ bool WrittenReading::wordlessColumn(const Line& l, size_t i, int a, int& z, bool
     // ... and a letter alone in that column, the field before empty in the line and a
     // number, date or logical of the next field at its word right after it, is no value
     // of a field of numbers, dates or logicals either
-    if (!blankSeparated_ && i + 1 < n && words_[i].z < hi - 1 && a == hi && z == hi && !typed(part(a, z)) &&
+    if (!blankSeparated_ && i + 1 < n && words_[i].z < hi - 1 && a == hi && z == hi && !typedValue(part(a, z)) &&
         at(hi + 1)) {
         int na, nz;
         wordAt(hi + 1, na, nz);
-        if (typed(part(hi + 1, nz))) {
+        if (typedValue(part(hi + 1, nz))) {
             if (!wordless_[i]) wordless_[i] = number;
             return true;
         }
@@ -216,7 +212,7 @@ void WrittenReading::noteIndent(const Line& l, size_t i, int a, bool last) {
         int pa, pz;
         wordAt(a - 2, pa, pz);
         const std::string_view before = part(pa, pz);
-        if (at(pa - 2) || (kindOf(before) == Kind::Text && before != ".T." && before != ".F."))
+        if (at(pa - 2) || !typedValue(before))
             tightIndent_[i] = true;
     }
 }
@@ -263,7 +259,7 @@ void WrittenReading::add(std::string_view line, long number) {
         if (part(a, z).find(' ') != std::string_view::npos) spaced_[i] = true;
         if (a == lo && !at(lo - 1)) aloneAt_[i] = true;
         if (z == hi && !at(hi + 1)) aloneEnd_[i] = true;
-        if (kindOf(part(a, z)) == Kind::Text && part(a, z) != ".T." && part(a, z) != ".F.") {
+        if (!typedValue(part(a, z))) {
             untyped_[i] = true;
             if (!lone) untypedOther_[i] = true;
         }
@@ -273,7 +269,7 @@ void WrittenReading::add(std::string_view line, long number) {
         const bool indented = a != lo && kind == Kind::Text;
         if (indented) noteIndent(l, i, a, last);
         // three blanks or more inside a field part two values, not the words of one
-        if (part(a, z).find("   ") != std::string_view::npos) {
+        if (holdsTwoValues(part(a, z), kWrittenGap)) {
             fits_ = false;
             continue;
         }
@@ -284,7 +280,7 @@ void WrittenReading::add(std::string_view line, long number) {
                 int w0, w1;
                 wordAt(hi + 1, w0, w1);
                 const int hi2 = i + 2 < n ? words_[i + 2].a - 1 : size - 1;
-                if (!typed(part(hi + 1, std::min(w1, hi2))) || kindOf(part(w0, w1)) != Kind::Text)
+                if (!typedValue(part(hi + 1, std::min(w1, hi2))) || kindOf(part(w0, w1)) != Kind::Text)
                     indentTouches_[i] = true;
             }
             continue;

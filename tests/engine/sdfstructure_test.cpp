@@ -521,6 +521,51 @@ TEST(SdfAnalysis, TwoReadingsAreWeighedByTheKindsOfTheirColumns) {
     }
 }
 
+// The analysis tells which readings it weighed and what decided between them: each case
+// names the reading read (empty where refused) and the term or step that decided.
+TEST(SdfAnalysis, TheDecisionIsTold) {
+    struct Case {
+        const char* name;
+        std::string content;
+        bool header;
+        std::string lengths;
+        const char* winner;
+        const char* decidedBy;
+    };
+    const Case cases[] = {
+        {"this program's layout", "NAME       AMOU CITY\r\nMain Street 1.50Rom \r\nBay        22.25Bonn\r\n", true, "",
+         "own layout", "own layout fits (read before the others are weighed)"},
+        {"a right-aligned report", "  ID NAME  AMOUNT\r\n 101 Anna   12.50\r\n1003 Carl 1234.50\r\n", true, "",
+         "plain bands", "standing with their words"},
+        {"a name ending in a number beside whole numbers, by the kinds of the columns",
+         " product   qty city\n Lamp      760 Oslo\n Mug       662 Oslo\n Tea Pot 2 799 Ulm\n Mug       139 Bonn\n", true, "",
+         "plain bands", "kinds"},
+        {"a street ending in a number beside a right-aligned number, by the values ending in a number",
+         "STREET          PRICE\nHauptstrass 54 538.53\n", true, "", "plain bands", "values ending in a number"},
+        {"two readings that cost the same",
+         "C0           C1X    C2XX               C3X\n 295 89458 xtki hl   54          89 405 86\n"
+         " 9 61390    ightv    1241 480 98 3 56 7551\n",
+         true, "", "", "tie: two plain readings cost the same"},
+        {"a character in a column without header word", "NAME  N  CITY\r\n12.50x Bonn\r\n", true, "", "",
+         "a character in a column without header word"},
+        {"widths given", "ab12\ncd34\n", false, "2,2", "widths given", "widths given"},
+        {"no header line", "ab  12\ncd  34\n", false, "", "columns blank in every line", "no header line"},
+    };
+    const auto dir = mirvano_test::temp_dir("sdfdecision");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        input_test::writeFile((dir / "in.sdf").string(), c.content);
+        input_test::Handle file((dir / "in.sdf").string());
+        engine::LineReader reader(file.h, Charset::ANSI, Charset::ANSI);
+        const engine::AnalysisResult r =
+            engine::analyseSdf(reader, sdfOptions(c.header, false, c.lengths), engine::nullRunContext());
+        EXPECT_EQ(r.decision.winner, c.winner) << engine::explainSdf(r.decision);
+        EXPECT_EQ(r.decision.decidedBy, c.decidedBy) << engine::explainSdf(r.decision);
+        EXPECT_FALSE(r.decision.compared.empty());
+        EXPECT_EQ(r.status == AnalysisStatus::Ok, !r.decision.winner.empty());
+    }
+}
+
 // Right-aligned numbers and dates are typed as numbers and dates whether or not the blank
 // option is on: the blank columns between a right-aligned column's values and the next field
 // belong to no value. A left-aligned number followed by blanks, in a field that is not the
