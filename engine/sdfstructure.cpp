@@ -332,21 +332,12 @@ void typePass(LineReader& reader, const Options& o, RunContext& context, Analysi
     const size_t n = r.structure.size();
     std::vector<NumberWidth> widths(n);
     std::vector<int> blankWidth(n, 0);  // the widest value of blanks only, which text still holds
-    // Each field's values without their trailing blanks: where they all end at one column and
-    // some start after the field's first column, or two values or more end there, the column is
-    // right-aligned, and the blanks
-    // after its values are the run between it and the next field (or the blanks a line is
-    // padded with after the last), not part of a left-aligned value (a right-aligned number
-    // stays a number, whether or not a blank is written between the fields).
-    struct RightAligned {
-        FieldDef def;
-        NumberWidth width;
-        int end = -1;  // -2 once two values end at different columns
-        bool indented = false;
-        int values = 0;
-    };
     std::vector<RightAligned> right(way == Way::Header ? n : 0);
-    while (nextSdfRecord(reader, line, true)) {
+    std::vector<bool> whole(n);  // fields typed and measured by every value, not their numbers only
+    for (size_t i = 0; i < n; ++i) whole[i] = way == Way::Mask || i + 1 == n;
+    const bool inBlocks = typePassInBlocks(reader, o, context, whole, r, widths, blankWidth, right);
+    if (inBlocks && r.status != AnalysisStatus::Ok) return;
+    while (!inBlocks && nextSdfRecord(reader, line, true)) {
         for (size_t i = 0; i < n; ++i) {
             const size_t start = static_cast<size_t>(r.pos[i] - 1);
             std::string_view v;
