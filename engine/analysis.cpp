@@ -284,32 +284,7 @@ std::string_view trimmedValue(const std::vector<std::string_view>& values, size_
     return v;
 }
 
-// What a stretch of a column's values gives, folded from no value on: the whole fold and, for
-// the values before the first one whose form differs from the first value's (all of them while
-// none did), the length, decimals and integer part they gave. That is all the fold of the
-// values before the stretch needs to go on over it as if it had read the stretch's values one
-// by one: inference is a fold over the values in order, so blocks folded apart merge in order.
-struct ColumnFold {
-    FieldDef field;
-    NumberWidth width;
-    char first = 0;
-    bool uniform = true;
-    int prefixLength = 0, prefixDecimals = 0, prefixInteger = 0;
-
-    void add(std::string_view v, bool decimalComma) {
-        const int length = field.length, decimals = field.decimals, integer = width.integerPart;
-        inferFieldType(v, field, decimalComma);
-        inferFieldLength(v, field, width, decimalComma);
-        if (!first) {
-            first = field.type[0];
-        } else if (uniform && field.type[0] != first) {
-            uniform = false;
-            prefixLength = length;
-            prefixDecimals = decimals;
-            prefixInteger = integer;
-        }
-    }
-};
+}  // namespace
 
 // The field and widths after the values before a stretch and then the stretch's, exactly as
 // inferFieldType and inferFieldLength give them value by value.
@@ -349,6 +324,8 @@ void mergeFold(FieldDef& field, NumberWidth& width, const ColumnFold& b) {
     field.decimals = 0;
     field.length = std::max(field.length, text);
 }
+
+namespace {
 
 // What one block of a CSV input gave the analysis. Lines count from the block's first line.
 struct AnalysisStretch {

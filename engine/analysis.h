@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/fieldstructure.h"
@@ -65,6 +66,37 @@ void inferFieldLength(std::string_view value, FieldDef& field, bool decimalComma
 
 // The numbers of a blank-separated lengths text, every one of them (a token that is no number
 // counts as 0).
+// What a stretch of a column's values gives, folded from no value on: the whole fold and, for
+// the values before the first one whose form differs from the first value's (all of them while
+// none did), the length, decimals and integer part they gave. That is all the fold of the
+// values before the stretch needs to go on over it as if it had read the stretch's values one
+// by one: inference is a fold over the values in order, so blocks folded apart merge in order.
+struct ColumnFold {
+    FieldDef field;
+    NumberWidth width;
+    char first = 0;
+    bool uniform = true;
+    int prefixLength = 0, prefixDecimals = 0, prefixInteger = 0;
+
+    void add(std::string_view v, bool decimalComma) {
+        const int length = field.length, decimals = field.decimals, integer = width.integerPart;
+        inferFieldType(v, field, decimalComma);
+        inferFieldLength(v, field, width, decimalComma);
+        if (!first) {
+            first = field.type[0];
+        } else if (uniform && field.type[0] != first) {
+            uniform = false;
+            prefixLength = length;
+            prefixDecimals = decimals;
+            prefixInteger = integer;
+        }
+    }
+};
+
+// The field and widths after the values before a stretch and then the stretch's, exactly as
+// inferFieldType and inferFieldLength give them value by value.
+void mergeFold(FieldDef& field, NumberWidth& width, const ColumnFold& b);
+
 std::vector<int> parseLengths(std::string_view text);
 
 // Applies lengths given by the user to a structure: token i to entry i. A length of 0 or
@@ -72,6 +104,20 @@ std::vector<int> parseLengths(std::string_view text);
 void applyGivenLengths(FieldStructure& structure, const std::vector<int>& lengths);
 
 enum class AnalysisStatus { Ok, Failed, Cancelled };
+
+// How the columns of an SDF file with a header line were chosen: the readings weighed, the
+// costs of the one read and of the best other, and what told them apart. It changes nothing
+// that is read; it answers "why these columns" for whoever looks.
+struct SdfDecision {
+    // Each reading weighed and what came of it ("own layout: fits", "plain bands: 2 with
+    // their words", "older path: not tried").
+    std::vector<std::string> compared;
+    std::string winner;  // the reading read; empty where the file is refused
+    // The named costs of the reading read and of the best other, tier by tier; empty where
+    // there was no such reading or it has no costs.
+    std::vector<std::pair<std::string, long long>> winnerCost, runnerUpCost;
+    std::string decidedBy;  // the term, or the step, that decided
+};
 
 struct AnalysisResult {
     AnalysisStatus status = AnalysisStatus::Ok;
@@ -95,6 +141,7 @@ struct AnalysisResult {
     // it may start at.
     std::string field;
     int first = 0, second = 0;
+    SdfDecision decision;  // SDF only
 };
 
 // A field that saw no value (a file with a header line only) is a text field of length 1,

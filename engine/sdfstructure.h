@@ -32,4 +32,7 @@ void struct2Array(std::string_view line, FieldStructure& structure, std::vector<
 // (`record`, `record2`) that together do.
 AnalysisResult analyseSdf(LineReader& reader, const Options& options, RunContext& context);
 
+// The decision an analysis took, in two lines for whoever asks why these columns.
+std::string explainSdf(const SdfDecision& decision);
+
 }  // namespace engine

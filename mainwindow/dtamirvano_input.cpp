@@ -3,6 +3,7 @@
 // controls.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -362,6 +363,13 @@ DTAMIRVANO& DTAMIRVANO::ANALYSESDF() {
     engine::LineReader reader(hIn, o.inCharset, engine::Charset::ANSI);
     reader.setLineMax(nLineMax);
     engine::AnalysisResult r = engine::analyseSdf(reader, o, *context);
+    // Why these columns, for whoever runs a batch and asks: on standard error only, so that
+    // the output and the exit status stay as they are.
+    if (lCmdMode)
+        if (const char* explain = std::getenv("MIRVANO_SDF_EXPLAIN"); explain && std::string_view(explain) == "1") {
+            std::fputs(engine::explainSdf(r.decision).c_str(), stderr);
+            std::fflush(stderr);
+        }
     if (r.status == engine::AnalysisStatus::Failed && reader.overlongLine()) {
         r.message = 92;
         r.record = reader.overlongLine();

@@ -2,6 +2,8 @@
 // and the types, lengths and decimals inferred for them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -521,6 +523,51 @@ TEST(SdfAnalysis, TwoReadingsAreWeighedByTheKindsOfTheirColumns) {
     }
 }
 
+// The analysis tells which readings it weighed and what decided between them: each case
+// names the reading read (empty where refused) and the term or step that decided.
+TEST(SdfAnalysis, TheDecisionIsTold) {
+    struct Case {
+        const char* name;
+        std::string content;
+        bool header;
+        std::string lengths;
+        const char* winner;
+        const char* decidedBy;
+    };
+    const Case cases[] = {
+        {"this program's layout", "NAME       AMOU CITY\r\nMain Street 1.50Rom \r\nBay        22.25Bonn\r\n", true, "",
+         "own layout", "own layout fits (read before the others are weighed)"},
+        {"a right-aligned report", "  ID NAME  AMOUNT\r\n 101 Anna   12.50\r\n1003 Carl 1234.50\r\n", true, "",
+         "plain bands", "standing with their words"},
+        {"a name ending in a number beside whole numbers, by the kinds of the columns",
+         " product   qty city\n Lamp      760 Oslo\n Mug       662 Oslo\n Tea Pot 2 799 Ulm\n Mug       139 Bonn\n", true, "",
+         "plain bands", "kinds"},
+        {"a street ending in a number beside a right-aligned number, by the values ending in a number",
+         "STREET          PRICE\nHauptstrass 54 538.53\n", true, "", "plain bands", "values ending in a number"},
+        {"two readings that cost the same",
+         "C0           C1X    C2XX               C3X\n 295 89458 xtki hl   54          89 405 86\n"
+         " 9 61390    ightv    1241 480 98 3 56 7551\n",
+         true, "", "", "tie: two plain readings cost the same"},
+        {"a character in a column without header word", "NAME  N  CITY\r\n12.50x Bonn\r\n", true, "", "",
+         "a character in a column without header word"},
+        {"widths given", "ab12\ncd34\n", false, "2,2", "widths given", "widths given"},
+        {"no header line", "ab  12\ncd  34\n", false, "", "columns blank in every line", "no header line"},
+    };
+    const auto dir = mirvano_test::temp_dir("sdfdecision");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        input_test::writeFile((dir / "in.sdf").string(), c.content);
+        input_test::Handle file((dir / "in.sdf").string());
+        engine::LineReader reader(file.h, Charset::ANSI, Charset::ANSI);
+        const engine::AnalysisResult r =
+            engine::analyseSdf(reader, sdfOptions(c.header, false, c.lengths), engine::nullRunContext());
+        EXPECT_EQ(r.decision.winner, c.winner) << engine::explainSdf(r.decision);
+        EXPECT_EQ(r.decision.decidedBy, c.decidedBy) << engine::explainSdf(r.decision);
+        EXPECT_FALSE(r.decision.compared.empty());
+        EXPECT_EQ(r.status == AnalysisStatus::Ok, !r.decision.winner.empty());
+    }
+}
+
 // Right-aligned numbers and dates are typed as numbers and dates whether or not the blank
 // option is on: the blank columns between a right-aligned column's values and the next field
 // belong to no value. A left-aligned number followed by blanks, in a field that is not the
@@ -668,6 +715,86 @@ TEST(SdfAnalysis, MaskAndWordHelpers) {
     engine::struct2Array(wide, s, pos, len, false, true);
     EXPECT_EQ(pos, (std::vector<int>{1, 3003}));
     EXPECT_EQ(len, (std::vector<int>{3000, 2}));
+}
+
+// The type pass runs in blocks on every core: cut anywhere, on any number of threads, it gives
+// each field the type, length and decimals the lines read one after another give, with widths
+// given, from a header line and from the column mask alike.
+TEST(SdfAnalysis, TheTypePassGivesTheSameFieldsInBlocksAsInSequence) {
+    const auto dir = mirvano_test::temp_dir("sdftypeblocks");
+    std::mt19937 rnd(11);
+    const auto pick = [&](std::initializer_list<const char*> values) {
+        return std::string(*(values.begin() + static_cast<long>(rnd() % values.size())));
+    };
+    const auto value = [&](int kind) {
+        switch (kind) {
+        case 0: return pick({"7", "-12", "1234.5", "99999.125", "0.5", "-3.25", "42", "8", "15", "3"});
+        case 1: return pick({"01.02.2003", "31.12.1999", "15.06.2020"});
+        case 2: return pick({".T.", ".F."});
+        case 3: return pick({"", "", "x"});
+        default: return pick({"ab", "Bonn", "x y", "Main St", "22 z"});
+        }
+    };
+    const int width = 11;
+    int typed = 0;  // fields of numbers, dates or logicals in sequence: what the blocks must keep
+    for (int file = 0; file < 6; ++file) {
+        int kinds[5];  // mostly numbers, dates and logicals, most numbers right-aligned
+        for (int& k : kinds) k = static_cast<int>(rnd() % 4 ? rnd() % 3 : rnd() % 5);
+        bool right[5];
+        for (int c = 0; c < 5; ++c) right[c] = kinds[c] == 0 ? rnd() % 4 != 0 : rnd() % 2 == 0;
+        const int rows = 20 + static_cast<int>(rnd() % 60);
+        // Two layouts of one table: a blank between the fields (for the header line and the
+        // mask to find), and right-aligned values up to their field's last column (widths given).
+        std::string apart = "A          B          C          D          E\r\n", given = apart;
+        for (int r = 0; r < rows; ++r) {
+            std::string a, g;
+            for (int c = 0; c < 5; ++c) {
+                // mostly one kind, now and then another: where it comes decides the type and the
+                // length, so the order of the blocks matters
+                const std::string v = value(rnd() % 47 == 0 ? static_cast<int>(rnd() % 5) : kinds[c]);
+                const std::string pad(static_cast<size_t>(width - 1) - v.size(), ' ');
+                a += (right[c] ? pad + v : v + pad) + " ";
+                g += right[c] ? " " + pad + v : v + pad + " ";
+            }
+            if (rnd() % 3) a.erase(a.find_last_not_of(' ') + 1);  // trailing blanks stripped
+            const char* end = rnd() % 29 == 0 ? "\r\n   \r\n" : "\r\n";
+            apart += a + end;
+            given += g + end;
+        }
+        const std::string path = (dir / ("f" + std::to_string(file) + ".sdf")).string();
+        const auto analyse = [&](const engine::Options& o) {
+            input_test::Handle in(path);
+            engine::LineReader reader(in.h, Charset::ANSI, Charset::ANSI);
+            return engine::analyseSdf(reader, o, engine::nullRunContext());
+        };
+        for (const engine::Options& o : {sdfOptions(true, false, "11 11 11 11 11"), sdfOptions(true, false),
+                                         sdfOptions(false, false)}) {
+            input_test::writeFile(path, o.inLenGiven ? given : apart);
+            setenv("MIRVANO_THREADS", "1", 1);
+            const engine::AnalysisResult one = analyse(o);
+            for (const engine::FieldDef& f : one.structure) typed += f.type == "N" || f.type == "D" || f.type == "L";
+            for (const char* bytes : {"1", "9", "64", "700"}) {
+                SCOPED_TRACE(path + " header " + std::to_string(o.inHeader) + " widths '" + o.inLengths +
+                             "' in blocks of " + bytes);
+                setenv("MIRVANO_THREADS", "3", 1);
+                setenv("MIRVANO_BLOCK_BYTES", bytes, 1);
+                const engine::AnalysisResult blocks = analyse(o);
+                unsetenv("MIRVANO_BLOCK_BYTES");
+                EXPECT_EQ(blocks.status, one.status);
+                EXPECT_EQ(blocks.message, one.message);
+                EXPECT_EQ(blocks.pos, one.pos);
+                EXPECT_EQ(blocks.len, one.len);
+                ASSERT_EQ(blocks.structure.size(), one.structure.size());
+                for (size_t i = 0; i < one.structure.size(); ++i) {
+                    EXPECT_EQ(blocks.structure[i].type, one.structure[i].type) << i;
+                    EXPECT_EQ(blocks.structure[i].length, one.structure[i].length) << i;
+                    EXPECT_EQ(blocks.structure[i].decimals, one.structure[i].decimals) << i;
+                }
+            }
+            unsetenv("MIRVANO_THREADS");
+        }
+    }
+    EXPECT_GT(typed, 12);
 }
 
 TEST(SdfAnalysis, CancelInEitherPassLeavesNoResult) {

@@ -154,6 +154,43 @@ TEST(Batch, RunsWithTheSettingsFileAndEndsByItself) {
     EXPECT_EQ(readFile(dir / "config" / "mirvano" / "MIRVANO.INI"), ini);
 }
 
+// MIRVANO_SDF_EXPLAIN=1 tells on standard error which readings of an SDF file were weighed and
+// what decided; the file converted, the other messages and the exit status stay as they are,
+// for a file read and for one refused.
+TEST(Batch, TheSdfDecisionIsToldOnStandardErrorOnlyWhenAsked) {
+    const auto dir = mirvano_test::temp_dir("batch-explain");
+    writeFile(dir / "job.mcf",
+              "[Config]\nProgIdent=mirvano\nFileFormatIn=sdf\nHeaderLineIn=yes\n"
+              "FileFormatOut=csv\nCsvSeparatorOut=comma\nCsvFieldFrameOut=no\nHeaderLineOut=yes\n");
+    // a report with right-aligned numbers, and one whose last boundary two blank runs may take
+    writeFile(dir / "read.sdf", "name        qty   price\nAnna          7    3.50\nBert Lee     12   14.00\n");
+    writeFile(dir / "refused.sdf",
+              "C0           C1X    C2XX               C3X\n 295 89458 xtki hl   54          89 405 86\n"
+              " 9 61390    ightv    1241 480 98 3 56 7551\n");
+    for (const char* in : {"read.sdf", "refused.sdf"}) {
+        SCOPED_TRACE(in);
+        std::filesystem::remove(dir / "out.csv");
+        const ProgramRun quiet = runProgram(dir, {in, "out.csv", "job.mcf"});
+        const std::string quietOut = std::filesystem::exists(dir / "out.csv") ? readFile(dir / "out.csv") : "";
+        std::filesystem::remove(dir / "out.csv");
+        const ProgramRun told = runProgram(dir, {in, "out.csv", "job.mcf"}, 120000, {{"MIRVANO_SDF_EXPLAIN", "1"}});
+        const std::string toldOut = std::filesystem::exists(dir / "out.csv") ? readFile(dir / "out.csv") : "";
+        EXPECT_EQ(told.status, quiet.status);
+        EXPECT_EQ(toldOut, quietOut);
+        EXPECT_EQ(quiet.errors.find("SDF columns:"), std::string::npos) << quiet.errors;
+        const size_t at = told.errors.find("SDF columns: compared ");
+        ASSERT_NE(at, std::string::npos) << told.errors;
+        const size_t end = told.errors.find('\n', told.errors.find('\n', at) + 1);
+        ASSERT_NE(end, std::string::npos) << told.errors;
+        const std::string explained = told.errors.substr(at, end + 1 - at);
+        EXPECT_NE(explained.find("decided by "), std::string::npos) << explained;
+        EXPECT_EQ(explained.find("SDF columns: read ") != std::string::npos, std::string(in) == "read.sdf") << explained;
+        // without those two lines, standard error is as it was
+        EXPECT_EQ(told.errors.substr(0, at) + told.errors.substr(end + 1), quiet.errors);
+    }
+    EXPECT_NE(runProgram(dir, {"refused.sdf", "out.csv", "job.mcf"}).status, 0);
+}
+
 // DISPLAY names a display that cannot be opened: a batch runs on the offscreen screen and
 // says so; the form cannot be shown, says which display failed and ends as failed.
 TEST(Batch, ADisplayThatCannotBeOpenedIsNamedAndABatchStillRuns) {

@@ -1,0 +1,44 @@
+#pragma once
+// The steps of the SDF analysis that more than one of its files take.
+#include <vector>
+
+#include "engine/analysis.h"
+
+namespace engine::sdf {
+
+// The analysis of the lines from the reader's start, without naming the lines of a refusal.
+// `rowNumbered` receives the first line whose row number, of a column without a header word
+// left of the first one, a reading would join to the value after it (0 where the lines hold
+// none).
+AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext& context, long* rowNumbered = nullptr);
+
+// A refusal names lines that show it by themselves: the first line that the header line alone
+// with it leaves without a reading (or with two), else the line the file's analysis named
+// with the first other line that together with it does. Each is judged by the same analysis,
+// and the message says what those lines leave: none (151) or two readings (144).
+void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r);
+
+// Each field's values without their trailing blanks: where they all end at one column and some
+// start after the field's first column, or two values or more end there, the column is
+// right-aligned, and the blanks after its values are the run between it and the next field (or
+// the blanks a line is padded with after the last), not part of a left-aligned value (a
+// right-aligned number stays a number, whether or not a blank is written between the fields).
+struct RightAligned {
+    FieldDef def;
+    NumberWidth width;
+    int end = -1;  // -2 once two values end at different columns
+    bool indented = false;
+    int values = 0;
+};
+
+// The type pass over the data lines from the reader's position on, in blocks on every core,
+// merged in order into the fields of `r` (`widths`, `blankWidth` and `right` as the pass in
+// sequence keeps them; `whole`: fields typed and measured by every value, else by their
+// numbers only); false, having read nothing, where the pass is better made in sequence (a
+// small file, one thread, UTF-16 text). Sets r.status where the pass was cancelled or a read
+// failed.
+bool typePassInBlocks(LineReader& reader, const Options& o, RunContext& context, const std::vector<bool>& whole,
+                      AnalysisResult& r, std::vector<NumberWidth>& widths, std::vector<int>& blankWidth,
+                      std::vector<RightAligned>& right);
+
+}  // namespace engine::sdf

@@ -1,0 +1,311 @@
+#include "engine/sdfplain.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace engine::sdf {
+
+PlainReadings::PlainReadings(const HeaderColumns& columns) : columns_(columns) {
+    const size_t n = columns.columns();
+    if (n == 0) return;
+    // A column left of the first header word, apart from it by columns blank in every line.
+    for (int k = 0, seen = 0; k < columns.wordStart(0); ++k) {
+        if (columns.used(k)) seen = 1;
+        else if (seen) {
+            leftEnd_ = k;
+            break;
+        }
+    }
+    if (n < 2) return;
+    runs_.resize(n - 1);
+    for (size_t b = 0; b + 1 < n; ++b)
+        for (int k = columns.wordEnd(b) + 1; k < columns.wordStart(b + 1); ++k) {
+            if (columns.used(k)) continue;
+            if (!runs_[b].empty() && runs_[b].back().hi == k - 1)
+                runs_[b].back().hi = k;
+            else
+                runs_[b].push_back({k, k});
+        }
+    size_t pairs = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t left = i == 0 ? 1 : runs_[i - 1].size(), right = i + 1 == n ? 1 : runs_[i].size();
+        if (left == 0 || right == 0) return;  // a boundary with no place: no plain reading
+        pairs += left * right;
+    }
+    if (pairs > kMostPairs) return;
+    fits_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t left = i == 0 ? 1 : runs_[i - 1].size(), right = i + 1 == n ? 1 : runs_[i].size();
+        fits_[i].assign(left * right, Fit{});
+    }
+    weighed_ = true;
+}
+
+void PlainReadings::add(std::string_view line, long number) {
+    spansOf(line, spans_);
+    const size_t count = spans_.size();
+    if (leftEnd_ >= 0 && everyLineLeft_) {
+        // a row number: digits from the line's first column, counting up from 0 or 1 as
+        // pandas and R number their rows
+        everyLineLeft_ = count && spans_[0].a == 0 && spans_[0].z < leftEnd_ && spans_[0].z < 18 &&
+                         (count == 1 || spans_[1].a > leftEnd_) &&
+                         std::all_of(line.begin(), line.begin() + spans_[0].z + 1,
+                                     [](char ch) { return ch >= '0' && ch <= '9'; });
+        if (everyLineLeft_) {
+            long long row = 0;
+            for (int j = 0; j <= spans_[0].z; ++j) row = row * 10 + (line[static_cast<size_t>(j)] - '0');
+            everyLineLeft_ = lastRow_ < 0 ? row <= 1 : row > lastRow_;
+            lastRow_ = row;
+        }
+        const size_t next = firstFrom(leftEnd_);
+        if (everyLineLeft_ && next < count) {
+            const auto at = static_cast<size_t>(spans_[next].a);
+            if (firstAfterLeft_.size() <= at) firstAfterLeft_.resize(at + 1, 0);
+            if (!firstAfterLeft_[at]) firstAfterLeft_[at] = number;
+        }
+    }
+    if (!weighed_) return;
+    doubles_.assign(count + 1, 0);  // gaps of two blanks or more before each word
+    for (size_t j = 1; j < count; ++j)
+        doubles_[j] = doubles_[j - 1] + (spans_[j].a - spans_[j - 1].z - 1 > kReportGap);
+    numbers_.assign(count + 1, 0);  // words that are numbers before each word
+    kinds_.resize(count);
+    groups_.resize(count);
+    for (size_t j = 0; j < count; ++j) {
+        const std::string_view w = line.substr(static_cast<size_t>(spans_[j].a), static_cast<size_t>(spans_[j].z - spans_[j].a + 1));
+        kinds_[j] = kindOf(w);
+        numbers_[j + 1] = numbers_[j] + (kinds_[j] == Kind::Number);
+        groups_[j] = digitGroup(w);
+    }
+    const size_t n = fits_.size();
+    for (size_t i = 0; i < n; ++i) {
+        const size_t right = i + 1 == n ? 1 : runs_[i].size();
+        const size_t left = i == 0 ? 1 : runs_[i - 1].size();
+        for (size_t l = 0; l < left; ++l) {
+            const int from = i == 0 ? 0 : runs_[i - 1][l].lo;
+            const size_t p = firstFrom(from);
+            size_t q = p;
+            for (size_t r = 0; r < right; ++r) {
+                const int to = i + 1 == n ? kOpen : runs_[i][r].lo;
+                while (q < count && spans_[q].z < to) ++q;
+                if (q == p) continue;  // no value in this band
+                Fit& f = fits_[i][l * right + r];
+                if (doubles_[q - 1] != doubles_[p]) {
+                    if (!f.joined) f.joined = number;
+                    continue;
+                }
+                const int a = spans_[p].a, z = spans_[q - 1].z;
+                f.take(a, z, columns_.wordStart(i), columns_.wordEnd(i));
+                // A value of several words one blank from the value beside it, whose edges
+                // are not its word's, might as well lend a word to that value or take one.
+                if (q - p > 1 && a != columns_.wordStart(i) && z != columns_.wordEnd(i) &&
+                    ((p > 0 && spans_[p - 1].z + 2 == a) || (q < count && spans_[q].a == z + 2)))
+                    f.loose = false;
+                const int kind = valueKind(p, q);
+                f.kinds[static_cast<size_t>(kind)]++;
+                if (q - p > 1 && kinds_[q - 1] == Kind::Number) ++f.numberEnded, f.groupsEnded += kind == 3;
+                if (!f.comma)
+                    for (size_t j = p; j < q && !f.comma; ++j)
+                        f.comma = kinds_[j] == Kind::Number &&
+                                  line.substr(static_cast<size_t>(spans_[j].a), static_cast<size_t>(spans_[j].z - spans_[j].a + 1)).find(',') != std::string_view::npos;
+                // a value led by a number or a date and going on in words ("22 Dorothea" beside
+                // "Maria"), or a number of digit groups cut between two of them
+                if (q - p > 1 && ((kinds_[p] == Kind::Number && numbers_[q] - numbers_[p] < static_cast<int>(q - p)) ||
+                                  kinds_[p] == Kind::Date))
+                    ++f.doubtful;
+                if (groups_[p] & kGroup && p > 0 && spans_[p - 1].z + 2 == spans_[p].a && groups_[p - 1] & kLead)
+                    ++f.groupsCut;
+            }
+        }
+    }
+}
+
+PlainReadings::Outcome PlainReadings::settle() const {
+    Outcome out;
+    if (!weighed_) return out;
+    for (const Standing least : {Standing::WithWord, Standing::OwnColumn, Standing::Loose}) {
+        out = count(least);
+        out.standing = least == Standing::WithWord ? "with their words" : least == Standing::OwnColumn ? "in columns of their own" : "loose";
+        if (out.readings) {
+            // Where no other reading stands as well, the standing decided.
+            if (out.term.empty()) out.term = out.hasNext ? "" : std::string("standing ") + out.standing;
+            return out;
+        }
+    }
+    return out;
+}
+
+long PlainReadings::columnWithoutWord(int cut) const {
+    if (leftEnd_ < 0 || !everyLineLeft_) return 0;
+    long first = 0;
+    for (size_t k = static_cast<size_t>(leftEnd_); k < firstAfterLeft_.size() && static_cast<int>(k) < cut; ++k)
+        if (firstAfterLeft_[k] && (!first || firstAfterLeft_[k] < first)) first = firstAfterLeft_[k];
+    return first;
+}
+
+size_t PlainReadings::firstFrom(int column) const {
+    auto it = std::lower_bound(spans_.begin(), spans_.end(), column, [](const Span& w, int c) { return w.a < c; });
+    return static_cast<size_t>(it - spans_.begin());
+}
+
+const PlainReadings::Fit& PlainReadings::fitOf(size_t i, size_t l, size_t r) const {
+    return fits_[i][l * (i + 1 == fits_.size() ? 1 : runs_[i].size()) + r];
+}
+
+// Among readings whose bands all stand so, a field's column as a whole decides: the fewest
+// values whose kind (number, date, text, number of digit groups) differs from most of their
+// column's ("2 799" among whole numbers, where "Tea Pot 2" reads as text and "799" as a
+// number); then the fewest bands that stand only as columns of their own and values that a
+// number or a date leads into words ("22 Dorothea" beside "Maria") or, where numbers carry a
+// decimal comma, that cut a number between its digit groups ("234 567" after "Maria 1");
+// loose readings are weighed by their kinds only. Three counts in one: values of odd kinds,
+// then the rest, then right-aligned values ending in a number (`Fit::numberEnding`), each
+// deciding only where those before it are equal.
+PlainReadings::Cost PlainReadings::costOf(size_t i, size_t l, size_t r, Standing least) const {
+    const Fit& f = fitOf(i, l, r);
+    const Cost odd = static_cast<Cost>(f.odd()) << 80;
+    if (least == Standing::Loose) return odd;
+    return odd +
+           (static_cast<Cost>((f.standing() == Standing::OwnColumn ? 1 : 0) + f.doubtful + (f.comma ? f.groupsCut : 0)) << 40) +
+           f.numberEnding();
+}
+
+std::array<int64_t, 3> PlainReadings::tiers(Cost c) {
+    const Cost mask = (static_cast<Cost>(1) << 40) - 1;
+    return {static_cast<int64_t>(c >> 80), static_cast<int64_t>((c >> 40) & mask), static_cast<int64_t>(c & mask)};
+}
+
+// Of exactly two readings in both of which values lie apart from their header words, one
+// whose values lie far nearer them (counted in columns between each word and its band's
+// values: more than three times as near, and by more than two) is the table's: a column of
+// values flush one column right of a word and six left of the next is the first's, one three
+// columns from each word or one from one and three from the other is refused.
+bool PlainReadings::nearerOfTwo(Standing least, const std::vector<std::vector<Best>>& before,
+                                const std::vector<std::vector<Best>>& after, Cost best, Outcome& out) const {
+    const size_t n = fits_.size();
+    const auto ok = [&](size_t i, size_t l, size_t r) { return fitOf(i, l, r).standing() >= least; };
+    const auto cost = [&](size_t i, size_t l, size_t r) { return costOf(i, l, r, least); };
+    const auto onBest = [&](size_t b, size_t r) {
+        return before[b][r].count && after[b][r].count && before[b][r].cost + after[b][r].cost == best;
+    };
+    std::vector<std::vector<size_t>> paths;
+    std::vector<size_t> path;
+    const std::function<void(size_t, Cost)> walk = [&](size_t b, Cost spent) {
+        if (b + 1 == n) {
+            if (ok(n - 1, path.back(), 0) && spent + cost(n - 1, path.back(), 0) == best) paths.push_back(path);
+            return;
+        }
+        for (size_t r = 0; r < runs_[b].size() && paths.size() < 3; ++r) {
+            const size_t l = b == 0 ? 0 : path.back();
+            if (!onBest(b, r) || !ok(b, l, r) || spent + cost(b, l, r) + after[b][r].cost != best) continue;
+            path.push_back(r);
+            walk(b + 1, spent + cost(b, l, r));
+            path.pop_back();
+        }
+    };
+    walk(0, 0);
+    if (paths.size() != 2) return false;
+    const auto apart = [&](const std::vector<size_t>& runs) {
+        int64_t sum = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const size_t l = i == 0 ? 0 : runs[i - 1], r = i + 1 == n ? 0 : runs[i];
+            sum += fitOf(i, l, r).apart(columns_.wordStart(i), columns_.wordEnd(i));
+        }
+        return sum;
+    };
+    const int64_t first = apart(paths[0]), second = apart(paths[1]);
+    const auto farNearer = [](int64_t near, int64_t far) { return near > 0 && far > 3 * near + 2; };
+    if (!farNearer(first, second) && !farNearer(second, first)) return false;
+    const std::vector<size_t>& nearer = farNearer(first, second) ? paths[0] : paths[1];
+    out.readings = 1;
+    out.term = "values far nearer their words";
+    for (size_t b = 0; b + 1 < n; ++b) out.cuts.push_back(runs_[b][nearer[b]].hi + 1);
+    return true;
+}
+
+// The readings whose every band stands at least `least`, counted boundary by boundary.
+PlainReadings::Outcome PlainReadings::count(Standing least) const {
+    Outcome out;
+    const size_t n = fits_.size();
+    const auto ok = [&](size_t i, size_t l, size_t r) { return fitOf(i, l, r).standing() >= least; };
+    const auto cost = [&](size_t i, size_t l, size_t r) { return costOf(i, l, r, least); };
+    // before[b][r]: the readings of the fields up to b with boundary b in run r; after[b][r]:
+    // those of the fields from b+1 on.
+    std::vector<std::vector<Best>> before(n - 1), after(n - 1);
+    for (size_t r = 0; r < runs_[0].size(); ++r) {
+        before[0].emplace_back();
+        if (ok(0, 0, r)) before[0].back().add(cost(0, 0, r), 1);
+    }
+    for (size_t b = 1; b + 1 < n; ++b)
+        for (size_t r = 0; r < runs_[b].size(); ++r) {
+            Best best;
+            for (size_t l = 0; l < runs_[b - 1].size(); ++l)
+                if (before[b - 1][l].count && ok(b, l, r)) best.addFrom(before[b - 1][l], cost(b, l, r));
+            before[b].push_back(best);
+        }
+    for (size_t r = 0; r < runs_[n - 2].size(); ++r) {
+        after[n - 2].emplace_back();
+        if (ok(n - 1, r, 0)) after[n - 2].back().add(cost(n - 1, r, 0), 1);
+    }
+    for (size_t b = n - 2; b-- > 0;)
+        for (size_t l = 0; l < runs_[b].size(); ++l) {
+            Best best;
+            for (size_t r = 0; r < runs_[b + 1].size(); ++r)
+                if (after[b + 1][r].count && ok(b + 1, l, r)) best.addFrom(after[b + 1][r], cost(b + 1, l, r));
+            after[b].push_back(best);
+        }
+    Best all;
+    for (size_t r = 0; r < runs_[n - 2].size(); ++r)
+        if (before[n - 2][r].count && after[n - 2][r].count) {
+            const Best &l = before[n - 2][r], &h = after[n - 2][r];
+            all.add(l.cost + h.cost, l.count * h.count);
+            if (l.next != kNone) all.addNext(l.next + h.cost);
+            if (h.next != kNone) all.addNext(l.cost + h.next);
+        }
+    out.readings = std::min(all.count, 2);
+    if (!out.readings) return out;
+    // What told the best reading from the next, for whoever asks.
+    out.cost = tiers(all.cost);
+    if (all.count > 1) {
+        out.next = out.cost;
+        out.hasNext = true;
+        out.term = "tie";
+    } else if (all.next != kNone) {
+        out.next = tiers(all.next);
+        out.hasNext = true;
+        for (size_t t = 0; t < 3 && out.term.empty(); ++t)
+            if (out.cost[t] != out.next[t]) out.term = kCostNames[t];
+    }
+    if (all.count == 2 && nearerOfTwo(least, before, after, all.cost, out)) return out;
+    // The field starts where its band's values may start: right after the blank run.
+    const auto onBest = [&](size_t b, size_t r) {
+        return before[b][r].count && after[b][r].count && before[b][r].cost + after[b][r].cost == all.cost;
+    };
+    for (size_t b = 0; b + 1 < n; ++b) {
+        std::vector<size_t> taken;
+        for (size_t r = 0; r < runs_[b].size(); ++r)
+            if (onBest(b, r)) taken.push_back(r);
+        out.cuts.push_back(runs_[b][taken.front()].hi + 1);
+        if (out.readings > 1 && out.other.empty() && taken.size() > 1) {
+            out.other = out.cuts;
+            out.other.back() = runs_[b][taken[1]].hi + 1;
+        }
+    }
+    for (size_t i = out.other.size(); !out.other.empty() && i < out.cuts.size(); ++i) out.other.push_back(out.cuts[i]);
+    return out;
+}
+
+int PlainReadings::valueKind(size_t p, size_t q) const {
+    if (q - p == 1) return kinds_[p] == Kind::Number ? 0 : kinds_[p] == Kind::Date ? 1 : 2;
+    const int several = numbers_[q] - numbers_[p] == static_cast<int>(q - p) ? 4 : 2;
+    if (!(groups_[p] & kLead)) return several;
+    for (size_t j = p + 1; j < q; ++j)
+        if (!(groups_[j] & kGroup) || (j + 1 < q && kinds_[j] != Kind::Number) ||
+            spans_[j].a != spans_[j - 1].z + 2)
+            return several;
+    for (size_t j = p + 1; j + 1 < q; ++j)  // the decimals only after the last group
+        if (spans_[j].z - spans_[j].a != 2) return several;
+    return 3;
+}
+
+}  // namespace engine::sdf

@@ -1,0 +1,192 @@
+#pragma once
+// The plain readings of a file with a header line: each field a band of columns between runs
+// of columns blank in every line, the readings counted by what their bands hold.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/sdfcolumns.h"
+
+namespace engine::sdf {
+
+// The plain readings of a table under a header line: each field a band of columns that holds
+// its header word and its values, neighbouring bands apart by a run of columns blank in every
+// line (the header line among them), no band holding two values in a line (words two blanks
+// or more apart). How a band's values lie ranks the readings: a band whose values all start
+// under its word's first letter, all end under its last, or all stand centred on it (or that
+// holds none) lies with its word; one whose values all start at one column, all end at one, or
+// all share a middle lies as a column of its own whose word was set apart (a header always
+// written flush left over right-aligned numbers, a header centred over flush text); any other
+// lies loose, as long as no value of several words one blank from the value beside it lies off
+// its word's edges (its words might as well belong to the value beside it). A reading stands
+// as its lowest band. Where exactly one reading stands with every band with its word, it is
+// the table's; where none does, the readings of bands in columns of their own are counted
+// alike, then the loose ones: one is read, two are refused.
+class PlainReadings {
+public:
+    // Where the lines leave too many places for the boundaries to weigh each pair in every
+    // line, no plain reading is counted.
+    static constexpr size_t kMostPairs = 1024;
+
+    explicit PlainReadings(const HeaderColumns& columns);
+
+    // Whether the lines are to be read at all.
+    bool weighs() const { return weighed_ || leftEnd_ >= 0; }
+
+    // One data line, numbered `number`.
+    void add(std::string_view line, long number);
+
+    // The outcome over the lines added: the readings of the best standing (0, 1, or 2 for two or
+    // more); for one, the byte each field from the second starts at; for two, a pair of readings
+    // that differ (the first boundary at which they do).
+    struct Outcome {
+        int readings = 0;
+        std::vector<int> cuts, other;
+        // What decided, as told to whoever asks: the standing the readings were counted at,
+        // the costs of the best reading and of the next (kinds, bands of their own and
+        // doubtful values, values ending in a number), and the term that told them apart.
+        const char* standing = "";
+        std::array<int64_t, 3> cost{}, next{};
+        bool hasNext = false;
+        std::string term;
+    };
+    // The names of the three costs, in the order they decide.
+    static constexpr const char* kCostNames[3] = {"kinds", "own columns and doubtful values",
+                                                  "values ending in a number"};
+    Outcome settle() const;
+
+    // Where every line begins with a row number (digits from its first column, counting up
+    // from 0 or 1) left of the
+    // first header word, apart from it by columns blank in every line, and the first field up to
+    // `cut` holds more of a line than that number: the first such line, whose number, of a
+    // column without a header word, would be joined to the value after it; 0 where none.
+    long columnWithoutWord(int cut) const;
+
+private:
+    struct Run {
+        int lo, hi;  // the first and the last column of a run blank in every line
+    };
+    enum class Standing { None, Loose, OwnColumn, WithWord };
+    // How the values of one band lie over the lines.
+    struct Fit {
+        long joined = 0;    // the first line where the band holds two values
+        bool loose = true;  // no value of several words one blank from another lies off its word
+        std::array<int64_t, 5> kinds{};  // values of each kind: number, date, text, digit groups, several numbers
+        int64_t doubtful = 0;  // values led by a number or a date and going on in words
+        bool comma = false;    // some number carries a decimal comma
+        int64_t groupsCut = 0;  // values that start with a digit group after a number's lead
+        int64_t numberEnded = 0;  // values of several words whose last is a number
+        int64_t groupsEnded = 0;  // of those, numbers in digit groups
+        // The values whose kind differs from that of most of the band's values. Where numbers
+        // carry a decimal comma, blanks group their digits ("1 234,50") and a number of digit
+        // groups is of their kind; elsewhere "2 799" is two numbers.
+        // A column as many of whose values are single numbers as are values of several numbers
+        // ("54" beside "1241 480 98") shows no kind either way: such a value is odd only among
+        // more values of another kind.
+        int64_t odd() const {
+            const int64_t text = kinds[2] + kinds[4];
+            const int64_t all = kinds[0] + kinds[1] + text + kinds[3];
+            const int64_t most = comma ? std::max({kinds[0] + kinds[3], kinds[1], text})
+                                       : std::max({kinds[0], kinds[1], text, kinds[3]});
+            if (kinds[4] && 2 * most <= all) return 0;
+            return all - most;
+        }
+        int values = 0;     // held at 2
+        bool fromWord = true, toWord = true, onWord = true;
+        int leastA = kOpen, mostA = -1, leastZ = kOpen, mostZ = -1, leastMid = kOpen, mostMid = -1;
+        void take(int a, int z, int wordA, int wordZ) {
+            values = std::min(values + 1, 2);
+            fromWord = fromWord && a == wordA;
+            toWord = toWord && z == wordZ;
+            onWord = onWord && std::abs((a + z) - (wordA + wordZ)) <= 1;
+            leastA = std::min(leastA, a);
+            mostA = std::max(mostA, a);
+            leastZ = std::min(leastZ, z);
+            mostZ = std::max(mostZ, z);
+            leastMid = std::min(leastMid, a + z);
+            mostMid = std::max(mostMid, a + z);
+        }
+        // The columns between the word and the span of the values; 0 where they meet or for none.
+        int apart(int wordA, int wordZ) const {
+            if (values == 0) return 0;
+            return std::max({0, leastA - wordZ - 1, wordA - mostZ - 1});
+        }
+        // Values of several words ending in a number, in a band that ends at its word's last
+        // letter (right-aligned): "Ed 63910" or "54 538.53" where the band of the word before
+        // may hold "Maria Ed" or "Hauptstraße 54"; where numbers carry a decimal comma, a
+        // number in digit groups ("1 234,50") is one number.
+        int64_t numberEnding() const { return toWord ? numberEnded - (comma ? groupsEnded : 0) : 0; }
+        Standing standing() const {
+            if (joined) return Standing::None;
+            if (values == 0 || fromWord || toWord || onWord) return Standing::WithWord;
+            if (leastA == mostA || leastZ == mostZ || mostMid - leastMid <= 1) return Standing::OwnColumn;
+            return loose ? Standing::Loose : Standing::None;
+        }
+    };
+
+    size_t firstFrom(int column) const;
+
+    // The readings whose every band stands at least `least`, counted boundary by boundary.
+    // Costs compared tier by tier: three counts packed in one, each deciding only where those
+    // before it are equal.
+    using Cost = __int128;
+    static constexpr Cost kNone = static_cast<Cost>(INT64_MAX) << 64;
+    // The least cost of the readings of some fields and how many reach it, held at 3, and the
+    // least cost above it (told, never deciding).
+    struct Best {
+        Cost cost = kNone;
+        int count = 0;
+        Cost next = kNone;
+        void add(Cost c, int k) {
+            if (!k) return;
+            if (c < cost) {
+                next = cost;
+                cost = c;
+                count = std::min(k, 3);
+            } else if (c == cost) {
+                count = std::min(count + k, 3);
+            } else if (c < next) {
+                next = c;
+            }
+        }
+        // A cost above the least, which never counts as a reading at the least.
+        void addNext(Cost c) {
+            if (c > cost && c < next) next = c;
+        }
+        // The readings of `b` each with `c` more.
+        void addFrom(const Best& b, Cost c) {
+            if (!b.count) return;
+            add(b.cost + c, b.count);
+            if (b.next != kNone) addNext(b.next + c);
+        }
+    };
+    const Fit& fitOf(size_t i, size_t l, size_t r) const;
+    Cost costOf(size_t i, size_t l, size_t r, Standing least) const;
+    static std::array<int64_t, 3> tiers(Cost c);
+    bool nearerOfTwo(Standing least, const std::vector<std::vector<Best>>& before,
+                     const std::vector<std::vector<Best>>& after, Cost best, Outcome& out) const;
+    Outcome count(Standing least) const;
+
+    const HeaderColumns& columns_;
+    std::vector<std::vector<Run>> runs_;  // by boundary
+    std::vector<std::vector<Fit>> fits_;  // by field: by the pair of runs around it
+    bool weighed_ = false;
+    int leftEnd_ = -1;            // the first blank column after that text; -1 where there is none
+    bool everyLineLeft_ = true;   // every line so far begins with a row number before it
+    long long lastRow_ = -1;      // the row number of the line before
+    std::vector<long> firstAfterLeft_;  // by column: the first line whose next word after it starts there
+    std::vector<Span> spans_;
+    std::vector<int> doubles_;
+    std::vector<int> numbers_;
+    std::vector<Kind> kinds_;   // by word of the line
+    std::vector<int> groups_;   // by word: kLead, kGroup
+
+    // The kind of the value of words p up to q-1 of the line: 0 number, 1 date, 2 text, 3 a
+    // number written in digit groups ("1 234 567"), 4 several numbers otherwise ("2 799").
+    int valueKind(size_t p, size_t q) const;
+};
+
+}  // namespace engine::sdf

@@ -1,0 +1,76 @@
+#include "engine/sdfwords.h"
+
+#include <algorithm>
+
+#include "functions/tokenarrays.h"
+
+namespace engine::sdf {
+
+void spansOf(std::string_view line, std::vector<Span>& out) {
+    out.clear();
+    const int n = static_cast<int>(std::min<size_t>(line.size(), INT_MAX / 2));
+    for (int j = 0; j < n;) {
+        if (line[static_cast<size_t>(j)] == ' ') {
+            ++j;
+            continue;
+        }
+        const int a = j;
+        while (j < n && line[static_cast<size_t>(j)] != ' ') ++j;
+        out.push_back({a, j - 1});
+    }
+}
+
+Kind kindOf(std::string_view v) {
+    if (v.empty()) return Kind::Text;
+    size_t j = v[0] == '-' || v[0] == '+' ? 1 : 0;
+    size_t digits = 0, points = 0, commas = 0, dots = 0;
+    for (; j < v.size(); ++j) {
+        const char c = v[j];
+        if (c >= '0' && c <= '9') ++digits;
+        else if (c == '.') ++points, ++dots;
+        else if (c == ',') ++commas;
+        else return Kind::Text;
+    }
+    if (!digits) return Kind::Text;
+    if (dots == 2 && commas == 0 && v[0] != '-' && v[0] != '+') {
+        // day and month of one or two digits, a year of four
+        const size_t p1 = v.find('.'), p2 = v.find('.', p1 + 1);
+        return p1 >= 1 && p1 <= 2 && p2 - p1 - 1 >= 1 && p2 - p1 - 1 <= 2 && v.size() - p2 - 1 == 4 ? Kind::Date
+                                                                                                   : Kind::Text;
+    }
+    return points + commas <= 1 ? Kind::Number : Kind::Text;
+}
+
+int digitGroup(std::string_view w) {
+    const size_t from = !w.empty() && (w[0] == '-' || w[0] == '+') ? 1 : 0;
+    size_t d = from;
+    while (d < w.size() && w[d] >= '0' && w[d] <= '9') ++d;
+    int out = 0;
+    if (d == w.size() && d - from >= 1 && d - from <= 3) out |= kLead;
+    if (from == 0 && d == 3) {
+        if (d == w.size()) out |= kGroup;
+        else if ((w[d] == '.' || w[d] == ',') && d + 1 < w.size() &&
+                 w.find_first_not_of("0123456789", d + 1) == std::string_view::npos)
+            out |= kGroup;
+    }
+    return out;
+}
+
+std::vector<std::string_view> words(std::string_view line) { return FASTTOKENWHITEVIEWS(line, " ", SIZE_MAX); }
+
+std::string_view partOf(std::string_view line, int a, int z) {
+    const size_t s = std::min(static_cast<size_t>(a), line.size());
+    const size_t e = z == kOpen ? line.size() : std::min(static_cast<size_t>(z), line.size());
+    std::string_view v = line.substr(s, e - s);
+    const size_t first = v.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return v.substr(first, v.find_last_not_of(' ') - first + 1);
+}
+
+bool holdsTwoValues(std::string_view v, int gap) {
+    return v.find(std::string_view("    ", static_cast<size_t>(gap + 1))) != std::string_view::npos;
+}
+
+bool typedValue(std::string_view v) { return kindOf(v) != Kind::Text || v == ".T." || v == ".F."; }
+
+}  // namespace engine::sdf
