@@ -508,6 +508,8 @@ TEST(ToldChanges, FieldsOfWidthOneWithoutANameThatHoldCharactersAreNamed) {
             EXPECT_EQ(log.find("warning:"), std::string::npos) << log;
         }
     }
+}
+
 // Field names made from the words of a header line keep the rule that makes them (capitals,
 // digits and "_" only, at most 10 of them, "F" and the field's number where nothing is left or
 // the name is taken), and every one that is not its word in capitals is named in one warning,
