@@ -7,7 +7,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MIRVANO_BUILD_DIR:-$root/build}
 out=${OUT:-$root/examples/out}
-bash "$root/scripts/configure.sh"
+# Set up and configured once; from then on the build itself notices a changed CMakeLists.txt.
+if [ ! -f "$build/build.ninja" ]; then
+  bash "$root/scripts/configure.sh"
+fi
 cmake --build "$build" -j "${MIRVANO_JOBS:-$(nproc)}" --target mirvano
 mkdir -p "$out"
 cp "$root/examples/people.csv" "$out/people.csv"
