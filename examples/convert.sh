@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Converts the sample table people.csv to a dBase table and that table back to CSV with the
-# program's command-line batch, and shows where the outputs went. Sets up and builds first
-# when the program is not built yet. OUT chooses the output directory (default examples/out).
+# program's command-line batch, and shows where the outputs went. Sets up what is missing and
+# builds the program first (the program alone, not the tests; a repeat finds it built). OUT
+# chooses the output directory (default examples/out).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MIRVANO_BUILD_DIR:-$root/build}
 out=${OUT:-$root/examples/out}
-if [ ! -x "$build/app/mirvano" ]; then
-  bash "$root/scripts/build.sh"
+# Set up and configured once; from then on the build itself notices a changed CMakeLists.txt.
+if [ ! -f "$build/build.ninja" ]; then
+  bash "$root/scripts/configure.sh"
 fi
+cmake --build "$build" -j "${MIRVANO_JOBS:-$(nproc)}" --target mirvano
 mkdir -p "$out"
 cp "$root/examples/people.csv" "$out/people.csv"
 cd "$out"

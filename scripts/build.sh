@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
 # Sets up what is missing, then configures and builds the project into build/ (or
-# $MIRVANO_BUILD_DIR).
+# $MIRVANO_BUILD_DIR): the program, the libraries and every test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/configure.sh" "$@"
 build=${MIRVANO_BUILD_DIR:-$root/build}
-jobs=${MIRVANO_JOBS:-$(nproc)}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${MIRVANO_BUILD_TYPE:-RelWithDebInfo} "$@" >/dev/null
-cmake --build "$build" -j "$jobs"
+cmake --build "$build" -j "${MIRVANO_JOBS:-$(nproc)}"
