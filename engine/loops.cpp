@@ -722,7 +722,7 @@ void readTextStretch(const TextPlan& plan, LineReader& reader, Sink<Table>& sink
     // A frame that never closed ends the records early: as a read that failed, not the end.
     if (!out.writeFailed && !cut && out.stopStart < 0 && (reader.readFailed() || records.unclosedFrame())) {
         out.readFailed = true;
-        out.error = "read";
+        out.error = messageText(178);
     }
 }
 
@@ -844,7 +844,7 @@ bool parallelTextRecords(const LoopJob& job, LineReader& input, Sink<db::DBSERVE
         s = Stretch();
         if (!w.reader->seek(from)) {
             s.readFailed = true;
-            s.error = "read";
+            s.error = messageText(178);
             return;
         }
         LossWatch<Table> losses(w.reader.get(), nullptr, w.writer.get(), w.builder.get(), w.sink->replacements(), s.lost);

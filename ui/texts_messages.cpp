@@ -381,6 +381,7 @@ constexpr MessageText kMessages[] = {
           "sie sich zurücklesen: $2",
      "Reading the SDF file back may be refused: fields of width 1 that hold characters have no name in its header "
      "line ($1). Written with the SDF data fields optimized or separated by blanks, it reads back: $2"},
+    {178, "die Datei ließ sich nicht weiter lesen", "the file could not be read further"},
 };
 
 }  // namespace

@@ -140,7 +140,7 @@ TEST(MessageTable, EveryNumberInUseHasItsTextInBothLanguages) {
     used.insert({155, 156, 157, 163});  // a settings file refused: a folder, too large, unreadable, no plain file
     used.insert({160, 161, 162});  // the batch's further inputs: one, and none written into the output
     used.insert(177);  // a plain SDF file whose header line names no field of width 1 that holds a character
-    used.insert({170, 171, 172, 173});  // reasons added to a message in brackets
+    used.insert({170, 171, 172, 173, 178});  // reasons added to a message in brackets
     used.insert({174, 175, 176});  // field names that differ from their header words: several, one, the rest
     std::set<int> present;
     for (const auto& m : ui::messageTable()) {
