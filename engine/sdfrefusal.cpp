@@ -11,30 +11,60 @@ namespace engine::sdf {
 
 namespace {
 
-// The analysis of a few lines of the refused file alone (the header line's bytes, then each
-// line's), read from memory in the file's encoding, as the file itself would be read.
-AnalysisResult analyseLinesAlone(const std::string& bytes, const LineReader& like, const Options& o) {
+// Writes all of `bytes` to `fd`; false where it cannot.
+bool writeAll(int fd, const char* bytes, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The analysis of what `fill` writes to a file in memory, read in the refused file's encoding,
+// as the file itself would be read.
+template <typename Fill>
+AnalysisResult analyseInMemory(const LineReader& like, const Options& o, Fill&& fill) {
     AnalysisResult r;
     r.status = AnalysisStatus::Failed;
     r.message = 25;
     const int fd = ::memfd_create("sdf-lines", MFD_CLOEXEC);
     if (fd < 0)
         return r;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    if (done == bytes.size() && ::lseek(fd, 0, SEEK_SET) == 0) {
+    if (fill(fd) && ::lseek(fd, 0, SEEK_SET) == 0) {
         LineReader reader(fd, like.input(), like.working());
         r = analyseSdfLines(reader, o, nullRunContext());
     }
     win::CloseHandle(fd);
     return r;
+}
+
+// The analysis of a few lines of the refused file alone (the header line's bytes, then each
+// line's).
+AnalysisResult analyseLinesAlone(const std::string& bytes, const LineReader& like, const Options& o) {
+    return analyseInMemory(like, o, [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
+}
+
+// Copies the refused file's bytes from `from` to `to` to `fd` a piece at a time, so that a
+// huge file is never held whole in memory; false where reading or writing fails.
+bool copyRange(LineReader& reader, int64_t from, int64_t to, int fd) {
+    constexpr int64_t kPiece = int64_t{1} << 20;
+    std::string piece;
+    if (!win::SetFilePointer(reader.handle(), from, win::FILE_BEGIN, nullptr))
+        return false;
+    while (from < to) {
+        piece.resize(static_cast<size_t>(std::min(kPiece, to - from)));
+        size_t got = 0;
+        if (!win::ReadFile(reader.handle(), piece.data(), piece.size(), &got) || got != piece.size() ||
+            !writeAll(fd, piece.data(), got))
+            return false;
+        from += static_cast<int64_t>(got);
+    }
+    return true;
 }
 
 // Lines are tried one by one within a work in proportion to that of the file's analysis, so
@@ -50,7 +80,7 @@ constexpr int64_t kAloneBytes = 1 << 20;
 constexpr int64_t kAloneTimes = 3;
 constexpr int64_t kAloneFloor = int64_t{1} << 20;
 constexpr int64_t kAloneCall = 1 << 10;
-constexpr int64_t kWithoutBytes = int64_t{256} << 20;  // files read whole to try them without a line
+constexpr int64_t kWithoutBytes = int64_t{256} << 20;  // files copied whole to try them without a line
 
 // A line of the file: its number, where it starts, and whether it marks a column no line before
 // it marked.
@@ -93,14 +123,6 @@ std::string lineBytes(LineReader& reader, const std::vector<LineSpan>& spans, si
         got = 0;
     b.resize(got);
     return b;
-}
-
-// The file's first `size` bytes in `all`; false where they cannot be read.
-bool fileStart(LineReader& reader, int64_t size, std::string& all) {
-    all.resize(static_cast<size_t>(size));
-    size_t got = 0;
-    return win::SetFilePointer(reader.handle(), 0, win::FILE_BEGIN, nullptr) &&
-           win::ReadFile(reader.handle(), all.data(), all.size(), &got) && got == all.size();
 }
 
 }  // namespace
@@ -149,30 +171,40 @@ void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context,
     size_t without = 0;  // the line without which the file reads, where one is found
     // The line without which the file reads: of the lines that mark a new column, the last
     // first, each tried within the time.
-    if (spans.back().start <= kWithoutBytes) {
-        std::string all;
-        if (fileStart(reader, spans.back().start, all))
-            for (size_t i = count; i-- > 1 && !late();) {
-                if (!spans[i].novel) continue;
-                context.pump();
-                if (context.cancelled()) {
-                    r.status = AnalysisStatus::Cancelled;
+    const auto readsWithout = [&](size_t i) {
+        const int64_t from = spans[i].start, to = spans[i + 1].start, end = spans.back().start;
+        budget -= end - (to - from) + kAloneCall;
+        return analyseInMemory(reader, o, [&](int fd) {
+                   return copyRange(reader, 0, from, fd) && copyRange(reader, to, end, fd);
+               }).status == AnalysisStatus::Ok;
+    };
+    if (spans.back().start <= kWithoutBytes)
+        for (size_t i = count; i-- > 1 && !late();) {
+            if (!spans[i].novel) continue;
+            context.pump();
+            if (context.cancelled()) {
+                r.status = AnalysisStatus::Cancelled;
+                return;
+            }
+            if (!readsWithout(i)) continue;
+            // what the line leaves with the header line alone, where it is refused so, else
+            // with the first line before it with which it is
+            if (take({i})) return;
+            for (size_t j = 1; j < i && static_cast<long>(j) <= kAloneLines && !late(); ++j)
+                if (take({j, i})) {
+                    // The line the file reads without is the one at fault, where the file does
+                    // not read without the other as well: a line before it that reads with the
+                    // rest (the first of a running id, say) is only the one it is tried with.
+                    if (!late() && !readsWithout(j)) {
+                        r.record = spans[i].line;
+                        r.record2 = spans[j].line;
+                    }
                     return;
                 }
-                const auto from = static_cast<size_t>(spans[i].start), to = static_cast<size_t>(spans[i + 1].start);
-                std::string without = all.substr(0, from);
-                without.append(all, to, std::string::npos);
-                if (analyse(without).status != AnalysisStatus::Ok) continue;
-                // what the line leaves with the header line alone, where it is refused so, else
-                // with the first line before it with which it is
-                if (take({i})) return;
-                for (size_t j = 1; j < i && static_cast<long>(j) <= kAloneLines && !late(); ++j)
-                    if (take({j, i})) return;
-                // no fewer lines show it: other lines, each with the header line alone, may
-                without = i;
-                break;
-            }
-    }
+            // no fewer lines show it: other lines, each with the header line alone, may
+            without = i;
+            break;
+        }
     // The first line refused alone: the lines that mark a new column first, then the others.
     size_t first = 0;
     for (const bool novel : {true, false})

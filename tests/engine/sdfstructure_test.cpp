@@ -2,6 +2,7 @@
 // and the types, lengths and decimals inferred for them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -697,6 +698,52 @@ TEST(SdfAnalysis, ARefusalNamesItsLineAtAnyDepth) {
     EXPECT_EQ(r.message, 151);
     EXPECT_EQ(r.record, lines + 2);
     EXPECT_EQ(r.record2, 0);
+}
+
+// Where a line leaves no reading only with another (a product name run over the id column
+// reads with the header line alone, and so does the first line with an id), the line named
+// first is the one the file reads without: a product list as pandas' to_string(index=False)
+// sets it, whose running id widens to five digits after the bad line, names the bad line.
+TEST(SdfAnalysis, ARefusalNamesTheBadLineWhereARunningIdWidens) {
+    const char* const products[] = {"Desk Lamp", "Tea Pot", "Chair", "Printer X", "Mug", "Kettle", "Oak Shelf"};
+    const char* const cities[] = {"Rom", "Bonn", "Ulm", "New York", "Los Angeles", "Bad Ems"};
+    const int rows = 10001, badLine = 50;  // ids 0 to 10000: five digits at the end
+    std::mt19937 rnd(64);
+    std::vector<std::vector<std::string>> table = {{"id", "product", "qty", "price", "city"}};
+    for (int i = 0; i < rows; ++i)
+        table.push_back({std::to_string(i), std::string(products[rnd() % 7]) + " " + std::to_string(1 + rnd() % 999),
+                         std::to_string(rnd() % 10000), std::to_string(rnd() % 10000) + "." + std::to_string(10 + rnd() % 90),
+                         cities[rnd() % 6]});
+    table[1] = {"0", "Printer X 128", "6618", "8784.87", "Rom"};
+    table[badLine - 1] = {"48", "Printer X 608", "3899", "7219.08", "Bad Ems"};
+    std::vector<size_t> widths(5, 0);
+    for (const auto& row : table)
+        for (size_t c = 0; c < 5; ++c) widths[c] = std::max(widths[c], row[c].size());
+    const auto line = [&](const std::vector<std::string>& cells) {
+        std::string out;
+        for (size_t c = 0; c < 5; ++c) out += (c ? " " : "") + std::string(widths[c] - cells[c].size(), ' ') + cells[c];
+        return out;
+    };
+    std::string content;
+    for (size_t l = 0; l < table.size(); ++l) {
+        std::string text = line(table[l]);
+        if (static_cast<int>(l) + 1 == badLine) {
+            // the product name, too long for its column, right-aligned, over the id before it
+            const std::string name = "Printer X 608 Deluxe";
+            const size_t end = widths[0] + 1 + widths[1];
+            ASSERT_GT(name.size(), widths[1] + 1);
+            text = text.substr(0, end - std::min(name.size(), end)) + name + text.substr(end);
+        }
+        content += text + "\n";
+    }
+    const auto dir = mirvano_test::temp_dir("sdfrunningid");
+    const std::string path = input_test::writeFile((dir / "in.sdf").string(), content);
+    input_test::Handle file(path);
+    engine::LineReader reader(file.h, Charset::ANSI, Charset::ANSI);
+    const engine::AnalysisResult r = engine::analyseSdf(reader, sdfOptions(true, false), engine::nullRunContext());
+    ASSERT_EQ(r.status, AnalysisStatus::Failed);
+    EXPECT_TRUE(r.message == 151 || r.message == 144) << r.message;
+    EXPECT_EQ(r.record, badLine) << "with line " << r.record2;
 }
 
 TEST(SdfAnalysis, MaskAndWordHelpers) {
