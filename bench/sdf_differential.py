@@ -7,7 +7,11 @@ told.
     sdf_differential.py CORPUS OLD.out NEW.out
 
 CORPUS holds one folder per corpus and seed ("roundtrip-SEED", "reports-SEED") of files with
-their sidecars; OLD.out and NEW.out one probe line per file, as the probe prints them.
+their sidecars; OLD.out and NEW.out one probe line per file, as the probe prints them. A probe
+line is matched to its file by the seed folder and the file name, so the corpus may be named
+otherwise than the probes were given it (relative, absolute, through a link). A file without a
+probe line in either output is counted apart, and the run then ends with status 1: its
+verdicts would say nothing.
 
 Verdicts:
   right       every value as written (text trimmed, numbers as numbers, dates and logicals
@@ -27,13 +31,19 @@ import os
 import sys
 
 
+def key(path):
+    """A corpus file by its seed folder and name, however the path to the corpus is spelled."""
+    folder, name = os.path.split(os.path.normpath(path))
+    return os.path.basename(folder) + "/" + name
+
+
 def load(path):
     out = {}
     with open(path, encoding="utf-8") as f:
         for line in f:
             if line.strip():
                 d = json.loads(line)
-                out[d["file"]] = d
+                out[key(d.pop("file"))] = d
     return out
 
 
@@ -147,7 +157,7 @@ def main():
                 continue
             with open(os.path.join(base, name), encoding="utf-8") as f:
                 side = json.load(f)
-            path = os.path.join(base, name[:-5] + (".txt" if report else ".sdf"))
+            path = folder + "/" + name[:-5] + (".txt" if report else ".sdf")
             key = (folder, side["writer"], side["mode"])
             row = tallies.setdefault(key, {"old": collections.Counter(), "new": collections.Counter()})
             verdicts = {}
@@ -158,14 +168,14 @@ def main():
                 else:
                     verdicts[which] = (judge_report if report else judge_roundtrip)(side, probe)
                 row[which][verdicts[which][0]] += 1
-            if old.get(path) != new.get(path):
+            if path in old and path in new and old[path] != new[path]:
                 differences.append((path, verdicts["old"], verdicts["new"], old.get(path), new.get(path)))
 
     print("Files read differently: %d" % len(differences))
     for path, vo, vn, po, pn in differences:
-        print("  %s: %s -> %s%s" % (os.path.relpath(path, corpus), vo[0], vn[0], "  (" + vn[1] + ")" if vn[1] else ""))
+        print("  %s: %s -> %s%s" % (path, vo[0], vn[0], "  (" + vn[1] + ")" if vn[1] else ""))
         for tag, p in (("old", po), ("new", pn)):
-            text = json.dumps({k: v for k, v in (p or {}).items() if k != "file"}, ensure_ascii=False)
+            text = json.dumps(p, ensure_ascii=False)
             print("      %s %s" % (tag, text if len(text) < 400 else text[:400] + "..."))
 
     print()
@@ -177,9 +187,11 @@ def main():
         for v in VERDICTS:
             cells.append(str(n[v]) if o[v] == n[v] else "%d -> %d" % (o[v], n[v]))
         print("| %s | %s | %s | %d | %s |" % (folder, writer, mode, sum(n.values()), " | ".join(cells)))
-    missing = sum(r["old"]["missing"] + r["new"]["missing"] for r in tallies.values())
-    if missing:
-        print("\n%d probe lines missing" % missing)
+    missing = {w: sum(r[w]["missing"] for r in tallies.values()) for w in ("old", "new")}
+    if missing["old"] or missing["new"]:
+        print("\nFiles without a probe line: %d in %s, %d in %s (compared with nothing, in no verdict)"
+              % (missing["old"], old_path, missing["new"], new_path))
+        return 1
     return 0
 
 

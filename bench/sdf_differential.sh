@@ -9,8 +9,11 @@
 #   bench/sdf_differential.sh [OLDREV]      (default d70dd62)
 #
 # SDF_DIFF_ROUNDTRIP_SEEDS and SDF_DIFF_REPORTS_SEEDS replace the seeds; SDF_DIFF_OUT keeps the
-# corpora and the probes' outputs in that folder (default: a temporary one, removed at the end);
-# MIRVANO_BUILD_DIR chooses this tree's build directory (default build/).
+# corpora, the probes' outputs and the build logs in that folder (default: a temporary one,
+# removed at the end); MIRVANO_BUILD_DIR chooses this tree's build directory (default build/);
+# SDF_DIFF_OLD_PROBE names a probe already built at OLDREV, used instead of building one.
+# A step that fails (the throwaway worktree, either build, a corpus) stops the run with the end
+# of its log on standard error.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 oldrev=${1:-d70dd62}
@@ -34,19 +37,41 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo "building the probe and the tests here" >&2
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target sdf_probe tests_engine -j "$jobs" >/dev/null
+# Runs a step with its output in LOG; where it fails, says which and shows the log's end (ninja
+# writes a compiler's errors on standard output, so neither stream may be thrown away).
+step() {
+    local what=$1 log=$2
+    shift 2
+    if ! "$@" >>"$log" 2>&1; then
+        echo "sdf_differential: $what failed; the end of $log:" >&2
+        tail -n 40 "$log" >&2
+        exit 1
+    fi
+}
 
-echo "building the probe at $oldrev" >&2
-git -C "$root" worktree add --detach "$old" "$oldrev" >/dev/null 2>&1
-cp "$root/bench/sdf_probe.cpp" "$old/bench/sdf_probe.cpp"
-if ! grep -q 'sdf_probe' "$old/bench/CMakeLists.txt"; then
-    printf '\nadd_executable(sdf_probe %s/sdf_probe.cpp)\ntarget_include_directories(sdf_probe PRIVATE ${PROJECT_SOURCE_DIR})\ntarget_link_libraries(sdf_probe PRIVATE mirvano_engine)\n' \
-        '${CMAKE_CURRENT_SOURCE_DIR}' >>"$old/bench/CMakeLists.txt"
+: >"$out/build-new.log"
+: >"$out/build-old.log"
+echo "building the probe and the tests here" >&2
+step "configuring this tree" "$out/build-new.log" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+step "building the probe and the tests here" "$out/build-new.log" \
+    cmake --build "$build" --target sdf_probe tests_engine -j "$jobs"
+
+if [ -n "${SDF_DIFF_OLD_PROBE:-}" ]; then
+    old_probe=$SDF_DIFF_OLD_PROBE
+    echo "using the probe $old_probe for $oldrev" >&2
+else
+    echo "building the probe at $oldrev" >&2
+    step "making the worktree at $oldrev" "$out/build-old.log" git -C "$root" worktree add --detach "$old" "$oldrev"
+    cp "$root/bench/sdf_probe.cpp" "$old/bench/sdf_probe.cpp"
+    if ! grep -q 'sdf_probe' "$old/bench/CMakeLists.txt"; then
+        printf '\nadd_executable(sdf_probe %s/sdf_probe.cpp)\ntarget_include_directories(sdf_probe PRIVATE ${PROJECT_SOURCE_DIR})\ntarget_link_libraries(sdf_probe PRIVATE mirvano_engine)\n' \
+            '${CMAKE_CURRENT_SOURCE_DIR}' >>"$old/bench/CMakeLists.txt"
+    fi
+    step "configuring the tree at $oldrev" "$out/build-old.log" \
+        cmake -S "$old" -B "$old/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    step "building the probe at $oldrev" "$out/build-old.log" cmake --build "$old/build" --target sdf_probe -j "$jobs"
+    old_probe=$old/build/bench/sdf_probe
 fi
-cmake -S "$old" -B "$old/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$old/build" --target sdf_probe -j "$jobs" >/dev/null
 
 echo "writing the corpora" >&2
 corpus=$out/corpus
@@ -76,6 +101,6 @@ for folder in sorted(os.listdir(root)):
             ext = ".txt" if folder.startswith("reports") else ".sdf"
             print(side["charset"], side["blank"], os.path.join(base, name[:-5] + ext))
 PY
-"$old/build/bench/sdf_probe" --list "$list" >"$out/old.out"
+"$old_probe" --list "$list" >"$out/old.out"
 "$build/bench/sdf_probe" --list "$list" >"$out/new.out"
 python3 "$root/bench/sdf_differential.py" "$corpus" "$out/old.out" "$out/new.out"
