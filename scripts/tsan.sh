@@ -42,7 +42,7 @@ start=$SECONDS
 # workers, where a cancel or a progress step comes per block, so there they only drive the
 # workers (the only engine tests that cancel a pass on them, or cut a dBase input into
 # blocks) and count by their reports alone; their own verdict counts in sequence.
-sequential='^(CsvAnalysis\.CancelStopsAfterTheCurrentLineAndSuccessRewinds|Loops\.StoppedPreparationAndCancel|Loops\.DbaseToCsvProgressReachesEachPercentOnItsRecord)$'
+sequential='^(CsvAnalysis\.CancelStopsAfterTheCurrentLineAndSuccessRewinds|SdfAnalysis\.CancelInEitherPassLeavesNoResult|Loops\.StoppedPreparationAndCancel|Loops\.DbaseToCsvProgressReachesEachPercentOnItsRecord)$'
 engine_tests() { (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300 -L engine "$@"); }
 MIRVANO_BLOCK_BYTES=64 engine_tests -E "$sequential" "$@" || status=1
 MIRVANO_BLOCK_BYTES=64 engine_tests -R "$sequential" "$@" >/dev/null 2>&1 || true
