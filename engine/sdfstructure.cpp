@@ -175,12 +175,9 @@ void tellPlain(SdfDecision& told, bool writtenFits, bool writtenWeak, bool weigh
     }
 }
 
-// The fields of a header line's words, placed by the data lines; false where `r` holds the
-// outcome.
-bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r,
-                       long* rowNumbered) {
-    std::string line;
-    reader.nextAnalysis(line);
+// A field for each word of a header line (named by it) or of a column mask (named F1, F2 ...);
+// false, with message 63, where the line holds no word.
+bool fieldsOfWords(std::string_view line, bool header, const Options& o, AnalysisResult& r) {
     const size_t n = words(line).size();
     if (n == 0) {
         r.status = AnalysisStatus::Failed;
@@ -190,7 +187,18 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     r.structure = makeStructNew(n);
     r.pos.resize(n);
     r.len.resize(n);
-    struct2Array(line, r.structure, r.pos, r.len, true, o.inBlank, &r.renamed);
+    struct2Array(line, r.structure, r.pos, r.len, header, o.inBlank, header ? &r.renamed : nullptr);
+    return true;
+}
+
+// The fields of a header line's words, placed by the data lines; false where `r` holds the
+// outcome.
+bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r,
+                       long* rowNumbered) {
+    std::string line;
+    reader.nextAnalysis(line);
+    if (!fieldsOfWords(line, true, o, r))
+        return false;
     cutAtMissingStart(r);
     // Values need not start under their word: right-aligned ones start before it. The
     // data lines decide where each field really starts.
@@ -310,16 +318,8 @@ bool readColumnMask(LineReader& reader, const Options& o, RunContext& context, A
         r.message = 25;
         return false;
     }
-    const size_t n = words(mask).size();
-    if (n == 0) {
-        r.status = AnalysisStatus::Failed;
-        r.message = 63;
+    if (!fieldsOfWords(mask, false, o, r))
         return false;
-    }
-    r.structure = makeStructNew(n);
-    r.pos.resize(n);
-    r.len.resize(n);
-    struct2Array(mask, r.structure, r.pos, r.len, false, o.inBlank);
     cutAtMissingStart(r);
     return true;
 }
