@@ -31,6 +31,15 @@ struct RightAligned {
     int values = 0;
 };
 
+// Field `i`'s value in a data line as the cuts of `r` place it: empty where the line ends
+// before the field, the rest of the line for the last field.
+inline std::string_view fieldValue(std::string_view line, const AnalysisResult& r, size_t i) {
+    const size_t start = static_cast<size_t>(r.pos[i] - 1);
+    if (start >= line.size())
+        return {};
+    return i + 1 < r.structure.size() ? line.substr(start, static_cast<size_t>(r.len[i])) : line.substr(start);
+}
+
 // The type pass over the data lines from the reader's position on, in blocks on every core,
 // merged in order into the fields of `r` (`widths`, `blankWidth` and `right` as the pass in
 // sequence keeps them; `whole`: fields typed and measured by every value, else by their

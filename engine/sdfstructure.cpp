@@ -342,11 +342,7 @@ void typePass(LineReader& reader, const Options& o, RunContext& context, Analysi
     if (inBlocks && r.status != AnalysisStatus::Ok) return;
     while (!inBlocks && nextSdfRecord(reader, line, true)) {
         for (size_t i = 0; i < n; ++i) {
-            const size_t start = static_cast<size_t>(r.pos[i] - 1);
-            std::string_view v;
-            if (start < line.size())
-                v = i + 1 < n ? std::string_view(line).substr(start, static_cast<size_t>(r.len[i]))
-                              : std::string_view(line).substr(start);
+            const std::string_view v = fieldValue(line, r, i);
             FieldDef& f = r.structure[i];
             // Blanks are the absence of a value in a fixed-width column, not a number 0: they
             // neither type the column nor widen a number (a column that holds nothing else

@@ -95,11 +95,7 @@ void foldStretch(LineReader& reader, const AnalysisResult& r, const std::vector<
     while (nextSdfRecord(reader, line, true)) {
         if (reader.lineStart() >= end) break;
         for (size_t i = 0; i < n; ++i) {
-            const size_t start = static_cast<size_t>(r.pos[i] - 1);
-            std::string_view v;
-            if (start < line.size())
-                v = i + 1 < n ? std::string_view(line).substr(start, static_cast<size_t>(r.len[i]))
-                              : std::string_view(line).substr(start);
+            const std::string_view v = fieldValue(line, r, i);
             addValue(s.folds[i], v, whole[i], aligned, decimalComma);
         }
         if (stop.load(std::memory_order_relaxed)) break;
