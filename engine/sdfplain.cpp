@@ -102,17 +102,17 @@ void PlainReadings::add(std::string_view line, long number) {
                     ((p > 0 && spans_[p - 1].z + 2 == a) || (q < count && spans_[q].a == z + 2)))
                     f.loose = false;
                 const int kind = valueKind(p, q);
-                f.kinds[static_cast<size_t>(kind)]++;
+                f.k.kinds[static_cast<size_t>(kind)]++;
                 if (q - p > 1 && kinds_[q - 1] == Kind::Number) ++f.numberEnded, f.groupsEnded += kind == 3;
-                if (!f.comma)
-                    for (size_t j = p; j < q && !f.comma; ++j)
-                        f.comma = kinds_[j] == Kind::Number &&
+                if (!f.k.comma)
+                    for (size_t j = p; j < q && !f.k.comma; ++j)
+                        f.k.comma = kinds_[j] == Kind::Number &&
                                   line.substr(static_cast<size_t>(spans_[j].a), static_cast<size_t>(spans_[j].z - spans_[j].a + 1)).find(',') != std::string_view::npos;
                 // a value led by a number or a date and going on in words ("22 Dorothea" beside
                 // "Maria"), or a number of digit groups cut between two of them
                 if (q - p > 1 && ((kinds_[p] == Kind::Number && numbers_[q] - numbers_[p] < static_cast<int>(q - p)) ||
                                   kinds_[p] == Kind::Date))
-                    ++f.doubtful;
+                    ++f.k.led;
                 if (groups_[p] & kGroup && p > 0 && spans_[p - 1].z + 2 == spans_[p].a && groups_[p - 1] & kLead)
                     ++f.groupsCut;
             }
@@ -133,6 +133,18 @@ PlainReadings::Outcome PlainReadings::settle() const {
         }
     }
     return out;
+}
+
+int64_t PlainReadings::kindsCost(const std::vector<int>& cuts) const {
+    const size_t n = fits_.size();
+    if (!weighed_ || cuts.size() + 1 != n) return 0;
+    std::vector<size_t> at(cuts.size(), 0);
+    for (size_t b = 0; b < cuts.size(); ++b)
+        for (size_t r = 0; r < runs_[b].size(); ++r)
+            if (runs_[b][r].hi + 1 == cuts[b]) at[b] = r;
+    int64_t sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += fitOf(i, i == 0 ? 0 : at[i - 1], i + 1 == n ? 0 : at[i]).k.cost();
+    return sum;
 }
 
 long PlainReadings::columnWithoutWord(int cut) const {
@@ -163,10 +175,10 @@ const PlainReadings::Fit& PlainReadings::fitOf(size_t i, size_t l, size_t r) con
 // deciding only where those before it are equal.
 PlainReadings::Cost PlainReadings::costOf(size_t i, size_t l, size_t r, Standing least) const {
     const Fit& f = fitOf(i, l, r);
-    const Cost odd = static_cast<Cost>(f.odd()) << 80;
+    const Cost odd = static_cast<Cost>(f.k.odd()) << 80;
     if (least == Standing::Loose) return odd;
     return odd +
-           (static_cast<Cost>((f.standing() == Standing::OwnColumn ? 1 : 0) + f.doubtful + (f.comma ? f.groupsCut : 0)) << 40) +
+           (static_cast<Cost>((f.standing() == Standing::OwnColumn ? 1 : 0) + f.k.led + (f.k.comma ? f.groupsCut : 0)) << 40) +
            f.numberEnding();
 }
 

@@ -58,6 +58,10 @@ public:
                                                   "values ending in a number"};
     Outcome settle() const;
 
+    // What the values of the plain reading `cuts` (each boundary in one of the runs) cost in
+    // kinds (ColumnKinds::cost, summed over the fields).
+    int64_t kindsCost(const std::vector<int>& cuts) const;
+
     // Where every line begins with a row number (digits from its first column, counting up
     // from 0 or 1) left of the
     // first header word, apart from it by columns blank in every line, and the first field up to
@@ -74,26 +78,10 @@ private:
     struct Fit {
         long joined = 0;    // the first line where the band holds two values
         bool loose = true;  // no value of several words one blank from another lies off its word
-        std::array<int64_t, 5> kinds{};  // values of each kind: number, date, text, digit groups, several numbers
-        int64_t doubtful = 0;  // values led by a number or a date and going on in words
-        bool comma = false;    // some number carries a decimal comma
+        ColumnKinds k;         // the kinds of its values, those led by a number or a date into words
         int64_t groupsCut = 0;  // values that start with a digit group after a number's lead
         int64_t numberEnded = 0;  // values of several words whose last is a number
         int64_t groupsEnded = 0;  // of those, numbers in digit groups
-        // The values whose kind differs from that of most of the band's values. Where numbers
-        // carry a decimal comma, blanks group their digits ("1 234,50") and a number of digit
-        // groups is of their kind; elsewhere "2 799" is two numbers.
-        // A column as many of whose values are single numbers as are values of several numbers
-        // ("54" beside "1241 480 98") shows no kind either way: such a value is odd only among
-        // more values of another kind.
-        int64_t odd() const {
-            const int64_t text = kinds[2] + kinds[4];
-            const int64_t all = kinds[0] + kinds[1] + text + kinds[3];
-            const int64_t most = comma ? std::max({kinds[0] + kinds[3], kinds[1], text})
-                                       : std::max({kinds[0], kinds[1], text, kinds[3]});
-            if (kinds[4] && 2 * most <= all) return 0;
-            return all - most;
-        }
         int values = 0;     // held at 2
         bool fromWord = true, toWord = true, onWord = true;
         int leastA = kOpen, mostA = -1, leastZ = kOpen, mostZ = -1, leastMid = kOpen, mostMid = -1;
@@ -118,7 +106,7 @@ private:
         // letter (right-aligned): "Ed 63910" or "54 538.53" where the band of the word before
         // may hold "Maria Ed" or "Hauptstraße 54"; where numbers carry a decimal comma, a
         // number in digit groups ("1 234,50") is one number.
-        int64_t numberEnding() const { return toWord ? numberEnded - (comma ? groupsEnded : 0) : 0; }
+        int64_t numberEnding() const { return toWord ? numberEnded - (k.comma ? groupsEnded : 0) : 0; }
         Standing standing() const {
             if (joined) return Standing::None;
             if (values == 0 || fromWord || toWord || onWord) return Standing::WithWord;

@@ -4,8 +4,10 @@
 #include <climits>
 
 #include "engine/sdfanalysis.h"
+#include "engine/sdfchoice.h"
 #include "engine/sdfcolumns.h"
 #include "engine/sdfolderpath.h"
+#include "engine/sdfown.h"
 #include "engine/sdfplain.h"
 #include "engine/sdfwritten.h"
 
@@ -137,44 +139,6 @@ bool scanPlain(LineReader& reader, RunContext& context, PlainReadings& plain, An
     return true;
 }
 
-// Tells which readings were weighed and what decided among this program's layout and the
-// plain readings; the older path tells its own.
-void tellPlain(SdfDecision& told, bool writtenFits, bool writtenWeak, bool weighed,
-               const PlainReadings::Outcome& plain) {
-    told.compared.push_back(!writtenFits ? "own layout: does not fit"
-                            : writtenWeak ? "own layout: fits, shown only by text running on into text"
-                                          : "own layout: fits");
-    if (writtenFits && !writtenWeak) {
-        told.compared.push_back("plain bands: not weighed");
-        told.winner = "own layout";
-        told.decidedBy = "own layout fits (read before the others are weighed)";
-        return;
-    }
-    told.compared.push_back(!weighed ? "plain bands: not weighed (a boundary with no blank run, or too many places)"
-                            : plain.readings == 0
-                                ? "plain bands: none"
-                                : std::string("plain bands: ") + (plain.readings > 1 ? "two or more" : "one") +
-                                      " standing " + plain.standing);
-    const auto costs = [](const std::array<int64_t, 3>& c) {
-        std::vector<std::pair<std::string, long long>> out;
-        for (size_t t = 0; t < c.size(); ++t) out.emplace_back(PlainReadings::kCostNames[t], c[t]);
-        return out;
-    };
-    if (plain.readings > 0) {
-        told.winnerCost = costs(plain.cost);
-        if (plain.hasNext) told.runnerUpCost = costs(plain.next);
-    }
-    if (plain.readings > 1) {
-        told.decidedBy = "tie: two plain readings cost the same";
-    } else if (plain.readings == 1) {
-        told.winner = "plain bands";
-        told.decidedBy = plain.term;
-    } else if (writtenFits) {
-        told.winner = "own layout";
-        told.decidedBy = "own layout fits, no plain reading";
-    }
-}
-
 // A field for each word of a header line (named by it) or of a column mask (named F1, F2 ...);
 // false, with message 63, where the line holds no word.
 bool fieldsOfWords(std::string_view line, bool header, const Options& o, AnalysisResult& r) {
@@ -191,6 +155,35 @@ bool fieldsOfWords(std::string_view line, bool header, const Options& o, Analysi
     return true;
 }
 
+// The readings weighed: this program's own layout where its values stand as written (or fit it
+// as WrittenReading recognises it), and the plain reading the bands leave, each with its costs.
+// A plain reading that holds the same values as the own layout is that reading.
+std::vector<Candidate> candidatesOf(const HeaderColumns& columns, const OwnLayout& own, bool writtenFits,
+                                    bool writtenWeak, const PlainReadings& plain,
+                                    const PlainReadings::Outcome& plainOut, const std::vector<int>& ownCuts) {
+    std::vector<Candidate> out;
+    if (columns.columns() > 1 && (writtenFits || own.stands())) {
+        // this program's layout: shown by values standing as written in lines padded as it pads
+        // them, or recognised as a whole; shown only by text running on into text, it is
+        // less likely than any other reading
+        const bool weak = writtenFits ? writtenWeak : own.lettersCut();
+        const int64_t layout = weak ? 2 : writtenFits || (own.stands() && own.padded()) ? 0 : 1;
+        out.push_back({"own layout", "", "the only reading", ownCuts, {own.kindsCost(), own.piecesOnly(), layout, own.wordsCut()}});
+    }
+    if (plainOut.readings > 0) {
+        const bool alike = !out.empty() && columns.readAlike(ownCuts, plainOut.cuts);
+        if (alike && (!writtenFits || writtenWeak)) out.clear();
+        if (!alike || out.empty()) {
+            Candidate c{"plain bands", std::string("standing ") + plainOut.standing,
+                        plainOut.readings > 1 ? "tie: two plain readings cost the same" : plainOut.term, plainOut.cuts,
+                        {plain.kindsCost(plainOut.cuts), 0, 1, 0}};
+            c.two = plainOut.readings > 1;
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 // The fields of a header line's words, placed by the data lines; false where `r` holds the
 // outcome.
 bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r,
@@ -205,10 +198,12 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     const std::string header = line;
     HeaderColumns columns(header);
     WrittenReading written(header, o.inBlank);
+    OwnLayout own(header, o.inBlank);
     if (!scanLines(reader, context, [&](std::string_view l) {
             if (l.find_first_not_of(' ') == std::string_view::npos) return false;
             columns.add(l, static_cast<long>(reader.lines()));
             written.add(l, static_cast<long>(reader.lines()));
+            own.add(l, static_cast<long>(reader.lines()));
             return false;
         })) {
         r.status = AnalysisStatus::Cancelled;
@@ -229,26 +224,43 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
         }
     }
     const bool writtenFits = columns.columns() > 1 && written.fits();
-    // Where the layout this program writes shows itself only by words of text running on
-    // into text over its cuts, a plain reading, which keeps every value whole, goes first.
-    const bool writtenWeak = writtenFits && written.textCrossed();
-    // A plain table is read as its bands show; where the lines leave two plain readings,
-    // the file is refused with the first line that shows them apart.
     PlainReadings plain(columns);
-    if ((!writtenFits || writtenWeak) && plain.weighs()) {
+    if (plain.weighs()) {
         if (!scanPlain(reader, context, plain, r)) return false;
         if (rowNumbered) *rowNumbered = plain.columnWithoutWord(kOpen);
     }
-    PlainReadings::Outcome plainOut = writtenFits && !writtenWeak ? PlainReadings::Outcome{} : plain.settle();
-    const bool asWritten = writtenFits && (!writtenWeak || plainOut.readings == 0);
-    tellPlain(told, writtenFits, writtenWeak, plain.weighs(), plainOut);
+    PlainReadings::Outcome plainOut = plain.settle();
+    const std::vector<int> ownCuts = writtenFits ? written.cuts() : own.cuts();
+    const std::vector<Candidate> candidates =
+        candidatesOf(columns, own, writtenFits, writtenFits && written.textCrossed(), plain, plainOut, ownCuts);
+    const int chosen = chooseCandidate(candidates, told);
+    if (chosen < 0 && candidates.size() > 1) {
+        r.status = AnalysisStatus::Failed;
+        tellTwoReadings(r, columns.apart(candidates[0].cuts, candidates[1].cuts), header);
+        return false;
+    }
+    const bool asWritten = chosen >= 0 && candidates[static_cast<size_t>(chosen)].name == "own layout";
     if (asWritten) {
         plainOut.readings = 1;
-        plainOut.cuts = written.cuts();
+        plainOut.cuts = ownCuts;
     }
     if (plainOut.readings > 1) {
         r.status = AnalysisStatus::Failed;
         tellTwoReadings(r, columns.apart(plainOut.cuts, plainOut.other), header);
+        return false;
+    }
+    if (chosen >= 0) told.winner = candidates[static_cast<size_t>(chosen)].name;
+    // Read in this program's layout, a character in the column of a field without header word
+    // would be joined to the value beside it.
+    long joinedAt = asWritten ? written.wordless(true) : 0;
+    if (asWritten && !writtenFits && own.wordlessFirst() && (!joinedAt || own.wordlessFirst() < joinedAt))
+        joinedAt = own.wordlessFirst();
+    if (joinedAt) {
+        told.winner.clear();
+        told.decidedBy = "a character in a column without header word";
+        r.status = AnalysisStatus::Failed;
+        r.message = 147;
+        r.record = joinedAt;
         return false;
     }
     std::vector<int> cuts = plainOut.cuts;

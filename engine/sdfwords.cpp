@@ -71,6 +71,36 @@ bool holdsTwoValues(std::string_view v, int gap) {
     return v.find(std::string_view("    ", static_cast<size_t>(gap + 1))) != std::string_view::npos;
 }
 
+void ColumnKinds::add(std::string_view value) {
+    std::vector<Span> spans;
+    spansOf(value, spans);
+    const size_t n = spans.size();
+    if (n == 0) return;
+    const auto word = [&](size_t j) {
+        return value.substr(static_cast<size_t>(spans[j].a), static_cast<size_t>(spans[j].z - spans[j].a + 1));
+    };
+    size_t numbers = 0;
+    for (size_t j = 0; j < n; ++j)
+        if (kindOf(word(j)) == Kind::Number) {
+            ++numbers;
+            comma = comma || word(j).find(',') != std::string_view::npos;
+        }
+    if (n == 1) {
+        const Kind k = kindOf(word(0));
+        ++kinds[k == Kind::Number ? 0 : k == Kind::Date ? 1 : 2];
+        return;
+    }
+    const Kind first = kindOf(word(0));
+    if ((first == Kind::Number && numbers < n) || first == Kind::Date) ++led;
+    // a number in digit groups: a lead of one to three digits, groups of three one blank apart,
+    // the decimals after the last
+    bool groups = (digitGroup(word(0)) & kLead) != 0;
+    for (size_t j = 1; j < n && groups; ++j)
+        groups = (digitGroup(word(j)) & kGroup) && (j + 1 == n || kindOf(word(j)) == Kind::Number) &&
+                 spans[j].a == spans[j - 1].z + 2 && (j + 1 == n || spans[j].z - spans[j].a == 2);
+    ++kinds[groups ? 3 : numbers == n ? 4 : 2];
+}
+
 bool typedValue(std::string_view v) { return kindOf(v) != Kind::Text || v == ".T." || v == ".F."; }
 
 }  // namespace engine::sdf

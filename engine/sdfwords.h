@@ -1,7 +1,10 @@
 #pragma once
 // The words of an SDF line and the kinds of their values, shared by every reading of a file
 // with a header line.
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +58,34 @@ std::string_view partOf(std::string_view line, int a, int z);
 // it among them, so that in its own layout only three blanks part two values.
 constexpr int kReportGap = 1;
 constexpr int kWrittenGap = 2;
+
+// The kinds of one column's values as the readings of a file are compared by them: values of
+// each kind (number, date, text, a number in digit groups, several numbers otherwise), those
+// led by a number or a date and going on in words ("22 Dorothea", "11.06.2014 35"), and
+// whether some number carries a decimal comma.
+struct ColumnKinds {
+    std::array<int64_t, 5> kinds{};
+    int64_t led = 0;
+    bool comma = false;
+    // The values whose kind differs from that of most of the column's values. Where numbers
+    // carry a decimal comma, blanks group their digits ("1 234,50") and a number of digit
+    // groups is of their kind; elsewhere "2 799" is two numbers. A column as many of whose
+    // values are single numbers as are values of several numbers ("54" beside "1241 480 98")
+    // shows no kind either way: such a value is odd only among more values of another kind.
+    int64_t odd() const {
+        const int64_t text = kinds[2] + kinds[4];
+        const int64_t all = kinds[0] + kinds[1] + text + kinds[3];
+        const int64_t most = comma ? std::max({kinds[0] + kinds[3], kinds[1], text})
+                                   : std::max({kinds[0], kinds[1], text, kinds[3]});
+        if (kinds[4] && 2 * most <= all) return 0;
+        return all - most;
+    }
+    // What the column's values cost a reading in kinds: odd ones, values of several numbers that
+    // are no number in digit groups, values led by a number or a date into words.
+    int64_t cost() const { return odd() + kinds[4] + led; }
+    // One value without its outer blanks.
+    void add(std::string_view value);
+};
 
 // Whether `v` holds two values: words more than `gap` blanks apart.
 bool holdsTwoValues(std::string_view v, int gap = kReportGap);

@@ -354,12 +354,13 @@ bool WrittenReading::textCrossesFit() const {
     return true;
 }
 
-long WrittenReading::wordless() const {
+long WrittenReading::wordless(bool read) const {
     // A digit alone in the column of a first field without header word shows that field
     // whatever else the lines show: no report writes a number there alone, under a blank,
     // beside its column (a column of row numbers is refused so too).
-    if (aloneFirst_ && (!fits_ || !laterFit())) return aloneFirst_;
-    if (!fits_ || !laterFit()) return 0;
+    const bool fits = read || (fits_ && laterFit());
+    if (aloneFirst_ && !fits) return aloneFirst_;
+    if (!fits) return 0;
     long first = firstColumn_;
     if (letterFirst_ && atOne_ && (!first || letterFirst_ < first)) first = letterFirst_;
     if (afterLogical_ && (!first || afterLogical_ < first)) first = afterLogical_;

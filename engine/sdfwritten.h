@@ -42,8 +42,9 @@ public:
     bool textCrossesFit() const;
 
     // The first line whose column of a field without header word (written plain, width 1)
-    // holds a character, where the rest fits the reading; 0 where there is none.
-    long wordless() const;
+    // holds a character, where the rest fits the reading or the file is `read` so whether or
+    // not it does; 0 where there is none.
+    long wordless(bool read = false) const;
 
     // Written plain under a header line that starts with a lone blank: whether the line's first
     // column holds a character and the rest of the first field's columns are blank.

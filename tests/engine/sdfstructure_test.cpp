@@ -537,14 +537,14 @@ TEST(SdfAnalysis, TheDecisionIsTold) {
     };
     const Case cases[] = {
         {"this program's layout", "NAME       AMOU CITY\r\nMain Street 1.50Rom \r\nBay        22.25Bonn\r\n", true, "",
-         "own layout", "own layout fits (read before the others are weighed)"},
+         "own layout", "the only reading"},
         {"a right-aligned report", "  ID NAME  AMOUNT\r\n 101 Anna   12.50\r\n1003 Carl 1234.50\r\n", true, "",
          "plain bands", "standing with their words"},
         {"a name ending in a number beside whole numbers, by the kinds of the columns",
          " product   qty city\n Lamp      760 Oslo\n Mug       662 Oslo\n Tea Pot 2 799 Ulm\n Mug       139 Bonn\n", true, "",
          "plain bands", "kinds"},
         {"a street ending in a number beside a right-aligned number, by the values ending in a number",
-         "STREET          PRICE\nHauptstrass 54 538.53\n", true, "", "plain bands", "values ending in a number"},
+         "STREET          PRICE\nHauptstrass 54 538.53\n", true, "", "plain bands", "fields of word pieces only"},
         {"two readings that cost the same",
          "C0           C1X    C2XX               C3X\n 295 89458 xtki hl   54          89 405 86\n"
          " 9 61390    ightv    1241 480 98 3 56 7551\n",
@@ -566,6 +566,56 @@ TEST(SdfAnalysis, TheDecisionIsTold) {
         EXPECT_EQ(r.decision.decidedBy, c.decidedBy) << engine::explainSdf(r.decision);
         EXPECT_FALSE(r.decision.compared.empty());
         EXPECT_EQ(r.status == AnalysisStatus::Ok, !r.decision.winner.empty());
+    }
+}
+
+// Every reading of a file with a header line is weighed by one table of terms: this program's
+// own plain files, where a text ending in a number fills its field before a number, read as
+// written; reports read as their bands show. Each case names the term that decides it.
+TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<std::vector<std::string>> values;
+        const char* winner;
+        const char* decidedBy;
+    };
+    const Case cases[] = {
+        {"a street ending in a number fills its field before a price, written plain",
+         "STREET           PRICE\r\nMain Street 167  77.53\r\nRue de la Paix 4928.24\r\nOak Ave 1        95.68\r\n"
+         "Park Lane 2       5.10\r\n",
+         {{"Main Street 167", "77.53"}, {"Rue de la Paix 49", "28.24"}, {"Oak Ave 1", "95.68"}, {"Park Lane 2", "5.10"}},
+         "own layout", "the only reading"},
+        {"a name ending in a number before a quantity, where a blank column would part them otherwise",
+         "NAME      QT\r\nAnna       7\r\nBob Berg 212\r\nEva        3\r\nTom        1\r\n",
+         {{"Anna", "7"}, {"Bob Berg 2", "12"}, {"Eva", "3"}, {"Tom", "1"}}, "own layout", "not this program's layout"},
+        {"a product ending in a number before a price wider than its name",
+         "NAME        PRICE  \r\nAnna          12.50\r\nDesk Lamp 401284.68\r\nEva            3.10\r\n",
+         {{"Anna", "12.50"}, {"Desk Lamp 40", "1284.68"}, {"Eva", "3.10"}}, "own layout", "not this program's layout"},
+        {"a two-word city touching a product ending in a number",
+         "CITY    PRODUCT PRICE\r\nNew YorkChair 8582.84\r\nBonn    Desk 7   1.50\r\nUlm     Lamp 12 19.99\r\n",
+         {{"New York", "Chair 85", "82.84"}, {"Bonn", "Desk 7", "1.50"}, {"Ulm", "Lamp 12", "19.99"}}, "own layout",
+         "the only reading"},
+        {"dBase numbers wider than their values before a one-digit number",
+         "ADDR        N D\r\nOak Ave 13   63\r\nElm St 48    81\r\nRing 9       74\r\nBay Road     30\r\n",
+         {{"Oak Ave 13", "6", "3"}, {"Elm St 48", "8", "1"}, {"Ring 9", "7", "4"}, {"Bay Road", "3", "0"}}, "own layout",
+         "the only reading"},
+        {"a report of right-aligned numbers: cut at the words, \"37527 51\" would be two numbers",
+         "qty     price\n37527 5127.12\n97249 8440.24\n53782 680.48\n",
+         {{"37527", "5127.12"}, {"97249", "8440.24"}, {"53782", "680.48"}}, "plain bands", "kinds"},
+        {"a report's date under the next word: cut at the words, its year would be parted",
+         "lat        item        qty            date\n        1966-06-15     creme brulee\n",
+         {{"", "1966-06-15", "creme brulee", ""}}, "plain bands", "fields of word pieces only"},
+    };
+    const auto dir = mirvano_test::temp_dir("sdfterms");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectReadOrRefused((dir / "in.sdf").string(), c.content, false, c.values, 0, 0);
+        input_test::Handle file((dir / "in.sdf").string());
+        engine::LineReader reader(file.h, Charset::ANSI, Charset::ANSI);
+        const engine::AnalysisResult r = engine::analyseSdf(reader, sdfOptions(true, false), engine::nullRunContext());
+        EXPECT_EQ(r.decision.winner, c.winner) << engine::explainSdf(r.decision);
+        EXPECT_EQ(r.decision.decidedBy, c.decidedBy) << engine::explainSdf(r.decision);
     }
 }
 

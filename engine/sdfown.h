@@ -1,0 +1,71 @@
+#pragma once
+// This program's own layout as one reading of a file with a header line, weighed beside the
+// others by what its values show.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/sdfwords.h"
+
+namespace engine::sdf {
+
+// The reading this program's writer lays a file with a header line out in (engine/sdflayout.h):
+// every field from its header word up to the next word, the column before it belonging to no
+// field where one blank follows every field (the blank option); the first field from the line's
+// first column (its values from the second where the header line starts with the lone blank of
+// a field of width 1 without header word). Its values stand as the writer lays them where a text
+// field's values all start at its first column, a number or date field's all end at its last
+// (the last field's at one column) and its logicals start at its first, and no value holds
+// words three blanks or more apart (two values); the writer pads every line to the header
+// line's length (or one less, the optimised header's last name taking a column more).
+class OwnLayout {
+public:
+    OwnLayout(std::string_view header, bool blankSeparated);
+
+    // One line that holds data, numbered `number`.
+    void add(std::string_view line, long number);
+
+    // Where the header line starts with the lone blank of a first field of width 1 without
+    // header word: the first line with a character in that column, which this layout would join
+    // to the first named field's value; 0 where there is none.
+    long wordlessFirst() const { return wordlessFirst_; }
+    // Whether every field's values stand as the writer lays them.
+    bool stands() const;
+    // Whether every line is as long as the header line, or one shorter.
+    bool padded() const { return padded_; }
+    // Whether a cut parts a word of text from text ("New York|Chair 85"): a report padded by
+    // bytes or a right-aligned text running under the next word looks so as well.
+    bool lettersCut() const { return lettersCut_; }
+    // Lines in which a cut parts a word ("Rue de la Paix 49|28.24").
+    int64_t wordsCut() const { return wordsCut_; }
+    // Values of fields that hold nothing but pieces of numbers parted at their cuts ("7403" of
+    // "7403.21" under the next word): a field of this layout holds values of its own.
+    int64_t piecesOnly() const;
+    // What its values cost in kinds (ColumnKinds::cost, summed over the fields).
+    int64_t kindsCost() const;
+    // The column each field from the second starts at.
+    std::vector<int> cuts() const;
+
+private:
+    struct Field {
+        int start = 0, end = -1;  // its columns; end -1 for the last, to the line's end
+        bool left = true;         // every value starts at the field's first column
+        bool logicalsLeft = true;  // every logical does
+        int numbersEnd = -1;      // the column every number and date ends at; -2 where they differ
+        bool text = false;        // some value is text: the field is a text field
+        bool separatorUsed = false;  // the blank after it holds a character in some line
+        bool twoValues = false;      // some value holds words three blanks or more apart
+        ColumnKinds kinds;
+        int64_t values = 0, pieces = 0;  // values, and those one number's piece parted at a cut
+    };
+    std::vector<Field> fields_;
+    int firstWord_ = 0;
+    int headerSize_ = 0;
+    bool blankSeparated_;
+    bool padded_ = true;
+    bool lettersCut_ = false;
+    long wordlessFirst_ = 0;
+    int64_t wordsCut_ = 0;
+};
+
+}  // namespace engine::sdf
