@@ -29,7 +29,7 @@ inline constexpr std::array<CostTerm, 4> kCostTerms{{
     // into text; 1 for any other reading
     {"not this program's layout", "\"NAME      QT\" over \"Bob Berg 212\": \"Bob Berg 2\" | \"12\" as written"},
     // lines in which a cut parts a word
-    {"words cut", "\"lat        item\" over \"        1966-06-15\": the date whole, not \"196\" | \"6-06-15\""},
+    {"words cut", "\" k     b\" over \"Main 2928.7\" in lines not padded: not \"Main 29\" | \"28.7\""},
 }};
 
 struct Candidate {

@@ -606,6 +606,8 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
         {"a report's date under the next word: cut at the words, its year would be parted",
          "lat        item        qty            date\n        1966-06-15     creme brulee\n",
          {{"", "1966-06-15", "creme brulee", ""}}, "plain bands", "fields of word pieces only"},
+        {"a psql report in lines not padded: cut at the words, a number would be parted",
+         " k     b\nSt.    51.6\nMain 2928.7\n", {{"St.", "51.6"}, {"Main", "2928.7"}}, "plain bands", "words cut"},
     };
     const auto dir = mirvano_test::temp_dir("sdfterms");
     for (const Case& c : cases) {
