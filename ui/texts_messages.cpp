@@ -311,9 +311,9 @@ constexpr MessageText kMessages[] = {
      "The window was closed: a conversion under way was taken back, its output file is as it was"},
     {146, "Die Einstellungen konnten nicht in $ gesichert werden", "The settings could not be saved in $"},
     {147, "Die Spalten der SDF-Datei lassen sich nicht trennen: eine Spalte hat kein Wort in der Kopfzeile; ihr Text "
-          "links vom ersten Wort der Kopfzeile fiele mit dem Wert daneben in ein Feld: Zeile $",
-     "The columns of the SDF file cannot be separated: a column has no word in the header line; its text left of the "
-     "header line's first word would fall into one field with the value beside it: line $"},
+          "fiele mit dem Wert daneben in ein Feld: Zeile $",
+     "The columns of the SDF file cannot be separated: a column has no word in the header line; its text would fall "
+     "into one field with the value beside it: line $"},
     {148, "Diese Einstellungen wurden nicht in $1 gesichert, da ihr Wert einen Zeilenumbruch enthält, den keine Zeile "
           "der Datei aufnehmen kann (die Datei behält für sie, was sie hatte; alle anderen Einstellungen sind gesichert): $2",
      "These settings were not saved in $1, as their value holds a line break, which no line of the file can hold (the "

@@ -191,6 +191,26 @@ TEST(Batch, TheSdfDecisionIsToldOnStandardErrorOnlyWhenAsked) {
     EXPECT_NE(runProgram(dir, {"refused.sdf", "out.csv", "job.mcf"}).status, 0);
 }
 
+// A character in the column of a field of width 1 written without header word, in the middle of
+// the line, is refused with a message true of such a column wherever it stands, in both languages.
+TEST(Batch, AColumnWithoutHeaderWordInTheLineIsToldAsSuch) {
+    const auto dir = mirvano_test::temp_dir("batch-wordless");
+    writeFile(dir / "in.sdf", "NAME  N  CITY\r\n12.50x Bonn\r\n");
+    const std::pair<const char*, const char*> languages[] = {
+        {"english", "a column has no word in the header line; its text would fall into one field with the value "
+                    "beside it: line 2"},
+        {"deutsch", "eine Spalte hat kein Wort in der Kopfzeile; ihr Text fiele mit dem Wert daneben in ein Feld: Zeile 2"},
+    };
+    for (const auto& [language, text] : languages) {
+        SCOPED_TRACE(language);
+        writeFile(dir / "job.mcf", std::string("[Config]\nProgIdent=mirvano\nLanguage=") + language +
+                                       "\nFileFormatIn=sdf\nHeaderLineIn=yes\nFileFormatOut=csv\nHeaderLineOut=yes\n");
+        const ProgramRun run = runProgram(dir, {"in.sdf", "out.csv", "job.mcf"});
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.errors.find(text), std::string::npos) << run.errors;
+    }
+}
+
 // DISPLAY names a display that cannot be opened: a batch runs on the offscreen screen and
 // says so; the form cannot be shown, says which display failed and ends as failed.
 TEST(Batch, ADisplayThatCannotBeOpenedIsNamedAndABatchStillRuns) {
