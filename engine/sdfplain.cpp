@@ -102,7 +102,8 @@ void PlainReadings::add(std::string_view line, long number) {
                     ((p > 0 && spans_[p - 1].z + 2 == a) || (q < count && spans_[q].a == z + 2)))
                     f.loose = false;
                 const int kind = valueKind(p, q);
-                f.k.kinds[static_cast<size_t>(kind)]++;
+                if (!emptyMark(line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1))))
+                    f.k.kinds[static_cast<size_t>(kind)]++;
                 if (q - p > 1 && kinds_[q - 1] == Kind::Number) ++f.numberEnded, f.groupsEnded += kind == 3;
                 if (!f.k.comma)
                     for (size_t j = p; j < q && !f.k.comma; ++j)

@@ -75,7 +75,7 @@ void ColumnKinds::add(std::string_view value) {
     std::vector<Span> spans;
     spansOf(value, spans);
     const size_t n = spans.size();
-    if (n == 0) return;
+    if (n == 0 || emptyMark(value)) return;
     const auto word = [&](size_t j) {
         return value.substr(static_cast<size_t>(spans[j].a), static_cast<size_t>(spans[j].z - spans[j].a + 1));
     };

@@ -59,6 +59,9 @@ std::string_view partOf(std::string_view line, int a, int z);
 constexpr int kReportGap = 1;
 constexpr int kWrittenGap = 2;
 
+// Whether a value only marks a value as missing, as Miller writes one ("-"): it is of no kind.
+inline bool emptyMark(std::string_view v) { return v == "-"; }
+
 // The kinds of one column's values as the readings of a file are compared by them: values of
 // each kind (number, date, text, a number in digit groups, several numbers otherwise), those
 // led by a number or a date and going on in words ("22 Dorothea", "11.06.2014 35"), and

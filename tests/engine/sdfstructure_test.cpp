@@ -606,6 +606,11 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
         {"a report's date under the next word: cut at the words, its year would be parted",
          "lat        item        qty            date\n        1966-06-15     creme brulee\n",
          {{"", "1966-06-15", "creme brulee", ""}}, "plain bands", "fields of word pieces only"},
+        {"Miller's right-aligned report, a dash marking a missing value: of no kind",
+         "     Q X5         KDLMBFCVOKK      XN      SQORCX\n309741  - Paulo Garcia Malaga       -       Paulo\n"
+         "   -35  -            Zoe Sina 6868252 Anna Zurich\n",
+         {{"309741", "-", "Paulo Garcia Malaga", "-", "Paulo"}, {"-35", "-", "Zoe Sina", "6868252", "Anna Zurich"}},
+         "plain bands", "own columns and doubtful values"},
         {"a psql report in lines not padded: cut at the words, a number would be parted",
          " k     b\nSt.    51.6\nMain 2928.7\n", {{"St.", "51.6"}, {"Main", "2928.7"}}, "plain bands", "words cut"},
     };
