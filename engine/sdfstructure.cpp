@@ -168,7 +168,9 @@ std::vector<Candidate> candidatesOf(const HeaderColumns& columns, const OwnLayou
         // less likely than any other reading
         const bool weak = writtenFits ? writtenWeak : own.lettersCut();
         const int64_t layout = weak ? 2 : writtenFits || (own.stands() && own.padded()) ? 0 : 1;
-        out.push_back({"own layout", "", "the only reading", ownCuts, {own.kindsCost(), own.piecesOnly(), layout, own.wordsCut()}});
+        // shown only so, and with values of mixed kinds, it is no reading of the file
+        if (!weak || own.kindsCost() == 0)
+            out.push_back({"own layout", "", "the only reading", ownCuts, {own.kindsCost(), own.piecesOnly(), layout, own.wordsCut()}});
     }
     if (plainOut.readings > 0) {
         const bool alike = !out.empty() && columns.readAlike(ownCuts, plainOut.cuts);

@@ -615,6 +615,12 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          " k     b\nSt.    51.6\nMain 2928.7\n", {{"St.", "51.6"}, {"Main", "2928.7"}}, "plain bands", "words cut"},
     };
     const auto dir = mirvano_test::temp_dir("sdfterms");
+    // Dates and numbers one blank apart that no column lines up: cut at the header words the
+    // dates would go on in digits ("11.06.2014 35") and text would run on into text; no reading.
+    expectReadOrRefused((dir / "in.sdf").string(),
+                        "date         price note\n11.06.2014 3514.86 late\n02.01.2013 1200.00 ok\n"
+                        "15.12.2020 99.10 early\n01.01.2001 5.00 ok\n30.06.2019 77.77 late\n",
+                        false, {}, 151, 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         expectReadOrRefused((dir / "in.sdf").string(), c.content, false, c.values, 0, 0);
