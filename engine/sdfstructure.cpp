@@ -162,7 +162,12 @@ std::vector<Candidate> candidatesOf(const HeaderColumns& columns, const OwnLayou
                                     bool writtenWeak, const PlainReadings& plain,
                                     const PlainReadings::Outcome& plainOut, const std::vector<int>& ownCuts) {
     std::vector<Candidate> out;
-    if (columns.columns() > 1 && (writtenFits || own.stands())) {
+    if (columns.columns() == 1) {
+        // one header word: one field, the whole line
+        out.push_back({"one field", "", "the only reading", {}, {}});
+        return out;
+    }
+    if (writtenFits || own.stands()) {
         // this program's layout: shown by values standing as written in lines padded as it pads
         // them, or recognised as a whole; shown only by text running on into text, it is
         // less likely than any other reading
@@ -242,9 +247,9 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
         return false;
     }
     const bool asWritten = chosen >= 0 && candidates[static_cast<size_t>(chosen)].name == "own layout";
-    if (asWritten) {
+    if (asWritten || (chosen >= 0 && candidates[static_cast<size_t>(chosen)].name == "one field")) {
         plainOut.readings = 1;
-        plainOut.cuts = ownCuts;
+        plainOut.cuts = asWritten ? ownCuts : std::vector<int>{};
     }
     if (plainOut.readings > 1) {
         r.status = AnalysisStatus::Failed;
