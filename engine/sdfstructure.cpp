@@ -155,6 +155,31 @@ bool fieldsOfWords(std::string_view line, bool header, const Options& o, Analysi
     return true;
 }
 
+// A refusal with message 147: a character of a column without header word in line `line`,
+// which the reading would join to the value beside it.
+bool refuseWordless(AnalysisResult& r, long line, const char* why) {
+    r.decision.winner.clear();
+    r.decision.decidedBy = why;
+    r.status = AnalysisStatus::Failed;
+    r.message = 147;
+    r.record = line;
+    return false;
+}
+
+// A plain reading chooses each boundary's run; within it the alignments' cut stands, so that
+// the fields keep the widths they give (a right-aligned number keeps its leading blanks and the
+// width of its column); no field may lose its place to its neighbour's.
+std::vector<int> alignedCuts(const HeaderColumns& columns, const std::vector<int>& plainCuts) {
+    std::vector<int> cuts = plainCuts;
+    const HeaderColumns::Outcome settled = columns.settle();
+    const std::vector<int> aligned = settled.ok ? settled.cuts : columns.oldCuts();
+    for (size_t b = 0; b < cuts.size() && b < aligned.size(); ++b)
+        if (columns.cutAlike(aligned[b], cuts[b])) cuts[b] = aligned[b];
+    for (size_t b = 1; b < cuts.size(); ++b)
+        if (cuts[b] <= cuts[b - 1]) return plainCuts;
+    return cuts;
+}
+
 // The readings weighed: this program's own layout where its values stand as written (or fit it
 // as WrittenReading recognises it), and the plain reading the bands leave, each with its costs.
 // A plain reading that holds the same values as the own layout is that reading.
@@ -223,11 +248,7 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     if (columns.columns() > 1 || written.firstColumn()) {
         if (const long line = written.wordless()) {
             told.compared = {"own layout: a character in the column of a field without header word"};
-            told.decidedBy = "a character in a column without header word";
-            r.status = AnalysisStatus::Failed;
-            r.message = 147;
-            r.record = line;
-            return false;
+            return refuseWordless(r, line, "a character in a column without header word");
         }
     }
     const bool writtenFits = columns.columns() > 1 && written.fits();
@@ -262,27 +283,8 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     long joinedAt = asWritten ? written.wordless(true) : 0;
     if (asWritten && !writtenFits && own.wordlessFirst() && (!joinedAt || own.wordlessFirst() < joinedAt))
         joinedAt = own.wordlessFirst();
-    if (joinedAt) {
-        told.winner.clear();
-        told.decidedBy = "a character in a column without header word";
-        r.status = AnalysisStatus::Failed;
-        r.message = 147;
-        r.record = joinedAt;
-        return false;
-    }
-    std::vector<int> cuts = plainOut.cuts;
-    if (plainOut.readings == 1 && !asWritten) {
-        // The plain reading chooses each boundary's run; within it the alignments' cut
-        // stands, so that the fields keep the widths they give (a right-aligned number
-        // keeps its leading blanks and the width of its column).
-        const HeaderColumns::Outcome settled = columns.settle();
-        const std::vector<int> aligned = settled.ok ? settled.cuts : columns.oldCuts();
-        for (size_t b = 0; b < cuts.size() && b < aligned.size(); ++b)
-            if (columns.cutAlike(aligned[b], cuts[b])) cuts[b] = aligned[b];
-        // no field may lose its place to its neighbour's
-        for (size_t b = 1; b < cuts.size(); ++b)
-            if (cuts[b] <= cuts[b - 1]) cuts = plainOut.cuts;
-    }
+    if (joinedAt) return refuseWordless(r, joinedAt, "a character in a column without header word");
+    std::vector<int> cuts = plainOut.readings == 1 && !asWritten ? alignedCuts(columns, plainOut.cuts) : plainOut.cuts;
     if (plainOut.readings == 0) {
         told.compared.push_back("older path: tried");
         told.winner = "older path";
@@ -293,14 +295,8 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     }
     // A column without a header word left of the first one (a row number) joined to the
     // first field's values is no reading of the table.
-    if (const long joined = plain.columnWithoutWord(cuts.empty() ? kOpen : cuts[0])) {
-        told.winner.clear();
-        told.decidedBy = "row numbers in a column without header word";
-        r.status = AnalysisStatus::Failed;
-        r.message = 147;
-        r.record = joined;
-        return false;
-    }
+    if (const long joined = plain.columnWithoutWord(cuts.empty() ? kOpen : cuts[0]))
+        return refuseWordless(r, joined, "row numbers in a column without header word");
     columns.fields(cuts, r.pos, r.len, r.structure, header.size(), o.inBlank);
     // Written plain, a first field of width 1 without header word that is blank in every
     // line is no part of the first named field.
