@@ -167,6 +167,13 @@ void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context,
             std::swap(r.record, r.record2);
         return true;
     };
+    // Events between the analyses of pieces; true where the user cancelled.
+    const auto stopped = [&]() {
+        context.pump();
+        if (!context.cancelled()) return false;
+        r.status = AnalysisStatus::Cancelled;
+        return true;
+    };
     const size_t count = spans.size() - 1;
     size_t without = 0;  // the line without which the file reads, where one is found
     // The line without which the file reads: of the lines that mark a new column, the last
@@ -181,11 +188,7 @@ void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context,
     if (spans.back().start <= kWithoutBytes)
         for (size_t i = count; i-- > 1 && !late();) {
             if (!spans[i].novel) continue;
-            context.pump();
-            if (context.cancelled()) {
-                r.status = AnalysisStatus::Cancelled;
-                return;
-            }
+            if (stopped()) return;
             if (!readsWithout(i)) continue;
             // what the line leaves with the header line alone, where it is refused so, else
             // with the first line before it with which it is
@@ -210,11 +213,7 @@ void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context,
     for (const bool novel : {true, false})
         for (size_t i = 1; i < count && !late(); ++i) {
             if (spans[i].novel != novel || (first && i >= first)) continue;
-            context.pump();
-            if (context.cancelled()) {
-                r.status = AnalysisStatus::Cancelled;
-                return;
-            }
+            if (stopped()) return;
             if (take({i})) {
                 if (!novel) return;  // every line before it was tried
                 first = i;
@@ -242,11 +241,7 @@ void nameRefusedLines(LineReader& reader, const Options& o, RunContext& context,
     if (!k)
         return;
     for (size_t i = without ? without + 1 : 1; i < count && static_cast<long>(i) <= kAloneLines && spans[i].start <= kAloneBytes && !late(); ++i) {
-        context.pump();
-        if (context.cancelled()) {
-            r.status = AnalysisStatus::Cancelled;
-            return;
-        }
+        if (stopped()) return;
         if (i != k && take({std::min(i, k), std::max(i, k)}))
             return;
     }
