@@ -1,5 +1,7 @@
 #include "engine/sdfown.h"
 
+#include "engine/sdflayout.h"
+
 namespace engine::sdf {
 
 OwnLayout::OwnLayout(std::string_view header, bool blankSeparated) : blankSeparated_(blankSeparated) {
@@ -8,8 +10,9 @@ OwnLayout::OwnLayout(std::string_view header, bool blankSeparated) : blankSepara
     if (!words.empty()) firstWord_ = words[0].a;
     fields_.resize(words.size());
     for (size_t i = 0; i < words.size(); ++i) {
-        fields_[i].start = i == 0 ? 0 : words[i].a;
-        if (i + 1 < words.size()) fields_[i].end = words[i + 1].a - 1 - (blankSeparated ? 1 : 0);
+        fields_[i].cut = sdfCutAtWords(i == 0 ? 0 : words[i].a, i + 1 < words.size() ? words[i + 1].a : -1, blankSeparated);
+        fields_[i].start = fields_[i].cut.start;
+        if (fields_[i].cut.width >= 0) fields_[i].end = fields_[i].cut.start + fields_[i].cut.width - 1;
     }
     headerSize_ = static_cast<int>(header.size());
 }
@@ -61,11 +64,18 @@ void OwnLayout::add(std::string_view line, long number) {
         };
         if (v.find(' ') == std::string_view::npos && numberAcross())
             ++f.pieces;
-        const bool atStart = a == f.start || (i == 0 && firstWord_ == 1 && a == 1);
-        f.left = f.left && atStart;
-        if (kindOf(v) != Kind::Text) f.numbersEnd = f.numbersEnd == -1 || f.numbersEnd == z ? z : -2;
-        else if (v == ".T." || v == ".F.") f.logicalsLeft = f.logicalsLeft && atStart;
-        else f.text = true;
+        // as the writer lays a value out: text from the field's first column (from the second where
+        // the line's first is a wordless field's), numbers and dates right-aligned, logicals three wide
+        const int lead = i == 0 && firstWord_ == 1 && a == 1 ? 1 : 0;
+        f.left = f.left && sdfStandsAsWritten(SdfAlign::Left, false, a, z, f.cut, lead);
+        if (kindOf(v) != Kind::Text) {
+            f.numbersRight = f.numbersRight && sdfStandsAsWritten(SdfAlign::Right, false, a, z, f.cut);
+            f.numbersEnd = f.numbersEnd == -1 || f.numbersEnd == z ? z : -2;
+        } else if (v == ".T." || v == ".F.") {
+            f.logicalsLeft = f.logicalsLeft && sdfStandsAsWritten(SdfAlign::Left, true, a, z, f.cut, lead);
+        } else {
+            f.text = true;
+        }
         f.kinds.add(v);
         f.twoValues = f.twoValues || holdsTwoValues(v, kWrittenGap);
     }
@@ -77,7 +87,7 @@ bool OwnLayout::stands() const {
         if (f.separatorUsed || f.twoValues) return false;
         // a text field's values all from its first column; a number or date field's all ending
         // at its last (the last field's at one column), its logicals from its first
-        const bool typedStands = f.logicalsLeft && f.numbersEnd != -2 && (f.end < 0 || f.numbersEnd < 0 || f.numbersEnd == f.end);
+        const bool typedStands = f.logicalsLeft && f.numbersRight && f.numbersEnd != -2;
         if (f.text ? !f.left : !typedStands) return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/sdflayout.h"
 #include "engine/sdfwords.h"
 
 namespace engine::sdf {
@@ -48,7 +49,9 @@ public:
 
 private:
     struct Field {
-        int start = 0, end = -1;  // its columns; end -1 for the last, to the line's end
+        SdfCut cut;               // its columns as the writer cuts them
+        int start = 0, end = -1;  // the same: its first and last column; end -1 for the last, to the line's end
+        bool numbersRight = true;  // every number and date ends at its last column (the last field's anywhere)
         bool left = true;         // every value starts at the field's first column
         bool logicalsLeft = true;  // every logical does
         int numbersEnd = -1;      // the column every number and date ends at; -2 where they differ
