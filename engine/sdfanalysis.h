@@ -1,8 +1,12 @@
 #pragma once
 // The steps of the SDF analysis that more than one of its files take.
+#include <cstdint>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "engine/analysis.h"
+#include "engine/blocks.h"
 
 namespace engine::sdf {
 
@@ -49,5 +53,32 @@ inline std::string_view fieldValue(std::string_view line, const AnalysisResult& 
 bool typePassInBlocks(LineReader& reader, const Options& o, RunContext& context, const std::vector<bool>& whole,
                       AnalysisResult& r, std::vector<NumberWidth>& widths, std::vector<int>& blankWidth,
                       std::vector<RightAligned>& right);
+
+// The data lines after a header line cut into blocks of about kBlockBytes, for passes that
+// keep statistics of each block apart on every core and merge them in order into what
+// reading the lines one after another gives.
+class DataLineBlocks {
+public:
+    // Cuts the lines from the reader's position on; false where the passes are better made in
+    // sequence (a small file, one thread, UTF-16 text) or the input cannot be opened again.
+    bool cut(LineReader& reader);
+    size_t count() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+
+    // One pass over the lines: begin(b) on a worker before block b's lines, add(b, line,
+    // number) for each of them that is not blank (numbered from 1 in the block), then
+    // take(b, offset) in block order on one thread at a time, `offset` being the lines of the
+    // file before the block. False where `r` holds the outcome: cancelled, or a read failed
+    // (a line too long is named, as the conversion names it).
+    bool pass(RunContext& context, AnalysisResult& r, const std::function<void(size_t)>& begin,
+              const std::function<void(size_t, std::string_view, long)>& add,
+              const std::function<void(size_t, long)>& take);
+
+private:
+    LineReader* input_ = nullptr;
+    unsigned workers_ = 0;
+    long headerLines_ = 0;
+    std::vector<ReaderShare> shares_;
+    std::vector<int64_t> starts_;
+};
 
 }  // namespace engine::sdf

@@ -112,6 +112,49 @@ void HeaderColumns::add(std::string_view line, long number) {
     }
 }
 
+// Every statistic of add() is of each line by itself (a mask, a least or most column, an
+// alignment that every line keeps, the first line that shows something), so a later stretch's
+// joins in.
+void HeaderColumns::merge(const HeaderColumns& later, long offset) {
+    addMask(used_, later.used_);
+    addMask(joined_, later.joined_);
+    addMask(crossed_, later.crossed_);
+    const size_t n = words_.size();
+    for (size_t i = 0; i < n; ++i) {
+        leftOk_[i] = leftOk_[i] && later.leftOk_[i];
+        rightOk_[i] = rightOk_[i] && later.rightOk_[i];
+        filled_[i] = filled_[i] || later.filled_[i];
+        linesUnder_[i] = std::min(linesUnder_[i] + later.linesUnder_[i], 2);
+        underFirst_[i] = std::min(underFirst_[i], later.underFirst_[i]);
+        underLast_[i] = std::max(underLast_[i], later.underLast_[i]);
+    }
+    for (size_t i = 0; i < looseMiddle_.size(); ++i) {
+        looseMiddle_[i].first = std::min(looseMiddle_[i].first, later.looseMiddle_[i].first);
+        looseMiddle_[i].second = std::max(looseMiddle_[i].second, later.looseMiddle_[i].second);
+    }
+    for (size_t b = 0; b < fromLeft_.size(); ++b)
+        for (size_t x = 0; x < 2; ++x) {
+            fromLeft_[b][x].keep(later.fromLeft_[b][x].lo, later.fromLeft_[b][x].hi);
+            fromRight_[b][x].keep(later.fromRight_[b][x].lo, later.fromRight_[b][x].hi);
+        }
+    if (chainStart_.size() < later.chainStart_.size()) {
+        chainStart_.resize(later.chainStart_.size(), -1);
+        chainWords_.resize(later.chainStart_.size(), 0);
+    }
+    for (size_t j = 0; j < later.chainStart_.size(); ++j) {
+        chainStart_[j] = std::max(chainStart_[j], later.chainStart_[j]);
+        chainWords_[j] = std::max(chainWords_[j], later.chainWords_[j]);
+    }
+    if (pairEnd_.size() < later.pairEnd_.size()) {
+        pairEnd_.resize(later.pairEnd_.size(), kOpen);
+        firstUse_.resize(later.pairEnd_.size(), 0);
+    }
+    for (size_t j = 0; j < later.pairEnd_.size(); ++j) {
+        pairEnd_[j] = std::min(pairEnd_[j], later.pairEnd_[j]);
+        firstLine(firstUse_[j], later.firstUse_[j], offset);
+    }
+}
+
 HeaderColumns::Outcome HeaderColumns::settle() const {
     Outcome out;
     const size_t n = words_.size();

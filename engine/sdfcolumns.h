@@ -36,6 +36,9 @@ public:
 
     // One line that holds data, the line numbered `number` of the file.
     void add(std::string_view line, long number);
+    // What the lines after those added gave, counted from `offset` + 1 (a later stretch of the
+    // file read apart, under the same header line): afterwards as if they had been added here.
+    void merge(const HeaderColumns& later, long offset);
 
     // The outcome: every boundary placed (`cuts`, the byte each field from the second starts
     // at), or the boundary that failed and, when two readings remain, two cuts that read

@@ -82,6 +82,26 @@ void OwnLayout::add(std::string_view line, long number) {
     wordsCut_ += cut;
 }
 
+void OwnLayout::merge(const OwnLayout& later, long offset) {
+    firstLine(wordlessFirst_, later.wordlessFirst_, offset);
+    padded_ = padded_ && later.padded_;
+    lettersCut_ = lettersCut_ || later.lettersCut_;
+    wordsCut_ += later.wordsCut_;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        Field& f = fields_[i];
+        const Field& g = later.fields_[i];
+        f.left = f.left && g.left;
+        f.logicalsLeft = f.logicalsLeft && g.logicalsLeft;
+        f.numbersEnd = sameColumn(f.numbersEnd, g.numbersEnd);
+        f.text = f.text || g.text;
+        f.separatorUsed = f.separatorUsed || g.separatorUsed;
+        f.twoValues = f.twoValues || g.twoValues;
+        f.kinds.merge(g.kinds);
+        f.values += g.values;
+        f.pieces += g.pieces;
+    }
+}
+
 bool OwnLayout::stands() const {
     for (const Field& f : fields_) {
         if (f.separatorUsed || f.twoValues) return false;

@@ -25,6 +25,9 @@ public:
 
     // One line that holds data, numbered `number`.
     void add(std::string_view line, long number);
+    // What the lines after those added gave, counted from `offset` + 1: afterwards as if they had
+    // been added here.
+    void merge(const OwnLayout& later, long offset);
 
     // Where the header line starts with the lone blank of a first field of width 1 without
     // header word: the first line with a character in that column, which this layout would join

@@ -54,7 +54,10 @@ void PlainReadings::add(std::string_view line, long number) {
         if (everyLineLeft_) {
             long long row = 0;
             for (int j = 0; j <= spans_[0].z; ++j) row = row * 10 + (line[static_cast<size_t>(j)] - '0');
-            everyLineLeft_ = lastRow_ < 0 ? row <= 1 : row > lastRow_;
+            if (lastRow_ == kRowBefore)
+                firstRow_ = row;
+            else
+                everyLineLeft_ = lastRow_ < 0 ? row <= 1 : row > lastRow_;
             lastRow_ = row;
         }
         const size_t next = firstFrom(leftEnd_);
@@ -119,6 +122,45 @@ void PlainReadings::add(std::string_view line, long number) {
             }
         }
     }
+}
+
+// Each band's statistics are of each line by itself; the row numbers count up over the
+// stretches as within each.
+void PlainReadings::merge(const PlainReadings& later, long offset) {
+    if (leftEnd_ >= 0 && everyLineLeft_) {
+        if (!later.everyLineLeft_) {
+            everyLineLeft_ = false;
+        } else if (later.firstRow_ >= 0) {
+            everyLineLeft_ = lastRow_ < 0 ? later.firstRow_ <= 1 : later.firstRow_ > lastRow_;
+            lastRow_ = later.lastRow_;
+            if (firstAfterLeft_.size() < later.firstAfterLeft_.size())
+                firstAfterLeft_.resize(later.firstAfterLeft_.size(), 0);
+            for (size_t k = 0; k < later.firstAfterLeft_.size(); ++k)
+                firstLine(firstAfterLeft_[k], later.firstAfterLeft_[k], offset);
+        }
+    }
+    if (!weighed_) return;
+    for (size_t i = 0; i < fits_.size(); ++i)
+        for (size_t j = 0; j < fits_[i].size(); ++j) {
+            Fit& f = fits_[i][j];
+            const Fit& g = later.fits_[i][j];
+            firstLine(f.joined, g.joined, offset);
+            f.loose = f.loose && g.loose;
+            f.k.merge(g.k);
+            f.groupsCut += g.groupsCut;
+            f.numberEnded += g.numberEnded;
+            f.groupsEnded += g.groupsEnded;
+            f.values = std::min(f.values + g.values, 2);
+            f.fromWord = f.fromWord && g.fromWord;
+            f.toWord = f.toWord && g.toWord;
+            f.onWord = f.onWord && g.onWord;
+            f.leastA = std::min(f.leastA, g.leastA);
+            f.mostA = std::max(f.mostA, g.mostA);
+            f.leastZ = std::min(f.leastZ, g.leastZ);
+            f.mostZ = std::max(f.mostZ, g.mostZ);
+            f.leastMid = std::min(f.leastMid, g.leastMid);
+            f.mostMid = std::max(f.mostMid, g.mostMid);
+        }
 }
 
 PlainReadings::Outcome PlainReadings::settle() const {

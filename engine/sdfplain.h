@@ -39,6 +39,13 @@ public:
     // One data line, numbered `number`.
     void add(std::string_view line, long number);
 
+    // For a stretch of the file read apart from the lines before it (which merge() then takes
+    // in after them): its first row number is weighed against the one before it there.
+    void readStretch() { lastRow_ = kRowBefore; }
+    // What the lines after those added gave (a stretch so read), counted from `offset` + 1:
+    // afterwards as if they had been added here.
+    void merge(const PlainReadings& later, long offset);
+
     // The outcome over the lines added: the readings of the best standing (0, 1, or 2 for two or
     // more); for one, the byte each field from the second starts at; for two, a pair of readings
     // that differ (the first boundary at which they do).
@@ -165,6 +172,8 @@ private:
     int leftEnd_ = -1;            // the first blank column after that text; -1 where there is none
     bool everyLineLeft_ = true;   // every line so far begins with a row number before it
     long long lastRow_ = -1;      // the row number of the line before
+    static constexpr long long kRowBefore = -2;  // the line before is another stretch's
+    long long firstRow_ = -1;     // a stretch's first row number
     std::vector<long> firstAfterLeft_;  // by column: the first line whose next word after it starts there
     std::vector<Span> spans_;
     std::vector<int> doubles_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 #include "engine/sdfanalysis.h"
 #include "engine/sdfchoice.h"
@@ -116,8 +117,24 @@ void readGivenWidths(LineReader& reader, const Options& o, AnalysisResult& r) {
     }
 }
 
-// The plain readings' pass over the data lines; false where `r` holds the outcome.
-bool scanPlain(LineReader& reader, RunContext& context, PlainReadings& plain, AnalysisResult& r) {
+// The plain readings' pass over the data lines (in `blocks` where they were cut); false where
+// `r` holds the outcome.
+bool scanPlain(LineReader& reader, RunContext& context, const HeaderColumns& columns, DataLineBlocks* blocks,
+               PlainReadings& plain, AnalysisResult& r) {
+    if (blocks) {
+        std::vector<std::unique_ptr<PlainReadings>> stretches(blocks->count());
+        return blocks->pass(
+            context, r,
+            [&](size_t b) {
+                stretches[b] = std::make_unique<PlainReadings>(columns);
+                stretches[b]->readStretch();
+            },
+            [&](size_t b, std::string_view l, long number) { stretches[b]->add(l, number); },
+            [&](size_t b, long offset) {
+                plain.merge(*stretches[b], offset);
+                stretches[b].reset();
+            });
+    }
     std::string line;
     if (!reader.rewind() || !reader.nextAnalysis(line)) {
         r.status = AnalysisStatus::Failed;
@@ -231,7 +248,38 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     HeaderColumns columns(header);
     WrittenReading written(header, o.inBlank);
     OwnLayout own(header, o.inBlank);
-    if (!scanLines(reader, context, [&](std::string_view l) {
+    // A large file's lines are read in blocks on every core, each block's statistics merged
+    // in order.
+    DataLineBlocks blocks;
+    const bool inBlocks = blocks.cut(reader);
+    struct Stretch {
+        HeaderColumns columns;
+        WrittenReading written;
+        OwnLayout own;
+    };
+    std::vector<std::unique_ptr<Stretch>> stretches(inBlocks ? blocks.count() : 0);
+    if (inBlocks) {
+        if (!blocks.pass(
+                context, r,
+                [&](size_t b) {
+                    stretches[b] = std::make_unique<Stretch>(
+                        Stretch{HeaderColumns(header), WrittenReading(header, o.inBlank), OwnLayout(header, o.inBlank)});
+                    stretches[b]->written.readStretch();
+                },
+                [&](size_t b, std::string_view l, long number) {
+                    Stretch& s = *stretches[b];
+                    s.columns.add(l, number);
+                    s.written.add(l, number);
+                    s.own.add(l, number);
+                },
+                [&](size_t b, long offset) {
+                    columns.merge(stretches[b]->columns, offset);
+                    written.merge(stretches[b]->written, offset);
+                    own.merge(stretches[b]->own, offset);
+                    stretches[b].reset();
+                }))
+            return false;
+    } else if (!scanLines(reader, context, [&](std::string_view l) {
             if (l.find_first_not_of(' ') == std::string_view::npos) return false;
             columns.add(l, static_cast<long>(reader.lines()));
             written.add(l, static_cast<long>(reader.lines()));
@@ -254,7 +302,7 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     const bool writtenFits = columns.columns() > 1 && written.fits();
     PlainReadings plain(columns);
     if (plain.weighs()) {
-        if (!scanPlain(reader, context, plain, r)) return false;
+        if (!scanPlain(reader, context, columns, inBlocks ? &blocks : nullptr, plain, r)) return false;
         if (rowNumbered) *rowNumbered = plain.columnWithoutWord(kOpen);
     }
     PlainReadings::Outcome plainOut = plain.settle();

@@ -50,6 +50,24 @@ enum Align { kLeft = 0, kRight = 1, kOther = 2 };
 
 std::vector<std::string_view> words(std::string_view line);
 
+// What the lines of one stretch of a file gave, merged after what the lines before it gave, for
+// the passes read in blocks: a mask of columns ('*' where some line uses one); the column every
+// line so far shares (-1 before the first line, -2 once two differ); the first line that shows
+// something (0 for none), the later stretch counting its lines from `offset` + 1.
+inline void addMask(std::string& mask, const std::string& later) {
+    if (mask.size() < later.size()) mask.resize(later.size(), ' ');
+    for (size_t j = 0; j < later.size(); ++j)
+        if (later[j] == '*') mask[j] = '*';
+}
+inline int sameColumn(int before, int later) {
+    if (before == -1) return later;
+    if (later == -1) return before;
+    return before == later ? before : -2;
+}
+inline void firstLine(long& before, long later, long offset) {
+    if (!before && later) before = later + offset;
+}
+
 // A line's bytes from column a up to z (kOpen: the line's end), without their outer blanks.
 std::string_view partOf(std::string_view line, int a, int z);
 
@@ -88,6 +106,12 @@ struct ColumnKinds {
     int64_t cost() const { return odd() + kinds[4] + led; }
     // One value without its outer blanks.
     void add(std::string_view value);
+    // The values of a later stretch of lines.
+    void merge(const ColumnKinds& later) {
+        for (size_t k = 0; k < kinds.size(); ++k) kinds[k] += later.kinds[k];
+        led += later.led;
+        comma = comma || later.comma;
+    }
 };
 
 // Whether `v` holds two values: words more than `gap` blanks apart.

@@ -234,6 +234,7 @@ void WrittenReading::add(std::string_view line, long number) {
     const auto part = [&](int a, int z) { return l.part(a, z); };
     const auto wordAt = [&](int k, int& a, int& z) { l.wordAt(k, a, z); };
     const int from = firstFieldStart(l, number);
+    bool setsEnd = false;
     // nothing stands left of the first header word
     for (int k = from; k < words_[0].a && fits_; ++k) fits_ = !at(k);
     for (size_t i = 0; i < n && fits_; ++i) {
@@ -287,7 +288,10 @@ void WrittenReading::add(std::string_view line, long number) {
         }
         if (last) {
             if (a != lo) {
-                if (lastEnd_ < 0) lastEnd_ = z;
+                if (lastEnd_ < 0) {
+                    lastEnd_ = z;
+                    setsEnd = keepsFirstEnd_;
+                }
                 fits_ = lastEnd_ == z;
             }
             continue;
@@ -321,6 +325,59 @@ void WrittenReading::add(std::string_view line, long number) {
         }
         if (fits_ && z == hi && at(hi + 1)) crossCut(l, i, a, z, la, number);
     }
+    if (setsEnd) atFirstEnd_ = std::make_shared<const WrittenReading>(*this);
+}
+
+// Once the reading no longer fits, the lines only tell a digit alone in a wordless first column,
+// which every line tells alike, fitting or not. While it fits, each statistic of add() is of
+// each line by itself, but for where the last field's values end: a later stretch whose first
+// such end differs from the one before ended the reading at the line that set it, and is taken
+// as it stood right after that line.
+void WrittenReading::merge(const WrittenReading& later, long offset) {
+    firstLine(aloneFirst_, later.aloneFirst_, offset);
+    if (!fits_) return;
+    const bool endsApart = lastEnd_ >= 0 && later.lastEnd_ >= 0 && later.lastEnd_ != lastEnd_;
+    const WrittenReading& b = endsApart ? *later.atFirstEnd_ : later;
+    addMask(used_, b.used_);
+    lineSize_ = sameColumn(lineSize_, b.lineSize_);
+    deepAlone_ = deepAlone_ || b.deepAlone_;
+    textCrossed_ = textCrossed_ || b.textCrossed_;
+    atOne_ = atOne_ || b.atOne_;
+    firstLine(firstColumn_, b.firstColumn_, offset);
+    firstLine(afterLogical_, b.afterLogical_, offset);
+    firstLine(letterFirst_, b.letterFirst_, offset);
+    if (lastEnd_ < 0) lastEnd_ = b.lastEnd_;
+    const auto either = [](std::vector<bool>& x, const std::vector<bool>& y) {
+        for (size_t i = 0; i < x.size(); ++i) x[i] = x[i] || y[i];
+    };
+    either(beforeLast_, b.beforeLast_);
+    either(besideEmpty_, b.besideEmpty_);
+    either(crossedInto_, b.crossedInto_);
+    either(tightIndent_, b.tightIndent_);
+    either(untyped_, b.untyped_);
+    either(numberCrossed_, b.numberCrossed_);
+    either(textInto_, b.textInto_);
+    either(numberInto_, b.numberInto_);
+    either(spaced_, b.spaced_);
+    either(underWord_, b.underWord_);
+    either(aloneAt_, b.aloneAt_);
+    either(touched_, b.touched_);
+    either(textCrossAt_, b.textCrossAt_);
+    either(untypedOther_, b.untypedOther_);
+    either(indentTouches_, b.indentTouches_);
+    either(aloneEnd_, b.aloneEnd_);
+    for (size_t i = 0; i < words_.size(); ++i) {
+        ends_[i] = sameColumn(ends_[i], b.ends_[i]);
+        indentAt_[i] = sameColumn(indentAt_[i], b.indentAt_[i]);
+        atWord_[i] += b.atWord_[i];
+        indented_[i] += b.indented_[i];
+        held_[i] += b.held_[i];
+        firstLine(wordless_[i], b.wordless_[i], offset);
+        firstLine(numberOver_[i], b.numberOver_[i], offset);
+        firstLine(groupsCut_[i], b.groupsCut_[i], offset);
+        firstLine(loneLetter_[i], b.loneLetter_[i], offset);
+    }
+    fits_ = b.fits_ && !endsApart;
 }
 
 bool WrittenReading::fits() const {

@@ -1,5 +1,6 @@
 #pragma once
 // The layout this program writes a file with a header line in, recognised in the lines.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,14 @@ public:
 
     // One line that holds data, numbered `number`.
     void add(std::string_view line, long number);
+
+    // For a stretch of the file read apart from the lines before it (which merge() then takes
+    // in after them): keeps what the lines gave up to the first that sets where the last
+    // field's values end, for where the lines before set it elsewhere.
+    void readStretch() { keepsFirstEnd_ = true; }
+    // What the lines after those added gave (a stretch so read), counted from `offset` + 1:
+    // afterwards as if they had been added here.
+    void merge(const WrittenReading& later, long offset);
 
     // Whether every line fits the reading.
     bool fits() const;
@@ -172,6 +181,9 @@ private:
                                        // they differ
     std::vector<bool> indentTouches_;  // by field: an indented text touches the next field's value
     std::vector<bool> aloneEnd_;       // by field: a value ends at its last column, nothing touching it
+    bool keepsFirstEnd_ = false;
+    // The reading right after the line that set lastEnd_, where keepsFirstEnd_ asked for it.
+    std::shared_ptr<const WrittenReading> atFirstEnd_;
 };
 
 }  // namespace engine::sdf

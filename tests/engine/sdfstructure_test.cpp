@@ -907,6 +907,112 @@ TEST(SdfAnalysis, TheTypePassGivesTheSameFieldsInBlocksAsInSequence) {
     EXPECT_GT(typed, 12);
 }
 
+// The passes over the lines of a file with a header line run in blocks on every core: cut
+// anywhere, on any number of threads, they give the reading (or the refusal, with its lines)
+// and the account of it that the lines read one after another give. Each kind of file has a
+// line now and then that changes what the lines before it showed: a last column's values
+// ending elsewhere, a character in a column without header word, a logical touched, a text
+// over a cut, row numbers that start again, values in a gap between two columns.
+TEST(SdfAnalysis, TheLinePassesGiveTheSameReadingInBlocksAsInSequence) {
+    const auto dir = mirvano_test::temp_dir("sdflineblocks");
+    std::mt19937 rnd(5);
+    const auto one = [&](std::initializer_list<const char*> values) {
+        return std::string(*(values.begin() + static_cast<long>(rnd() % values.size())));
+    };
+    const auto left = [](std::string v, size_t w) { return v.size() < w ? v + std::string(w - v.size(), ' ') : v; };
+    const auto right = [](std::string v, size_t w) { return v.size() < w ? std::string(w - v.size(), ' ') + v : v; };
+    struct Case {
+        const char* name;
+        bool blank;
+        int rows;
+        int odd;  // one line in `odd` has something odd in it
+    };
+    const Case cases[] = {
+        {"written plain", false, 70, 60},  // as this program writes a table without blanks
+        {"written plain, often odd", false, 70, 15},
+        {"written with blanks", true, 70, 40},
+        {"row numbers", false, 70, 30},  // a report with pandas' or R's row numbers
+        {"report", false, 70, 40},       // right-aligned columns
+    };
+    std::vector<int> messages;
+    for (const Case& c : cases) {
+        for (int file = 0; file < 4; ++file) {
+            const std::string kind = c.name;
+            const bool lead = kind != "report" && rnd() % 2;  // a field of width 1 without header word first
+            std::string text;
+            if (kind == "row numbers")
+                text = "      id  product      price\r\n";
+            else if (kind == "report")
+                text = "  NAME      CITY      AMOUNT   QTY\r\n";
+            else
+                text = std::string(lead ? " " : "") + "ID    NAME      CITY     FLAG QTY   \r\n";
+            long row = rnd() % 2;
+            for (int r = 0; r < c.rows; ++r) {
+                const bool odd = static_cast<int>(rnd() % static_cast<unsigned>(c.odd)) == 0;
+                const int twist = odd ? static_cast<int>(rnd() % 6) : -1;
+                const std::string name = one({"Ann", "Bob Berg", "Eve", "Ute Maas", "Li"});
+                const std::string city = one({"Bonn", "Paris", "Neu Ulm", "Ulm"});
+                const std::string number = one({"7", "-12", "1234.5", "42", "3 503", "0.25"});
+                std::string line;
+                if (kind == "row numbers") {
+                    if (file % 2 && r == c.rows * 2 / 3) row = 0;  // counting starts again, late
+                    line = left(std::to_string(row++), 4) + right(std::to_string(100 + r), 4) + "  " +
+                           left(twist == 1 ? "Tea Pot Large Size" : name, 11) + right(number, 7);
+                    if (twist == 2) line = std::string(4, ' ') + line.substr(4);
+                } else if (kind == "report") {
+                    line = "  " + left(name, 10) + left(city, 10) + right(number, 6) + right(std::to_string(r % 13), 6);
+                    if (twist == 0) line = "  " + left(name, 10) + left(city, 8) + "  " + right(number, 8) + "  7";
+                    if (twist == 1) line = "  " + left(name + " " + city, 20) + right(number, 6);
+                    if (twist == 2) line.insert(2, " ");
+                    if (twist == 3) line += " x";
+                } else {
+                    const std::string gap = c.blank ? " " : "";
+                    line = std::string(lead ? (twist == 0 ? "7" : twist == 1 ? "x" : " ") : "") +
+                           right(std::to_string(r + 1), c.blank ? 5 : 6) + gap + left(twist == 2 ? name + city : name, c.blank ? 9 : 10) +
+                           gap + left(city, c.blank ? 8 : 9) + gap + left(twist == 3 ? ".T.x" : one({".T.", ".F."}), c.blank ? 4 : 5) +
+                           right(number == "3 503" ? "8" : number, twist == 4 ? 5 : 6) + (twist == 4 ? " " : "");
+                    if (twist == 5) line = left(line, line.size() + 2);
+                }
+                text += line + (rnd() % 31 ? "\r\n" : "\r\n  \r\n");
+            }
+            const std::string path = (dir / (kind + std::to_string(file) + ".sdf")).string();
+            input_test::writeFile(path, text);
+            const auto analyse = [&] {
+                input_test::Handle in(path);
+                engine::LineReader reader(in.h, Charset::ANSI, Charset::ANSI);
+                return engine::analyseSdf(reader, sdfOptions(true, c.blank), engine::nullRunContext());
+            };
+            setenv("MIRVANO_THREADS", "1", 1);
+            const engine::AnalysisResult seq = analyse();
+            messages.push_back(seq.message);
+            for (const char* bytes : {"1", "300"}) {
+                SCOPED_TRACE(path + " in blocks of " + bytes);
+                setenv("MIRVANO_THREADS", "3", 1);
+                setenv("MIRVANO_BLOCK_BYTES", bytes, 1);
+                const engine::AnalysisResult b = analyse();
+                unsetenv("MIRVANO_BLOCK_BYTES");
+                EXPECT_EQ(b.status, seq.status);
+                EXPECT_EQ(b.message, seq.message);
+                EXPECT_EQ(b.record, seq.record);
+                EXPECT_EQ(b.record2, seq.record2);
+                EXPECT_EQ(b.pos, seq.pos);
+                EXPECT_EQ(b.len, seq.len);
+                ASSERT_EQ(b.structure.size(), seq.structure.size());
+                for (size_t i = 0; i < seq.structure.size(); ++i) {
+                    EXPECT_EQ(b.structure[i].name, seq.structure[i].name) << i;
+                    EXPECT_EQ(b.structure[i].type, seq.structure[i].type) << i;
+                    EXPECT_EQ(b.structure[i].length, seq.structure[i].length) << i;
+                    EXPECT_EQ(b.structure[i].decimals, seq.structure[i].decimals) << i;
+                }
+                EXPECT_EQ(engine::explainSdf(b.decision), engine::explainSdf(seq.decision));
+            }
+            unsetenv("MIRVANO_THREADS");
+        }
+    }
+    // readings and refusals of every kind, named by their lines
+    for (int m : {0, 147, 151}) EXPECT_NE(std::find(messages.begin(), messages.end(), m), messages.end()) << m;
+}
+
 TEST(SdfAnalysis, CancelInEitherPassLeavesNoResult) {
     const auto dir = mirvano_test::temp_dir("sdfcancel");
     std::string content;
