@@ -92,6 +92,7 @@ void OwnLayout::merge(const OwnLayout& later, long offset) {
         const Field& g = later.fields_[i];
         f.left = f.left && g.left;
         f.logicalsLeft = f.logicalsLeft && g.logicalsLeft;
+        f.numbersRight = f.numbersRight && g.numbersRight;
         f.numbersEnd = sameColumn(f.numbersEnd, g.numbersEnd);
         f.text = f.text || g.text;
         f.separatorUsed = f.separatorUsed || g.separatorUsed;

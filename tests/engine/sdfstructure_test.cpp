@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sdfown.h"
 #include "engine/sdfstructure.h"
 #include "input_test_util.h"
 #include "test_env.h"
@@ -913,6 +914,36 @@ TEST(SdfAnalysis, TheTypePassGivesTheSameFieldsInBlocksAsInSequence) {
 // line now and then that changes what the lines before it showed: a last column's values
 // ending elsewhere, a character in a column without header word, a logical touched, a text
 // over a cut, row numbers that start again, values in a gap between two columns.
+// This program's own layout over lines read in two stretches, merged, says what it says over the
+// lines read one after another: numbers that end off their field's last column only after a
+// stretch without any, a dash, a piece of a number parted at a cut.
+TEST(SdfAnalysis, TheOwnLayoutMergedFromStretchesIsTheWhole) {
+    const std::string header = "NAME      QTY  X";
+    const std::vector<std::vector<std::string>> files = {
+        {"Anna           a", "Bob       12   b", "Eve       13   c"},
+        {"Anna        7  a", "Bob Berg 2 12  b", "Eve         3  c"},
+        {"Anna        -  a", "Bob Berg 212   b", "Eve         3  c"},
+    };
+    for (const auto& lines : files) {
+        for (size_t split = 1; split < lines.size(); ++split) {
+            SCOPED_TRACE(lines[split]);
+            engine::sdf::OwnLayout whole(header, false), first(header, false), later(header, false);
+            for (size_t i = 0; i < lines.size(); ++i) {
+                whole.add(lines[i], static_cast<long>(i + 2));
+                if (i < split) first.add(lines[i], static_cast<long>(i + 2));
+                else later.add(lines[i], static_cast<long>(i + 2 - split));
+            }
+            first.merge(later, static_cast<long>(split));
+            EXPECT_EQ(first.stands(), whole.stands());
+            EXPECT_EQ(first.padded(), whole.padded());
+            EXPECT_EQ(first.kindsCost(), whole.kindsCost());
+            EXPECT_EQ(first.piecesOnly(), whole.piecesOnly());
+            EXPECT_EQ(first.wordsCut(), whole.wordsCut());
+            EXPECT_EQ(first.lettersCut(), whole.lettersCut());
+        }
+    }
+}
+
 TEST(SdfAnalysis, TheLinePassesGiveTheSameReadingInBlocksAsInSequence) {
     const auto dir = mirvano_test::temp_dir("sdflineblocks");
     std::mt19937 rnd(5);
