@@ -72,7 +72,8 @@ bool holdsTwoValues(std::string_view v, int gap) {
 }
 
 void ColumnKinds::add(std::string_view value) {
-    std::vector<Span> spans;
+    // one value of every field of every line: the words' room kept from call to call
+    thread_local std::vector<Span> spans;
     spansOf(value, spans);
     const size_t n = spans.size();
     if (n == 0 || emptyMark(value)) return;
