@@ -21,9 +21,9 @@ inline constexpr std::array<CostTerm, 4> kCostTerms{{
     // ColumnKinds::cost: values of another kind than most of their column's, of several numbers,
     // led by a number or a date into words
     {"kinds", "\"qty     price\" over \"37527 5127.12\": cut at the words, \"37527 51\" is two numbers"},
-    // OwnLayout::piecesOnly: values of fields that hold nothing but pieces of words parted at
-    // their cuts
-    {"fields of word pieces only", "\"name        price\" over \"        7403.21\": no name \"7403\" before \".21\""},
+    // OwnLayout::piecesOnly: values of fields that hold nothing but pieces of a number or a date
+    // parted at their cuts
+    {"fields of word pieces only", "\"lat        item\" over \"        1966-06-15\": not \"196\" | \"6-06-15\""},
     // 0 where the values stand as this program writes them in lines it padded (OwnLayout) or fit
     // its layout as WrittenReading recognises it; 2 where that shows only by text running on
     // into text; 1 for any other reading

@@ -11,8 +11,6 @@ OwnLayout::OwnLayout(std::string_view header, bool blankSeparated) : blankSepara
     fields_.resize(words.size());
     for (size_t i = 0; i < words.size(); ++i) {
         fields_[i].cut = sdfCutAtWords(i == 0 ? 0 : words[i].a, i + 1 < words.size() ? words[i + 1].a : -1, blankSeparated);
-        fields_[i].start = fields_[i].cut.start;
-        if (fields_[i].cut.width >= 0) fields_[i].end = fields_[i].cut.start + fields_[i].cut.width - 1;
     }
     headerSize_ = static_cast<int>(header.size());
 }
@@ -40,16 +38,16 @@ void OwnLayout::add(std::string_view line, long number) {
     for (size_t i = 0; i < fields_.size(); ++i) {
         Field& f = fields_[i];
         const bool last = i + 1 == fields_.size();
-        if (!last && blankSeparated_ && f.end + 1 < size && line[static_cast<size_t>(f.end + 1)] != ' ')
+        if (!last && blankSeparated_ && f.end() + 1 < size && line[static_cast<size_t>(f.end() + 1)] != ' ')
             f.separatorUsed = true;
-        if (!last && f.end + 1 < size && f.end >= 0 && line[static_cast<size_t>(f.end)] != ' ' &&
-            line[static_cast<size_t>(f.end + 1)] != ' ') {
+        if (!last && f.end() + 1 < size && f.end() >= 0 && line[static_cast<size_t>(f.end())] != ' ' &&
+            line[static_cast<size_t>(f.end() + 1)] != ' ') {
             cut = true;
-            lettersCut_ = lettersCut_ || (letter(line[static_cast<size_t>(f.end)]) && letter(line[static_cast<size_t>(f.end + 1)]));
+            lettersCut_ = lettersCut_ || (letter(line[static_cast<size_t>(f.end())]) && letter(line[static_cast<size_t>(f.end() + 1)]));
         }
-        if (f.start >= size) continue;
-        const int e = last || f.end >= size ? size - 1 : f.end;
-        int a = f.start, z = e;
+        if (f.start() >= size) continue;
+        const int e = last || f.end() >= size ? size - 1 : f.end();
+        int a = f.start(), z = e;
         while (a <= z && line[static_cast<size_t>(a)] == ' ') ++a;
         if (a > z) continue;
         while (line[static_cast<size_t>(z)] == ' ') --z;
@@ -69,7 +67,6 @@ void OwnLayout::add(std::string_view line, long number) {
         const int lead = i == 0 && firstWord_ == 1 && a == 1 ? 1 : 0;
         f.left = f.left && sdfStandsAsWritten(SdfAlign::Left, false, a, z, f.cut, lead);
         if (kindOf(v) != Kind::Text) {
-            f.numbersRight = f.numbersRight && sdfStandsAsWritten(SdfAlign::Right, false, a, z, f.cut);
             f.numbersEnd = f.numbersEnd == -1 || f.numbersEnd == z ? z : -2;
         } else if (v == ".T." || v == ".F.") {
             f.logicalsLeft = f.logicalsLeft && sdfStandsAsWritten(SdfAlign::Left, true, a, z, f.cut, lead);
@@ -92,7 +89,6 @@ void OwnLayout::merge(const OwnLayout& later, long offset) {
         const Field& g = later.fields_[i];
         f.left = f.left && g.left;
         f.logicalsLeft = f.logicalsLeft && g.logicalsLeft;
-        f.numbersRight = f.numbersRight && g.numbersRight;
         f.numbersEnd = sameColumn(f.numbersEnd, g.numbersEnd);
         f.text = f.text || g.text;
         f.separatorUsed = f.separatorUsed || g.separatorUsed;
@@ -108,7 +104,8 @@ bool OwnLayout::stands() const {
         if (f.separatorUsed || f.twoValues) return false;
         // a text field's values all from its first column; a number or date field's all ending
         // at its last (the last field's at one column), its logicals from its first
-        const bool typedStands = f.logicalsLeft && f.numbersRight && f.numbersEnd != -2;
+        const bool typedStands = f.logicalsLeft && f.numbersEnd != -2 &&
+                                 (f.numbersEnd == -1 || sdfStandsAsWritten(SdfAlign::Right, false, f.start(), f.numbersEnd, f.cut));
         if (f.text ? !f.left : !typedStands) return false;
     }
     return true;
@@ -129,7 +126,7 @@ int64_t OwnLayout::kindsCost() const {
 
 std::vector<int> OwnLayout::cuts() const {
     std::vector<int> out;
-    for (size_t i = 1; i < fields_.size(); ++i) out.push_back(fields_[i].start);
+    for (size_t i = 1; i < fields_.size(); ++i) out.push_back(fields_[i].start());
     return out;
 }
 

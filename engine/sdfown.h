@@ -52,9 +52,10 @@ public:
 
 private:
     struct Field {
-        SdfCut cut;               // its columns as the writer cuts them
-        int start = 0, end = -1;  // the same: its first and last column; end -1 for the last, to the line's end
-        bool numbersRight = true;  // every number and date ends at its last column (the last field's anywhere)
+        SdfCut cut;  // its columns as the writer cuts them
+        int start() const { return cut.start; }
+        // its last column; -1 for the last field, which runs to the line's end
+        int end() const { return cut.width < 0 ? -1 : cut.start + cut.width - 1; }
         bool left = true;         // every value starts at the field's first column
         bool logicalsLeft = true;  // every logical does
         int numbersEnd = -1;      // the column every number and date ends at; -2 where they differ
