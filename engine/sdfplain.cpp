@@ -71,15 +71,7 @@ void PlainReadings::add(std::string_view line, long number) {
     doubles_.assign(count + 1, 0);  // gaps of two blanks or more before each word
     for (size_t j = 1; j < count; ++j)
         doubles_[j] = doubles_[j - 1] + (spans_[j].a - spans_[j - 1].z - 1 > kReportGap);
-    numbers_.assign(count + 1, 0);  // words that are numbers before each word
-    kinds_.resize(count);
-    groups_.resize(count);
-    for (size_t j = 0; j < count; ++j) {
-        const std::string_view w = line.substr(static_cast<size_t>(spans_[j].a), static_cast<size_t>(spans_[j].z - spans_[j].a + 1));
-        kinds_[j] = kindOf(w);
-        numbers_[j + 1] = numbers_[j] + (kinds_[j] == Kind::Number);
-        groups_[j] = digitGroup(w);
-    }
+    wordsOf(line, spans_, words_);
     const size_t n = fits_.size();
     for (size_t i = 0; i < n; ++i) {
         const size_t right = i + 1 == n ? 1 : runs_[i].size();
@@ -104,20 +96,11 @@ void PlainReadings::add(std::string_view line, long number) {
                 if (q - p > 1 && a != columns_.wordStart(i) && z != columns_.wordEnd(i) &&
                     ((p > 0 && spans_[p - 1].z + 2 == a) || (q < count && spans_[q].a == z + 2)))
                     f.loose = false;
-                const int kind = valueKind(p, q);
-                if (!emptyMark(line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1))))
-                    f.k.kinds[static_cast<size_t>(kind)]++;
-                if (q - p > 1 && kinds_[q - 1] == Kind::Number) ++f.numberEnded, f.groupsEnded += kind == 3;
-                if (!f.k.comma)
-                    for (size_t j = p; j < q && !f.k.comma; ++j)
-                        f.k.comma = kinds_[j] == Kind::Number &&
-                                  line.substr(static_cast<size_t>(spans_[j].a), static_cast<size_t>(spans_[j].z - spans_[j].a + 1)).find(',') != std::string_view::npos;
-                // a value led by a number or a date and going on in words ("22 Dorothea" beside
-                // "Maria"), or a number of digit groups cut between two of them
-                if (q - p > 1 && ((kinds_[p] == Kind::Number && numbers_[q] - numbers_[p] < static_cast<int>(q - p)) ||
-                                  kinds_[p] == Kind::Date))
-                    ++f.k.led;
-                if (groups_[p] & kGroup && p > 0 && spans_[p - 1].z + 2 == spans_[p].a && groups_[p - 1] & kLead)
+                const ValueShape shape = shapeOf(&words_[p], q - p);
+                if (!emptyMark(line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1)))) f.k.add(shape);
+                if (q - p > 1 && words_[q - 1].kind == Kind::Number) ++f.numberEnded, f.groupsEnded += shape.kind == 3;
+                // a number of digit groups cut between two of them
+                if (words_[p].group & kGroup && p > 0 && spans_[p - 1].z + 2 == spans_[p].a && words_[p - 1].group & kLead)
                     ++f.groupsCut;
             }
         }
@@ -348,19 +331,6 @@ PlainReadings::Outcome PlainReadings::count(Standing least) const {
     }
     for (size_t i = out.other.size(); !out.other.empty() && i < out.cuts.size(); ++i) out.other.push_back(out.cuts[i]);
     return out;
-}
-
-int PlainReadings::valueKind(size_t p, size_t q) const {
-    if (q - p == 1) return kinds_[p] == Kind::Number ? 0 : kinds_[p] == Kind::Date ? 1 : 2;
-    const int several = numbers_[q] - numbers_[p] == static_cast<int>(q - p) ? 4 : 2;
-    if (!(groups_[p] & kLead)) return several;
-    for (size_t j = p + 1; j < q; ++j)
-        if (!(groups_[j] & kGroup) || (j + 1 < q && kinds_[j] != Kind::Number) ||
-            spans_[j].a != spans_[j - 1].z + 2)
-            return several;
-    for (size_t j = p + 1; j + 1 < q; ++j)  // the decimals only after the last group
-        if (spans_[j].z - spans_[j].a != 2) return several;
-    return 3;
 }
 
 }  // namespace engine::sdf

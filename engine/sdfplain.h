@@ -177,13 +177,8 @@ private:
     std::vector<long> firstAfterLeft_;  // by column: the first line whose next word after it starts there
     std::vector<Span> spans_;
     std::vector<int> doubles_;
-    std::vector<int> numbers_;
-    std::vector<Kind> kinds_;   // by word of the line
-    std::vector<int> groups_;   // by word: kLead, kGroup
+    std::vector<Word> words_;  // by word of the line: its kind and digit groups
 
-    // The kind of the value of words p up to q-1 of the line: 0 number, 1 date, 2 text, 3 a
-    // number written in digit groups ("1 234 567"), 4 several numbers otherwise ("2 799").
-    int valueKind(size_t p, size_t q) const;
 };
 
 }  // namespace engine::sdf

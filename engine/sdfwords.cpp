@@ -71,35 +71,51 @@ bool holdsTwoValues(std::string_view v, int gap) {
     return v.find(std::string_view("    ", static_cast<size_t>(gap + 1))) != std::string_view::npos;
 }
 
-void ColumnKinds::add(std::string_view value) {
-    // one value of every field of every line: the words' room kept from call to call
+void wordsOf(std::string_view line, std::vector<Word>& out) {
+    // every value's words: their room kept from call to call
     thread_local std::vector<Span> spans;
-    spansOf(value, spans);
-    const size_t n = spans.size();
-    if (n == 0 || emptyMark(value)) return;
-    const auto word = [&](size_t j) {
-        return value.substr(static_cast<size_t>(spans[j].a), static_cast<size_t>(spans[j].z - spans[j].a + 1));
-    };
-    size_t numbers = 0;
-    for (size_t j = 0; j < n; ++j)
-        if (kindOf(word(j)) == Kind::Number) {
-            ++numbers;
-            comma = comma || word(j).find(',') != std::string_view::npos;
-        }
-    if (n == 1) {
-        const Kind k = kindOf(word(0));
-        ++kinds[k == Kind::Number ? 0 : k == Kind::Date ? 1 : 2];
-        return;
+    spansOf(line, spans);
+    wordsOf(line, spans, out);
+}
+
+void wordsOf(std::string_view line, const std::vector<Span>& spans, std::vector<Word>& out) {
+    out.resize(spans.size());
+    for (size_t j = 0; j < spans.size(); ++j) {
+        const std::string_view w = line.substr(static_cast<size_t>(spans[j].a), static_cast<size_t>(spans[j].z - spans[j].a + 1));
+        const Kind k = kindOf(w);
+        out[j] = {spans[j], k, digitGroup(w), k == Kind::Number && w.find(',') != std::string_view::npos};
     }
-    const Kind first = kindOf(word(0));
-    if ((first == Kind::Number && numbers < n) || first == Kind::Date) ++led;
+}
+
+ValueShape shapeOf(const Word* w, size_t n) {
+    ValueShape v;
+    if (n == 1) {
+        v.kind = w[0].kind == Kind::Number ? 0 : w[0].kind == Kind::Date ? 1 : 2;
+        v.comma = w[0].comma;
+        return v;
+    }
+    size_t numbers = 0;
+    for (size_t j = 0; j < n; ++j) {
+        numbers += w[j].kind == Kind::Number;
+        v.comma = v.comma || w[j].comma;
+    }
+    v.led = (w[0].kind == Kind::Number && numbers < n) || w[0].kind == Kind::Date;
     // a number in digit groups: a lead of one to three digits, groups of three one blank apart,
     // the decimals after the last
-    bool groups = (digitGroup(word(0)) & kLead) != 0;
+    bool groups = (w[0].group & kLead) != 0;
     for (size_t j = 1; j < n && groups; ++j)
-        groups = (digitGroup(word(j)) & kGroup) && (j + 1 == n || kindOf(word(j)) == Kind::Number) &&
-                 spans[j].a == spans[j - 1].z + 2 && (j + 1 == n || spans[j].z - spans[j].a == 2);
-    ++kinds[groups ? 3 : numbers == n ? 4 : 2];
+        groups = (w[j].group & kGroup) && (j + 1 == n || w[j].kind == Kind::Number) &&
+                 w[j].span.a == w[j - 1].span.z + 2 && (j + 1 == n || w[j].span.z - w[j].span.a == 2);
+    v.kind = groups ? 3 : numbers == n ? 4 : 2;
+    return v;
+}
+
+void ColumnKinds::add(std::string_view value) {
+    // one value of every field of every line: the words' room kept from call to call
+    thread_local std::vector<Word> words;
+    wordsOf(value, words);
+    if (words.empty() || emptyMark(value)) return;
+    add(shapeOf(words.data(), words.size()));
 }
 
 bool typedValue(std::string_view v) { return kindOf(v) != Kind::Text || v == ".T." || v == ".F."; }

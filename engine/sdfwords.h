@@ -77,6 +77,28 @@ std::string_view partOf(std::string_view line, int a, int z);
 constexpr int kReportGap = 1;
 constexpr int kWrittenGap = 2;
 
+// A word of a line and what it is: its kind, whether it may lead or continue a number in digit
+// groups (`digitGroup`), whether it is a number with a decimal comma.
+struct Word {
+    Span span;
+    Kind kind;
+    int group;
+    bool comma;
+};
+void wordsOf(std::string_view line, std::vector<Word>& out);
+// The same for the words `spans` found in the line.
+void wordsOf(std::string_view line, const std::vector<Span>& spans, std::vector<Word>& out);
+
+// What the words of one value show: its kind (0 number, 1 date, 2 text, 3 a number in digit
+// groups, "1 234 567", 4 several numbers otherwise, "2 799"), whether a number or a date leads
+// it into words ("22 Dorothea", "11.06.2014 35"), whether some number carries a decimal comma.
+struct ValueShape {
+    int kind = 2;
+    bool led = false;
+    bool comma = false;
+};
+ValueShape shapeOf(const Word* words, size_t n);
+
 // Whether a value only marks a value as missing, as Miller writes one ("-"): it is of no kind.
 inline bool emptyMark(std::string_view v) { return v == "-"; }
 
@@ -106,6 +128,12 @@ struct ColumnKinds {
     int64_t cost() const { return odd() + kinds[4] + led; }
     // One value without its outer blanks.
     void add(std::string_view value);
+    // One value of that shape (a mark of a missing value is none).
+    void add(const ValueShape& v) {
+        ++kinds[static_cast<size_t>(v.kind)];
+        led += v.led;
+        comma = comma || v.comma;
+    }
     // The values of a later stretch of lines.
     void merge(const ColumnKinds& later) {
         for (size_t k = 0; k < kinds.size(); ++k) kinds[k] += later.kinds[k];
