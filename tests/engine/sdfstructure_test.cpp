@@ -70,6 +70,24 @@ void expectReadOrRefused(const std::string& path, const std::string& content, bo
     }
 }
 
+// The analysis `got` (in blocks, say) says all that `want` (in sequence) says.
+void expectSameAnalysis(const engine::AnalysisResult& got, const engine::AnalysisResult& want) {
+    EXPECT_EQ(got.status, want.status);
+    EXPECT_EQ(got.message, want.message);
+    EXPECT_EQ(got.record, want.record);
+    EXPECT_EQ(got.record2, want.record2);
+    EXPECT_EQ(got.pos, want.pos);
+    EXPECT_EQ(got.len, want.len);
+    ASSERT_EQ(got.structure.size(), want.structure.size());
+    for (size_t i = 0; i < want.structure.size(); ++i) {
+        EXPECT_EQ(got.structure[i].name, want.structure[i].name) << i;
+        EXPECT_EQ(got.structure[i].type, want.structure[i].type) << i;
+        EXPECT_EQ(got.structure[i].length, want.structure[i].length) << i;
+        EXPECT_EQ(got.structure[i].decimals, want.structure[i].decimals) << i;
+    }
+    EXPECT_EQ(engine::explainSdf(got.decision), engine::explainSdf(want.decision));
+}
+
 TEST(SdfAnalysis, ColumnsTypesAndWidths) {
     const std::string header = "NAME      CITY      AMOUNT";
     const SdfCase cases[] = {
@@ -891,16 +909,7 @@ TEST(SdfAnalysis, TheTypePassGivesTheSameFieldsInBlocksAsInSequence) {
                 setenv("MIRVANO_BLOCK_BYTES", bytes, 1);
                 const engine::AnalysisResult blocks = analyse(o);
                 unsetenv("MIRVANO_BLOCK_BYTES");
-                EXPECT_EQ(blocks.status, one.status);
-                EXPECT_EQ(blocks.message, one.message);
-                EXPECT_EQ(blocks.pos, one.pos);
-                EXPECT_EQ(blocks.len, one.len);
-                ASSERT_EQ(blocks.structure.size(), one.structure.size());
-                for (size_t i = 0; i < one.structure.size(); ++i) {
-                    EXPECT_EQ(blocks.structure[i].type, one.structure[i].type) << i;
-                    EXPECT_EQ(blocks.structure[i].length, one.structure[i].length) << i;
-                    EXPECT_EQ(blocks.structure[i].decimals, one.structure[i].decimals) << i;
-                }
+                expectSameAnalysis(blocks, one);
             }
             unsetenv("MIRVANO_THREADS");
         }
@@ -1022,20 +1031,7 @@ TEST(SdfAnalysis, TheLinePassesGiveTheSameReadingInBlocksAsInSequence) {
                 setenv("MIRVANO_BLOCK_BYTES", bytes, 1);
                 const engine::AnalysisResult b = analyse();
                 unsetenv("MIRVANO_BLOCK_BYTES");
-                EXPECT_EQ(b.status, seq.status);
-                EXPECT_EQ(b.message, seq.message);
-                EXPECT_EQ(b.record, seq.record);
-                EXPECT_EQ(b.record2, seq.record2);
-                EXPECT_EQ(b.pos, seq.pos);
-                EXPECT_EQ(b.len, seq.len);
-                ASSERT_EQ(b.structure.size(), seq.structure.size());
-                for (size_t i = 0; i < seq.structure.size(); ++i) {
-                    EXPECT_EQ(b.structure[i].name, seq.structure[i].name) << i;
-                    EXPECT_EQ(b.structure[i].type, seq.structure[i].type) << i;
-                    EXPECT_EQ(b.structure[i].length, seq.structure[i].length) << i;
-                    EXPECT_EQ(b.structure[i].decimals, seq.structure[i].decimals) << i;
-                }
-                EXPECT_EQ(engine::explainSdf(b.decision), engine::explainSdf(seq.decision));
+                expectSameAnalysis(b, seq);
             }
             unsetenv("MIRVANO_THREADS");
         }
