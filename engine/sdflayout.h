@@ -120,6 +120,11 @@ inline SdfCut sdfCutAtWords(int word, int next, bool separated) {
     return {word, next - word - (separated ? 1 : 0)};
 }
 
+// The reader's side of sdfNameless: in plain mode the header line gives each nameless field a
+// lone blank right after the name before it, so the last `nameless` columns before the next
+// word may be that many fields one column wide, and the named field ends before them.
+inline SdfCut sdfCutBeforeNameless(SdfCut cut, int nameless) { return {cut.start, cut.width - nameless}; }
+
 // Whether a value standing in columns [a, z] (from 0, inclusive) of its line stands in a field
 // cut at [cut.start, cut.start + cut.width) as this program writes a value aligned so: text
 // from the field's first column (`lead` columns later where a table's text keeps leading
@@ -128,7 +133,7 @@ inline SdfCut sdfCutAtWords(int word, int next, bool separated) {
 inline bool sdfStandsAsWritten(SdfAlign align, bool logical, int a, int z, SdfCut cut, int lead = 0) {
     const int end = cut.width < 0 ? -1 : cut.start + cut.width - 1;
     if (a < cut.start || (end >= 0 && z > end)) return false;
-    if (logical) return a == cut.start && z - a + 1 <= kSdfLogicalWidth;
+    if (logical) return a == cut.start + lead && z - a + 1 <= kSdfLogicalWidth;
     if (align == SdfAlign::Left) return a == cut.start + lead;
     return end < 0 || z == end;
 }

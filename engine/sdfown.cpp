@@ -4,13 +4,24 @@
 
 namespace engine::sdf {
 
+namespace {
+// How many fields without header word may follow one another before a name: more would be a
+// table of flags, which no header line can show.
+constexpr int kMostNameless = 3;
+}  // namespace
+
 OwnLayout::OwnLayout(std::string_view header, bool blankSeparated) : blankSeparated_(blankSeparated) {
     std::vector<Span> words;
     spansOf(header, words);
     if (!words.empty()) firstWord_ = words[0].a;
     fields_.resize(words.size());
+    nameless_.resize(words.size());
+    rooms_.assign(words.size(), 0);
     for (size_t i = 0; i < words.size(); ++i) {
         fields_[i].cut = sdfCutAtWords(i == 0 ? 0 : words[i].a, i + 1 < words.size() ? words[i + 1].a : -1, blankSeparated);
+        // the blanks after the name: its padding, or a field without name each; a few at most
+        if (!blankSeparated && i + 1 < words.size())
+            rooms_[i] = std::min(words[i + 1].a - words[i].z - 2, kMostNameless);
     }
     headerSize_ = static_cast<int>(header.size());
 }
@@ -26,13 +37,88 @@ bool numberOrDate(std::string_view w) {
     return true;
 }
 
+// Whether the word that ends at column `end` of a line (a column holding a character) stands
+// apart from what follows: a blank (not one inside a number's digit groups) or the line's end
+// after it, or a number or date after it that the two together are not ("x|671.28"). Text
+// running on into text is not: a report's right-aligned or centred text starts so before its
+// word as well.
+bool apartFromNext(std::string_view line, int end) {
+    const int size = static_cast<int>(line.size());
+    int x = end;
+    while (x > 0 && line[static_cast<size_t>(x - 1)] != ' ') --x;
+    const auto wordFrom = [&](int from) {
+        int y = from;
+        while (y + 1 < size && line[static_cast<size_t>(y + 1)] != ' ') ++y;
+        return line.substr(static_cast<size_t>(from), static_cast<size_t>(y - from + 1));
+    };
+    if (end + 1 >= size) return true;
+    if (line[static_cast<size_t>(end + 1)] == ' ') {
+        // unless it leads the digit groups of one number ("1 234,50")
+        const bool grouped = end + 2 < size && line[static_cast<size_t>(end + 2)] != ' ' &&
+                             (digitGroup(line.substr(static_cast<size_t>(x), static_cast<size_t>(end - x + 1))) & kLead) &&
+                             (digitGroup(wordFrom(end + 2)) & kGroup);
+        return !grouped;
+    }
+    const int y = end + static_cast<int>(wordFrom(end + 1).size());
+    return numberOrDate(line.substr(static_cast<size_t>(end + 1), static_cast<size_t>(y - end))) &&
+           !numberOrDate(line.substr(static_cast<size_t>(x), static_cast<size_t>(y - x + 1)));
+}
+
 bool letter(char c) { return !(c >= '0' && c <= '9') && c != '.' && c != ',' && c != '-' && c != '+'; }
 
 }  // namespace
 
-void OwnLayout::add(std::string_view line, long number) {
+// One value of field f (field i of the header's words, or a narrower reading of it) as the
+// writer would lay it out.
+inline void OwnLayout::observe(Field& f, size_t i, std::string_view line) {
     const int size = static_cast<int>(line.size());
-    if (firstWord_ == 1 && !blankSeparated_ && size > 0 && line[0] != ' ' && !wordlessFirst_) wordlessFirst_ = number;
+    const bool last = i + 1 == fields_.size();
+    if (f.start() >= size) return;
+    const int e = last || f.end() >= size ? size - 1 : f.end();
+    int a = f.start(), z = e;
+    while (a <= z && line[static_cast<size_t>(a)] == ' ') ++a;
+    if (a > z) return;
+    while (line[static_cast<size_t>(z)] == ' ') --z;
+    const std::string_view v = line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1));
+    ++f.values;
+    // one word that runs on over a cut into the other piece of a number or a date ("74|03.21")
+    const auto numberAcross = [&]() {
+        int x = a, y = z;
+        while (x > 0 && line[static_cast<size_t>(x - 1)] != ' ') --x;
+        while (y + 1 < size && line[static_cast<size_t>(y + 1)] != ' ') ++y;
+        return (x < a || y > z) && numberOrDate(line.substr(static_cast<size_t>(x), static_cast<size_t>(y - x + 1)));
+    };
+    if (v.find(' ') == std::string_view::npos && numberAcross())
+        ++f.pieces;
+    // as the writer lays a value out: text from the field's first column (from the second where
+    // the line's first is a wordless field's), numbers and dates right-aligned, logicals three wide
+    const int lead = i == 0 && firstWord_ == 1 && a == 1 ? 1 : 0;
+    f.left = f.left && sdfStandsAsWritten(SdfAlign::Left, false, a, z, f.cut, lead);
+    if (kindOf(v) != Kind::Text) {
+        f.numbersEnd = f.numbersEnd == -1 || f.numbersEnd == z ? z : -2;
+    } else if (v == ".T." || v == ".F.") {
+        f.logicalsLeft = f.logicalsLeft && sdfStandsAsWritten(SdfAlign::Left, true, a, z, f.cut, lead);
+    } else {
+        f.text = true;
+    }
+    f.kinds.add(v);
+    f.twoValues = f.twoValues || holdsTwoValues(v, kWrittenGap);
+}
+
+void OwnLayout::add(std::string_view line, long number) {
+    if (namelessPass_) {
+        addNameless(line, number);
+        return;
+    }
+    const int size = static_cast<int>(line.size());
+    if (firstWord_ == 1 && !blankSeparated_ && size > 0) {
+        if (line[0] != ' ') {
+            if (!wordlessFirst_) wordlessFirst_ = number;
+            firstApart_ = firstApart_ || apartFromNext(line, 0);
+        } else {
+            firstLeads_ = firstLeads_ || (size > 1 && line[1] != ' ');
+        }
+    }
     padded_ = padded_ && (size == headerSize_ || size + 1 == headerSize_);
     bool cut = false;
     for (size_t i = 0; i < fields_.size(); ++i) {
@@ -45,70 +131,140 @@ void OwnLayout::add(std::string_view line, long number) {
             cut = true;
             lettersCut_ = lettersCut_ || (letter(line[static_cast<size_t>(f.end())]) && letter(line[static_cast<size_t>(f.end() + 1)]));
         }
-        if (f.start() >= size) continue;
-        const int e = last || f.end() >= size ? size - 1 : f.end();
-        int a = f.start(), z = e;
-        while (a <= z && line[static_cast<size_t>(a)] == ' ') ++a;
-        if (a > z) continue;
-        while (line[static_cast<size_t>(z)] == ' ') --z;
-        const std::string_view v = line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1));
-        ++f.values;
-        // one word that runs on over a cut into the other piece of a number or a date ("74|03.21")
-        const auto numberAcross = [&]() {
-            int x = a, y = z;
-            while (x > 0 && line[static_cast<size_t>(x - 1)] != ' ') --x;
-            while (y + 1 < size && line[static_cast<size_t>(y + 1)] != ' ') ++y;
-            return (x < a || y > z) && numberOrDate(line.substr(static_cast<size_t>(x), static_cast<size_t>(y - x + 1)));
-        };
-        if (v.find(' ') == std::string_view::npos && numberAcross())
-            ++f.pieces;
-        // as the writer lays a value out: text from the field's first column (from the second where
-        // the line's first is a wordless field's), numbers and dates right-aligned, logicals three wide
-        const int lead = i == 0 && firstWord_ == 1 && a == 1 ? 1 : 0;
-        f.left = f.left && sdfStandsAsWritten(SdfAlign::Left, false, a, z, f.cut, lead);
-        if (kindOf(v) != Kind::Text) {
-            f.numbersEnd = f.numbersEnd == -1 || f.numbersEnd == z ? z : -2;
-        } else if (v == ".T." || v == ".F.") {
-            f.logicalsLeft = f.logicalsLeft && sdfStandsAsWritten(SdfAlign::Left, true, a, z, f.cut, lead);
-        } else {
-            f.text = true;
-        }
-        f.kinds.add(v);
-        f.twoValues = f.twoValues || holdsTwoValues(v, kWrittenGap);
+        observe(f, i, line);
     }
     wordsCut_ += cut;
 }
 
+void OwnLayout::addNameless(std::string_view line, long number) {
+    const int size = static_cast<int>(line.size());
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const Field& f = fields_[i];
+        for (size_t k = 0; k < nameless_[i].size(); ++k) {
+            Nameless& n = nameless_[i][k];
+            if (n.failed) continue;
+            observe(n.field, i, line);
+            n.failed = givenUp(n.field);
+            if (n.failed) continue;
+            int held = -1;  // the last of their columns that holds a character
+            for (int c = n.field.end() + 1; c <= f.end() && c < size; ++c) {
+                if (line[static_cast<size_t>(c)] == ' ') continue;
+                n.columns[static_cast<size_t>(c - n.field.end() - 1)].add(line.substr(static_cast<size_t>(c), 1));
+                held = c;
+            }
+            // they hold a character that is no piece of the next field's value
+            if (held >= 0 && !n.apart && apartFromNext(line, held)) n.apart = number;
+        }
+    }
+}
+
 void OwnLayout::merge(const OwnLayout& later, long offset) {
     firstLine(wordlessFirst_, later.wordlessFirst_, offset);
+    firstApart_ = firstApart_ || later.firstApart_;
+    firstLeads_ = firstLeads_ || later.firstLeads_;
     padded_ = padded_ && later.padded_;
     lettersCut_ = lettersCut_ || later.lettersCut_;
     wordsCut_ += later.wordsCut_;
     for (size_t i = 0; i < fields_.size(); ++i) {
-        Field& f = fields_[i];
-        const Field& g = later.fields_[i];
-        f.left = f.left && g.left;
-        f.logicalsLeft = f.logicalsLeft && g.logicalsLeft;
-        f.numbersEnd = sameColumn(f.numbersEnd, g.numbersEnd);
-        f.text = f.text || g.text;
-        f.separatorUsed = f.separatorUsed || g.separatorUsed;
-        f.twoValues = f.twoValues || g.twoValues;
-        f.kinds.merge(g.kinds);
-        f.values += g.values;
-        f.pieces += g.pieces;
+        mergeField(fields_[i], later.fields_[i]);
+        for (size_t k = 0; k < nameless_[i].size(); ++k) {
+            Nameless& n = nameless_[i][k];
+            const Nameless& m = later.nameless_[i][k];
+            n.failed = n.failed || m.failed;
+            if (n.failed) continue;
+            mergeField(n.field, m.field);
+            for (size_t c = 0; c < n.columns.size(); ++c) n.columns[c].merge(m.columns[c]);
+            firstLine(n.apart, m.apart, offset);
+        }
     }
 }
 
+void OwnLayout::mergeField(Field& f, const Field& g) {
+    f.left = f.left && g.left;
+    f.logicalsLeft = f.logicalsLeft && g.logicalsLeft;
+    f.numbersEnd = sameColumn(f.numbersEnd, g.numbersEnd);
+    f.text = f.text || g.text;
+    f.separatorUsed = f.separatorUsed || g.separatorUsed;
+    f.twoValues = f.twoValues || g.twoValues;
+    f.kinds.merge(g.kinds);
+    f.values += g.values;
+    f.pieces += g.pieces;
+}
+
+// A number or date field's values all end at its last column (the last field's at one
+// column), its logicals from its first.
+bool OwnLayout::typedStands(const Field& f) {
+    return f.logicalsLeft && f.numbersEnd != -2 &&
+           (f.numbersEnd == -1 || sdfStandsAsWritten(SdfAlign::Right, false, f.start(), f.numbersEnd, f.cut));
+}
+
+// A text field's values all from its first column, a typed field's as typedStands says.
+bool OwnLayout::fieldStands(const Field& f) {
+    if (f.separatorUsed || f.twoValues) return false;
+    return f.text ? f.left : typedStands(f);
+}
+
+// Values that stand neither as text nor as typed values will not, whatever lines follow.
+bool OwnLayout::givenUp(const Field& f) {
+    return f.separatorUsed || f.twoValues || (!f.left && (f.text || !typedStands(f)));
+}
+
 bool OwnLayout::stands() const {
-    for (const Field& f : fields_) {
-        if (f.separatorUsed || f.twoValues) return false;
-        // a text field's values all from its first column; a number or date field's all ending
-        // at its last (the last field's at one column), its logicals from its first
-        const bool typedStands = f.logicalsLeft && f.numbersEnd != -2 &&
-                                 (f.numbersEnd == -1 || sdfStandsAsWritten(SdfAlign::Right, false, f.start(), f.numbersEnd, f.cut));
-        if (f.text ? !f.left : !typedStands) return false;
-    }
+    for (const Field& f : fields_)
+        if (!fieldStands(f)) return false;
     return true;
+}
+
+// A field whose values do not stand as written, unless they are numbers that all start at its
+// first column: a text of digits as the writer lays it, whatever column each ends at.
+bool OwnLayout::fallsShort(const Field& f) {
+    return !fieldStands(f) && !(!f.text && f.left && !f.twoValues && !f.separatorUsed);
+}
+
+bool OwnLayout::namelessWanted() const {
+    // a header line this program writes starts its first name in the first column (the second
+    // after a first field without name) and pads every line to its length
+    if (firstWord_ > 1 || blankSeparated_ || !padded_ || stands()) return false;
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fallsShort(fields_[i]) && rooms_[i] > 0) return true;
+    return false;
+}
+
+OwnLayout OwnLayout::namelessPass() const {
+    OwnLayout pass = *this;
+    pass.namelessPass_ = true;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        pass.fields_[i] = Field{};
+        pass.fields_[i].cut = fields_[i].cut;
+        pass.nameless_[i].clear();
+        if (!fallsShort(fields_[i])) continue;
+        for (int k = 1; k <= rooms_[i]; ++k) {
+            Nameless n;
+            n.field.cut = sdfCutBeforeNameless(fields_[i].cut, k);
+            n.columns.resize(static_cast<size_t>(k));
+            pass.nameless_[i].push_back(n);
+        }
+    }
+    return pass;
+}
+
+long OwnLayout::namelessShown(const OwnLayout& pass) const {
+    long shown = 0;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const Field& f = fields_[i];
+        if (!fallsShort(f)) continue;
+        // the fewest fields without name that let the values stand and cost nothing in kinds
+        // (one kind in each column without name), or less than before
+        const Nameless* found = nullptr;
+        for (const Nameless& n : pass.nameless_[i])
+            if (!n.failed && fieldStands(n.field) && (n.kindsCost() == 0 || n.kindsCost() < f.kinds.cost())) {
+                found = &n;
+                break;
+            }
+        if (!found) return 0;
+        if (found->apart && (!shown || found->apart < shown)) shown = found->apart;
+    }
+    return shown;
 }
 
 int64_t OwnLayout::piecesOnly() const {

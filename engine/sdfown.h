@@ -33,8 +33,21 @@ public:
     // header word: the first line with a character in that column, which this layout would join
     // to the first named field's value; 0 where there is none.
     long wordlessFirst() const { return wordlessFirst_; }
+    // That line where the lines show the first column a field of its own: some value of the
+    // first named field starts at the second column, or a character in the first stands apart
+    // from what follows it; 0 otherwise.
+    long wordlessFirstShown() const { return firstApart_ || firstLeads_ ? wordlessFirst_ : 0; }
     // Whether every field's values stand as the writer lays them.
     bool stands() const;
+    // Where the values do not stand so, whether they might with fields one column wide without
+    // header word in the columns before some next word (as the writer lays out fields it gives
+    // no name): then a second pass over the lines, added to namelessPass(), weighs that.
+    bool namelessWanted() const;
+    OwnLayout namelessPass() const;
+    // After that pass: where the values stand so only with such fields, and such a column holds
+    // a character apart from the next field's value, the first line that shows it, which this
+    // layout would join to the value beside it; 0 otherwise.
+    long namelessShown(const OwnLayout& pass) const;
     // Whether every line is as long as the header line, or one shorter.
     bool padded() const { return padded_; }
     // Whether a cut parts a word of text from text ("New York|Chair 85"): a report padded by
@@ -65,13 +78,37 @@ private:
         ColumnKinds kinds;
         int64_t values = 0, pieces = 0;  // values, and those one number's piece parted at a cut
     };
+    // Field i read as ending `k` columns earlier (k from 1), the k columns after it fields
+    // without header word; given up once its values no longer stand.
+    struct Nameless {
+        Field field;
+        std::vector<ColumnKinds> columns;  // what the fields without name hold, one each
+        bool failed = false;
+        long apart = 0;  // the first line where they hold a character apart from the next value
+        int64_t kindsCost() const {
+            int64_t sum = field.kinds.cost();
+            for (const ColumnKinds& c : columns) sum += c.cost();
+            return sum;
+        }
+    };
+    void observe(Field& f, size_t i, std::string_view line);
+    static bool typedStands(const Field& f);
+    static bool fieldStands(const Field& f);
+    static bool givenUp(const Field& f);
+    static bool fallsShort(const Field& f);
+    void addNameless(std::string_view line, long number);
+    static void mergeField(Field& f, const Field& g);
     std::vector<Field> fields_;
+    std::vector<std::vector<Nameless>> nameless_;
+    std::vector<int> rooms_;  // the columns fields without name may take after each field
+    bool namelessPass_ = false;
     int firstWord_ = 0;
     int headerSize_ = 0;
     bool blankSeparated_;
     bool padded_ = true;
     bool lettersCut_ = false;
     long wordlessFirst_ = 0;
+    bool firstApart_ = false, firstLeads_ = false;
     int64_t wordsCut_ = 0;
 };
 

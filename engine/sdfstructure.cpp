@@ -117,21 +117,18 @@ void readGivenWidths(LineReader& reader, const Options& o, AnalysisResult& r) {
     }
 }
 
-// The plain readings' pass over the data lines (in `blocks` where they were cut); false where
-// `r` holds the outcome.
-bool scanPlain(LineReader& reader, RunContext& context, const HeaderColumns& columns, DataLineBlocks* blocks,
-               PlainReadings& plain, AnalysisResult& r) {
+// A further pass over the data lines (in `blocks` where they were cut), into `whole`, each
+// block's lines into a `fresh()` one merged in order; false where `r` holds the outcome.
+template <class Stats, class Fresh>
+bool scanAgain(LineReader& reader, RunContext& context, DataLineBlocks* blocks, AnalysisResult& r, Stats& whole,
+               Fresh fresh) {
     if (blocks) {
-        std::vector<std::unique_ptr<PlainReadings>> stretches(blocks->count());
+        std::vector<std::unique_ptr<Stats>> stretches(blocks->count());
         return blocks->pass(
-            context, r,
-            [&](size_t b) {
-                stretches[b] = std::make_unique<PlainReadings>(columns);
-                stretches[b]->readStretch();
-            },
+            context, r, [&](size_t b) { stretches[b] = fresh(); },
             [&](size_t b, std::string_view l, long number) { stretches[b]->add(l, number); },
             [&](size_t b, long offset) {
-                plain.merge(*stretches[b], offset);
+                whole.merge(*stretches[b], offset);
                 stretches[b].reset();
             });
     }
@@ -142,7 +139,7 @@ bool scanPlain(LineReader& reader, RunContext& context, const HeaderColumns& col
         return false;
     }
     if (!scanLines(reader, context, [&](std::string_view l) {
-            if (l.find_first_not_of(' ') != std::string_view::npos) plain.add(l, static_cast<long>(reader.lines()));
+            if (l.find_first_not_of(' ') != std::string_view::npos) whole.add(l, static_cast<long>(reader.lines()));
             return false;
         })) {
         r.status = AnalysisStatus::Cancelled;
@@ -299,10 +296,28 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
             return refuseWordless(r, line, "a character in a column without header word");
         }
     }
+    if (own.padded() && own.stands() && own.wordlessFirstShown()) {
+        told.compared = {"own layout: a character in the column of a first field without header word"};
+        return refuseWordless(r, own.wordlessFirstShown(), "a character in a column without header word");
+    }
+    if (columns.columns() > 1 && own.namelessWanted()) {
+        OwnLayout pass = own.namelessPass();
+        const auto fresh = [&] { return std::make_unique<OwnLayout>(own.namelessPass()); };
+        if (!scanAgain(reader, context, inBlocks ? &blocks : nullptr, r, pass, fresh)) return false;
+        if (const long line = own.namelessShown(pass)) {
+            told.compared = {"own layout: values standing as written beside fields without header word"};
+            return refuseWordless(r, line, "a character in a column without header word");
+        }
+    }
     const bool writtenFits = columns.columns() > 1 && written.fits();
     PlainReadings plain(columns);
     if (plain.weighs()) {
-        if (!scanPlain(reader, context, columns, inBlocks ? &blocks : nullptr, plain, r)) return false;
+        const auto fresh = [&] {
+            auto stretch = std::make_unique<PlainReadings>(columns);
+            stretch->readStretch();
+            return stretch;
+        };
+        if (!scanAgain(reader, context, inBlocks ? &blocks : nullptr, r, plain, fresh)) return false;
         if (rowNumbered) *rowNumbered = plain.columnWithoutWord(kOpen);
     }
     PlainReadings::Outcome plainOut = plain.settle();

@@ -429,7 +429,8 @@ TEST(SdfAnalysis, FilesWrittenWithTheirHeaderLineReadBackAsWritten) {
 // Files this program writes from dBase tables: a text kept with its leading blanks reads in the
 // written layout (never cut at two blanks inside a value), and a character in the column of a
 // width-1 field without header word (written plain) is refused with its line (147), never read
-// joined to a neighbour.
+// joined to a neighbour: where the header line leaves its column to the field before, the values
+// show it, standing as written only without it.
 TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefused) {
     struct Case {
         const char* name;
@@ -491,6 +492,19 @@ TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefus
         {"a letter after an empty number field, touching a date",
          "PCVV_ E_0J1_KV   BK  K         \r\n   961 -54557.162   t24.02.2019\r\n    17      0.781  6s27.03.2005\r\n", false,
          {}, 2},
+        // fields without name after a named one, which its values would not stand in as written
+        {"a digit after a product ending in a number, touching it",
+         "PRODUCT     QTY  \r\nDesk Lamp 67 8.02\r\nChair 9    2 5.95\r\nChair 847  270.48\r\n", false, {}, 2},
+        {"a letter and a digit after a quantity", "PRODUCT     Q   AMOUN\r\nDesk Lamp 5  5n8 4505\r\nAnna 3       7 5 2286\r\n",
+         false, {}, 2},
+        {"a digit after a quantity, blank in some records",
+         "CITY    STREET            Q  AMOUNT\r\nNew YorkMain Street 9      01  9.34\r\n"
+         "Bonn    Oak Ave 666        4 504.43\r\nBad Ems Rue de la Paix 748 69  8.45\r\n",
+         false, {}, 2},
+        {"a letter in a first column without name, a name from the second in another line",
+         " NAME     QTY\r\n Anna       7\r\nxBob        3\r\n", false, {}, 3},
+        {"a letter touching a price it is no part of",
+         "PRODUCT        PRICE\r\nPrinter X 747C646.39\r\nMug 836       080.79\r\nAnna 750     x671.28\r\n", false, {}, 2},
     };
     const auto dir = mirvano_test::temp_dir("sdfwrittenblanks");
     for (const Case& c : cases) {
@@ -973,6 +987,7 @@ TEST(SdfAnalysis, TheLinePassesGiveTheSameReadingInBlocksAsInSequence) {
         {"written with blanks", true, 70, 40},
         {"row numbers", false, 70, 30},  // a report with pandas' or R's row numbers
         {"report", false, 70, 40},       // right-aligned columns
+        {"a field without name", false, 70, 8},  // written plain, a flag of width 1 after NAME
     };
     std::vector<int> messages;
     for (const Case& c : cases) {
@@ -984,6 +999,8 @@ TEST(SdfAnalysis, TheLinePassesGiveTheSameReadingInBlocksAsInSequence) {
                 text = "      id  product      price\r\n";
             else if (kind == "report")
                 text = "  NAME      CITY      AMOUNT   QTY\r\n";
+            else if (kind == "a field without name")
+                text = "ID    NAME       QTY   CITY     FLAG \r\n";
             else
                 text = std::string(lead ? " " : "") + "ID    NAME      CITY     FLAG QTY   \r\n";
             long row = rnd() % 2;
@@ -1005,6 +1022,9 @@ TEST(SdfAnalysis, TheLinePassesGiveTheSameReadingInBlocksAsInSequence) {
                     if (twist == 1) line = "  " + left(name + " " + city, 20) + right(number, 6);
                     if (twist == 2) line.insert(2, " ");
                     if (twist == 3) line += " x";
+                } else if (kind == "a field without name") {
+                    line = right(std::to_string(r + 1), 6) + left(name, 10) + (odd ? "x" : " ") +
+                           right(number == "3 503" ? "8" : number, 6) + left(city, 9) + left(one({".T.", ".F."}), 5);
                 } else {
                     const std::string gap = c.blank ? " " : "";
                     line = std::string(lead ? (twist == 0 ? "7" : twist == 1 ? "x" : " ") : "") +
