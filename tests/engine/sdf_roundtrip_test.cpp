@@ -7,12 +7,17 @@
 // fields), converts it to CSV as the program does and compares every name, type and value with
 // what the SDF file holds.
 //
-// A field of width 1 in plain mode that is not the last has no header word: where its column
-// holds a character the file is refused with a line that shows it, where it is blank in every
-// line the file is read without that field.
+// Beside the random tables, everyday lists (`everydayTable`): streets and products ending in a
+// number that fill their field before a number field, cities of two words, dBase number fields
+// wider than their values before a one-digit one, one-letter flags and one-digit levels.
 //
-// MIRVANO_SDF_ROUNDTRIP_SEED and MIRVANO_SDF_ROUNDTRIP_TABLES change the seed and the tables
-// per input format, width mode and character set; MIRVANO_SDF_ROUNDTRIP_KEEP names a folder that
+// A field of width 1 in plain mode that is not the last has no header word: where its column
+// holds a character the file is read back (that column a field of its own) or refused with a
+// line that shows it, never read with the character joined to another value; where it is blank
+// in every line the file is read without that field.
+//
+// MIRVANO_SDF_ROUNDTRIP_SEED, MIRVANO_SDF_ROUNDTRIP_TABLES and MIRVANO_SDF_ROUNDTRIP_EVERYDAY_TABLES
+// change the seed and the random and everyday tables per input format, width mode and character set; MIRVANO_SDF_ROUNDTRIP_KEEP names a folder that
 // keeps a copy of every file refused or read wrong; MIRVANO_SDF_CORPUS one that receives every
 // file written, with the table it holds (sdf_corpus_dump.h).
 #include <gtest/gtest.h>
@@ -205,6 +210,88 @@ Table randomTable(std::mt19937_64& rng, bool dbase) {
                 c.values[r] = c.decimals ? "1." + std::string(static_cast<size_t>(c.decimals), '5') : "7";
         }
     }
+    return t;
+}
+
+// The tables of everyday lists, in the shapes that mislead a reader of a plain file most: a
+// street or product ending in a house or product number whose longest value fills its field,
+// right before a number field (`Rue de la Paix 4928.24`); cities of two words before it
+// (`New YorkChair 85`); in a dBase table, a number field wider than its values before a
+// one-digit number field (`Oak Ave 13   63`); one-letter flags and one-digit levels beside
+// amounts. 3 to 40 records.
+const char* const kCities[] = {"New York", "Los Angeles", "Bad Ems", "St. Peter", "Rio de Janeiro", "São Paulo",
+                               "Rom", "Bonn", "Ulm", "Köln", "Zürich", "Málaga"};
+const char* const kStreets[] = {"Main Street", "Rue de la Paix", "Oak Ave", "Park Lane", "Elm St", "Ring",
+                                "Bay Road", "Lindenweg"};
+const char* const kProducts[] = {"Printer X", "Desk Lamp", "Chair", "Tea Pot", "Mug", "Bob Berg", "Anna"};
+
+Table everydayTable(std::mt19937_64& rng, bool dbase) {
+    Table t;
+    t.rows = static_cast<size_t>(uniform(rng, 3, 40));
+    auto pick = [&](const auto& list) { return std::string(list[uniform(rng, 0, static_cast<int>(std::size(list)) - 1)]); };
+    auto column = [&](const char* name, Kind kind, int decimals, auto value) {
+        Column c;
+        c.name = name;
+        c.kind = kind;
+        c.decimals = decimals;
+        for (size_t r = 0; r < t.rows; ++r)
+            c.values.push_back(value(r));
+        t.columns.push_back(std::move(c));
+    };
+    auto amount = [&](const char* name) {
+        const bool price = chance(rng, 0.6);
+        const int digits = uniform(rng, 1, 4);
+        column(name, price ? Kind::Float : Kind::Int, price ? 2 : 0,
+               [&](size_t) { return randomNumber(rng, digits, price ? 2 : 0, false); });
+    };
+    auto flags = [&] {
+        if (chance(rng, 0.5))
+            column("FLAG", Kind::Text, 0, [&](size_t) {
+                return chance(rng, 0.2) ? std::string() : std::string(1, static_cast<char>("ynABCx"[uniform(rng, 0, 5)]));
+            });
+        if (chance(rng, 0.5))
+            column("LEVEL", Kind::Int, 0,
+                   [&](size_t) { return chance(rng, 0.15) ? std::string() : std::to_string(uniform(rng, 0, 9)); });
+    };
+    if (chance(rng, 0.6))
+        column("CITY", Kind::Text, 0, [&](size_t) { return pick(kCities); });
+    const bool streets = chance(rng, 0.5);
+    column(streets ? "STREET" : "PRODUCT", Kind::Text, 0, [&](size_t) {
+        std::string v = streets ? pick(kStreets) : pick(kProducts);
+        if (chance(rng, 0.85))
+            v += " " + std::to_string(uniform(rng, 1, chance(rng, 0.5) ? 9 : 999));
+        return v;
+    });
+    const bool flagsFirst = chance(rng, 0.5);
+    if (flagsFirst)
+        flags();
+    amount(chance(rng, 0.5) ? "PRICE" : "QTY");
+    if (!flagsFirst)
+        flags();
+    if (dbase && chance(rng, 0.6)) {
+        // a number field wider than its values, then a one-digit one
+        column("N", Kind::Int, 0, [&](size_t) { return std::to_string(uniform(rng, 0, chance(rng, 0.5) ? 9 : 99)); });
+        column("D", Kind::Int, 0, [&](size_t) { return std::to_string(uniform(rng, 0, 9)); });
+    }
+    if (chance(rng, 0.4))
+        amount("AMOUNT");
+    if (dbase)
+        for (Column& c : t.columns) {
+            size_t longest = 0;
+            for (const std::string& v : c.values) {
+                std::string ansi;
+                win::ConvertMultiByte(win::CP_UTF8, 1252, v, ansi);
+                longest = std::max(longest, ansi.size());
+            }
+            const bool oneDigit = c.name == "LEVEL" || c.name == "D";
+            switch (c.kind) {
+            // the longest text fills its field
+            case Kind::Text: c.length = static_cast<int>(std::max<size_t>(1, longest)); break;
+            case Kind::Int: c.length = oneDigit ? 1 : c.name == "N" ? uniform(rng, 3, 5) : static_cast<int>(longest) + 1; break;
+            case Kind::Float: c.length = static_cast<int>(longest) + uniform(rng, 0, 1); break;
+            default: break;
+            }
+        }
     return t;
 }
 
@@ -480,11 +567,13 @@ bool sameNumber(const std::string& read, const std::string& written, int decimal
 // The run
 
 // Typed: every name and value read right, but a number, date or logical field typed otherwise.
-// Limit: read with success though a field of width 1 without header word holds a character,
-// where in every such line that field follows a text field whose value reaches its last column
-// or the one before, holds a digit after a number field, or comes first touching a text: the
-// character may as well be the text's last letter or word, the number's last digit or the
-// text's first letter (a limit README states), told apart from every other wrong reading.
+// A file whose field of width 1 without header word holds a character is read back (that field
+// a field of its own, every value as written) or refused with a line where it does (RefusedRight);
+// read otherwise with success told, it is read wrong, unless in every such line that field
+// follows a text field whose value reaches its last column or the one before, holds a digit
+// after a number field, or comes first touching a text: there the lines hold the bytes of a
+// table without that field (the text's last letter or word, the number's last digit, the text's
+// first letter), a limit README.md names, tallied apart (Limit).
 enum class Verdict { Right, RefusedRight, Refused, Wrong, Typed, Limit };
 
 void PrintTo(Verdict v, std::ostream* os) {
@@ -553,9 +642,11 @@ Outcome roundTrip(const Case& c, const Table& t, const fs::path& dir) {
     const std::string back = (dir / "back.csv").string();
     fs::remove(back);
     Outcome o;
+    bool inLimit = false;  // set where a field without header word holds a character (see Limit)
+    std::string readDespite;  // read though a field without header word holds a character: where
     auto fail = [&](Verdict v, const std::string& what) {
-        o.verdict = v;
-        o.detail = what;
+        o.verdict = !readDespite.empty() && inLimit ? Verdict::Limit : v;
+        o.detail = readDespite + what;
         return o;
     };
 
@@ -597,7 +688,9 @@ Outcome roundTrip(const Case& c, const Table& t, const fs::path& dir) {
     // A field of width 1 in plain mode, not the last, has no header word: the lines that hold
     // a character in its column.
     std::set<long> wordless;
-    bool inLimit = true;  // in each such line, the lines cannot tell the character apart (see Limit)
+    // in each such line, the character may as well be the text's last letter or word, the
+    // number's last digit or the text's first letter (see Limit)
+    inLimit = true;
     std::vector<const Written*> expected;
     const std::vector<std::string> written = linesOf(sdf, c.charset);
     // whether the line's second character (after a first field of width 1) is no blank
@@ -643,16 +736,19 @@ Outcome roundTrip(const Case& c, const Table& t, const fs::path& dir) {
     if (const std::string corpus = sdf_corpus::dir("roundtrip"); !corpus.empty())
         dumpCase(corpus, c, fields, wordless, inLimit, sdf, ro);
     const engine::AnalysisResult r = analyse(sdf, ro);
-    if (!wordless.empty()) {
-        if (r.status == AnalysisStatus::Ok)
-        {
-            std::string layout;
-            for (const Written& f : fields)
-                layout += " " + (f.word.empty() ? std::string("-") : f.word) + ":" + f.type + std::to_string(f.width);
-            return fail(inLimit ? Verdict::Limit : Verdict::Wrong,
-                        "read with success, though a field without header word holds a character in line " +
-                            std::to_string(*wordless.begin()) + " (fields" + layout + ")");
-        }
+    if (!wordless.empty() && r.status == AnalysisStatus::Ok) {
+        // Read back only with that field as a field of its own, every value as written; any
+        // other reading joins or moves a value with success told.
+        expected.clear();
+        for (const Written& f : fields)
+            if (f.width > 0)
+                expected.push_back(&f);
+        readDespite = "read with success, though a field without header word holds a character in line " +
+                      std::to_string(*wordless.begin()) + " (fields";
+        for (const Written& f : fields)
+            readDespite += " " + (f.word.empty() ? std::string("-") : f.word) + ":" + f.type + std::to_string(f.width);
+        readDespite += "): ";
+    } else if (!wordless.empty()) {
         if (!wordless.count(r.record))
             return fail(Verdict::Refused, "refused with message " + std::to_string(r.message) + " at line " +
                                               std::to_string(r.record) + ", not a line whose field without header word holds a character (" +
@@ -672,8 +768,12 @@ Outcome roundTrip(const Case& c, const Table& t, const fs::path& dir) {
     engine::FieldStructure names;
     for (size_t i = 0; i < expected.size(); ++i) {
         names.push_back({});
-        names.back().name = engine::makeFieldName(names, i + 1, expected[i]->word);
         const engine::FieldDef& f = r.structure[i];
+        if (expected[i]->word.empty()) {  // no header word: any name the reader gives it
+            names.back().name = f.name;
+            continue;
+        }
+        names.back().name = engine::makeFieldName(names, i + 1, expected[i]->word);
         if (f.name != names.back().name)
             return fail(Verdict::Wrong, "field " + std::to_string(i + 1) + " named " + f.name + " for " + names.back().name);
     }
@@ -736,9 +836,11 @@ int envNumber(const char* name, int fallback) {
 
 constexpr unsigned kSeed = 20261213;
 constexpr int kTables = 50;
+constexpr int kEverydayTables = 25;
 
 struct Tally {
     int right = 0, refusedRight = 0, refused = 0, wrong = 0, typed = 0, limit = 0;
+    int everyday = 0, everydayFailed = 0;  // the everyday tables among them, and those refused or read wrong
     std::vector<std::string> limits;  // the files read within the limit, shown apart
     std::vector<std::string> shown;
     int shownRefused = 0, shownWrong = 0;
@@ -748,6 +850,7 @@ TEST(SdfRoundTrip, EveryWrittenFileReadsBackInEveryWidthModeAndCharacterSet) {
     rt::SetAnsi(true);
     const unsigned seed = static_cast<unsigned>(envNumber("MIRVANO_SDF_ROUNDTRIP_SEED", kSeed));
     const int tables = envNumber("MIRVANO_SDF_ROUNDTRIP_TABLES", kTables);
+    const int everydayTables = envNumber("MIRVANO_SDF_ROUNDTRIP_EVERYDAY_TABLES", kEverydayTables);
     const fs::path dir = mirvano_test::temp_dir("sdfroundtrip");
     const engine::SdfMode modes[] = {engine::SdfMode::Plain, engine::SdfMode::Blank, engine::SdfMode::Optimised};
     const Charset charsets[] = {Charset::ANSI, Charset::OEM, Charset::UTF8, Charset::UTF16};
@@ -763,9 +866,14 @@ TEST(SdfRoundTrip, EveryWrittenFileReadsBackInEveryWidthModeAndCharacterSet) {
                 order.push_back(row);
                 Tally& tally = tallies[row];
                 std::mt19937_64 rng(seed * 1000003ULL + (dbase ? 100 : 0) + m * 10 + s);
-                for (int n = 0; n < tables; ++n) {
+                // the everyday tables draw from seeds of their own, so the random ones stay as they were
+                std::mt19937_64 everydayRng(seed * 1000003ULL + 500 + (dbase ? 100 : 0) + m * 10 + s);
+                for (int n = 0; n < tables + everydayTables; ++n) {
                     const Case c{dbase, modes[m], charsets[s], n};
-                    const Outcome o = roundTrip(c, randomTable(rng, dbase), dir);
+                    const bool everyday = n >= tables;
+                    const Outcome o =
+                        roundTrip(c, everyday ? everydayTable(everydayRng, dbase) : randomTable(rng, dbase), dir);
+                    tally.everyday += everyday;
                     switch (o.verdict) {
                     case Verdict::Right: ++tally.right; break;
                     case Verdict::RefusedRight: ++tally.refusedRight; break;
@@ -787,6 +895,7 @@ TEST(SdfRoundTrip, EveryWrittenFileReadsBackInEveryWidthModeAndCharacterSet) {
                     if (o.verdict == Verdict::Right || o.verdict == Verdict::RefusedRight)
                         continue;
                     ++failures;
+                    tally.everydayFailed += everyday;
                     if (const char* keep = std::getenv("MIRVANO_SDF_ROUNDTRIP_KEEP")) {
                         std::string name = row + " #" + std::to_string(n) + ".sdf";
                         std::replace(name.begin(), name.end(), '|', '-');
@@ -819,17 +928,18 @@ TEST(SdfRoundTrip, EveryWrittenFileReadsBackInEveryWidthModeAndCharacterSet) {
     s << "\nSDF round trip, seed " << seed << ", " << tables << " tables per input, width mode and character set\n\n";
     s << "| input | width mode | character set | read right | refused as due (field without header word) | refused |"
          " read wrong, success told | values right, a number, date or logical field typed otherwise |"
-         " width-1 field beside text or after a number, read with it (a limit) |\n"
-         "|---|---|---|---|---|---|---|---|---|\n";
+         " width-1 field beside text or after a number, read with it (a limit) |"
+         " of them everyday tables: files, refused or read wrong |\n"
+         "|---|---|---|---|---|---|---|---|---|---|\n";
     for (const std::string& row : order) {
         const Tally& t = tallies[row];
         s << "| " << row << " | " << t.right << " | " << t.refusedRight << " | " << t.refused << " | " << t.wrong << " | "
-          << t.typed << " | " << t.limit << " |\n";
+          << t.typed << " | " << t.limit << " | " << t.everyday << ", " << t.everydayFailed << " |\n";
     }
     for (const std::string& row : order)
         for (const std::string& shown : tallies[row].shown)
             s << shown;
-    s << "\nRead with a width-1 field's character after a text (a limit, not counted as failures):\n";
+    s << "\nRead with a width-1 field's character after a text or a number (a limit, not counted as failures):\n";
     for (const std::string& row : order)
         for (const std::string& shown : tallies[row].limits)
             s << shown;
