@@ -216,15 +216,17 @@ bool OwnLayout::stands() const {
 }
 
 // A field whose values do not stand as written, unless they are numbers that all start at its
-// first column: a text of digits as the writer lays it, whatever column each ends at.
+// first column: a text of digits as the writer lays it, whatever column each ends at; or a text
+// field whose values cost something in kinds ("0.91C", "0.67 6").
 bool OwnLayout::fallsShort(const Field& f) {
-    return !fieldStands(f) && !(!f.text && f.left && !f.twoValues && !f.separatorUsed);
+    if (fieldStands(f)) return f.text && f.kinds.cost() > 0;
+    return !(!f.text && f.left && !f.twoValues && !f.separatorUsed);
 }
 
 bool OwnLayout::namelessWanted() const {
     // a header line this program writes starts its first name in the first column (the second
     // after a first field without name) and pads every line to its length
-    if (firstWord_ > 1 || blankSeparated_ || !padded_ || stands()) return false;
+    if (firstWord_ > 1 || blankSeparated_ || !padded_) return false;
     for (size_t i = 0; i < fields_.size(); ++i)
         if (fallsShort(fields_[i]) && rooms_[i] > 0) return true;
     return false;
@@ -261,7 +263,10 @@ long OwnLayout::namelessShown(const OwnLayout& pass) const {
                 found = &n;
                 break;
             }
-        if (!found) return 0;
+        if (!found) {
+            if (fieldStands(f)) continue;  // its values stand, if at some cost
+            return 0;
+        }
         if (found->apart && (!shown || found->apart < shown)) shown = found->apart;
     }
     return shown;

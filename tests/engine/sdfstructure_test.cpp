@@ -503,6 +503,9 @@ TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefus
          false, {}, 2},
         {"a letter in a first column without name, a name from the second in another line",
          " NAME     QTY\r\n Anna       7\r\nxBob        3\r\n", false, {}, 3},
+        {"a letter and a digit after amounts that fill their field, which read with them are text",
+         "PRODUCT      QTY   AMOU\r\nTea Pot      0.91C 0.83\r\nChair        4.26x54.37\r\nMug 242      0.67 62.09\r\n", false, {},
+         2},
         {"a letter touching a price it is no part of",
          "PRODUCT        PRICE\r\nPrinter X 747C646.39\r\nMug 836       080.79\r\nAnna 750     x671.28\r\n", false, {}, 2},
     };
