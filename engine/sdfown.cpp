@@ -64,6 +64,14 @@ bool apartFromNext(std::string_view line, int end) {
            !numberOrDate(line.substr(static_cast<size_t>(x), static_cast<size_t>(y - x + 1)));
 }
 
+// Whether columns [from, held] of a line hold a word of two characters or more that starts
+// after a blank, the last ending at `held`.
+bool wordWithin(std::string_view line, int from, int held) {
+    int x = held;
+    while (x > 0 && line[static_cast<size_t>(x - 1)] != ' ') --x;
+    return x >= from && held > x && (x == 0 || line[static_cast<size_t>(x - 1)] == ' ');
+}
+
 bool letter(char c) { return !(c >= '0' && c <= '9') && c != '.' && c != ',' && c != '-' && c != '+'; }
 
 }  // namespace
@@ -111,14 +119,7 @@ void OwnLayout::add(std::string_view line, long number) {
         return;
     }
     const int size = static_cast<int>(line.size());
-    if (firstWord_ == 1 && !blankSeparated_ && size > 0) {
-        if (line[0] != ' ') {
-            if (!wordlessFirst_) wordlessFirst_ = number;
-            firstApart_ = firstApart_ || apartFromNext(line, 0);
-        } else {
-            firstLeads_ = firstLeads_ || (size > 1 && line[1] != ' ');
-        }
-    }
+    if (firstWord_ == 1 && !blankSeparated_ && size > 0 && line[0] != ' ' && !wordlessFirst_) wordlessFirst_ = number;
     padded_ = padded_ && (size == headerSize_ || size + 1 == headerSize_);
     bool cut = false;
     for (size_t i = 0; i < fields_.size(); ++i) {
@@ -134,6 +135,21 @@ void OwnLayout::add(std::string_view line, long number) {
         observe(f, i, line);
     }
     wordsCut_ += cut;
+}
+
+bool OwnLayout::valueStands(size_t i, std::string_view line) const {
+    if (i >= fields_.size()) return false;
+    const Field& f = fields_[i];
+    const int size = static_cast<int>(line.size());
+    if (f.start() >= size) return false;
+    const int e = i + 1 == fields_.size() || f.end() >= size ? size - 1 : f.end();
+    int a = f.start(), z = e;
+    while (a <= z && line[static_cast<size_t>(a)] == ' ') ++a;
+    if (a > z) return false;
+    while (line[static_cast<size_t>(z)] == ' ') --z;
+    const std::string_view v = line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1));
+    const bool typed = kindOf(v) != Kind::Text;
+    return sdfStandsAsWritten(typed ? SdfAlign::Right : SdfAlign::Left, !typed && (v == ".T." || v == ".F."), a, z, f.cut);
 }
 
 void OwnLayout::addNameless(std::string_view line, long number) {
@@ -152,16 +168,18 @@ void OwnLayout::addNameless(std::string_view line, long number) {
                 n.columns[static_cast<size_t>(c - n.field.end() - 1)].add(line.substr(static_cast<size_t>(c), 1));
                 held = c;
             }
-            // they hold a character that is no piece of the next field's value
-            if (held >= 0 && !n.apart && apartFromNext(line, held)) n.apart = number;
+            // they hold a character that is no piece of the next field's value, and that value
+            // stands as written; not a word of its own that starts after a blank in them (a
+            // report's value set before its centred word: "AA3  86432" / "F3B  10   ")
+            if (held >= 0 && !n.apart && apartFromNext(line, held) && valueStands(i + 1, line) &&
+                !wordWithin(line, n.field.end() + 1, held))
+                n.apart = number;
         }
     }
 }
 
 void OwnLayout::merge(const OwnLayout& later, long offset) {
     firstLine(wordlessFirst_, later.wordlessFirst_, offset);
-    firstApart_ = firstApart_ || later.firstApart_;
-    firstLeads_ = firstLeads_ || later.firstLeads_;
     padded_ = padded_ && later.padded_;
     lettersCut_ = lettersCut_ || later.lettersCut_;
     wordsCut_ += later.wordsCut_;

@@ -33,10 +33,6 @@ public:
     // header word: the first line with a character in that column, which this layout would join
     // to the first named field's value; 0 where there is none.
     long wordlessFirst() const { return wordlessFirst_; }
-    // That line where the lines show the first column a field of its own: some value of the
-    // first named field starts at the second column, or a character in the first stands apart
-    // from what follows it; 0 otherwise.
-    long wordlessFirstShown() const { return firstApart_ || firstLeads_ ? wordlessFirst_ : 0; }
     // Whether every field's values stand as the writer lays them.
     bool stands() const;
     // Where the values do not stand so, whether they might with fields one column wide without
@@ -97,6 +93,9 @@ private:
     static bool givenUp(const Field& f);
     static bool fallsShort(const Field& f);
     void addNameless(std::string_view line, long number);
+    // Whether field i's value in `line` (the header's field, as the writer lays it) is there and
+    // stands as written.
+    bool valueStands(size_t i, std::string_view line) const;
     static void mergeField(Field& f, const Field& g);
     std::vector<Field> fields_;
     std::vector<std::vector<Nameless>> nameless_;
@@ -108,7 +107,6 @@ private:
     bool padded_ = true;
     bool lettersCut_ = false;
     long wordlessFirst_ = 0;
-    bool firstApart_ = false, firstLeads_ = false;
     int64_t wordsCut_ = 0;
 };
 

@@ -296,10 +296,6 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
             return refuseWordless(r, line, "a character in a column without header word");
         }
     }
-    if (own.padded() && own.stands() && own.wordlessFirstShown()) {
-        told.compared = {"own layout: a character in the column of a first field without header word"};
-        return refuseWordless(r, own.wordlessFirstShown(), "a character in a column without header word");
-    }
     if (columns.columns() > 1 && own.namelessWanted()) {
         OwnLayout pass = own.namelessPass();
         const auto fresh = [&] { return std::make_unique<OwnLayout>(own.namelessPass()); };

@@ -313,6 +313,11 @@ TEST(SdfAnalysis, ReportsOfTheUsualWritersAreReadAsTheirBandsShowOrRefused) {
          {{"7", "", "1"}, {"12", "St. Peter Ording", "-3"}, {"", "Rio de Janeiro", "333"}}},
         {"a date between two header words under neither", "   code                 x\n          23.03.1994\n", {}, 144, 2},
         {"row numbers joined to the first value", "    ts    count\n0 -475  5712378\n", {}, 147, 2},
+        // a value set a column or two before its centred word, as fields without name would be
+        {"centred codes, the longest from the first column", " AD    II \n A1  43729\nAEF  78290\n",
+         {{"A1", "43729"}, {"AEF", "78290"}}},
+        {"values set before their centred words, one that fills the columns before a word alone",
+         " RB    WP \n2B   30791\nAA3  86432\nF3B  10   \n", {{"2B", "30791"}, {"AA3", "86432"}, {"F3B", "10"}}},
         // the row numbers beside an empty first column are read as that column's values
         {"row numbers before values that leave no reading of their own",
          "      name            city\n0  Ann Lee  Rio de Janeiro\n1       Ed            Bonn\n", {}, 147, 2},
@@ -501,8 +506,6 @@ TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefus
          "CITY    STREET            Q  AMOUNT\r\nNew YorkMain Street 9      01  9.34\r\n"
          "Bonn    Oak Ave 666        4 504.43\r\nBad Ems Rue de la Paix 748 69  8.45\r\n",
          false, {}, 2},
-        {"a letter in a first column without name, a name from the second in another line",
-         " NAME     QTY\r\n Anna       7\r\nxBob        3\r\n", false, {}, 3},
         {"a letter and a digit after amounts that fill their field, which read with them are text",
          "PRODUCT      QTY   AMOU\r\nTea Pot      0.91C 0.83\r\nChair        4.26x54.37\r\nMug 242      0.67 62.09\r\n", false, {},
          2},
