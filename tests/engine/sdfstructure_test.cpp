@@ -1082,6 +1082,30 @@ TEST(SdfAnalysis, CancelInEitherPassLeavesNoResult) {
         EXPECT_EQ(r.status, AnalysisStatus::Cancelled) << after;
         EXPECT_EQ(context.pumps, after);
     }
+    // A file with a header line whose lines show a field without name is read twice before it is
+    // refused (its columns, then those fields): cancelled at any line of either pass, it ends
+    // cancelled with nothing more read.
+    std::string written = "NAME       QTY  \r\n";
+    for (int i = 0; i < 20; ++i)
+        written += std::string(i % 3 ? "Anna      " : "Bob Berg 7") + (i % 2 ? "x" : " ") + "  " + std::to_string(i % 10) + ".5\r\n";
+    const std::string header = input_test::writeFile((dir / "h.sdf").string(), written);
+    long all = 0;
+    {
+        input_test::Handle file(header);
+        engine::LineReader reader(file.h, Charset::ANSI, Charset::ANSI);
+        engine::CountingRunContext context;
+        EXPECT_EQ(engine::analyseSdf(reader, sdfOptions(true, false), context).message, 147);
+        all = context.pumps;
+    }
+    EXPECT_GE(all, 40);  // the lines twice at least
+    for (long after = 1; after <= all; ++after) {
+        input_test::Handle file(header);
+        engine::LineReader reader(file.h, Charset::ANSI, Charset::ANSI);
+        engine::CountingRunContext context(after);
+        const engine::AnalysisResult r = engine::analyseSdf(reader, sdfOptions(true, false), context);
+        EXPECT_EQ(r.status, AnalysisStatus::Cancelled) << after;
+        EXPECT_EQ(context.pumps, after) << "read on after the cancel";
+    }
 }
 
 }  // namespace
