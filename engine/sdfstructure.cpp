@@ -117,11 +117,12 @@ void readGivenWidths(LineReader& reader, const Options& o, AnalysisResult& r) {
     }
 }
 
-// A further pass over the data lines (in `blocks` where they were cut), into `whole`, each
-// block's lines into a `fresh()` one merged in order; false where `r` holds the outcome.
+// A pass over the data lines (in `blocks` where they were cut; `again`: from the first data
+// line once more) into `whole`, each block's lines into a `fresh()` one merged in order; false
+// where `r` holds the outcome.
 template <class Stats, class Fresh>
-bool scanAgain(LineReader& reader, RunContext& context, DataLineBlocks* blocks, AnalysisResult& r, Stats& whole,
-               Fresh fresh) {
+bool scanDataLines(LineReader& reader, RunContext& context, DataLineBlocks* blocks, bool again, AnalysisResult& r,
+                   Stats& whole, Fresh fresh) {
     if (blocks) {
         std::vector<std::unique_ptr<Stats>> stretches(blocks->count());
         return blocks->pass(
@@ -133,7 +134,7 @@ bool scanAgain(LineReader& reader, RunContext& context, DataLineBlocks* blocks, 
             });
     }
     std::string line;
-    if (!reader.rewind() || !reader.nextAnalysis(line)) {
+    if (again && (!reader.rewind() || !reader.nextAnalysis(line))) {
         r.status = AnalysisStatus::Failed;
         r.message = 25;
         return false;
@@ -230,6 +231,25 @@ std::vector<Candidate> candidatesOf(const HeaderColumns& columns, const OwnLayou
     return out;
 }
 
+// What the first pass over the data lines gathers: the columns' statistics and this program's
+// layout as its two readers see it.
+struct FirstPass {
+    HeaderColumns columns;
+    WrittenReading written;
+    OwnLayout own;
+    FirstPass(const std::string& header, bool blank) : columns(header), written(header, blank), own(header, blank) {}
+    void add(std::string_view l, long number) {
+        columns.add(l, number);
+        written.add(l, number);
+        own.add(l, number);
+    }
+    void merge(const FirstPass& later, long offset) {
+        columns.merge(later.columns, offset);
+        written.merge(later.written, offset);
+        own.merge(later.own, offset);
+    }
+};
+
 // The fields of a header line's words, placed by the data lines; false where `r` holds the
 // outcome.
 bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r,
@@ -242,50 +262,20 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     // Values need not start under their word: right-aligned ones start before it. The
     // data lines decide where each field really starts.
     const std::string header = line;
-    HeaderColumns columns(header);
-    WrittenReading written(header, o.inBlank);
-    OwnLayout own(header, o.inBlank);
     // A large file's lines are read in blocks on every core, each block's statistics merged
     // in order.
-    DataLineBlocks blocks;
-    const bool inBlocks = blocks.cut(reader);
-    struct Stretch {
-        HeaderColumns columns;
-        WrittenReading written;
-        OwnLayout own;
+    DataLineBlocks cut;
+    DataLineBlocks* const blocks = cut.cut(reader) ? &cut : nullptr;
+    FirstPass first(header, o.inBlank);
+    const auto freshFirst = [&] {
+        auto stretch = std::make_unique<FirstPass>(header, o.inBlank);
+        stretch->written.readStretch();
+        return stretch;
     };
-    std::vector<std::unique_ptr<Stretch>> stretches(inBlocks ? blocks.count() : 0);
-    if (inBlocks) {
-        if (!blocks.pass(
-                context, r,
-                [&](size_t b) {
-                    stretches[b] = std::make_unique<Stretch>(
-                        Stretch{HeaderColumns(header), WrittenReading(header, o.inBlank), OwnLayout(header, o.inBlank)});
-                    stretches[b]->written.readStretch();
-                },
-                [&](size_t b, std::string_view l, long number) {
-                    Stretch& s = *stretches[b];
-                    s.columns.add(l, number);
-                    s.written.add(l, number);
-                    s.own.add(l, number);
-                },
-                [&](size_t b, long offset) {
-                    columns.merge(stretches[b]->columns, offset);
-                    written.merge(stretches[b]->written, offset);
-                    own.merge(stretches[b]->own, offset);
-                    stretches[b].reset();
-                }))
-            return false;
-    } else if (!scanLines(reader, context, [&](std::string_view l) {
-            if (l.find_first_not_of(' ') == std::string_view::npos) return false;
-            columns.add(l, static_cast<long>(reader.lines()));
-            written.add(l, static_cast<long>(reader.lines()));
-            own.add(l, static_cast<long>(reader.lines()));
-            return false;
-        })) {
-        r.status = AnalysisStatus::Cancelled;
-        return false;
-    }
+    if (!scanDataLines(reader, context, blocks, false, r, first, freshFirst)) return false;
+    HeaderColumns& columns = first.columns;
+    const WrittenReading& written = first.written;
+    const OwnLayout& own = first.own;
     // A file laid out as this program writes it with its header line is read so; a
     // character in the column of a field written without header word is refused with its
     // line, never joined to the value before it.
@@ -299,7 +289,7 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     if (columns.columns() > 1 && own.namelessWanted()) {
         OwnLayout pass = own.namelessPass();
         const auto fresh = [&] { return std::make_unique<OwnLayout>(own.namelessPass()); };
-        if (!scanAgain(reader, context, inBlocks ? &blocks : nullptr, r, pass, fresh)) return false;
+        if (!scanDataLines(reader, context, blocks, true, r, pass, fresh)) return false;
         if (const long line = own.namelessShown(pass)) {
             told.compared = {"own layout: values standing as written beside fields without header word"};
             return refuseWordless(r, line, "a character in a column without header word");
@@ -313,7 +303,7 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
             stretch->readStretch();
             return stretch;
         };
-        if (!scanAgain(reader, context, inBlocks ? &blocks : nullptr, r, plain, fresh)) return false;
+        if (!scanDataLines(reader, context, blocks, true, r, plain, fresh)) return false;
         if (rowNumbered) *rowNumbered = plain.columnWithoutWord(kOpen);
     }
     PlainReadings::Outcome plainOut = plain.settle();
