@@ -28,6 +28,19 @@ OwnLayout::OwnLayout(std::string_view header, bool blankSeparated) : blankSepara
 
 namespace {
 
+// The first and the last column of the word of a line that holds column `at`.
+int wordFirst(std::string_view line, int at) {
+    while (at > 0 && line[static_cast<size_t>(at - 1)] != ' ') --at;
+    return at;
+}
+int wordLast(std::string_view line, int at) {
+    while (at + 1 < static_cast<int>(line.size()) && line[static_cast<size_t>(at + 1)] != ' ') ++at;
+    return at;
+}
+std::string_view columns(std::string_view line, int a, int z) {
+    return line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1));
+}
+
 // A number, a date as this program writes it, or one as reports write it ("1966-06-15").
 bool numberOrDate(std::string_view w) {
     if (kindOf(w) != Kind::Text) return true;
@@ -44,57 +57,54 @@ bool numberOrDate(std::string_view w) {
 // word as well.
 bool apartFromNext(std::string_view line, int end) {
     const int size = static_cast<int>(line.size());
-    int x = end;
-    while (x > 0 && line[static_cast<size_t>(x - 1)] != ' ') --x;
-    const auto wordFrom = [&](int from) {
-        int y = from;
-        while (y + 1 < size && line[static_cast<size_t>(y + 1)] != ' ') ++y;
-        return line.substr(static_cast<size_t>(from), static_cast<size_t>(y - from + 1));
-    };
+    const int x = wordFirst(line, end);
     if (end + 1 >= size) return true;
     if (line[static_cast<size_t>(end + 1)] == ' ') {
         // unless it leads the digit groups of one number ("1 234,50")
         const bool grouped = end + 2 < size && line[static_cast<size_t>(end + 2)] != ' ' &&
-                             (digitGroup(line.substr(static_cast<size_t>(x), static_cast<size_t>(end - x + 1))) & kLead) &&
-                             (digitGroup(wordFrom(end + 2)) & kGroup);
+                             (digitGroup(columns(line, x, end)) & kLead) &&
+                             (digitGroup(columns(line, end + 2, wordLast(line, end + 2))) & kGroup);
         return !grouped;
     }
-    const int y = end + static_cast<int>(wordFrom(end + 1).size());
-    return numberOrDate(line.substr(static_cast<size_t>(end + 1), static_cast<size_t>(y - end))) &&
-           !numberOrDate(line.substr(static_cast<size_t>(x), static_cast<size_t>(y - x + 1)));
+    const int y = wordLast(line, end + 1);
+    return numberOrDate(columns(line, end + 1, y)) && !numberOrDate(columns(line, x, y));
 }
 
 // Whether columns [from, held] of a line hold a word of two characters or more that starts
 // after a blank, the last ending at `held`.
 bool wordWithin(std::string_view line, int from, int held) {
-    int x = held;
-    while (x > 0 && line[static_cast<size_t>(x - 1)] != ' ') --x;
-    return x >= from && held > x && (x == 0 || line[static_cast<size_t>(x - 1)] == ' ');
+    const int x = wordFirst(line, held);
+    return x >= from && held > x;
 }
 
 bool letter(char c) { return !(c >= '0' && c <= '9') && c != '.' && c != ',' && c != '-' && c != '+'; }
 
 }  // namespace
 
+// The columns [a, z] of field f's value in a line (field i of the header's words, or a narrower
+// reading of it), without its outer blanks; false where it holds none.
+inline bool OwnLayout::valueOf(const Field& f, size_t i, std::string_view line, int& a, int& z) const {
+    const int size = static_cast<int>(line.size());
+    if (f.start() >= size) return false;
+    a = f.start();
+    z = i + 1 == fields_.size() || f.end() >= size ? size - 1 : f.end();
+    while (a <= z && line[static_cast<size_t>(a)] == ' ') ++a;
+    if (a > z) return false;
+    while (line[static_cast<size_t>(z)] == ' ') --z;
+    return true;
+}
+
 // One value of field f (field i of the header's words, or a narrower reading of it) as the
 // writer would lay it out.
 inline void OwnLayout::observe(Field& f, size_t i, std::string_view line) {
-    const int size = static_cast<int>(line.size());
-    const bool last = i + 1 == fields_.size();
-    if (f.start() >= size) return;
-    const int e = last || f.end() >= size ? size - 1 : f.end();
-    int a = f.start(), z = e;
-    while (a <= z && line[static_cast<size_t>(a)] == ' ') ++a;
-    if (a > z) return;
-    while (line[static_cast<size_t>(z)] == ' ') --z;
-    const std::string_view v = line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1));
+    int a = 0, z = 0;
+    if (!valueOf(f, i, line, a, z)) return;
+    const std::string_view v = columns(line, a, z);
     ++f.values;
     // one word that runs on over a cut into the other piece of a number or a date ("74|03.21")
     const auto numberAcross = [&]() {
-        int x = a, y = z;
-        while (x > 0 && line[static_cast<size_t>(x - 1)] != ' ') --x;
-        while (y + 1 < size && line[static_cast<size_t>(y + 1)] != ' ') ++y;
-        return (x < a || y > z) && numberOrDate(line.substr(static_cast<size_t>(x), static_cast<size_t>(y - x + 1)));
+        const int x = wordFirst(line, a), y = wordLast(line, z);
+        return (x < a || y > z) && numberOrDate(columns(line, x, y));
     };
     if (v.find(' ') == std::string_view::npos && numberAcross())
         ++f.pieces;
@@ -138,18 +148,12 @@ void OwnLayout::add(std::string_view line, long number) {
 }
 
 bool OwnLayout::valueStands(size_t i, std::string_view line) const {
-    if (i >= fields_.size()) return false;
-    const Field& f = fields_[i];
-    const int size = static_cast<int>(line.size());
-    if (f.start() >= size) return false;
-    const int e = i + 1 == fields_.size() || f.end() >= size ? size - 1 : f.end();
-    int a = f.start(), z = e;
-    while (a <= z && line[static_cast<size_t>(a)] == ' ') ++a;
-    if (a > z) return false;
-    while (line[static_cast<size_t>(z)] == ' ') --z;
-    const std::string_view v = line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1));
+    int a = 0, z = 0;
+    if (i >= fields_.size() || !valueOf(fields_[i], i, line, a, z)) return false;
+    const std::string_view v = columns(line, a, z);
     const bool typed = kindOf(v) != Kind::Text;
-    return sdfStandsAsWritten(typed ? SdfAlign::Right : SdfAlign::Left, !typed && (v == ".T." || v == ".F."), a, z, f.cut);
+    return sdfStandsAsWritten(typed ? SdfAlign::Right : SdfAlign::Left, !typed && (v == ".T." || v == ".F."), a, z,
+                              fields_[i].cut);
 }
 
 void OwnLayout::addNameless(std::string_view line, long number) {
@@ -238,7 +242,7 @@ bool OwnLayout::stands() const {
 // field whose values cost something in kinds ("0.91C", "0.67 6").
 bool OwnLayout::fallsShort(const Field& f) {
     if (fieldStands(f)) return f.text && f.kinds.cost() > 0;
-    return !(!f.text && f.left && !f.twoValues && !f.separatorUsed);
+    return f.text || !f.left || f.twoValues || f.separatorUsed;
 }
 
 bool OwnLayout::namelessWanted() const {

@@ -87,6 +87,7 @@ private:
             return sum;
         }
     };
+    bool valueOf(const Field& f, size_t i, std::string_view line, int& a, int& z) const;
     void observe(Field& f, size_t i, std::string_view line);
     static bool typedStands(const Field& f);
     static bool fieldStands(const Field& f);
