@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 
 namespace engine::sdf {
 
@@ -99,6 +100,16 @@ void PlainReadings::add(std::string_view line, long number) {
                 const ValueShape shape = shapeOf(&words_[p], q - p);
                 if (!emptyMark(line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1)))) f.k.add(shape);
                 if (q - p > 1 && words_[q - 1].kind == Kind::Number) ++f.numberEnded, f.groupsEnded += shape.kind == 3;
+                if (q - p > 1 && words_[q - 1].kind == Kind::Date) ++f.dateEnded;
+                if (words_[q - 1].kind != Kind::Text && !emptyMark(line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1)))) {
+                    ++f.typedEnded;
+                    if (q - p > 1) {
+                        f.severalMostA = std::max(f.severalMostA, a);
+                        f.severalLeastZ = std::min(f.severalLeastZ, z);
+                    } else {
+                        f.aloneLeastA = std::min(f.aloneLeastA, a);
+                    }
+                }
                 // a number of digit groups cut between two of them
                 if (words_[p].group & kGroup && p > 0 && spans_[p - 1].z + 2 == spans_[p].a && words_[p - 1].group & kLead)
                     ++f.groupsCut;
@@ -133,6 +144,11 @@ void PlainReadings::merge(const PlainReadings& later, long offset) {
             f.groupsCut += g.groupsCut;
             f.numberEnded += g.numberEnded;
             f.groupsEnded += g.groupsEnded;
+            f.dateEnded += g.dateEnded;
+            f.typedEnded += g.typedEnded;
+            f.severalMostA = std::max(f.severalMostA, g.severalMostA);
+            f.severalLeastZ = std::min(f.severalLeastZ, g.severalLeastZ);
+            f.aloneLeastA = std::min(f.aloneLeastA, g.aloneLeastA);
             f.values = std::min(f.values + g.values, 2);
             f.fromWord = f.fromWord && g.fromWord;
             f.toWord = f.toWord && g.toWord;
@@ -186,6 +202,29 @@ size_t PlainReadings::firstFrom(int column) const {
     return static_cast<size_t>(it - spans_.begin());
 }
 
+// A band with no value lies with its word, except beside a band whose values each end in a
+// number or a date under its word's last letter, two or more of them after other words, where
+// one run of columns blank in every line of the boundary between the two parts those words from
+// the numbers: "     Anna Smith 3649.91" under "name              price" is names right-aligned
+// under a word flush left, beside the prices, as likely as a name column empty in every line;
+// the empty band then stands as a column of its own, and the kinds and the values ending in a
+// number tell the readings apart.
+PlainReadings::Standing PlainReadings::standingOf(size_t i, size_t l, size_t r) const {
+    const Standing s = fitOf(i, l, r).standing();
+    const size_t n = fits_.size();
+    if (fitOf(i, l, r).values != 0 || i + 1 == n) return s;
+    for (size_t rr = 0; rr < (i + 2 == n ? 1 : runs_[i + 1].size()); ++rr) {
+        const Fit& f = fitOf(i + 1, r, rr);
+        const int64_t values = std::accumulate(f.k.kinds.begin(), f.k.kinds.end(), int64_t{0});
+        if (!f.toWord || f.fromWord || f.numberEnded + f.dateEnded < 2 || f.typedEnded != values) continue;
+        for (size_t k = r + 1; k < runs_[i].size(); ++k) {
+            const Run& run = runs_[i][k];
+            if (run.lo > f.severalMostA && run.hi < f.severalLeastZ && run.hi < f.aloneLeastA) return Standing::OwnColumn;
+        }
+    }
+    return s;
+}
+
 const PlainReadings::Fit& PlainReadings::fitOf(size_t i, size_t l, size_t r) const {
     return fits_[i][l * (i + 1 == fits_.size() ? 1 : runs_[i].size()) + r];
 }
@@ -197,14 +236,14 @@ const PlainReadings::Fit& PlainReadings::fitOf(size_t i, size_t l, size_t r) con
 // number or a date leads into words ("22 Dorothea" beside "Maria") or, where numbers carry a
 // decimal comma, that cut a number between its digit groups ("234 567" after "Maria 1");
 // loose readings are weighed by their kinds only. Three counts in one: values of odd kinds,
-// then the rest, then right-aligned values ending in a number (`Fit::numberEnding`), each
+// then the rest, then right-aligned values ending in a number or a date (`Fit::numberEnding`), each
 // deciding only where those before it are equal.
 PlainReadings::Cost PlainReadings::costOf(size_t i, size_t l, size_t r, Standing least) const {
     const Fit& f = fitOf(i, l, r);
     const Cost odd = static_cast<Cost>(f.k.odd()) << 80;
     if (least == Standing::Loose) return odd;
     return odd +
-           (static_cast<Cost>((f.standing() == Standing::OwnColumn ? 1 : 0) + f.k.led + (f.k.comma ? f.groupsCut : 0)) << 40) +
+           (static_cast<Cost>((standingOf(i, l, r) == Standing::OwnColumn ? 1 : 0) + f.k.led + (f.k.comma ? f.groupsCut : 0)) << 40) +
            f.numberEnding();
 }
 
@@ -221,7 +260,7 @@ std::array<int64_t, 3> PlainReadings::tiers(Cost c) {
 bool PlainReadings::nearerOfTwo(Standing least, const std::vector<std::vector<Best>>& before,
                                 const std::vector<std::vector<Best>>& after, Cost best, Outcome& out) const {
     const size_t n = fits_.size();
-    const auto ok = [&](size_t i, size_t l, size_t r) { return fitOf(i, l, r).standing() >= least; };
+    const auto ok = [&](size_t i, size_t l, size_t r) { return standingOf(i, l, r) >= least; };
     const auto cost = [&](size_t i, size_t l, size_t r) { return costOf(i, l, r, least); };
     const auto onBest = [&](size_t b, size_t r) {
         return before[b][r].count && after[b][r].count && before[b][r].cost + after[b][r].cost == best;
@@ -265,7 +304,7 @@ bool PlainReadings::nearerOfTwo(Standing least, const std::vector<std::vector<Be
 PlainReadings::Outcome PlainReadings::count(Standing least) const {
     Outcome out;
     const size_t n = fits_.size();
-    const auto ok = [&](size_t i, size_t l, size_t r) { return fitOf(i, l, r).standing() >= least; };
+    const auto ok = [&](size_t i, size_t l, size_t r) { return standingOf(i, l, r) >= least; };
     const auto cost = [&](size_t i, size_t l, size_t r) { return costOf(i, l, r, least); };
     // before[b][r]: the readings of the fields up to b with boundary b in run r; after[b][r]:
     // those of the fields from b+1 on.

@@ -54,7 +54,7 @@ public:
         std::vector<int> cuts, other;
         // What decided, as told to whoever asks: the standing the readings were counted at,
         // the costs of the best reading and of the next (kinds, bands of their own and
-        // doubtful values, values ending in a number), and the term that told them apart.
+        // doubtful values, values ending in a number or a date), and the term that told them apart.
         const char* standing = "";
         std::array<int64_t, 3> cost{}, next{};
         bool hasNext = false;
@@ -62,7 +62,7 @@ public:
     };
     // The names of the three costs, in the order they decide.
     static constexpr const char* kCostNames[3] = {"kinds", "own columns and doubtful values",
-                                                  "values ending in a number"};
+                                                  "values ending in a number or a date"};
     Outcome settle() const;
 
     // What the values of the plain reading `cuts` (each boundary in one of the runs) cost in
@@ -89,6 +89,12 @@ private:
         int64_t groupsCut = 0;  // values that start with a digit group after a number's lead
         int64_t numberEnded = 0;  // values of several words whose last is a number
         int64_t groupsEnded = 0;  // of those, numbers in digit groups
+        int64_t dateEnded = 0;    // values of several words whose last is a date
+        // Values whose last word is a number or a date, of one word or several, and where they lie:
+        // the most first column and the least last column of those of several words, the least
+        // first column of those of one.
+        int64_t typedEnded = 0;
+        int severalMostA = -1, severalLeastZ = kOpen, aloneLeastA = kOpen;
         int values = 0;     // held at 2
         bool fromWord = true, toWord = true, onWord = true;
         int leastA = kOpen, mostA = -1, leastZ = kOpen, mostZ = -1, leastMid = kOpen, mostMid = -1;
@@ -109,11 +115,11 @@ private:
             if (values == 0) return 0;
             return std::max({0, leastA - wordZ - 1, wordA - mostZ - 1});
         }
-        // Values of several words ending in a number, in a band that ends at its word's last
-        // letter (right-aligned): "Ed 63910" or "54 538.53" where the band of the word before
-        // may hold "Maria Ed" or "Hauptstraße 54"; where numbers carry a decimal comma, a
+        // Values of several words ending in a number or a date, in a band that ends at its word's
+        // last letter (right-aligned): "Ed 63910" or "54 538.53" where the band of the word
+        // before may hold "Maria Ed" or "Hauptstraße 54"; where numbers carry a decimal comma, a
         // number in digit groups ("1 234,50") is one number.
-        int64_t numberEnding() const { return toWord ? numberEnded - (k.comma ? groupsEnded : 0) : 0; }
+        int64_t numberEnding() const { return toWord ? numberEnded + dateEnded - (k.comma ? groupsEnded : 0) : 0; }
         Standing standing() const {
             if (joined) return Standing::None;
             if (values == 0 || fromWord || toWord || onWord) return Standing::WithWord;
@@ -159,6 +165,7 @@ private:
         }
     };
     const Fit& fitOf(size_t i, size_t l, size_t r) const;
+    Standing standingOf(size_t i, size_t l, size_t r) const;
     Cost costOf(size_t i, size_t l, size_t r, Standing least) const;
     static std::array<int64_t, 3> tiers(Cost c);
     bool nearerOfTwo(Standing least, const std::vector<std::vector<Best>>& before,

@@ -150,6 +150,7 @@ TEST(SdfAnalysis, TheLinePassesGiveTheSameReadingInBlocksAsInSequence) {
         {"row numbers", false, 70, 30},  // a report with pandas' or R's row numbers
         {"report", false, 70, 40},       // right-aligned columns
         {"a field without name", false, 70, 8},  // written plain, a flag of width 1 after NAME
+        {"names right-aligned", false, 70, 150},  // under a word flush left, beside dates
     };
     std::vector<int> messages;
     for (const Case& c : cases) {
@@ -163,6 +164,8 @@ TEST(SdfAnalysis, TheLinePassesGiveTheSameReadingInBlocksAsInSequence) {
                 text = "  NAME      CITY      AMOUNT   QTY\r\n";
             else if (kind == "a field without name")
                 text = "ID    NAME       QTY   CITY     FLAG \r\n";
+            else if (kind == "names right-aligned")
+                text = "name                         date\r\n";
             else
                 text = std::string(lead ? " " : "") + "ID    NAME      CITY     FLAG QTY   \r\n";
             long row = rnd() % 2;
@@ -184,6 +187,10 @@ TEST(SdfAnalysis, TheLinePassesGiveTheSameReadingInBlocksAsInSequence) {
                     if (twist == 1) line = "  " + left(name + " " + city, 20) + right(number, 6);
                     if (twist == 2) line.insert(2, " ");
                     if (twist == 3) line += " x";
+                } else if (kind == "names right-aligned") {
+                    // a name of one word, where every other has two, or none: the names' column stays read
+                    line = right(twist == 0 ? "Ann" : twist == 1 ? "" : name + " " + city, 22) + " " +
+                           one({"23.05.2016", "01.12.1999", "30.06.2020"});
                 } else if (kind == "a field without name") {
                     line = right(std::to_string(r + 1), 6) + left(name, 10) + (odd ? "x" : " ") +
                            right(number == "3 503" ? "8" : number, 6) + left(city, 9) + left(one({".T.", ".F."}), 5);

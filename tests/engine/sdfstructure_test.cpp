@@ -600,6 +600,16 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          "   -35  -            Zoe Sina 6868252 Anna Zurich\n",
          {{"309741", "-", "Paulo Garcia Malaga", "-", "Paulo"}, {"-35", "-", "Zoe Sina", "6868252", "Anna Zurich"}},
          "plain bands", "own columns and doubtful values"},
+        {"names right-aligned under a word flush left beside a price wider than its word: no empty name column",
+         "name              price\n     Anna Smith 3649.91\n          Li Ng 4598.33\n       Bert Lee 1382.90\n",
+         {{"Anna Smith", "3649.91"}, {"Li Ng", "4598.33"}, {"Bert Lee", "1382.90"}}, "plain bands",
+         "values ending in a number or a date"},
+        {"the same with dates, a name of several words and a line without name among them",
+         "name                        date\n         Anna Kettler 23.05.2016\n        Maria Kettler 12.03.1995\n"
+         "      Anna de la Cruz 25.04.2018\n                      02.01.2001\n                Peter 18.09.1992\n",
+         {{"Anna Kettler", "23.05.2016"}, {"Maria Kettler", "12.03.1995"}, {"Anna de la Cruz", "25.04.2018"},
+          {"", "02.01.2001"}, {"Peter", "18.09.1992"}},
+         "plain bands", "kinds"},  // the date alone among texts in the reading with no name
         {"a psql report in lines not padded: cut at the words, a number would be parted",
          " k     b\nSt.    51.6\nMain 2928.7\n", {{"St.", "51.6"}, {"Main", "2928.7"}}, "plain bands", "words cut"},
     };
