@@ -33,7 +33,10 @@ PlainReadings::PlainReadings(const HeaderColumns& columns) : columns_(columns) {
         if (left == 0 || right == 0) return;  // a boundary with no place: no plain reading
         pairs += left * right;
     }
-    if (pairs > kMostPairs) return;
+    if (pairs > kMostPairs) {
+        crowded_ = true;
+        return;
+    }
     fits_.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const size_t left = i == 0 ? 1 : runs_[i - 1].size(), right = i + 1 == n ? 1 : runs_[i].size();

@@ -341,6 +341,34 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
             told.winner.clear();
             return false;
         }
+        // Its boundaries keep a report's values whole where text padded by bytes (C's printf in
+        // UTF-8) shifts the columns after a letter of several bytes in some lines; in any other
+        // file the lines it reads show no reading ("Main Street 1.50Rom " over "Anna        2.5Bonn"
+        // read "Main" | "Street" | "1.50Rom"), and the file is refused with the line that shows it.
+        // Where the lines leave too many places for the plain readings to be weighed (a report of
+        // a thousand columns), its reading stands.
+        bool paddedByBytes = plain.crowded();
+        if (!paddedByBytes && reader.input() == Charset::UTF8) {
+            if (!reader.rewind() || !reader.nextAnalysis(line)) {
+                r.status = AnalysisStatus::Failed;
+                r.message = 25;
+                return false;
+            }
+            if (!scanLines(reader, context, [&](std::string_view l) {
+                    paddedByBytes = std::any_of(l.begin(), l.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+                    return paddedByBytes;
+                })) {
+                r.status = AnalysisStatus::Cancelled;
+                return false;
+            }
+        }
+        if (!paddedByBytes) {
+            told.winner.clear();
+            told.decidedBy = "older path: read only for text padded by bytes";
+            r.status = AnalysisStatus::Failed;
+            r.message = 101;
+            return false;
+        }
     }
     // A column without a header word left of the first one (a row number) joined to the
     // first field's values is no reading of the table.

@@ -615,11 +615,17 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
     };
     const auto dir = mirvano_test::temp_dir("sdfterms");
     // Dates and numbers one blank apart that no column lines up: cut at the header words the
-    // dates would go on in digits ("11.06.2014 35") and text would run on into text; no reading.
+    // dates would go on in digits ("11.06.2014 35") and text would run on into text; no reading,
+    // and line 4 shows it alone ("early" starts under the last letter of "price").
     expectReadOrRefused((dir / "in.sdf").string(),
                         "date         price note\n11.06.2014 3514.86 late\n02.01.2013 1200.00 ok\n"
                         "15.12.2020 99.10 early\n01.01.2001 5.00 ok\n30.06.2019 77.77 late\n",
-                        false, {}, 151, 2);
+                        false, {}, 151, 4);
+    // Columns that touch, which no candidate reads: the first line alone is "Main Street", "1.50"
+    // and "Rom"; with the next, any boundaries cut "Main Street" or "Bonn". Refused with that line,
+    // not read "Main" | "Street" | "1.50Rom" as the alignments alone would place them.
+    expectReadOrRefused((dir / "in.sdf").string(), "NAME       AMOU CITY\nMain Street 1.50Rom \nAnna        2.5Bonn\n",
+                        false, {}, 151, 3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         expectReadOrRefused((dir / "in.sdf").string(), c.content, false, c.values, 0, 0);
