@@ -626,6 +626,12 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
     // not read "Main" | "Street" | "1.50Rom" as the alignments alone would place them.
     expectReadOrRefused((dir / "in.sdf").string(), "NAME       AMOU CITY\nMain Street 1.50Rom \nAnna        2.5Bonn\n",
                         false, {}, 151, 3);
+    {
+        input_test::Handle file((dir / "in.sdf").string());
+        engine::LineReader reader(file.h, Charset::ANSI, Charset::ANSI);
+        const engine::AnalysisResult r = engine::analyseSdf(reader, sdfOptions(true, false), engine::nullRunContext());
+        EXPECT_EQ(r.decision.decidedBy, "older path: read only for text padded by bytes") << engine::explainSdf(r.decision);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         expectReadOrRefused((dir / "in.sdf").string(), c.content, false, c.values, 0, 0);
