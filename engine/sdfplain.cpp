@@ -205,24 +205,30 @@ size_t PlainReadings::firstFrom(int column) const {
     return static_cast<size_t>(it - spans_.begin());
 }
 
-// A band with no value lies with its word, except beside a band whose values each end in a
-// number or a date under its word's last letter, two or more of them after other words, where
-// one run of columns blank in every line of the boundary between the two parts those words from
-// the numbers: "     Anna Smith 3649.91" under "name              price" is names right-aligned
-// under a word flush left, beside the prices, as likely as a name column empty in every line;
-// the empty band then stands as a column of its own, and the kinds and the values ending in a
-// number tell the readings apart.
+// A band with no value lies with its word, except beside a band whose values (two or more, not
+// from that band's word) the words before a run of columns blank in every line of the boundary
+// between the two may as well belong to: values all left of such a run ("Bert Park" under
+// "place                 NAME", the run after it), or all reaching across one, three values or
+// more, or two or more that end in a number or a date under their word's last letter, a lone
+// number right of the run ("     Anna Smith 3649.91" under "name              price": names
+// right-aligned under a word flush left, beside the prices). Such an empty band is as likely
+// as a column whose values stand apart from their word, and stands so; the kinds and the
+// values ending in a number then tell the readings apart.
 PlainReadings::Standing PlainReadings::standingOf(size_t i, size_t l, size_t r) const {
     const Standing s = fitOf(i, l, r).standing();
     const size_t n = fits_.size();
     if (fitOf(i, l, r).values != 0 || i + 1 == n) return s;
     for (size_t rr = 0; rr < (i + 2 == n ? 1 : runs_[i + 1].size()); ++rr) {
         const Fit& f = fitOf(i + 1, r, rr);
+        if (f.values < 2 || f.fromWord) continue;
         const int64_t values = std::accumulate(f.k.kinds.begin(), f.k.kinds.end(), int64_t{0});
-        if (!f.toWord || f.fromWord || f.numberEnded + f.dateEnded < 2 || f.typedEnded != values) continue;
+        const bool typed = f.toWord && f.numberEnded + f.dateEnded >= 2 && f.typedEnded == values;
         for (size_t k = r + 1; k < runs_[i].size(); ++k) {
             const Run& run = runs_[i][k];
-            if (run.lo > f.severalMostA && run.hi < f.severalLeastZ && run.hi < f.aloneLeastA) return Standing::OwnColumn;
+            const bool before = run.lo > f.mostZ;
+            const bool across = values >= 3 && run.lo > f.mostA && run.hi < f.leastZ;
+            const bool typedAcross = typed && run.lo > f.severalMostA && run.hi < f.severalLeastZ && run.hi < f.aloneLeastA;
+            if (before || across || typedAcross) return Standing::OwnColumn;
         }
     }
     return s;

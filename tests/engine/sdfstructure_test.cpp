@@ -225,6 +225,11 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
          {{"Bad Orsted x", "", "31405"}}, 0},
     };
     const auto dir = mirvano_test::temp_dir("sdfwords");
+    // Right-aligned names under a word flush left beside codes of one word: with the names or
+    // without, nothing tells; refused with both places, not read with an empty name column.
+    expectReadOrRefused((dir / "in.sdf").string(),
+                        "name                code\n     Anna Smith AB-1234\n          Li Ng CD-5678\n       Bert Lee EF-9012\n",
+                        false, {}, 144, 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         expectReadOrRefused((dir / "in.sdf").string(), c.content, c.blank, c.values, c.message, c.line);
@@ -610,6 +615,11 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          {{"Anna Kettler", "23.05.2016"}, {"Maria Kettler", "12.03.1995"}, {"Anna de la Cruz", "25.04.2018"},
           {"", "02.01.2001"}, {"Peter", "18.09.1992"}},
          "plain bands", "kinds"},  // the date alone among texts in the reading with no name
+        {"two columns of right-aligned text under words flush left, then dates: no column emptied, none moved",
+         "place                 NAME                  qty\n            Bert Park        Room 12 14.05.1971\n"
+         "            Carl Wolf          Lab 7 03.06.1956\n              Rolf Ng        Level 1 26.05.1976\n",
+         {{"Bert Park", "Room 12", "14.05.1971"}, {"Carl Wolf", "Lab 7", "03.06.1956"}, {"Rolf Ng", "Level 1", "26.05.1976"}},
+         "plain bands", "values ending in a number or a date"},
         {"a psql report in lines not padded: cut at the words, a number would be parted",
          " k     b\nSt.    51.6\nMain 2928.7\n", {{"St.", "51.6"}, {"Main", "2928.7"}}, "plain bands", "words cut"},
     };
