@@ -250,6 +250,42 @@ struct FirstPass {
     }
 };
 
+// Whether the older path's reading stands: its boundaries keep a report's values whole where
+// text padded by bytes (C's printf in UTF-8) shifts the columns after a letter of several bytes
+// in some lines, and where the lines leave too many places for the plain readings to be weighed
+// (a report of a thousand columns); in any other file the lines it reads show no reading ("Main
+// Street 1.50Rom " over "Anna        2.5Bonn" read "Main" | "Street" | "1.50Rom"), and the file
+// is refused (`r` set, the first line that holds data named where naming the lines finds no
+// fewer that show it).
+bool olderReadingStands(LineReader& reader, RunContext& context, const PlainReadings& plain, AnalysisResult& r) {
+    if (plain.crowded()) return true;
+    std::string line;
+    if (!reader.rewind() || !reader.nextAnalysis(line)) {
+        r.status = AnalysisStatus::Failed;
+        r.message = 25;
+        return false;
+    }
+    const bool utf8 = reader.input() == Charset::UTF8;
+    bool paddedByBytes = false;
+    long firstData = 0;
+    if (!scanLines(reader, context, [&](std::string_view l) {
+            if (!firstData && l.find_first_not_of(' ') != std::string_view::npos)
+                firstData = static_cast<long>(reader.lines());
+            paddedByBytes = utf8 && std::any_of(l.begin(), l.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+            return paddedByBytes || (firstData && !utf8);
+        })) {
+        r.status = AnalysisStatus::Cancelled;
+        return false;
+    }
+    if (paddedByBytes) return true;
+    r.decision.winner.clear();
+    r.decision.decidedBy = "older path: read only for text padded by bytes";
+    r.status = AnalysisStatus::Failed;
+    r.message = 101;
+    r.record = firstData;
+    return false;
+}
+
 // The fields of a header line's words, placed by the data lines; false where `r` holds the
 // outcome.
 bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r,
@@ -341,34 +377,7 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
             told.winner.clear();
             return false;
         }
-        // Its boundaries keep a report's values whole where text padded by bytes (C's printf in
-        // UTF-8) shifts the columns after a letter of several bytes in some lines; in any other
-        // file the lines it reads show no reading ("Main Street 1.50Rom " over "Anna        2.5Bonn"
-        // read "Main" | "Street" | "1.50Rom"), and the file is refused with the line that shows it.
-        // Where the lines leave too many places for the plain readings to be weighed (a report of
-        // a thousand columns), its reading stands.
-        bool paddedByBytes = plain.crowded();
-        if (!paddedByBytes && reader.input() == Charset::UTF8) {
-            if (!reader.rewind() || !reader.nextAnalysis(line)) {
-                r.status = AnalysisStatus::Failed;
-                r.message = 25;
-                return false;
-            }
-            if (!scanLines(reader, context, [&](std::string_view l) {
-                    paddedByBytes = std::any_of(l.begin(), l.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-                    return paddedByBytes;
-                })) {
-                r.status = AnalysisStatus::Cancelled;
-                return false;
-            }
-        }
-        if (!paddedByBytes) {
-            told.winner.clear();
-            told.decidedBy = "older path: read only for text padded by bytes";
-            r.status = AnalysisStatus::Failed;
-            r.message = 101;
-            return false;
-        }
+        if (!olderReadingStands(reader, context, plain, r)) return false;
     }
     // A column without a header word left of the first one (a row number) joined to the
     // first field's values is no reading of the table.
