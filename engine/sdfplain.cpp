@@ -209,11 +209,11 @@ size_t PlainReadings::firstFrom(int column) const {
 // from that band's word) the words before a run of columns blank in every line of the boundary
 // between the two may as well belong to: values all left of such a run ("Bert Park" under
 // "place                 NAME", the run after it), or all reaching across one, three values or
-// more, or two or more that end in a number or a date under their word's last letter, a lone
-// number right of the run ("     Anna Smith 3649.91" under "name              price": names
-// right-aligned under a word flush left, beside the prices). Such an empty band is as likely
-// as a column whose values stand apart from their word, and stands so; the kinds and the
-// values ending in a number then tell the readings apart.
+// more, or values that all end in a number or a date under their word's last letter, some after
+// other words that reach across it, the lone numbers right of it ("     Anna Smith 3649.91"
+// under "name              price": names right-aligned under a word flush left, beside the
+// prices). Such an empty band is as likely as a column whose values stand apart from their
+// word, and stands so; the kinds and the values ending in a number then tell the readings apart.
 PlainReadings::Standing PlainReadings::standingOf(size_t i, size_t l, size_t r) const {
     const Standing s = fitOf(i, l, r).standing();
     const size_t n = fits_.size();
@@ -222,7 +222,7 @@ PlainReadings::Standing PlainReadings::standingOf(size_t i, size_t l, size_t r) 
         const Fit& f = fitOf(i + 1, r, rr);
         if (f.values < 2 || f.fromWord) continue;
         const int64_t values = std::accumulate(f.k.kinds.begin(), f.k.kinds.end(), int64_t{0});
-        const bool typed = f.toWord && f.numberEnded + f.dateEnded >= 2 && f.typedEnded == values;
+        const bool typed = f.toWord && f.numberEnded + f.dateEnded >= 1 && f.typedEnded == values;
         for (size_t k = r + 1; k < runs_[i].size(); ++k) {
             const Run& run = runs_[i][k];
             const bool before = run.lo > f.mostZ;

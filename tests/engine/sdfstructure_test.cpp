@@ -615,6 +615,10 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          {{"Anna Kettler", "23.05.2016"}, {"Maria Kettler", "12.03.1995"}, {"Anna de la Cruz", "25.04.2018"},
           {"", "02.01.2001"}, {"Peter", "18.09.1992"}},
          "plain bands", "kinds"},  // the date alone among texts in the reading with no name
+        {"a name in one line of three, right-aligned beside amounts wider than their word: not joined to its amount",
+         "street                       total\n        Hauptstrasse 196 295924,34\n                             74,73\n"
+         "                           8912,96\n",
+         {{"Hauptstrasse 196", "295924,34"}, {"", "74,73"}, {"", "8912,96"}}, "plain bands", "kinds"},
         {"two columns of right-aligned text under words flush left, then dates: no column emptied, none moved",
          "place                 NAME                  qty\n            Bert Park        Room 12 14.05.1971\n"
          "            Carl Wolf          Lab 7 03.06.1956\n              Rolf Ng        Level 1 26.05.1976\n",
