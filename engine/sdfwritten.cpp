@@ -26,6 +26,7 @@ WrittenReading::WrittenReading(std::string_view header, bool blankSeparated) : b
     touched_.assign(n, false);
     aloneEnd_.assign(n, false);
     ends_.assign(n, -1);
+    endsWithin_.assign(n, -1);
     atWord_.assign(n, 0);
     indented_.assign(n, 0);
     crossedInto_.assign(n, false);
@@ -255,6 +256,7 @@ void WrittenReading::add(std::string_view line, long number) {
         const Kind kind = a == lo ? Kind::Text : kindOf(part(a, z));
         const bool last = i + 1 == n;
         ends_[i] = ends_[i] == -1 || ends_[i] == z ? z : -2;
+        if (z != hi || !at(hi + 1)) endsWithin_[i] = endsWithin_[i] == -1 || endsWithin_[i] == z ? z : -2;
         ++held_[i];
         if (a == lo) ++atWord_[i];
         if (part(a, z).find(' ') != std::string_view::npos) spaced_[i] = true;
@@ -368,6 +370,7 @@ void WrittenReading::merge(const WrittenReading& later, long offset) {
     either(aloneEnd_, b.aloneEnd_);
     for (size_t i = 0; i < words_.size(); ++i) {
         ends_[i] = sameColumn(ends_[i], b.ends_[i]);
+        endsWithin_[i] = sameColumn(endsWithin_[i], b.endsWithin_[i]);
         indentAt_[i] = sameColumn(indentAt_[i], b.indentAt_[i]);
         atWord_[i] += b.atWord_[i];
         indented_[i] += b.indented_[i];
@@ -384,11 +387,14 @@ bool WrittenReading::fits() const {
     if (!fits_ || !laterFit()) return false;
     // indented text beside text at its word (or in the last field, two blanks or more
     // after the value before) whose ends differ;
-    // never a column that all ends at one column, right-aligned, nor one whose text a
+    // never a column that all ends at one column, right-aligned (the values a word runs on
+    // from over the cut aside: a number wider than its word reaches left into the names,
+    // "      Tom Ording  238122" under "name                 qty"), nor one whose text a
     // word runs into
     for (size_t i = 0; i < words_.size(); ++i)
         if (indented_[i] && !numbersInto(i) && !keptBlanks(i) &&
-            (crossedInto_[i] || (!atWord_[i] && (i + 1 < words_.size() || tightIndent_[i])) || !endsApart(i)))
+            (crossedInto_[i] || (!atWord_[i] && (i + 1 < words_.size() || tightIndent_[i])) || !endsApart(i) ||
+             (endsWithin_[i] >= 0 && ends_[i] == -2)))
             return false;
     for (size_t i = 0; i + 1 < words_.size(); ++i) {
         const int hi = words_[i + 1].a - 1;

@@ -156,6 +156,7 @@ private:
     std::vector<bool> beforeLast_;   // by field: a value ends one column before the field's last
     std::vector<bool> besideEmpty_;  // by field: ... or two, a field of no width written after it
     std::vector<int> ends_;          // by field: the column its values end at; -2 where they differ
+    std::vector<int> endsWithin_;    // the same of the values that run on over no cut into the next field
     std::vector<int> atWord_, indented_;  // by field: values at its word, text after blanks
     std::vector<bool> crossedInto_;  // by field: a word of the field before runs into it
     std::vector<bool> tightIndent_;  // by field: an indented text one blank after the value before

@@ -615,6 +615,10 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          {{"Anna Kettler", "23.05.2016"}, {"Maria Kettler", "12.03.1995"}, {"Anna de la Cruz", "25.04.2018"},
           {"", "02.01.2001"}, {"Peter", "18.09.1992"}},
          "plain bands", "kinds"},  // the date alone among texts in the reading with no name
+        {"right-aligned names, a quantity wider than its word reaching into them: no layout of this program's",
+         "name                 qty\n             Tom     193\n      Tom Ording  238122\nMaria de la Cruz      26\n",
+         {{"Tom", "193"}, {"Tom Ording", "238122"}, {"Maria de la Cruz", "26"}}, "plain bands",
+         "standing in columns of their own"},
         {"a name in one line of three, right-aligned beside amounts wider than their word: not joined to its amount",
          "street                       total\n        Hauptstrasse 196 295924,34\n                             74,73\n"
          "                           8912,96\n",
