@@ -104,8 +104,8 @@ void PlainReadings::add(std::string_view line, long number) {
                 if (!emptyMark(line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1)))) f.k.add(shape);
                 if (q - p > 1 && words_[q - 1].kind == Kind::Number) ++f.numberEnded, f.groupsEnded += shape.kind == 3;
                 if (q - p > 1 && words_[q - 1].kind == Kind::Date) ++f.dateEnded;
-                if (words_[q - 1].kind != Kind::Text && !emptyMark(line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1)))) {
-                    ++f.typedEnded;
+                if (!emptyMark(line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1)))) {
+                    if (words_[q - 1].kind != Kind::Text) ++f.typedEnded;
                     if (q - p > 1) {
                         f.severalMostA = std::max(f.severalMostA, a);
                         f.severalLeastZ = std::min(f.severalLeastZ, z);
@@ -208,12 +208,12 @@ size_t PlainReadings::firstFrom(int column) const {
 // A band with no value lies with its word, except beside a band whose values (two or more, not
 // from that band's word) the words before a run of columns blank in every line of the boundary
 // between the two may as well belong to: values all left of such a run ("Bert Park" under
-// "place                 NAME", the run after it), or all reaching across one, three values or
-// more, or values that all end in a number or a date under their word's last letter, some after
-// other words that reach across it, the lone numbers right of it ("     Anna Smith 3649.91"
-// under "name              price": names right-aligned under a word flush left, beside the
-// prices). Such an empty band is as likely as a column whose values stand apart from their
-// word, and stands so; the kinds and the values ending in a number then tell the readings apart.
+// "place                 NAME", the run after it), or values of several words all reaching
+// across one, those of one word right of it, where there are three values or more or all end in
+// a number or a date under their word's last letter ("     Anna Smith 3649.91" under
+// "name              price": names right-aligned under a word flush left, beside the prices).
+// Such an empty band is as likely as a column whose values stand apart from their word, and
+// stands so; the kinds and the values ending in a number then tell the readings apart.
 PlainReadings::Standing PlainReadings::standingOf(size_t i, size_t l, size_t r) const {
     const Standing s = fitOf(i, l, r).standing();
     const size_t n = fits_.size();
@@ -226,9 +226,9 @@ PlainReadings::Standing PlainReadings::standingOf(size_t i, size_t l, size_t r) 
         for (size_t k = r + 1; k < runs_[i].size(); ++k) {
             const Run& run = runs_[i][k];
             const bool before = run.lo > f.mostZ;
-            const bool across = values >= 3 && run.lo > f.mostA && run.hi < f.leastZ;
-            const bool typedAcross = typed && run.lo > f.severalMostA && run.hi < f.severalLeastZ && run.hi < f.aloneLeastA;
-            if (before || across || typedAcross) return Standing::OwnColumn;
+            const bool across = f.severalMostA >= 0 && run.lo > f.severalMostA && run.hi < f.severalLeastZ &&
+                                run.hi < f.aloneLeastA;
+            if (before || (across && (typed || values >= 3))) return Standing::OwnColumn;
         }
     }
     return s;

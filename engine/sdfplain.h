@@ -92,10 +92,9 @@ private:
         int64_t numberEnded = 0;  // values of several words whose last is a number
         int64_t groupsEnded = 0;  // of those, numbers in digit groups
         int64_t dateEnded = 0;    // values of several words whose last is a date
-        // Values whose last word is a number or a date, of one word or several, and where they lie:
-        // the most first column and the least last column of those of several words, the least
-        // first column of those of one.
-        int64_t typedEnded = 0;
+        int64_t typedEnded = 0;   // values whose last word is a number or a date, of one word or several
+        // Where the values lie: the most first column and the least last column of those of
+        // several words, the least first column of those of one (a missing value's mark aside).
         int severalMostA = -1, severalLeastZ = kOpen, aloneLeastA = kOpen;
         int values = 0;     // held at 2
         bool fromWord = true, toWord = true, onWord = true;

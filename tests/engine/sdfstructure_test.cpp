@@ -230,6 +230,14 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
     expectReadOrRefused((dir / "in.sdf").string(),
                         "name                code\n     Anna Smith AB-1234\n          Li Ng CD-5678\n       Bert Lee EF-9012\n",
                         false, {}, 144, 2);
+    // The same beside ISO dates, which are text here, one line without a name: the words before
+    // the blank column may be the names' or the dates'; refused with both places, not read with
+    // the names joined to the dates.
+    expectReadOrRefused((dir / "in.sdf").string(),
+                        "ROOM                          sum\n              Den Haag 1972-08-28\n"
+                        "                  Oslo 2019-03-09\n                       1957-01-25\n"
+                        "        Rio de Janeiro 1958-02-03\n",
+                        false, {}, 144, 5);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         expectReadOrRefused((dir / "in.sdf").string(), c.content, c.blank, c.values, c.message, c.line);
