@@ -101,10 +101,10 @@ void PlainReadings::add(std::string_view line, long number) {
                     ((p > 0 && spans_[p - 1].z + 2 == a) || (q < count && spans_[q].a == z + 2)))
                     f.loose = false;
                 const ValueShape shape = shapeOf(&words_[p], q - p);
-                if (!emptyMark(line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1)))) f.k.add(shape);
                 if (q - p > 1 && words_[q - 1].kind == Kind::Number) ++f.numberEnded, f.groupsEnded += shape.kind == 3;
                 if (q - p > 1 && words_[q - 1].kind == Kind::Date) ++f.dateEnded;
                 if (!emptyMark(line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1)))) {
+                    f.k.add(shape);
                     if (words_[q - 1].kind != Kind::Text) ++f.typedEnded;
                     if (q - p > 1) {
                         f.severalMostA = std::max(f.severalMostA, a);

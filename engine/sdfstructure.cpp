@@ -252,11 +252,12 @@ struct FirstPass {
 
 // Whether the older path's reading stands: its boundaries keep a report's values whole where
 // text padded by bytes (C's printf in UTF-8) shifts the columns after a letter of several bytes
-// in some lines, and where the lines leave too many places for the plain readings to be weighed
-// (a report of a thousand columns); in any other file the lines it reads show no reading ("Main
-// Street 1.50Rom " over "Anna        2.5Bonn" read "Main" | "Street" | "1.50Rom"), and the file
-// is refused (`r` set, the first line that holds data named where naming the lines finds no
-// fewer that show it).
+// in some lines (a letter beyond ASCII as the analysis reads the lines; one its code page lacks
+// reads as "?", and there the shifted columns defeat the older path as well), and where the
+// lines leave too many places for the plain readings to be weighed (a report of a thousand
+// columns); in any other file the lines it reads show no reading ("Main Street 1.50Rom " over
+// "Anna        2.5Bonn" read "Main" | "Street" | "1.50Rom"), and the file is refused (`r` set,
+// the first line that holds data named where naming the lines finds no fewer that show it).
 bool olderReadingStands(LineReader& reader, RunContext& context, const PlainReadings& plain, AnalysisResult& r) {
     if (plain.crowded()) return true;
     std::string line;
