@@ -91,13 +91,17 @@ std::string probe(const std::string& path, engine::Charset charset, bool blank, 
     std::string line;
     std::vector<std::string> cut;
     bool first = true;
+    // Columns counted in bytes (text padded by bytes) are cut so; a build without them cuts by
+    // characters.
+    bool characters = true;
+    if constexpr (requires { r.bytes; }) characters = !r.bytes;
     while (lines.next(line)) {
         if (first && header) {
             first = false;
             continue;
         }
         first = false;
-        engine::copySdf2ArrayOut(line, r.len, r.pos, n, true, cut);
+        engine::copySdf2ArrayOut(line, r.len, r.pos, n, characters, cut);
         for (size_t i = 0; i < n; ++i)
             values[i].push_back(trimmed(cut[i]));
     }

@@ -110,7 +110,7 @@ enum class AnalysisStatus { Ok, Failed, Cancelled };
 // that is read; it answers "why these columns" for whoever looks.
 struct SdfDecision {
     // Each reading weighed and what came of it ("own layout: fits", "plain bands: 2 with
-    // their words", "older path: not tried").
+    // their words", "columns counted in characters: refused (message 151)").
     std::vector<std::string> compared;
     std::string winner;  // the reading read; empty where the file is refused
     // The named costs of the reading read and of the best other, tier by tier; empty where
@@ -142,6 +142,8 @@ struct AnalysisResult {
     std::string field;
     int first = 0, second = 0;
     SdfDecision decision;  // SDF only
+    // SDF in UTF-8: the starts and widths count bytes (Options::inBytes).
+    bool bytes = false;
 };
 
 // A field that saw no value (a file with a header line only) is a text field of length 1,

@@ -203,8 +203,47 @@ bool LineReader::nextAnalysis(std::string& line) {
         return false;
     }
     lineMax_ = std::max<uint32_t>(lineMax_, static_cast<uint32_t>(std::min<size_t>(raw_.size(), UINT32_MAX)));
-    convertLine(raw_, input_, Charset::ANSI, line);
+    if (byteColumns_ && input_ == Charset::UTF8)
+        utf8ByteColumns(raw_, line);
+    else
+        convertLine(raw_, input_, Charset::ANSI, line);
     return true;
+}
+
+void utf8ByteColumns(std::string_view text, std::string& out) {
+    // The characters 0x80-0x9F of the ANSI code page (1252) by their code points.
+    static constexpr std::pair<char16_t, char> kHigh[] = {
+        {0x20AC, '\x80'}, {0x201A, '\x82'}, {0x0192, '\x83'}, {0x201E, '\x84'}, {0x2026, '\x85'}, {0x2020, '\x86'},
+        {0x2021, '\x87'}, {0x02C6, '\x88'}, {0x2030, '\x89'}, {0x0160, '\x8A'}, {0x2039, '\x8B'}, {0x0152, '\x8C'},
+        {0x017D, '\x8E'}, {0x2018, '\x91'}, {0x2019, '\x92'}, {0x201C, '\x93'}, {0x201D, '\x94'}, {0x2022, '\x95'},
+        {0x2013, '\x96'}, {0x2014, '\x97'}, {0x02DC, '\x98'}, {0x2122, '\x99'}, {0x0161, '\x9A'}, {0x203A, '\x9B'},
+        {0x0153, '\x9C'}, {0x017E, '\x9E'}, {0x0178, '\x9F'}};
+    out.clear();
+    out.reserve(text.size());
+    const auto cont = [&](size_t i) { return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        size_t n = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        for (size_t k = 1; k < n; ++k)
+            if (!cont(i + k)) n = 0;
+        if (n <= 1) {
+            // ASCII, or a byte of no character (read as one, as a decoder shows it)
+            out += n ? static_cast<char>(b) : '?';
+            ++i;
+            continue;
+        }
+        char32_t cp = b & (0xFF >> (n + 1));
+        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        char shown = '?';
+        if (cp >= 0xA0 && cp <= 0xFF)
+            shown = static_cast<char>(cp);
+        else
+            for (const auto& [code, byte] : kHigh)
+                if (code == cp) shown = byte;
+        out += shown;
+        out.append(n - 1, kByteColumnFiller);
+        i += n;
+    }
 }
 
 bool LineReader::atEnd() const { return FEOFTEXT(handle_, lineCoding(input_)); }

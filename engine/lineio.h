@@ -42,6 +42,10 @@ public:
     // Analysis pass: the next line as ANSI text; raises lineMax() to the line's raw length in
     // bytes (two per unit in UTF-16) when that is larger.
     bool nextAnalysis(std::string& line);
+    // With `on`, nextAnalysis() gives each character of a UTF-8 input as many columns as it
+    // takes bytes (see utf8ByteColumns), for text padded by bytes; off by default.
+    void setByteColumns(bool on) { byteColumns_ = on; }
+    bool byteColumns() const { return byteColumns_; }
     // The raw next line without any conversion (UTF-16 as its bytes); false at the end.
     bool nextRaw(std::string& raw);
 
@@ -98,6 +102,7 @@ private:
     int64_t lineStart_ = 0;
     int64_t next_ = 0;  // the offset of the next line
     std::string_view lineEnd_;
+    bool byteColumns_ = false;
     std::u16string wide_;
     std::string raw_;
 };
@@ -303,6 +308,14 @@ void convertLine(std::string_view text, Charset from, Charset to, std::string& o
 // Where a line is recoded byte for byte from one 8-bit code page into the other (ANSI and
 // OEM): the byte each byte becomes; null for any other pair.
 const char* byteRecoding(Charset from, Charset to);
+
+// What follows a character of several bytes in a line whose columns count bytes: a byte that
+// is no blank, so that the character's word stays one, and no letter a text holds.
+constexpr char kByteColumnFiller = '\x7f';
+// A UTF-8 line as ANSI text whose columns are the line's bytes: each character as the code
+// page holds it ("?" where it lacks it, and for each byte of no character), then one filler
+// for each further byte it takes.
+void utf8ByteColumns(std::string_view text, std::string& out);
 
 // Cuts a line by byte starts (1-based) and the lengths of the structure's entries; a start
 // past the end gives "", a field the line cuts short is shorter.

@@ -581,7 +581,8 @@ struct TextPlan {
     std::vector<size_t> column;  // CSV: the record entry of each output field
 
     explicit TextPlan(const LoopJob& j)
-        : job(j), csv(j.options.inFormat == Format::CSV), characters(countsCharacters(j.options)),
+        : job(j), csv(j.options.inFormat == Format::CSV),
+          characters(countsCharacters(j.options) && !sdfByteColumns(j.options)),
           fieldsIn(j.structIn.size()), column(j.out.fields.size(), 0) {
         if (!csv) return;
         const FieldStructure& fields = j.out.fields;
@@ -1110,11 +1111,15 @@ SdfWidths computeSdfWidths(const LoopJob& job, LoopInput& input, RunContext& con
         LineReader& reader = *input.reader;
         std::string line;
         std::vector<std::string> values;
+        reader.setByteColumns(sdfByteColumns(o));
         if (o.inHeader) reader.nextAnalysis(line);
         // Each value cut and read as the record loop will cut and write it (an analysis line
-        // has one byte per character).
+        // has one byte per character, or per byte of the file where its columns count bytes,
+        // the fillers then no part of the value).
         while (nextSdfRecord(reader, line, true)) {
             copySdf2ArrayOut(line, job.out.len, job.out.pos, n, false, values);
+            if (reader.byteColumns())
+                for (std::string& v : values) v.erase(std::remove(v.begin(), v.end(), kByteColumnFiller), v.end());
             for (size_t i = 0; i < n; ++i) {
                 if (fields[i].type == "C")
                     measureSdfText(widths, fields[i], i, values[i], mode, false);

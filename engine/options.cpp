@@ -31,6 +31,8 @@ unsigned outputCodePage(const Options& o) {
 unsigned workingCodePage(const Options& o) {
     const unsigned in = inputCodePage(o), out = outputCodePage(o);
     if (in == out || in == kAnsiCodePage) return in;
+    // Columns counted in bytes are cut from the UTF-8 line as it stands.
+    if (sdfByteColumns(o)) return kUtf8CodePage;
     if (out == kUtf8CodePage) return kUtf8CodePage;
     if (in == kOemCodePage && out == kAnsiCodePage) return kAnsiCodePage;
     // A filter compares the input's text as it stands.
@@ -49,5 +51,9 @@ Charset workingEncoding(const Options& o) {
 }
 
 bool countsCharacters(const Options& o) { return workingCodePage(o) == kUtf8CodePage; }
+
+bool sdfByteColumns(const Options& o) {
+    return o.inFormat == Format::SDF && o.inBytes && o.inCharset == Charset::UTF8;
+}
 
 }  // namespace engine

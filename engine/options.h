@@ -20,6 +20,9 @@ struct Options {
     bool inLenGiven = false;           // lengths (CSV) or widths (SDF) given by the user
     std::string inLengths;             // blank-separated numbers
     bool inBlank = false;              // SDF: one blank separates the fields
+    // SDF in UTF-8: the columns count bytes, not characters (text padded by bytes, as C's
+    // printf pads it); set by the analysis where only such columns read the file.
+    bool inBytes = false;
 
     // output side
     Format outFormat = Format::CSV;
@@ -75,5 +78,8 @@ Charset workingEncoding(const Options& o);
 // Whether SDF positions and widths count characters rather than bytes: only where the
 // working encoding is UTF-8.
 bool countsCharacters(const Options& o);
+// Whether an SDF input's columns count the bytes of its UTF-8 lines (Options::inBytes): the
+// lines are then worked in UTF-8 and cut by bytes, the output still written by characters.
+bool sdfByteColumns(const Options& o);
 
 }  // namespace engine

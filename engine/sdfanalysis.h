@@ -16,6 +16,12 @@ namespace engine::sdf {
 // none).
 AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext& context, long* rowNumbered = nullptr);
 
+// Where a UTF-8 file with a header line is refused as its columns count characters, the
+// analysis once more with its columns counting bytes (text padded by bytes); true where that
+// reads it (`r` then holds that reading, `bytes` set, and the reader keeps counting bytes) or
+// the analysis was cancelled, false where `r` stands as it was.
+bool readInBytes(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r);
+
 // A refusal names lines that show it by themselves: the first line that the header line alone
 // with it leaves without a reading (or with two), else the line the file's analysis named
 // with the first other line that together with it does. Each is judged by the same analysis,

@@ -12,10 +12,6 @@ HeaderColumns::HeaderColumns(std::string_view header) {
     leftOk_.assign(n, true);
     rightOk_.assign(n, true);
     filled_.assign(n, false);
-    linesUnder_.assign(n, 0);
-    underFirst_.assign(n, kOpen);
-    underLast_.assign(n, -1);
-    looseMiddle_.assign(n + 1, {kOpen, -1});
     const size_t b = n ? n - 1 : 0;
     fromLeft_.assign(b, {Range{}, Range{}});
     fromRight_.assign(b, {Range{}, Range{}});
@@ -30,12 +26,7 @@ void HeaderColumns::add(std::string_view line, long number) {
     addToColumnMask(line, used_);
     addToJoinMask(line, joined_);
     spansOf(line, spans_);
-    addValues(line, number);
-    for (const Span& w : spans_)
-        if (const int i = wordAbove(w); i >= 0) {
-            underFirst_[static_cast<size_t>(i)] = std::min(underFirst_[static_cast<size_t>(i)], w.a);
-            underLast_[static_cast<size_t>(i)] = std::max(underLast_[static_cast<size_t>(i)], w.z);
-        }
+    addFirstUse(line, number);
     // The single blanks that join the words of one value, and where each such value begins.
     if (chainStart_.size() < line.size()) {
         chainStart_.resize(line.size(), -1);
@@ -78,10 +69,7 @@ void HeaderColumns::add(std::string_view line, long number) {
             q < count && spans_[static_cast<size_t>(q)].z == e && (!last || q + 1 == count);
         leftOk_[static_cast<size_t>(i)] = leftOk_[static_cast<size_t>(i)] && (blank || startsAtWord);
         rightOk_[static_cast<size_t>(i)] = rightOk_[static_cast<size_t>(i)] && (blank || endsAtWord);
-        if (!blank) {
-            filled_[static_cast<size_t>(i)] = true;
-            linesUnder_[static_cast<size_t>(i)] = std::min(linesUnder_[static_cast<size_t>(i)] + 1, 2);
-        }
+        if (!blank) filled_[static_cast<size_t>(i)] = true;
         const int before = p > 0 ? spans_[static_cast<size_t>(p - 1)].z + 1 : 0;
         const int after = p < count ? spans_[static_cast<size_t>(p)].a : kOpen;
         if (i + 1 < n) {  // the boundary after column i, as column i's values leave it
@@ -118,19 +106,11 @@ void HeaderColumns::add(std::string_view line, long number) {
 void HeaderColumns::merge(const HeaderColumns& later, long offset) {
     addMask(used_, later.used_);
     addMask(joined_, later.joined_);
-    addMask(crossed_, later.crossed_);
     const size_t n = words_.size();
     for (size_t i = 0; i < n; ++i) {
         leftOk_[i] = leftOk_[i] && later.leftOk_[i];
         rightOk_[i] = rightOk_[i] && later.rightOk_[i];
         filled_[i] = filled_[i] || later.filled_[i];
-        linesUnder_[i] = std::min(linesUnder_[i] + later.linesUnder_[i], 2);
-        underFirst_[i] = std::min(underFirst_[i], later.underFirst_[i]);
-        underLast_[i] = std::max(underLast_[i], later.underLast_[i]);
-    }
-    for (size_t i = 0; i < looseMiddle_.size(); ++i) {
-        looseMiddle_[i].first = std::min(looseMiddle_[i].first, later.looseMiddle_[i].first);
-        looseMiddle_[i].second = std::max(looseMiddle_[i].second, later.looseMiddle_[i].second);
     }
     for (size_t b = 0; b < fromLeft_.size(); ++b)
         for (size_t x = 0; x < 2; ++x) {
@@ -145,14 +125,8 @@ void HeaderColumns::merge(const HeaderColumns& later, long offset) {
         chainStart_[j] = std::max(chainStart_[j], later.chainStart_[j]);
         chainWords_[j] = std::max(chainWords_[j], later.chainWords_[j]);
     }
-    if (pairEnd_.size() < later.pairEnd_.size()) {
-        pairEnd_.resize(later.pairEnd_.size(), kOpen);
-        firstUse_.resize(later.pairEnd_.size(), 0);
-    }
-    for (size_t j = 0; j < later.pairEnd_.size(); ++j) {
-        pairEnd_[j] = std::min(pairEnd_[j], later.pairEnd_[j]);
-        firstLine(firstUse_[j], later.firstUse_[j], offset);
-    }
+    if (firstUse_.size() < later.firstUse_.size()) firstUse_.resize(later.firstUse_.size(), 0);
+    for (size_t j = 0; j < later.firstUse_.size(); ++j) firstLine(firstUse_[j], later.firstUse_[j], offset);
 }
 
 HeaderColumns::Outcome HeaderColumns::settle() const {
@@ -286,38 +260,11 @@ void HeaderColumns::fields(const std::vector<int>& cuts, std::vector<int>& pos, 
     }
 }
 
-void HeaderColumns::addValues(std::string_view line, long number) {
-    if (crossed_.size() < line.size()) {
-        crossed_.resize(line.size(), ' ');
-        pairEnd_.resize(line.size(), kOpen);
-        firstUse_.resize(line.size(), 0);
-    }
-    int previous = -1;  // the first byte of the value before
-    for (size_t j = 0; j < spans_.size();) {
-        size_t e = j;
-        while (e + 1 < spans_.size() && spans_[e + 1].a == spans_[e].z + 2) ++e;
-        const int a = spans_[j].a, z = spans_[e].z;
-        for (int k = a + 1; k <= z; ++k) crossed_[static_cast<size_t>(k)] = '*';
-        if (previous >= 0) pairEnd_[static_cast<size_t>(previous)] = std::min(pairEnd_[static_cast<size_t>(previous)], z);
-        previous = a;
-        for (int k = a; k <= z; ++k)
-            if (!firstUse_[static_cast<size_t>(k)] && line[static_cast<size_t>(k)] != ' ') firstUse_[static_cast<size_t>(k)] = number;
-        // a value under no header word: where its middle lies between the two words
-        const auto after = std::lower_bound(words_.begin(), words_.end(), a, [](const Span& h, int at) { return h.z < at; });
-        if (after == words_.end() || after->a > z) {
-            auto& [least, most] = looseMiddle_[static_cast<size_t>(after - words_.begin())];
-            least = std::min(least, a + z);
-            most = std::max(most, a + z);
-        }
-        j = e + 1;
-    }
-}
-
-int HeaderColumns::wordAbove(const Span& w) const {
-    auto it = std::lower_bound(words_.begin(), words_.end(), w.a, [](const Span& h, int a) { return h.z < a; });
-    if (it == words_.end() || it->a > w.z) return -1;
-    if (std::next(it) != words_.end() && std::next(it)->a <= w.z) return -1;
-    return static_cast<int>(it - words_.begin());
+void HeaderColumns::addFirstUse(std::string_view line, long number) {
+    if (firstUse_.size() < line.size()) firstUse_.resize(line.size(), 0);
+    for (const Span& w : spans_)
+        for (int k = w.a; k <= w.z; ++k)
+            if (!firstUse_[static_cast<size_t>(k)]) firstUse_[static_cast<size_t>(k)] = number;
 }
 
 int HeaderColumns::firstEndingFrom(int column) const {

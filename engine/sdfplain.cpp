@@ -33,7 +33,7 @@ PlainReadings::PlainReadings(const HeaderColumns& columns) : columns_(columns) {
         if (left == 0 || right == 0) return;  // a boundary with no place: no plain reading
         pairs += left * right;
     }
-    if (pairs > kMostPairs) {
+    if (pairs > std::clamp(kPairsPerField * n, kLeastPairs, kMostPairs)) {
         crowded_ = true;
         return;
     }

@@ -28,14 +28,16 @@ namespace engine::sdf {
 class PlainReadings {
 public:
     // Where the lines leave too many places for the boundaries to weigh each pair in every
-    // line, no plain reading is counted.
-    static constexpr size_t kMostPairs = 1024;
+    // line, no plain reading is counted: more than a few for each field (so that weighing a
+    // line costs about what reading it does; a report of a thousand columns one blank apart
+    // has one each), and more than a bound that holds the memory of each stretch's counts.
+    static constexpr size_t kPairsPerField = 8, kLeastPairs = 1024, kMostPairs = 16384;
 
     explicit PlainReadings(const HeaderColumns& columns);
 
     // Whether the lines are to be read at all.
     bool weighs() const { return weighed_ || leftEnd_ >= 0; }
-    // Whether the header words leave too many places for the boundaries (`kMostPairs`).
+    // Whether the header words leave too many places for the boundaries (`kPairsPerField`).
     bool crowded() const { return crowded_; }
 
     // One data line, numbered `number`.

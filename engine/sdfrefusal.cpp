@@ -37,6 +37,7 @@ AnalysisResult analyseInMemory(const LineReader& like, const Options& o, Fill&& 
         return r;
     if (fill(fd) && ::lseek(fd, 0, SEEK_SET) == 0) {
         LineReader reader(fd, like.input(), like.working());
+        reader.setByteColumns(like.byteColumns());
         r = analyseSdfLines(reader, o, nullRunContext());
     }
     win::CloseHandle(fd);

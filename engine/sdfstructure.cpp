@@ -7,7 +7,6 @@
 #include "engine/sdfanalysis.h"
 #include "engine/sdfchoice.h"
 #include "engine/sdfcolumns.h"
-#include "engine/sdfolderpath.h"
 #include "engine/sdfown.h"
 #include "engine/sdfplain.h"
 #include "engine/sdfwritten.h"
@@ -170,6 +169,27 @@ bool fieldsOfWords(std::string_view line, bool header, const Options& o, Analysi
     return true;
 }
 
+// Two readings that keep every value whole: message 144 with the first line that shows them
+// apart, the header word of the field in doubt and the two columns it may start at.
+void tellTwoReadings(AnalysisResult& r, const HeaderColumns::Whole& whole, std::string_view header) {
+    r.message = 144;
+    r.record = whole.line;
+    r.field = std::string(words(header)[whole.boundary + 1]);
+    r.first = whole.first + 1;
+    r.second = whole.second + 1;
+}
+
+// Read by byte columns, a header word's letters of several bytes carry fillers: the fields'
+// names (and the changes told) are those of the words without them.
+void namesWithoutFillers(std::string_view header, const Options& o, AnalysisResult& r) {
+    std::string plain(header);
+    plain.erase(std::remove(plain.begin(), plain.end(), kByteColumnFiller), plain.end());
+    AnalysisResult named;
+    if (!fieldsOfWords(plain, true, o, named) || named.structure.size() != r.structure.size()) return;
+    for (size_t i = 0; i < r.structure.size(); ++i) r.structure[i].name = named.structure[i].name;
+    r.renamed = std::move(named.renamed);
+}
+
 // A refusal with message 147: a character of a column without header word in line `line`,
 // which the reading would join to the value beside it.
 bool refuseWordless(AnalysisResult& r, long line, const char* why) {
@@ -250,41 +270,27 @@ struct FirstPass {
     }
 };
 
-// Whether the older path's reading stands: its boundaries keep a report's values whole where
-// text padded by bytes (C's printf in UTF-8) shifts the columns after a letter of several bytes
-// in some lines (a letter beyond ASCII as the analysis reads the lines; one its code page lacks
-// reads as "?", and there the shifted columns defeat the older path as well), and where the
-// lines leave too many places for the plain readings to be weighed (a report of a thousand
-// columns); in any other file the lines it reads show no reading ("Main Street 1.50Rom " over
-// "Anna        2.5Bonn" read "Main" | "Street" | "1.50Rom"), and the file is refused (`r` set,
-// the first line that holds data named where naming the lines finds no fewer that show it).
-bool olderReadingStands(LineReader& reader, RunContext& context, const PlainReadings& plain, AnalysisResult& r) {
-    if (plain.crowded()) return true;
+// No reading keeps each field's values apart ("Main Street 1.50Rom " over "Anna        2.5Bonn"):
+// the file is refused, the first line that holds data named where naming the lines finds no
+// fewer that show it.
+void refuseUnread(LineReader& reader, RunContext& context, AnalysisResult& r) {
+    r.decision.winner.clear();
+    r.decision.decidedBy = "no reading keeps each field's values apart";
+    r.status = AnalysisStatus::Failed;
+    r.message = 101;
     std::string line;
     if (!reader.rewind() || !reader.nextAnalysis(line)) {
-        r.status = AnalysisStatus::Failed;
         r.message = 25;
-        return false;
+        return;
     }
-    const bool utf8 = reader.input() == Charset::UTF8;
-    bool paddedByBytes = false;
     long firstData = 0;
     if (!scanLines(reader, context, [&](std::string_view l) {
             if (!firstData && l.find_first_not_of(' ') != std::string_view::npos)
                 firstData = static_cast<long>(reader.lines());
-            paddedByBytes = utf8 && std::any_of(l.begin(), l.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-            return paddedByBytes || (firstData && !utf8);
-        })) {
+            return firstData != 0;
+        }))
         r.status = AnalysisStatus::Cancelled;
-        return false;
-    }
-    if (paddedByBytes) return true;
-    r.decision.winner.clear();
-    r.decision.decidedBy = "older path: read only for text padded by bytes";
-    r.status = AnalysisStatus::Failed;
-    r.message = 101;
     r.record = firstData;
-    return false;
 }
 
 // The fields of a header line's words, placed by the data lines; false where `r` holds the
@@ -295,6 +301,7 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     reader.nextAnalysis(line);
     if (!fieldsOfWords(line, true, o, r))
         return false;
+    if (reader.byteColumns()) namesWithoutFillers(line, o, r);
     cutAtMissingStart(r);
     // Values need not start under their word: right-aligned ones start before it. The
     // data lines decide where each field really starts.
@@ -372,13 +379,8 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     if (joinedAt) return refuseWordless(r, joinedAt, "a character in a column without header word");
     std::vector<int> cuts = plainOut.readings == 1 && !asWritten ? alignedCuts(columns, plainOut.cuts) : plainOut.cuts;
     if (plainOut.readings == 0) {
-        told.compared.push_back("older path: tried");
-        told.winner = "older path";
-        if (!readOlderPath(reader, context, columns, header, cuts, r)) {
-            told.winner.clear();
-            return false;
-        }
-        if (!olderReadingStands(reader, context, plain, r)) return false;
+        refuseUnread(reader, context, r);
+        return false;
     }
     // A column without a header word left of the first one (a row number) joined to the
     // first field's values is no reading of the table.
@@ -513,7 +515,62 @@ void typePass(LineReader& reader, const Options& o, RunContext& context, Analysi
     context.progressFinish();
 }
 
+// Whether the lines show text padded by bytes: more of them as long as the line before them
+// (the header line before the first) in bytes than in characters. A letter of several bytes
+// lengthens its line in bytes where the writer pads by characters, and shortens it in
+// characters where it pads by bytes. Rewinds; `r` says where the reading was cancelled.
+bool paddedByBytes(LineReader& reader, RunContext& context, AnalysisResult& r) {
+    std::string raw;
+    if (!reader.rewind() || !reader.nextRaw(raw)) return false;
+    size_t bytes = raw.size(), characters = utf8Characters(raw);
+    long inBytes = 0, inCharacters = 0;
+    while (reader.nextRaw(raw)) {
+        if (raw.find_first_not_of(' ') == std::string::npos) continue;
+        const size_t c = utf8Characters(raw);
+        inBytes += raw.size() == bytes;
+        inCharacters += c == characters;
+        bytes = raw.size();
+        characters = c;
+        context.pump();
+        if (context.cancelled()) {
+            r.status = AnalysisStatus::Cancelled;
+            break;
+        }
+    }
+    return reader.rewind() && inBytes > inCharacters;
+}
+
 }  // namespace
+
+bool readInBytes(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r) {
+    // C's printf pads UTF-8 text by bytes: a letter of several bytes shifts the columns after it
+    // in its line, so that in characters the lines leave no reading. Counted in bytes they stand
+    // in columns again; every other writer pads by characters, and a reading in characters
+    // comes first. Only lines that show the padding by their lengths are read so: one or two
+    // lines of a report padded by characters may stand in columns of bytes by chance.
+    const bool refused = r.status == AnalysisStatus::Failed && (r.message == 101 || r.message == 144 || r.message == 147 || r.message == 151);
+    if (!refused || reader.input() != Charset::UTF8 || !o.inHeader || (o.inLenGiven && !o.inLengths.empty()))
+        return false;
+    if (!paddedByBytes(reader, context, r)) return r.status == AnalysisStatus::Cancelled;
+    reader.setByteColumns(true);
+    AnalysisResult inBytes = analyseSdfLines(reader, o, context);
+    if (inBytes.status == AnalysisStatus::Cancelled) {
+        r = std::move(inBytes);
+        return true;
+    }
+    if (inBytes.status != AnalysisStatus::Ok) {
+        reader.setByteColumns(false);
+        reader.rewind();
+        return false;
+    }
+    SdfDecision& told = inBytes.decision;
+    told.compared.insert(told.compared.begin(), "columns counted in characters: refused (message " +
+                                                    std::to_string(r.message) + ")");
+    told.winner += ", columns counted in bytes";
+    inBytes.bytes = true;
+    r = std::move(inBytes);
+    return true;
+}
 
 AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext& context, long* rowNumbered) {
     AnalysisResult r;
@@ -554,7 +611,9 @@ std::string explainSdf(const SdfDecision& d) {
 
 AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& context) {
     long rowNumbered = 0;
+    reader.setByteColumns(false);
     AnalysisResult r = sdf::analyseSdfLines(reader, o, context, &rowNumbered);
+    if (sdf::readInBytes(reader, o, context, r)) return r;
     // Where every line begins with a row number apart from the rest and the lines leave no
     // reading, or two, that column without a header word is what the user is to be told of
     // (pandas' default index, R's row names): the reading of the rest does not help him.

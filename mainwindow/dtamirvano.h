@@ -268,6 +268,8 @@ public:
     bool lInHeader = false;
     bool lInLenGiven = false;
     bool lInBlank = false;
+    // The analysis found the SDF input's columns counting the bytes of its UTF-8 lines.
+    bool lInSdfBytes = false;
     std::string cInLengths;
     // the same families for the output
     bool lOutDBF = false, lOutCSV = false, lOutSDF = false;

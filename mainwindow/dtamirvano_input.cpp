@@ -141,6 +141,7 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEIOEFFNEN(bool selectOnly) {
         enterBusyState();
         aPosIn.clear();
         aLenIn.clear();
+        lInSdfBytes = false;
         switch (format) {
         case engine::Format::SDF: ANALYSESDF(); break;
         case engine::Format::CSV: ANALYSECSV(); break;
@@ -303,8 +304,10 @@ void takeAnalysis(DTAMIRVANO& w, engine::AnalysisResult& r, uint32_t lineMax, bo
         tellNameChanges(w, r.renamed);
         w.aStructIn = std::move(r.structure);
         w.aPosIn = std::move(r.pos);
-        if (sdf)
+        if (sdf) {
             w.aLenIn = std::move(r.len);
+            w.lInSdfBytes = r.bytes;
+        }
         w.wFieldsIn = static_cast<uint16_t>(std::min<size_t>(w.aStructIn.size(), 65535));
         return;
     }

@@ -91,6 +91,7 @@ engine::Options readOptions(const DTAMIRVANO& w) {
     o.inLenGiven = w.lInLenGiven;
     o.inLengths = w.cInLengths;
     o.inBlank = w.lInBlank;
+    o.inBytes = w.lInSdfBytes;
 
     o.outFormat = formatOf(w.lOutDBF, w.lOutCSV, w.lOutSDF);
     o.outCharset = charsetOf(w.lOutANSI, w.lOutOEM, w.lOutUTF8, w.lOutUTF16);

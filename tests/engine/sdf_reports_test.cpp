@@ -586,7 +586,8 @@ struct Judgement {
     // A column without header word (an index, row names) beside a first field empty in every
     // line: it may be read as that field's values.
     bool indexBesideEmpty = false;
-    // Padded by bytes of UTF-8 text with accents in it: read as its characters stand.
+    // Padded by bytes of UTF-8 text with accents in it: read as its bytes stand where its lines
+    // show it, else maybe as its characters stand.
     bool byBytes = false;
 };
 
@@ -731,7 +732,7 @@ Outcome readReport(const std::string& path, const Report& report, const Cells& e
             out.detail = "the file ended at line " + std::to_string(l + 1);
             return out;
         }
-        engine::copySdf2ArrayOut(line, r.len, r.pos, n, true, values);
+        engine::copySdf2ArrayOut(line, r.len, r.pos, n, !r.bytes, values);
         for (std::string& v : values)
             trim(v);
         out.read.push_back(values);
@@ -758,8 +759,10 @@ std::string messageName(int message) {
 }
 
 // Whether a report read wrong was read as a limit README.md names allows.
-bool readAsALimitAllows(const Judgement& j, const Report& report, const Cells& expected, const Cells& read) {
-    if (j.byBytes)
+bool readAsALimitAllows(const Judgement& j, const Report& report, const Cells& expected, const Cells& read,
+                        bool readInBytes) {
+    // padded by bytes, yet read as its characters stand
+    if (j.byBytes && !readInBytes)
         return true;
     if (read.size() != expected.size())
         return false;
@@ -955,7 +958,7 @@ void tallyReport(Tally& t, const Writer& w, int number, const Report& report, co
         ++t.wrong;
         if (j.plain)
             ++t.plainWrong;
-        const bool limits = readAsALimitAllows(j, report, expected, o.read);
+        const bool limits = readAsALimitAllows(j, report, expected, o.read, o.analysis.bytes);
         if (limits) {
             ++t.wrongInLimits;
         } else {

@@ -649,14 +649,14 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
                         false, {}, 151, 4);
     // Columns that touch, which no candidate reads: the first line alone is "Main Street", "1.50"
     // and "Rom"; with the next, any boundaries cut "Main Street" or "Bonn". Refused with that line,
-    // not read "Main" | "Street" | "1.50Rom" as the alignments alone would place them.
+    // not read "Main" | "Street" | "1.50Rom" as the values' alignments alone would place them.
     expectReadOrRefused((dir / "in.sdf").string(), "NAME       AMOU CITY\nMain Street 1.50Rom \nAnna        2.5Bonn\n",
                         false, {}, 151, 3);
     {
         input_test::Handle file((dir / "in.sdf").string());
         engine::LineReader reader(file.h, Charset::ANSI, Charset::ANSI);
         const engine::AnalysisResult r = engine::analyseSdf(reader, sdfOptions(true, false), engine::nullRunContext());
-        EXPECT_EQ(r.decision.decidedBy, "older path: read only for text padded by bytes") << engine::explainSdf(r.decision);
+        EXPECT_EQ(r.decision.decidedBy, "no reading keeps each field's values apart") << engine::explainSdf(r.decision);
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

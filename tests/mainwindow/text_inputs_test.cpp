@@ -185,6 +185,41 @@ TEST(TextInputs, SdfHeaderWordsOverRightAlignedValuesCutNoValue) {
                   dbfreadOf);
 }
 
+// A report C's printf wrote in UTF-8 pads by bytes: the lines with accents are shorter in
+// characters, their columns shifted. Its lines show it (each as long in bytes as the one
+// before), and it reads with every value as the same report padded by characters does, to a
+// table in 1252, to CSV in UTF-8, and to SDF measured in characters.
+TEST(TextInputs, SdfReportPaddedByBytesReadsEveryValue) {
+    if (!ready()) GTEST_SKIP() << "the program or python3-dbfread is missing";
+    // name %-16s, qty %5s, ort %-10s, größe %7s, padded by bytes
+    const std::string input =
+        "name               qty ort        gr\xC3\xB6\xC3\x9F" "e\r\n"
+        "M\xC3\xBCller Stra\xC3\x9F" "e     12 K\xC3\xB6ln         1.50\r\n"
+        "Ann                  7 Z\xC3\xBCrich      22.25\r\n"
+        "\xC3\x86r\xC3\xB8 \xC3\x98y         1234 S\xC3\xA3o Paulo    3.00\r\n"
+        "Bob                  5 Bonn          0.50\r\n";
+    const Keys utf8 = {{"HeaderLineIn", "yes"}, {"CharacterSetIn", "utf8"}};
+    const std::string values = "['M\xC3\xBCller Stra\xC3\x9F" "e', 12, 'K\xC3\xB6ln', 1.5]\n['Ann', 7, 'Z\xC3\xBCrich', 22.25]\n"
+                               "['\xC3\x86r\xC3\xB8 \xC3\x98y', 1234, 'S\xC3\xA3o Paulo', 3.0]\n['Bob', 5, 'Bonn', 0.5]\n";
+    expectOutputs("text-sdf-bytes-dbf", ".sdf", ".dbf", kSdfIn + kDbfOut,
+                  {{"to a table", input, utf8,
+                    "[('NAME', 'C', 18, 0), ('QTY', 'N', 4, 0), ('ORT', 'C', 11, 0), ('GRE', 'N', 7, 2)]\n" + values}},
+                  dbfreadOf);
+    expectOutputs("text-sdf-bytes-csv", ".sdf", ".csv", kSdfIn + kCsvOut,
+                  {{"to CSV in UTF-8", input, utf8 + Keys{{"CharacterSetOut", "utf8"}},
+                    "M\xC3\xBCller Stra\xC3\x9F" "e;12;K\xC3\xB6ln;1.50\r\nAnn;7;Z\xC3\xBCrich;22.25\r\n"
+                    "\xC3\x86r\xC3\xB8 \xC3\x98y;1234;S\xC3\xA3o Paulo;3.00\r\nBob;5;Bonn;0.50\r\n"}},
+                  readAll);
+    expectOutputs("text-sdf-bytes-sdf", ".sdf", ".sdf", kSdfIn + kSdfOut,
+                  {{"to SDF in UTF-8, widths optimised", input,
+                    utf8 + Keys{{"CharacterSetOut", "utf8"}, {"SdfOptOut", "yes"}},
+                    "M\xC3\xBCller Stra\xC3\x9F" "e   12 K\xC3\xB6ln       1.50\r\n"
+                    "Ann              7 Z\xC3\xBCrich    22.25\r\n"
+                    "\xC3\x86r\xC3\xB8 \xC3\x98y        1234 S\xC3\xA3o Paulo  3.00\r\n"
+                    "Bob              5 Bonn       0.50\r\n"}},
+                  readAll);
+}
+
 // Report tables as Miller writes them with `--opprint --right`: values of several words,
 // right-aligned under their header words and one blank apart, are read whole, as the table
 // Miller was given holds them; a number with a thousands blank stays one value. Where no
