@@ -137,8 +137,8 @@ struct AnalysisResult {
     // For 144, 147 and 151: a second line that only together with `record` shows it (0 where
     // `record` with the header line alone does).
     long record2 = 0;
-    // For 144: the header word of the field whose start is in doubt, and two columns (from 1)
-    // it may start at.
+    // For 144: the header word of the field whose start is in doubt (UTF-8), and two columns
+    // (from 1) it may start at.
     std::string field;
     int first = 0, second = 0;
     SdfDecision decision;  // SDF only

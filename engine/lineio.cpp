@@ -714,6 +714,10 @@ std::vector<std::string> copySdf2ArrayIn(std::string_view line, const FieldStruc
     return out;
 }
 
+namespace {
+size_t utf8Step(std::string_view text, size_t i);
+}  // namespace
+
 void copySdf2ArrayOut(std::string_view line, const std::vector<int>& widths, const std::vector<int>& starts,
                       size_t n, bool characters, std::vector<std::string>& out) {
     out.resize(n);
@@ -728,21 +732,17 @@ void copySdf2ArrayOut(std::string_view line, const std::vector<int>& widths, con
         }
         return;
     }
-    // Character positions: walk the line once; a continuation byte (10xxxxxx) after a lead
-    // byte or another continuation belongs to the character before it.
+    // Character positions: walk the line once, a character at a time as a decoder reads it (an
+    // ill-formed sequence as many characters as the U+FFFD it becomes), so that the columns are
+    // those the analysis saw and a writer padding decoded text counted.
     for (auto& v : out)
         v.clear();
     size_t f = 0;              // next field to begin
     const size_t size = line.size();
     size_t pos = 0;
     long charNo = 0;
-    auto isCont = [](unsigned char c) { return c >= 0x80 && c <= 0xBF; };
     while (pos < size && f < n) {
-        // find the bytes of the character at pos
-        size_t end = pos + 1;
-        if (static_cast<unsigned char>(line[pos]) >= 0xC0)
-            while (end < size && isCont(static_cast<unsigned char>(line[end])))
-                ++end;
+        const size_t end = pos + utf8Step(line, pos);
         ++charNo;
         while (f < n && (f >= starts.size() || starts[f] < 1))
             ++f;  // a field without a start stays empty
@@ -754,11 +754,7 @@ void copySdf2ArrayOut(std::string_view line, const std::vector<int>& widths, con
             size_t p = pos;
             long taken = 0;
             while (p < size && taken < w) {
-                size_t e = p + 1;
-                if (static_cast<unsigned char>(line[p]) >= 0xC0)
-                    while (e < size && isCont(static_cast<unsigned char>(line[e])))
-                        ++e;
-                p = e;
+                p += utf8Step(line, p);
                 ++taken;
             }
             out[f].assign(line.substr(pos, p - pos));

@@ -17,6 +17,7 @@
 //   number field's name one column more (the optimised header).
 // - In optimised mode a text field drops the leading blanks all its values share; a text field
 //   left with no column is left out of the line, the header line and the script.
+#include <algorithm>
 #include <cstddef>
 
 #include "engine/fieldstructure.h"
@@ -38,6 +39,11 @@ inline SdfAlign sdfAlign(const FieldDef& f) { return f.type == "N" || f.type == 
 // does not convert, is left out).
 inline bool sdfWritesType(const FieldDef& f) { return f.type == "C" || f.type == "N" || f.type == "L" || f.type == "D"; }
 
+// The columns of a date: the ten of "dd.mm.yyyy", or a text input's wider field with the date
+// right-aligned in it (a report's dates under a wider word); never fewer, which would cut the
+// year of a date read from a narrower column ("1.2.2020").
+inline int sdfDateWidth(const FieldDef& f) { return std::max(f.length, kSdfDateWidth); }
+
 // The width the width pass gave field i (its length where it gave none).
 inline int sdfMeasured(const FieldDef& f, size_t i, const SdfWidths& w) {
     return i < w.max.size() ? w.max[i] : f.length;
@@ -53,8 +59,7 @@ inline int sdfLead(size_t i, const SdfWidths& w, SdfMode mode) {
 // optimised mode is left out of the line (sdfLeftOut).
 inline int sdfColumnWidth(const FieldDef& f, size_t i, const SdfWidths& w, SdfMode mode, bool table) {
     if (f.type == "L") return kSdfLogicalWidth;
-    // a table's date is written as the runtime gives it; a text input's padded to the field
-    if (f.type == "D") return table ? kSdfDateWidth : f.length;
+    if (f.type == "D") return sdfDateWidth(f);
     // a table's field in plain mode keeps its length, whatever the width pass gave
     const int width = table && mode == SdfMode::Plain ? f.length : sdfMeasured(f, i, w);
     return f.type == "C" ? width - sdfLead(i, w, mode) : width;
@@ -90,7 +95,7 @@ inline bool sdfNameRoom(const FieldStructure& fields, size_t i, const SdfWidths&
         return true;
     }
     if (f.type == "L" || f.type == "D") {
-        const int width = f.type == "L" ? kSdfLogicalWidth : kSdfDateWidth;
+        const int width = f.type == "L" ? kSdfLogicalWidth : sdfDateWidth(f);
         out.room = mode == SdfMode::Plain && !last ? width - 1 : width;
         out.blank = sdfSeparated(mode) || !last;
         return true;

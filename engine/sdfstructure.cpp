@@ -10,6 +10,7 @@
 #include "engine/sdfown.h"
 #include "engine/sdfplain.h"
 #include "engine/sdfwritten.h"
+#include "platform/win/codepage.h"
 
 namespace engine {
 
@@ -174,7 +175,11 @@ bool fieldsOfWords(std::string_view line, bool header, const Options& o, Analysi
 void tellTwoReadings(AnalysisResult& r, const HeaderColumns::Whole& whole, std::string_view header) {
     r.message = 144;
     r.record = whole.line;
-    r.field = std::string(words(header)[whole.boundary + 1]);
+    // The word as the user wrote it: the analysis line's ANSI text (fillers of a line read in
+    // columns of bytes dropped) back in UTF-8, which messages are shown in.
+    std::string word(words(header)[whole.boundary + 1]);
+    word.erase(std::remove(word.begin(), word.end(), kByteColumnFiller), word.end());
+    if (!win::ConvertMultiByte(win::CP_ACP, win::CP_UTF8, word, r.field)) r.field = word;
     r.first = whole.first + 1;
     r.second = whole.second + 1;
 }

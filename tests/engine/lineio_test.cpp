@@ -322,6 +322,13 @@ TEST(SdfCutting, ByBytesOrByCharacters) {
     EXPECT_EQ(out, (std::vector<std::string>{"\xC3\xA4", "", "cd"}));
     engine::copySdf2ArrayOut("xy\xC3\xA4z", {2, 9}, {2, 3}, 2, true, out);
     EXPECT_EQ(out, (std::vector<std::string>{"y\xC3\xA4", "\xC3\xA4z"}));
+    // Ill-formed sequences take the columns of the U+FFFD a decoder makes of them, as the
+    // analysis counts them: C0 80 two (was one, which cut "Rom" to "om" in the line after the
+    // analysis had placed it), a lead byte cut short (E2 82) one.
+    engine::copySdf2ArrayOut("o\xC0\x80" "eRom", {4, 3}, {1, 5}, 2, true, out);
+    EXPECT_EQ(out, (std::vector<std::string>{"o\xC0\x80" "e", "Rom"}));
+    engine::copySdf2ArrayOut("o\xE2\x82" "eRom", {3, 3}, {1, 4}, 2, true, out);
+    EXPECT_EQ(out, (std::vector<std::string>{"o\xE2\x82" "e", "Rom"}));
 
     engine::FieldStructure s = {{"A", "C", 2, 0}, {"B", "C", 3, 0}};
     EXPECT_EQ(engine::copySdf2ArrayIn("abcdef", s, {1, 5}, 2), (std::vector<std::string>{"ab", "ef"}));

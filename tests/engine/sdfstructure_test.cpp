@@ -761,6 +761,17 @@ TEST(SdfAnalysis, RefusalsNameTheLinesThatShowThem) {
         EXPECT_EQ(again.status, AnalysisStatus::Failed);
         EXPECT_EQ(again.message, r.message);
     }
+    // The field in doubt is named as the header line writes it, in UTF-8 as messages are shown
+    // (it came out in code page 1252: "pr\xEFce").
+    input_test::writeFile(path, "NAME            pr\xC3\xAF" "ce      PRICE    ID\n"
+                                "\xC5\x81\xC3\xB3" "d\xC5\xBA Jos\xC3\xA9 Chair B\xC3\xA4" "cker Kim Gda\xC5\x84sk 5.59\n");
+    input_test::Handle file(path);
+    engine::LineReader reader(file.h, Charset::UTF8, Charset::ANSI);
+    engine::Options o = sdfOptions(true, false);
+    o.inCharset = Charset::UTF8;
+    const engine::AnalysisResult r = engine::analyseSdf(reader, o, engine::nullRunContext());
+    EXPECT_EQ(r.message, 144);
+    EXPECT_EQ(r.field, "pr\xC3\xAF" "ce");
 }
 
 // A refusal names the line that shows it, not a line near the start that reads with the

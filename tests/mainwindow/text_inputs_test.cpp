@@ -185,6 +185,23 @@ TEST(TextInputs, SdfHeaderWordsOverRightAlignedValuesCutNoValue) {
                   dbfreadOf);
 }
 
+// Dates read from an SDF column narrower or wider than "dd.mm.yyyy" are written whole, and
+// the header line stands over them: a year was cut to two digits ("01.02.20") where the column
+// was eight wide, and where it was twelve every value stood two columns right of its name.
+TEST(TextInputs, SdfDatesKeepTheirYearAndStandUnderTheirName) {
+    if (!ready()) GTEST_SKIP() << "the program or python3-dbfread is missing";
+    const Keys header = {{"HeaderLineIn", "yes"}, {"HeaderLineOut", "yes"}, {"SdfBlankOut", "no"}};
+    expectOutputs("text-sdf-dates", ".sdf", ".sdf", kSdfIn + kSdfOut,
+                  {
+                      {"dates without leading zeros", "DAT      N\r\n1.2.2020 x\r\n3.4.2021 y\r\n", header,
+                       "DAT       N\r\n01.02.2020x\r\n03.04.2021y\r\n"},
+                      {"dates right-aligned under a wider word",
+                       "     PRODUCT CODE\r\n  11.07.2015 Ann\r\n  16.06.1972 Bob\r\n", header,
+                       "PRODUCT     CODE\r\n  11.07.2015Ann \r\n  16.06.1972Bob \r\n"},
+                  },
+                  readAll);
+}
+
 // A report C's printf wrote in UTF-8 pads by bytes: the lines with accents are shorter in
 // characters, their columns shifted. Its lines show it (each as long in bytes as the one
 // before), and it reads with every value as the same report padded by characters does, to a
