@@ -223,7 +223,7 @@ std::vector<int> alignedCuts(const HeaderColumns& columns, const std::vector<int
 // The readings weighed: this program's own layout where its values stand as written (or fit it
 // as WrittenReading recognises it), and the plain reading the bands leave, each with its costs.
 // A plain reading that holds the same values as the own layout is that reading.
-std::vector<Candidate> candidatesOf(const HeaderColumns& columns, const OwnLayout& own, bool writtenFits,
+std::vector<Candidate> candidatesOf(const HeaderColumns& columns, const OwnLayout& own, bool asOwn, bool writtenFits,
                                     bool writtenWeak, const PlainReadings& plain,
                                     const PlainReadings::Outcome& plainOut, const std::vector<int>& ownCuts) {
     std::vector<Candidate> out;
@@ -232,7 +232,7 @@ std::vector<Candidate> candidatesOf(const HeaderColumns& columns, const OwnLayou
         out.push_back({"one field", "", "the only reading", {}, {}});
         return out;
     }
-    if (writtenFits || own.stands()) {
+    if (asOwn && (writtenFits || own.stands())) {
         // this program's layout: shown by values standing as written in lines padded as it pads
         // them, or recognised as a whole; shown only by text running on into text, it is
         // less likely than any other reading
@@ -329,13 +329,15 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     // character in the column of a field written without header word is refused with its
     // line, never joined to the value before it.
     SdfDecision& told = r.decision;
-    if (columns.columns() > 1 || written.firstColumn()) {
+    // Columns counted in bytes are no layout of this program's, which counts characters.
+    const bool asOwn = !reader.byteColumns();
+    if (asOwn && (columns.columns() > 1 || written.firstColumn())) {
         if (const long line = written.wordless()) {
             told.compared = {"own layout: a character in the column of a field without header word"};
             return refuseWordless(r, line, "a character in a column without header word");
         }
     }
-    if (columns.columns() > 1 && own.namelessWanted()) {
+    if (asOwn && columns.columns() > 1 && own.namelessWanted()) {
         OwnLayout pass = own.namelessPass();
         const auto fresh = [&] { return std::make_unique<OwnLayout>(own.namelessPass()); };
         if (!scanDataLines(reader, context, blocks, true, r, pass, fresh)) return false;
@@ -344,7 +346,7 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
             return refuseWordless(r, line, "a character in a column without header word");
         }
     }
-    const bool writtenFits = columns.columns() > 1 && written.fits();
+    const bool writtenFits = asOwn && columns.columns() > 1 && written.fits();
     PlainReadings plain(columns);
     if (plain.weighs()) {
         const auto fresh = [&] {
@@ -358,7 +360,7 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     PlainReadings::Outcome plainOut = plain.settle();
     const std::vector<int> ownCuts = writtenFits ? written.cuts() : own.cuts();
     const std::vector<Candidate> candidates =
-        candidatesOf(columns, own, writtenFits, writtenFits && written.textCrossed(), plain, plainOut, ownCuts);
+        candidatesOf(columns, own, asOwn, writtenFits, writtenFits && written.textCrossed(), plain, plainOut, ownCuts);
     const int chosen = chooseCandidate(candidates, told);
     if (chosen < 0 && candidates.size() > 1) {
         r.status = AnalysisStatus::Failed;
@@ -520,20 +522,34 @@ void typePass(LineReader& reader, const Options& o, RunContext& context, Analysi
     context.progressFinish();
 }
 
-// Whether the lines show text padded by bytes: more of them as long as the line before them
-// (the header line before the first) in bytes than in characters. A letter of several bytes
-// lengthens its line in bytes where the writer pads by characters, and shortens it in
-// characters where it pads by bytes. Rewinds; `r` says where the reading was cancelled.
-bool paddedByBytes(LineReader& reader, RunContext& context, AnalysisResult& r) {
-    std::string raw;
-    if (!reader.rewind() || !reader.nextRaw(raw)) return false;
-    size_t bytes = raw.size(), characters = utf8Characters(raw);
+// What the lines' lengths show of their padding: whether any holds a byte beyond ASCII, and
+// how many are as long as the line before them (the header line before the first) in bytes and
+// in characters. A letter of several bytes lengthens its line in bytes where the writer pads by
+// characters, and shortens it in characters where it pads by bytes.
+struct LineLengths {
+    bool high = false;
     long inBytes = 0, inCharacters = 0;
+    bool paddedByBytes() const { return high && inBytes > inCharacters; }
+    bool paddedByCharacters() const { return inCharacters > inBytes; }
+};
+
+// Rewinds; `r` says where the reading was cancelled.
+LineLengths lineLengths(LineReader& reader, RunContext& context, AnalysisResult& r) {
+    LineLengths out;
+    std::string raw;
+    const auto high = [](const std::string& s) {
+        return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    };
+    if (!reader.rewind() || !reader.nextRaw(raw)) return out;
+    out.high = high(raw);
+    size_t bytes = raw.size(), characters = utf8Characters(raw);
     while (reader.nextRaw(raw)) {
         if (raw.find_first_not_of(' ') == std::string::npos) continue;
-        const size_t c = utf8Characters(raw);
-        inBytes += raw.size() == bytes;
-        inCharacters += c == characters;
+        const bool beyond = high(raw);
+        out.high = out.high || beyond;
+        const size_t c = beyond ? utf8Characters(raw) : raw.size();
+        out.inBytes += raw.size() == bytes;
+        out.inCharacters += c == characters;
         bytes = raw.size();
         characters = c;
         context.pump();
@@ -542,35 +558,54 @@ bool paddedByBytes(LineReader& reader, RunContext& context, AnalysisResult& r) {
             break;
         }
     }
-    return reader.rewind() && inBytes > inCharacters;
+    if (!reader.rewind()) out = {};
+    return out;
+}
+
+// The costs of the reading read, term by term; empty where it has none.
+std::vector<long long> costsOf(const AnalysisResult& r) {
+    std::vector<long long> costs;
+    for (const auto& [term, cost] : r.decision.winnerCost) costs.push_back(cost);
+    return costs;
 }
 
 }  // namespace
 
 bool readInBytes(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r) {
     // C's printf pads UTF-8 text by bytes: a letter of several bytes shifts the columns after it
-    // in its line, so that in characters the lines leave no reading. Counted in bytes they stand
-    // in columns again; every other writer pads by characters, and a reading in characters
-    // comes first. Only lines that show the padding by their lengths are read so: one or two
-    // lines of a report padded by characters may stand in columns of bytes by chance.
+    // in its line, so that in characters the lines leave no reading, or one that costs: values
+    // of odd kinds, words cut (`Größe` in the header line alone moves every column after it).
+    // Counted in bytes they stand in columns again. Every other writer pads by characters, and
+    // one or two lines of its report may stand in columns of bytes by chance: a reading in bytes
+    // is weighed where the lines show the padding by their lengths, or, beside a reading in
+    // characters that costs, where they show neither (the lines' lengths alike in both, as where
+    // only the header line holds such letters), and it is read where the characters leave no
+    // reading or it costs less, term by term, than theirs.
     const bool refused = r.status == AnalysisStatus::Failed && (r.message == 101 || r.message == 144 || r.message == 147 || r.message == 151);
-    if (!refused || reader.input() != Charset::UTF8 || !o.inHeader || (o.inLenGiven && !o.inLengths.empty()))
+    const std::vector<long long> charCosts = costsOf(r);
+    const bool costly = r.status == AnalysisStatus::Ok &&
+                        std::any_of(charCosts.begin(), charCosts.end(), [](long long c) { return c > 0; });
+    if (!(refused || costly) || reader.input() != Charset::UTF8 || !o.inHeader || (o.inLenGiven && !o.inLengths.empty()))
         return false;
-    if (!paddedByBytes(reader, context, r)) return r.status == AnalysisStatus::Cancelled;
+    const LineLengths lengths = lineLengths(reader, context, r);
+    if (r.status == AnalysisStatus::Cancelled) return true;
+    if (!lengths.paddedByBytes() && !(costly && lengths.high && !lengths.paddedByCharacters())) return false;
     reader.setByteColumns(true);
     AnalysisResult inBytes = analyseSdfLines(reader, o, context);
     if (inBytes.status == AnalysisStatus::Cancelled) {
         r = std::move(inBytes);
         return true;
     }
-    if (inBytes.status != AnalysisStatus::Ok) {
+    if (inBytes.status != AnalysisStatus::Ok || (costly && !(costsOf(inBytes) < charCosts))) {
         reader.setByteColumns(false);
         reader.rewind();
         return false;
     }
     SdfDecision& told = inBytes.decision;
-    told.compared.insert(told.compared.begin(), "columns counted in characters: refused (message " +
-                                                    std::to_string(r.message) + ")");
+    told.compared.insert(told.compared.begin(), refused ? "columns counted in characters: refused (message " +
+                                                              std::to_string(r.message) + ")"
+                                                        : "columns counted in characters: " + r.decision.winner);
+    if (costly) told.runnerUpCost = r.decision.winnerCost;
     told.winner += ", columns counted in bytes";
     inBytes.bytes = true;
     r = std::move(inBytes);

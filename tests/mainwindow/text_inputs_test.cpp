@@ -225,7 +225,12 @@ TEST(TextInputs, SdfReportPaddedByBytesReadsEveryValue) {
     expectOutputs("text-sdf-bytes-csv", ".sdf", ".csv", kSdfIn + kCsvOut,
                   {{"to CSV in UTF-8", input, utf8 + Keys{{"CharacterSetOut", "utf8"}},
                     "M\xC3\xBCller Stra\xC3\x9F" "e;12;K\xC3\xB6ln;1.50\r\nAnn;7;Z\xC3\xBCrich;22.25\r\n"
-                    "\xC3\x86r\xC3\xB8 \xC3\x98y;1234;S\xC3\xA3o Paulo;3.00\r\nBob;5;Bonn;0.50\r\n"}},
+                    "\xC3\x86r\xC3\xB8 \xC3\x98y;1234;S\xC3\xA3o Paulo;3.00\r\nBob;5;Bonn;0.50\r\n"},
+                   // Accents in the header line alone: in characters every column after "Größe" moves
+                   // one to the left, a reading that cuts "165" into "16" and "5 Garcia" (which was read)
+                   {"accents in the header line alone",
+                    "Gr\xC3\xB6\xC3\x9F" "e CODE\r\n    165 Garcia\r\n      4 Tea\r\n  57723 Pot\r\n",
+                    utf8 + Keys{{"CharacterSetOut", "utf8"}}, "165;Garcia\r\n4;Tea\r\n57723;Pot\r\n"}},
                   readAll);
     expectOutputs("text-sdf-bytes-sdf", ".sdf", ".sdf", kSdfIn + kSdfOut,
                   {{"to SDF in UTF-8, widths optimised", input,
