@@ -530,7 +530,6 @@ struct LineLengths {
     bool high = false;
     long inBytes = 0, inCharacters = 0;
     bool paddedByBytes() const { return high && inBytes > inCharacters; }
-    bool paddedByCharacters() const { return inCharacters > inBytes; }
 };
 
 // Rewinds; `r` says where the reading was cancelled.
@@ -576,11 +575,11 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
     // in its line, so that in characters the lines leave no reading, or one that costs: values
     // of odd kinds, words cut (`Größe` in the header line alone moves every column after it).
     // Counted in bytes they stand in columns again. Every other writer pads by characters, and
-    // one or two lines of its report may stand in columns of bytes by chance: a reading in bytes
-    // is weighed where the lines show the padding by their lengths, or, beside a reading in
-    // characters that costs, where they show neither (the lines' lengths alike in both, as where
-    // only the header line holds such letters), and it is read where the characters leave no
-    // reading or it costs less, term by term, than theirs.
+    // one or two lines of its report may stand in columns of bytes by chance: where the
+    // characters leave no reading, one in bytes is weighed only where the lines show the padding
+    // by their lengths; beside a reading in characters that costs, it is weighed in any file
+    // with such letters (where only the header line holds them, the lengths show nothing) and
+    // read where it costs less, term by term.
     const bool refused = r.status == AnalysisStatus::Failed && (r.message == 101 || r.message == 144 || r.message == 147 || r.message == 151);
     const std::vector<long long> charCosts = costsOf(r);
     const bool costly = r.status == AnalysisStatus::Ok &&
@@ -589,7 +588,7 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
         return false;
     const LineLengths lengths = lineLengths(reader, context, r);
     if (r.status == AnalysisStatus::Cancelled) return true;
-    if (!lengths.paddedByBytes() && !(costly && lengths.high && !lengths.paddedByCharacters())) return false;
+    if (!lengths.high || (refused && !lengths.paddedByBytes())) return false;
     reader.setByteColumns(true);
     AnalysisResult inBytes = analyseSdfLines(reader, o, context);
     if (inBytes.status == AnalysisStatus::Cancelled) {

@@ -230,7 +230,12 @@ TEST(TextInputs, SdfReportPaddedByBytesReadsEveryValue) {
                    // one to the left, a reading that cuts "165" into "16" and "5 Garcia" (which was read)
                    {"accents in the header line alone",
                     "Gr\xC3\xB6\xC3\x9F" "e CODE\r\n    165 Garcia\r\n      4 Tea\r\n  57723 Pot\r\n",
-                    utf8 + Keys{{"CharacterSetOut", "utf8"}}, "165;Garcia\r\n4;Tea\r\n57723;Pot\r\n"}},
+                    utf8 + Keys{{"CharacterSetOut", "utf8"}}, "165;Garcia\r\n4;Tea\r\n57723;Pot\r\n"},
+                   // the same where the header line is as long in characters as the next by chance
+                   {"accents in the header line alone, lengths alike by chance",
+                    "Citt\xC3\xA0   Gr\xC3\xB6\xC3\x9F" "e D\xC3\xA9signation\n"
+                    "Lyon        1919 Paper A4\nMadrid        77 Chair\nGraz       84045 Mug\n",
+                    utf8 + Keys{{"CharacterSetOut", "utf8"}}, "Lyon;1919;Paper A4\r\nMadrid;77;Chair\r\nGraz;84045;Mug\r\n"}},
                   readAll);
     expectOutputs("text-sdf-bytes-sdf", ".sdf", ".sdf", kSdfIn + kSdfOut,
                   {{"to SDF in UTF-8, widths optimised", input,
