@@ -528,8 +528,11 @@ void typePass(LineReader& reader, const Options& o, RunContext& context, Analysi
 // characters, and shortens it in characters where it pads by bytes.
 struct LineLengths {
     bool high = false;
+    long lines = 0;  // data lines that hold more than blanks
     long inBytes = 0, inCharacters = 0;
     bool paddedByBytes() const { return high && inBytes > inCharacters; }
+    // most lines as long in bytes as the one before, and under half as many so in characters
+    bool clearlyPaddedByBytes() const { return paddedByBytes() && inBytes * 2 > lines && inCharacters * 2 < inBytes; }
 };
 
 // Rewinds; `r` says where the reading was cancelled.
@@ -544,6 +547,7 @@ LineLengths lineLengths(LineReader& reader, RunContext& context, AnalysisResult&
     size_t bytes = raw.size(), characters = utf8Characters(raw);
     while (reader.nextRaw(raw)) {
         if (raw.find_first_not_of(' ') == std::string::npos) continue;
+        ++out.lines;
         const bool beyond = high(raw);
         out.high = out.high || beyond;
         const size_t c = beyond ? utf8Characters(raw) : raw.size();
@@ -579,23 +583,29 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
     // characters leave no reading, one in bytes is weighed only where the lines show the padding
     // by their lengths; beside a reading in characters that costs, it is weighed in any file
     // with such letters (where only the header line holds them, the lengths show nothing) and
-    // read where it costs less, term by term.
+    // read where it costs less, term by term; beside one that costs nothing, only where the
+    // lengths show the padding clearly, and read where it costs as little (a number column
+    // whose values end at one byte, not at one character, is a number column then).
     const bool refused = r.status == AnalysisStatus::Failed && (r.message == 101 || r.message == 144 || r.message == 147 || r.message == 151);
     const std::vector<long long> charCosts = costsOf(r);
     const bool costly = r.status == AnalysisStatus::Ok &&
                         std::any_of(charCosts.begin(), charCosts.end(), [](long long c) { return c > 0; });
-    if (!(refused || costly) || reader.input() != Charset::UTF8 || !o.inHeader || (o.inLenGiven && !o.inLengths.empty()))
+    const bool read = r.status == AnalysisStatus::Ok;
+    if (!(refused || read) || reader.input() != Charset::UTF8 || !o.inHeader || (o.inLenGiven && !o.inLengths.empty()))
         return false;
     const LineLengths lengths = lineLengths(reader, context, r);
     if (r.status == AnalysisStatus::Cancelled) return true;
-    if (!lengths.high || (refused && !lengths.paddedByBytes())) return false;
+    const bool weighed = refused ? lengths.paddedByBytes() : costly || lengths.clearlyPaddedByBytes();
+    if (!lengths.high || !weighed) return false;
     reader.setByteColumns(true);
     AnalysisResult inBytes = analyseSdfLines(reader, o, context);
     if (inBytes.status == AnalysisStatus::Cancelled) {
         r = std::move(inBytes);
         return true;
     }
-    if (inBytes.status != AnalysisStatus::Ok || (costly && !(costsOf(inBytes) < charCosts))) {
+    const bool cheaper =
+        costsOf(inBytes) < charCosts || (lengths.clearlyPaddedByBytes() && costsOf(inBytes) == charCosts);
+    if (inBytes.status != AnalysisStatus::Ok || (read && !cheaper)) {
         reader.setByteColumns(false);
         reader.rewind();
         return false;

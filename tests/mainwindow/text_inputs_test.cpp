@@ -218,9 +218,25 @@ TEST(TextInputs, SdfReportPaddedByBytesReadsEveryValue) {
     const Keys utf8 = {{"HeaderLineIn", "yes"}, {"CharacterSetIn", "utf8"}};
     const std::string values = "['M\xC3\xBCller Stra\xC3\x9F" "e', 12, 'K\xC3\xB6ln', 1.5]\n['Ann', 7, 'Z\xC3\xBCrich', 22.25]\n"
                                "['\xC3\x86r\xC3\xB8 \xC3\x98y', 1234, 'S\xC3\xA3o Paulo', 3.0]\n['Bob', 5, 'Bonn', 0.5]\n";
+    // Read in characters too, with the years as text (their column ends at one byte, not at
+    // one character), where every line but the header is as long in bytes as the one before.
+    const std::string years =
+        "City                    Ulica                               Year   Adresse                   \n"
+        "Graz                    Calle Sol 4                           17   Park Avenue 5             \n"
+        "Lyon                    Calle Sol 4                         1957   High Road 10              \n"
+        "M\xC3\xA1" "laga                 K\xC3\xB6" "nigsallee 22                       77   Park Avenue 5             \n"
+        "Troms\xC3\xB8                 Rue Saint-Honor\xC3\xA9 233                 92   Paseo de Gr\xC3\xA0"
+        "cia 43       \n"
+        "Paris                   Calle Sol 4                         2009   Oak Lane 22               \n";
     expectOutputs("text-sdf-bytes-dbf", ".sdf", ".dbf", kSdfIn + kDbfOut,
                   {{"to a table", input, utf8,
-                    "[('NAME', 'C', 18, 0), ('QTY', 'N', 4, 0), ('ORT', 'C', 11, 0), ('GRE', 'N', 7, 2)]\n" + values}},
+                    "[('NAME', 'C', 18, 0), ('QTY', 'N', 4, 0), ('ORT', 'C', 11, 0), ('GRE', 'N', 7, 2)]\n" + values},
+                   {"years read as numbers", years, utf8,
+                    "[('CITY', 'C', 24, 0), ('ULICA', 'C', 36, 0), ('YEAR', 'N', 4, 0), ('ADRESSE', 'C', 26, 0)]\n"
+                    "['Graz', 'Calle Sol 4', 17, 'Park Avenue 5']\n['Lyon', 'Calle Sol 4', 1957, 'High Road 10']\n"
+                    "['M\xC3\xA1laga', 'K\xC3\xB6nigsallee 22', 77, 'Park Avenue 5']\n"
+                    "['Troms\xC3\xB8', 'Rue Saint-Honor\xC3\xA9 233', 92, 'Paseo de Gr\xC3\xA0" "cia 43']\n"
+                    "['Paris', 'Calle Sol 4', 2009, 'Oak Lane 22']\n"}},
                   dbfreadOf);
     expectOutputs("text-sdf-bytes-csv", ".sdf", ".csv", kSdfIn + kCsvOut,
                   {{"to CSV in UTF-8", input, utf8 + Keys{{"CharacterSetOut", "utf8"}},
