@@ -195,7 +195,6 @@ HeaderColumns::Outcome HeaderColumns::settle() const {
 HeaderColumns::Whole HeaderColumns::apart(const std::vector<int>& a, const std::vector<int>& b) const {
     prepare();
     Whole out;
-    out.readings = 2;
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
         if (prefix_[clampMask(a[i])] == prefix_[clampMask(b[i])]) continue;
         out.boundary = i;

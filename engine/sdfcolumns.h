@@ -52,15 +52,12 @@ public:
 
     Outcome settle() const;
 
-    // Two readings told apart: where there are two or more, the first boundary they differ
-    // at, the byte the field after it starts at in each, and the first line with a value
-    // between the two.
+    // Two readings told apart: the first boundary they differ at, the byte the field after it
+    // starts at in each, and the first line with a value between the two.
     struct Whole {
-        int readings = 0;          // 0, 1, or 2 for two or more
-        std::vector<int> cuts;     // the one reading: the byte each field from the second starts at
-        size_t boundary = 0;       // two readings: the first boundary they differ at,
-        int first = 0, second = 0; // the byte field boundary+1 starts at in each,
-        long line = 0;             // and the first line with a value between the two
+        size_t boundary = 0;
+        int first = 0, second = 0;
+        long line = 0;
     };
     // Two readings that read differently, told as `Whole` tells two: the first boundary at
     // which they differ, the byte the next field starts at in each, and the first line with a

@@ -33,10 +33,7 @@ PlainReadings::PlainReadings(const HeaderColumns& columns) : columns_(columns) {
         if (left == 0 || right == 0) return;  // a boundary with no place: no plain reading
         pairs += left * right;
     }
-    if (pairs > std::clamp(kPairsPerField * n, kLeastPairs, kMostPairs)) {
-        crowded_ = true;
-        return;
-    }
+    if (pairs > std::clamp(kPairsPerField * n, kLeastPairs, kMostPairs)) return;
     fits_.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const size_t left = i == 0 ? 1 : runs_[i - 1].size(), right = i + 1 == n ? 1 : runs_[i].size();

@@ -37,8 +37,6 @@ public:
 
     // Whether the lines are to be read at all.
     bool weighs() const { return weighed_ || leftEnd_ >= 0; }
-    // Whether the header words leave too many places for the boundaries (`kPairsPerField`).
-    bool crowded() const { return crowded_; }
 
     // One data line, numbered `number`.
     void add(std::string_view line, long number);
@@ -179,7 +177,6 @@ private:
     std::vector<std::vector<Run>> runs_;  // by boundary
     std::vector<std::vector<Fit>> fits_;  // by field: by the pair of runs around it
     bool weighed_ = false;
-    bool crowded_ = false;
     int leftEnd_ = -1;            // the first blank column after that text; -1 where there is none
     bool everyLineLeft_ = true;   // every line so far begins with a row number before it
     long long lastRow_ = -1;      // the row number of the line before
