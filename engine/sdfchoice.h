@@ -26,7 +26,9 @@ inline constexpr std::array<CostTerm, 4> kCostTerms{{
     {"fields of word pieces only", "\"lat        item\" over \"        1966-06-15\": not \"196\" | \"6-06-15\""},
     // 0 where the values stand as this program writes them in lines it padded (OwnLayout) or fit
     // its layout as WrittenReading recognises it; 2 where that shows only by text running on
-    // into text; 1 for any other reading
+    // into text; 1 for any other reading, and for this program's layout with words touching
+    // under a header line in small letters, which this program does not write (its cut words
+    // then not counted: another program's fixed columns may cut them as well)
     {"not this program's layout", "\"NAME      QT\" over \"Bob Berg 212\": \"Bob Berg 2\" | \"12\" as written"},
     // lines in which a cut parts a word
     {"words cut", "\" k     b\" over \"Main 2928.7\" in lines not padded: not \"Main 29\" | \"28.7\""},

@@ -225,7 +225,8 @@ std::vector<int> alignedCuts(const HeaderColumns& columns, const std::vector<int
 // A plain reading that holds the same values as the own layout is that reading.
 std::vector<Candidate> candidatesOf(const HeaderColumns& columns, const OwnLayout& own, bool asOwn, bool writtenFits,
                                     bool writtenWeak, const PlainReadings& plain,
-                                    const PlainReadings::Outcome& plainOut, const std::vector<int>& ownCuts) {
+                                    const PlainReadings::Outcome& plainOut, const std::vector<int>& ownCuts,
+                                    bool namesOwn) {
     std::vector<Candidate> out;
     if (columns.columns() == 1) {
         // one header word: one field, the whole line
@@ -237,10 +238,17 @@ std::vector<Candidate> candidatesOf(const HeaderColumns& columns, const OwnLayou
         // them, or recognised as a whole; shown only by text running on into text, it is
         // less likely than any other reading
         const bool weak = writtenFits ? writtenWeak : own.lettersCut();
-        const int64_t layout = weak ? 2 : writtenFits || (own.stands() && own.padded()) ? 0 : 1;
+        const bool shown = writtenFits || (own.stands() && own.padded());
+        // Under a header line this program did not write (it writes names in capitals), lines
+        // laid out as it lays them but with words that touch are another program's fixed
+        // columns (a value that outgrew its report column, or fields written without blanks
+        // between them): the words they cut are no evidence either way.
+        const bool foreign = !weak && shown && !namesOwn && own.wordsCut() > 0;
+        const int64_t layout = weak ? 2 : shown && !foreign ? 0 : 1;
         // shown only so, and with values of mixed kinds, it is no reading of the file
         if (!weak || own.kindsCost() == 0)
-            out.push_back({"own layout", "", "the only reading", ownCuts, {own.kindsCost(), own.piecesOnly(), layout, own.wordsCut()}});
+            out.push_back({"own layout", foreign ? "under a header line not this program's" : "", "the only reading", ownCuts,
+                           {own.kindsCost(), own.piecesOnly(), layout, foreign ? 0 : own.wordsCut()}});
     }
     if (plainOut.readings > 0) {
         const bool alike = !out.empty() && columns.readAlike(ownCuts, plainOut.cuts);
@@ -360,7 +368,8 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     PlainReadings::Outcome plainOut = plain.settle();
     const std::vector<int> ownCuts = writtenFits ? written.cuts() : own.cuts();
     const std::vector<Candidate> candidates =
-        candidatesOf(columns, own, asOwn, writtenFits, writtenFits && written.textCrossed(), plain, plainOut, ownCuts);
+        candidatesOf(columns, own, asOwn, writtenFits, writtenFits && written.textCrossed(), plain, plainOut, ownCuts,
+                     std::none_of(header.begin(), header.end(), [](char c) { return c >= 'a' && c <= 'z'; }));
     const int chosen = chooseCandidate(candidates, told);
     if (chosen < 0 && candidates.size() > 1) {
         r.status = AnalysisStatus::Failed;

@@ -658,6 +658,21 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
         const engine::AnalysisResult r = engine::analyseSdf(reader, sdfOptions(true, false), engine::nullRunContext());
         EXPECT_EQ(r.decision.decidedBy, "no reading keeps each field's values apart") << engine::explainSdf(r.decision);
     }
+    // A value that outgrew its report column and touches the text before it, in lines padded
+    // as this program pads them: written here, the header line would be in capitals and
+    // "Shelf Unit 850" a product filling its field; under another program's header line the
+    // product may as well be "Shelf Unit" and the number whole. Refused with the line, not
+    // read "850" | "439"; with this program's header line read as written.
+    {
+        const std::string report = "product       QTY\nShelf Unit      7\nShelf Unit 850439\n";
+        expectReadOrRefused((dir / "in.sdf").string(), report, false, {}, 144, 3);
+        input_test::Handle file((dir / "in.sdf").string());
+        engine::LineReader reader(file.h, Charset::ANSI, Charset::ANSI);
+        const engine::AnalysisResult r = engine::analyseSdf(reader, sdfOptions(true, false), engine::nullRunContext());
+        EXPECT_EQ(r.decision.decidedBy, "tie: own layout and plain bands cost the same") << engine::explainSdf(r.decision);
+        expectReadOrRefused((dir / "in.sdf").string(), "PRODUCT       QTY\r\nShelf Unit      7\r\nShelf Unit 850439\r\n",
+                            false, {{"Shelf Unit", "7"}, {"Shelf Unit 850", "439"}}, 0, 0);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         expectReadOrRefused((dir / "in.sdf").string(), c.content, false, c.values, 0, 0);
