@@ -516,8 +516,6 @@ std::vector<Writer> emulatedWriters() {
 std::vector<Writer> productWriters() {
     Profile any{};
     any.products = true;
-    Profile full{true, false, true};
-    full.products = true;
     Profile printfProfile{true, false, true, 2};
     printfProfile.products = true;
     Profile rProfile{true, false, true, -1, true};
