@@ -22,7 +22,7 @@ inline constexpr std::array<CostTerm, 4> kCostTerms{{
     // led by a number or a date into words
     {"kinds", "\"qty     price\" over \"37527 5127.12\": cut at the words, \"37527 51\" is two numbers"},
     // OwnLayout::piecesOnly: values of fields that hold nothing but pieces of a number or a date
-    // parted at their cuts
+    // parted at their cuts; under a header line in small letters also OwnLayout::signsCut
     {"fields of word pieces only", "\"lat        item\" over \"        1966-06-15\": not \"196\" | \"6-06-15\""},
     // 0 where the values stand as this program writes them in lines it padded (OwnLayout) or fit
     // its layout as WrittenReading recognises it; 2 where that shows only by text running on

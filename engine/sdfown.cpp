@@ -140,7 +140,12 @@ void OwnLayout::add(std::string_view line, long number) {
         if (!last && f.end() + 1 < size && f.end() >= 0 && line[static_cast<size_t>(f.end())] != ' ' &&
             line[static_cast<size_t>(f.end() + 1)] != ' ') {
             cut = true;
-            lettersCut_ = lettersCut_ || (letter(line[static_cast<size_t>(f.end())]) && letter(line[static_cast<size_t>(f.end() + 1)]));
+            const size_t end = static_cast<size_t>(f.end());
+            lettersCut_ = lettersCut_ || (letter(line[end]) && letter(line[end + 1]));
+            // a lone sign left of the cut, its number right of it ("Li Garcia  -|8.93")
+            if ((line[end] == '-' || line[end] == '+') && (end == 0 || line[end - 1] == ' ') &&
+                kindOf(columns(line, f.end(), wordLast(line, f.end()))) == Kind::Number)
+                ++signsCut_;
         }
         observe(f, i, line);
     }
@@ -187,6 +192,7 @@ void OwnLayout::merge(const OwnLayout& later, long offset) {
     padded_ = padded_ && later.padded_;
     lettersCut_ = lettersCut_ || later.lettersCut_;
     wordsCut_ += later.wordsCut_;
+    signsCut_ += later.signsCut_;
     for (size_t i = 0; i < fields_.size(); ++i) {
         mergeField(fields_[i], later.fields_[i]);
         for (size_t k = 0; k < nameless_[i].size(); ++k) {

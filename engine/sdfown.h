@@ -54,6 +54,9 @@ public:
     // Values of fields that hold nothing but pieces of numbers parted at their cuts ("7403" of
     // "7403.21" under the next word): a field of this layout holds values of its own.
     int64_t piecesOnly() const;
+    // Lines in which a cut parts a number from its sign, a text's lone last word ("Li Garcia
+    // -|8.93"): a text this program writes may end so, another program's report hardly ever.
+    int64_t signsCut() const { return signsCut_; }
     // What its values cost in kinds (ColumnKinds::cost, summed over the fields).
     int64_t kindsCost() const;
     // The column each field from the second starts at.
@@ -109,6 +112,7 @@ private:
     bool lettersCut_ = false;
     long wordlessFirst_ = 0;
     int64_t wordsCut_ = 0;
+    int64_t signsCut_ = 0;  // lines in which a cut parts a number from its sign
 };
 
 }  // namespace engine::sdf

@@ -248,7 +248,8 @@ std::vector<Candidate> candidatesOf(const HeaderColumns& columns, const OwnLayou
         // shown only so, and with values of mixed kinds, it is no reading of the file
         if (!weak || own.kindsCost() == 0)
             out.push_back({"own layout", foreign ? "under a header line not this program's" : "", "the only reading", ownCuts,
-                           {own.kindsCost(), own.piecesOnly(), layout, foreign ? 0 : own.wordsCut()}});
+                           {own.kindsCost(), own.piecesOnly() + (namesOwn ? 0 : own.signsCut()), layout,
+                            foreign ? 0 : own.wordsCut()}});
     }
     if (plainOut.readings > 0) {
         const bool alike = !out.empty() && columns.readAlike(ownCuts, plainOut.cuts);

@@ -636,6 +636,12 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          "            Carl Wolf          Lab 7 03.06.1956\n              Rolf Ng        Level 1 26.05.1976\n",
          {{"Bert Park", "Room 12", "14.05.1971"}, {"Carl Wolf", "Lab 7", "03.06.1956"}, {"Rolf Ng", "Level 1", "26.05.1976"}},
          "plain bands", "values ending in a number or a date"},
+        {"a report's negative number wider than its word, under a header line in small letters: its sign not cut off",
+         "Address       Weight\nCalle Sol 4    31.21\n             -616.82\nOak Lane 22    -1.25\n",
+         {{"Calle Sol 4", "31.21"}, {"", "-616.82"}, {"Oak Lane 22", "-1.25"}}, "plain bands", "fields of word pieces only"},
+        {"this program's text ending in a lone dash before a number that fills its field: read back as written",
+         "ITEM  PRICE\r\nSale -12.50\r\nMug    1.50\r\nTea    3.25\r\n", {{"Sale -", "12.50"}, {"Mug", "1.50"}, {"Tea", "3.25"}},
+         "own layout", "not this program's layout"},
         {"a psql report in lines not padded: cut at the words, a number would be parted",
          " k     b\nSt.    51.6\nMain 2928.7\n", {{"St.", "51.6"}, {"Main", "2928.7"}}, "plain bands", "words cut"},
     };
