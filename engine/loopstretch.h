@@ -133,6 +133,19 @@ inline void takeNamelessHeld(LoopResult& result, const Stretch& s) {
         if (s.namelessHeld[i]) result.namelessHeld[i] = 1;
 }
 
+// The run's result of a stretch read in one piece, to the input's end: its records, what it
+// found and how it ended. `failed` tells a write that failed.
+inline int64_t takeWholeStretch(LoopResult& result, const Stretch& s, bool& failed) {
+    failed = s.writeFailed;
+    result.wide = s.wide;
+    takeNamelessHeld(result, s);
+    if (s.readFailed) {
+        result.end = LoopEnd::ReadFailed;
+        result.error = s.error;
+    }
+    return s.count;
+}
+
 // Takes a worker's stretch into the run on the pass's taker: writes its output, counts its
 // records and lost characters (in a text input its lines counted on from `lineOffset`) and
 // ends the run where the stretch failed. False when the run ends here; `failed` tells a write

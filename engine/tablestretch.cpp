@@ -191,14 +191,7 @@ uint32_t tableRecordPass(const LoopJob& job, LoopInput& input, const LoopOutput&
     control.context = &context;
     Stretch s;
     readTableStretch(job, *input.table, sink, losses, INT64_MAX, control, s);
-    failed = s.writeFailed;
-    result.wide = s.wide;
-    takeNamelessHeld(result, s);
-    if (s.readFailed) {
-        result.end = LoopEnd::ReadFailed;
-        result.error = s.error;
-    }
-    return s.count;
+    return takeWholeStretch(result, s, failed);
 }
 
 }  // namespace engine::loop

@@ -293,15 +293,8 @@ uint32_t textRecordPass(const LoopJob& job, LoopInput& input, const LoopOutput& 
     control.filter = &filter;
     Stretch s;
     readTextStretch(plan, *input.reader, sink, losses, job.options.inHeader, INT64_MAX, control, s);
-    failed = s.writeFailed;
-    result.wide = s.wide;
     result.dittos = s.dittos;
-    takeNamelessHeld(result, s);
-    if (s.readFailed) {
-        result.end = LoopEnd::ReadFailed;
-        result.error = s.error;
-    }
-    return s.count;
+    return takeWholeStretch(result, s, failed);
 }
 
 }  // namespace engine::loop
