@@ -10,6 +10,8 @@
 //   ten ("dd.mm.yyyy").
 // - Plain mode lays the fields side by side; blank-separated and optimised mode put one blank
 //   after every field but the last (the blank option of the reader).
+// - Names are the table's, in capitals: A to Z, digits and "_" (a text input's header words made
+//   so, a dBase table's names upper-cased).
 // - A name is cut to its room: in plain mode the field's width less one, the blank after the
 //   name taking the field's last column, and the last field its whole width; so a field one
 //   column wide that is not the last gets a lone blank and no name (sdfNameless). In the modes
@@ -19,6 +21,7 @@
 //   left with no column is left out of the line, the header line and the script.
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 
 #include "engine/fieldstructure.h"
 #include "engine/sdfline.h"
@@ -110,6 +113,12 @@ inline bool sdfNameless(const FieldStructure& fields, size_t i, const SdfWidths&
     if (mode != SdfMode::Plain || i + 1 >= fields.size()) return false;
     const FieldDef& f = fields[i];
     return (f.type == "C" || f.type == "N") && sdfMeasured(f, i, widths) == 1;
+}
+
+// The reader's side of the names: a header line holding a small letter is no header line of
+// this program's.
+inline bool sdfHeaderMayBeOwn(std::string_view header) {
+    return std::none_of(header.begin(), header.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 // The reader's side: a field of a file this program wrote, cut from its header line. Its

@@ -370,7 +370,7 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     const std::vector<int> ownCuts = writtenFits ? written.cuts() : own.cuts();
     const std::vector<Candidate> candidates =
         candidatesOf(columns, own, asOwn, writtenFits, writtenFits && written.textCrossed(), plain, plainOut, ownCuts,
-                     std::none_of(header.begin(), header.end(), [](char c) { return c >= 'a' && c <= 'z'; }));
+                     sdfHeaderMayBeOwn(header));
     const int chosen = chooseCandidate(candidates, told);
     if (chosen < 0 && candidates.size() > 1) {
         r.status = AnalysisStatus::Failed;
