@@ -115,6 +115,14 @@ inline bool sdfNameless(const FieldStructure& fields, size_t i, const SdfWidths&
     return (f.type == "C" || f.type == "N") && sdfMeasured(f, i, widths) == 1;
 }
 
+// The reader's side of the numbers: the writer gives a number as the runtime's Str gives it,
+// never with a zero before its first digit ("05", "-07.50"); a column holding one is not the
+// number field it seems, or not laid out here.
+inline bool sdfZeroLed(std::string_view number) {
+    const size_t d = !number.empty() && (number[0] == '-' || number[0] == '+') ? 1 : 0;
+    return number.size() > d + 1 && number[d] == '0' && number[d + 1] >= '0' && number[d + 1] <= '9';
+}
+
 // The reader's side of the names: a header line holding a small letter is no header line of
 // this program's.
 inline bool sdfHeaderMayBeOwn(std::string_view header) {

@@ -112,8 +112,12 @@ inline void OwnLayout::observe(Field& f, size_t i, std::string_view line) {
     // the line's first is a wordless field's), numbers and dates right-aligned, logicals three wide
     const int lead = i == 0 && firstWord_ == 1 && a == 1 ? 1 : 0;
     f.left = f.left && sdfStandsAsWritten(SdfAlign::Left, false, a, z, f.cut, lead);
-    if (kindOf(v) != Kind::Text) {
+    if (const Kind kind = kindOf(v); kind != Kind::Text) {
         f.numbersEnd = f.numbersEnd == -1 || f.numbersEnd == z ? z : -2;
+        if (kind == Kind::Number) {
+            f.widest = std::max(f.widest, z - a + 1);
+            if (sdfZeroLed(v)) f.zeroLed = std::min(f.zeroLed, z - a + 1);
+        }
     } else if (v == ".T." || v == ".F.") {
         f.logicalsLeft = f.logicalsLeft && sdfStandsAsWritten(SdfAlign::Left, true, a, z, f.cut, lead);
     } else {
@@ -180,6 +184,7 @@ void OwnLayout::addNameless(std::string_view line, long number) {
             // they hold a character that is no piece of the next field's value, and that value
             // stands as written; not a word of its own that starts after a blank in them (a
             // report's value set before its centred word: "AA3  86432" / "F3B  10   ")
+            if (held >= 0 && !n.held) n.held = number;
             if (held >= 0 && !n.apart && apartFromNext(line, held) && valueStands(i + 1, line) &&
                 !wordWithin(line, n.field.end() + 1, held))
                 n.apart = number;
@@ -203,6 +208,7 @@ void OwnLayout::merge(const OwnLayout& later, long offset) {
             mergeField(n.field, m.field);
             for (size_t c = 0; c < n.columns.size(); ++c) n.columns[c].merge(m.columns[c]);
             firstLine(n.apart, m.apart, offset);
+            firstLine(n.held, m.held, offset);
         }
     }
 }
@@ -217,7 +223,15 @@ void OwnLayout::mergeField(Field& f, const Field& g) {
     f.kinds.merge(g.kinds);
     f.values += g.values;
     f.pieces += g.pieces;
+    f.widest = std::max(f.widest, g.widest);
+    f.zeroLed = std::min(f.zeroLed, g.zeroLed);
 }
+
+// A number field with a zero before a number's first digit where another of its numbers is
+// wider ("   06" beside "  648"): no writer pads so, neither this program (which writes no such
+// zero) nor one that pads with zeros (which pads every number to one width). The zero ends the
+// value before it, a field without header word holding the digit after it.
+bool OwnLayout::zeroLedShort(const Field& f) { return !f.text && f.zeroLed < f.widest; }
 
 // A number or date field's values all end at its last column (the last field's at one
 // column), its logicals from its first.
@@ -247,7 +261,7 @@ bool OwnLayout::stands() const {
 // first column: a text of digits as the writer lays it, whatever column each ends at; or a text
 // field whose values cost something in kinds ("0.91C", "0.67 6").
 bool OwnLayout::fallsShort(const Field& f) {
-    if (fieldStands(f)) return f.text && f.kinds.cost() > 0;
+    if (fieldStands(f)) return (f.text && f.kinds.cost() > 0) || zeroLedShort(f);
     return f.text || !f.left || f.twoValues || f.separatorUsed;
 }
 
@@ -287,7 +301,8 @@ long OwnLayout::namelessShown(const OwnLayout& pass) const {
         // (one kind in each column without name), or less than before
         const Nameless* found = nullptr;
         for (const Nameless& n : pass.nameless_[i])
-            if (!n.failed && fieldStands(n.field) && (n.kindsCost() == 0 || n.kindsCost() < f.kinds.cost())) {
+            if (!n.failed && fieldStands(n.field) && !zeroLedShort(n.field) &&
+                (n.kindsCost() == 0 || n.kindsCost() < f.kinds.cost())) {
                 found = &n;
                 break;
             }
@@ -295,7 +310,8 @@ long OwnLayout::namelessShown(const OwnLayout& pass) const {
             if (fieldStands(f)) continue;  // its values stand, if at some cost
             return 0;
         }
-        if (found->apart && (!shown || found->apart < shown)) shown = found->apart;
+        const long line = found->apart ? found->apart : zeroLedShort(f) ? found->held : 0;
+        if (line && (!shown || line < shown)) shown = line;
     }
     return shown;
 }

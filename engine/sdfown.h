@@ -41,8 +41,9 @@ public:
     bool namelessWanted() const;
     OwnLayout namelessPass() const;
     // After that pass: where the values stand so only with such fields, and such a column holds
-    // a character apart from the next field's value, the first line that shows it, which this
-    // layout would join to the value beside it; 0 otherwise.
+    // a character apart from the next field's value (or any character, where a number's zero
+    // before its digits shows where the field before it ends), the first line that shows it,
+    // which this layout would join to the value beside it; 0 otherwise.
     long namelessShown(const OwnLayout& pass) const;
     // Whether every line is as long as the header line, or one shorter.
     bool padded() const { return padded_; }
@@ -76,6 +77,8 @@ private:
         bool twoValues = false;      // some value holds words three blanks or more apart
         ColumnKinds kinds;
         int64_t values = 0, pieces = 0;  // values, and those one number's piece parted at a cut
+        // the widest number, and the narrowest with a zero before its first digit ("   05")
+        int widest = 0, zeroLed = 1 << 30;
     };
     // Field i read as ending `k` columns earlier (k from 1), the k columns after it fields
     // without header word; given up once its values no longer stand.
@@ -84,6 +87,7 @@ private:
         std::vector<ColumnKinds> columns;  // what the fields without name hold, one each
         bool failed = false;
         long apart = 0;  // the first line where they hold a character apart from the next value
+        long held = 0;   // the first line where they hold a character
         int64_t kindsCost() const {
             int64_t sum = field.kinds.cost();
             for (const ColumnKinds& c : columns) sum += c.cost();
@@ -96,6 +100,7 @@ private:
     static bool fieldStands(const Field& f);
     static bool givenUp(const Field& f);
     static bool fallsShort(const Field& f);
+    static bool zeroLedShort(const Field& f);
     void addNameless(std::string_view line, long number);
     // Whether field i's value in `line` (the header's field, as the writer lays it) is there and
     // stands as written.

@@ -150,6 +150,7 @@ TEST(SdfAnalysis, TheLinePassesGiveTheSameReadingInBlocksAsInSequence) {
         {"row numbers", false, 70, 30},  // a report with pandas' or R's row numbers
         {"report", false, 70, 40},       // right-aligned columns
         {"a field without name", false, 70, 8},  // written plain, a flag of width 1 after NAME
+        {"a level after a quantity", false, 70, 8},  // its digit after a quantity of 0 reads "05"
         {"names right-aligned", false, 70, 150},  // under a word flush left, beside dates
     };
     std::vector<int> messages;
@@ -164,6 +165,8 @@ TEST(SdfAnalysis, TheLinePassesGiveTheSameReadingInBlocksAsInSequence) {
                 text = "  NAME      CITY      AMOUNT   QTY\r\n";
             else if (kind == "a field without name")
                 text = "ID    NAME       QTY   CITY     FLAG \r\n";
+            else if (kind == "a level after a quantity")
+                text = "QTY  AMOU CITY     \r\n";
             else if (kind == "names right-aligned")
                 text = "name                         date\r\n";
             else
@@ -191,6 +194,9 @@ TEST(SdfAnalysis, TheLinePassesGiveTheSameReadingInBlocksAsInSequence) {
                     // a name of one word, where every other has two, or none: the names' column stays read
                     line = right(twist == 0 ? "Ann" : twist == 1 ? "" : name + " " + city, 22) + " " +
                            one({"23.05.2016", "01.12.1999", "30.06.2020"});
+                } else if (kind == "a level after a quantity") {
+                    line = right(odd ? "0" : one({"41", "7", "123", "76"}), 4) + (rnd() % 3 ? " " : one({"1", "5", "9"})) +
+                           one({"98.80", "12.50", "34.16"}) + left(city, 9);
                 } else if (kind == "a field without name") {
                     line = right(std::to_string(r + 1), 6) + left(name, 10) + (odd ? "x" : " ") +
                            right(number == "3 503" ? "8" : number, 6) + left(city, 9) + left(one({".T.", ".F."}), 5);

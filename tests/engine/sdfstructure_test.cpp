@@ -472,6 +472,11 @@ TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefus
         {"a letter and a digit after amounts that fill their field, which read with them are text",
          "PRODUCT      QTY   AMOU\r\nTea Pot      0.91C 0.83\r\nChair        4.26x54.37\r\nMug 242      0.67 62.09\r\n", false, {},
          2},
+        // QTY N(4), a level N(1), AMOU N(4,2): the level's digit always touches the amount
+        {"a digit after a quantity of 0, which a number's zero before its digit shows",
+         "QTY  AMOU\r\n  4168.80\r\n   054.16\r\n  7672.92\r\n", false, {}, 2},
+        {"numbers padded with zeros to one width, touching the next field",
+         "NR  QTY\r\n0041  7\r\n0054 12\r\n1672  2\r\n", false, {{"0041", "7"}, {"0054", "12"}, {"1672", "2"}}},
         {"a letter touching a price it is no part of",
          "PRODUCT        PRICE\r\nPrinter X 747C646.39\r\nMug 836       080.79\r\nAnna 750     x671.28\r\n", false, {}, 2},
     };
