@@ -24,6 +24,7 @@ OwnLayout::OwnLayout(std::string_view header, bool blankSeparated) : blankSepara
             rooms_[i] = std::min(words[i + 1].a - words[i].z - 2, kMostNameless);
     }
     headerSize_ = static_cast<int>(header.size());
+    namesOwn_ = sdfHeaderMayBeOwn(header);
 }
 
 namespace {
@@ -266,9 +267,11 @@ bool OwnLayout::fallsShort(const Field& f) {
 }
 
 bool OwnLayout::namelessWanted() const {
-    // a header line this program writes starts its first name in the first column (the second
-    // after a first field without name) and pads every line to its length
-    if (firstWord_ > 1 || blankSeparated_ || !padded_) return false;
+    // a header line this program writes holds its names in capitals, starts the first in the
+    // first column (the second after a first field without name) and pads every line to its
+    // length; under another, values before their word are a report's right-aligned or centred
+    // ones (sqlite3's "  K-700" under "Code")
+    if (!namesOwn_ || firstWord_ > 1 || blankSeparated_ || !padded_) return false;
     for (size_t i = 0; i < fields_.size(); ++i)
         if (fallsShort(fields_[i]) && rooms_[i] > 0) return true;
     return false;

@@ -110,6 +110,7 @@ private:
     std::vector<std::vector<Nameless>> nameless_;
     std::vector<int> rooms_;  // the columns fields without name may take after each field
     bool namelessPass_ = false;
+    bool namesOwn_ = true;  // the header line may be this program's (sdfHeaderMayBeOwn)
     int firstWord_ = 0;
     int headerSize_ = 0;
     bool blankSeparated_;

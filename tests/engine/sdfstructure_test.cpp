@@ -298,6 +298,11 @@ TEST(SdfAnalysis, ReportsOfTheUsualWritersAreReadAsTheirBandsShowOrRefused) {
          "ID QTY    CITY\n1     850 Rom\n2   43747 Bonn\n", {{"1", "850", "Rom"}, {"2", "43747", "Bonn"}}},
         {"left-aligned text one blank from right-aligned numbers",
          " category                 x\n     -104\n    63178 Sina Kettler\n", {{"-104", ""}, {"63178", "Sina Kettler"}}},
+        // sqlite3's ".mode column" with a negative ".width": text right-aligned under a word in
+        // small letters, which this program's fields without name never stand under
+        {"codes right-aligned under a word of small letters, a date before them",
+         "SHIPPED       Code\n1976-09-17  AB-150\n1950-12-18   K-700\n2006-07-10   K-746\n",
+         {{"1976-09-17", "AB-150"}, {"1950-12-18", "K-700"}, {"2006-07-10", "K-746"}}},
     };
     const auto dir = mirvano_test::temp_dir("sdfwriters");
     for (const Case& c : cases) {
