@@ -230,14 +230,16 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
     expectReadOrRefused((dir / "in.sdf").string(),
                         "name                code\n     Anna Smith AB-1234\n          Li Ng CD-5678\n       Bert Lee EF-9012\n",
                         false, {}, 144, 2);
-    // The same beside ISO dates, which are text here, one line without a name: the words before
-    // the blank column may be the names' or the dates'; refused with both places, not read with
-    // the names joined to the dates.
+    // The same beside dates as reports write them, one line without a name: read with the names
+    // in their column, the dates (of one kind) in theirs, not the names joined to the dates.
     expectReadOrRefused((dir / "in.sdf").string(),
                         "ROOM                          sum\n              Den Haag 1972-08-28\n"
                         "                  Oslo 2019-03-09\n                       1957-01-25\n"
                         "        Rio de Janeiro 1958-02-03\n",
-                        false, {}, 144, 5);
+                        false,
+                        {{"Den Haag", "1972-08-28"}, {"Oslo", "2019-03-09"}, {"", "1957-01-25"},
+                         {"Rio de Janeiro", "1958-02-03"}},
+                        144, 5);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         expectReadOrRefused((dir / "in.sdf").string(), c.content, c.blank, c.values, c.message, c.line);
@@ -300,6 +302,12 @@ TEST(SdfAnalysis, ReportsOfTheUsualWritersAreReadAsTheirBandsShowOrRefused) {
          " category                 x\n     -104\n    63178 Sina Kettler\n", {{"-104", ""}, {"63178", "Sina Kettler"}}},
         // sqlite3's ".mode column" with a negative ".width": text right-aligned under a word in
         // small letters, which this program's fields without name never stand under
+        // psql, sqlite3 and pandas write dates so: a product right-aligned before one, one blank apart
+        {"right-aligned text one blank before dates as reports write them",
+         "id      descr                      NR\nUlm                    Cup 1997-02-15\nBonn                  Lamp 2020-01-19\n"
+         "Bad Ems         Shelf Unit 1986-11-13\nOslo               Tea Pot 2001-12-12\n",
+         {{"Ulm", "Cup", "1997-02-15"}, {"Bonn", "Lamp", "2020-01-19"}, {"Bad Ems", "Shelf Unit", "1986-11-13"},
+          {"Oslo", "Tea Pot", "2001-12-12"}}},
         {"codes right-aligned under a word of small letters, a date before them",
          "SHIPPED       Code\n1976-09-17  AB-150\n1950-12-18   K-700\n2006-07-10   K-746\n",
          {{"1976-09-17", "AB-150"}, {"1950-12-18", "K-700"}, {"2006-07-10", "K-746"}}},
