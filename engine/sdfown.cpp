@@ -261,17 +261,20 @@ bool OwnLayout::stands() const {
 // A field whose values do not stand as written, unless they are numbers that all start at its
 // first column: a text of digits as the writer lays it, whatever column each ends at; or a text
 // field whose values cost something in kinds ("0.91C", "0.67 6").
-bool OwnLayout::fallsShort(const Field& f) {
+bool OwnLayout::fallsShort(const Field& f) const {
+    // Under a header line not this program's, values before their word are a report's; a zero
+    // no writer pads so shows a field's end under any header.
+    if (!namesOwn_) return fieldStands(f) && zeroLedShort(f);
     if (fieldStands(f)) return (f.text && f.kinds.cost() > 0) || zeroLedShort(f);
     return f.text || !f.left || f.twoValues || f.separatorUsed;
 }
 
 bool OwnLayout::namelessWanted() const {
-    // a header line this program writes holds its names in capitals, starts the first in the
-    // first column (the second after a first field without name) and pads every line to its
-    // length; under another, values before their word are a report's right-aligned or centred
-    // ones (sqlite3's "  K-700" under "Code")
-    if (!namesOwn_ || firstWord_ > 1 || blankSeparated_ || !padded_) return false;
+    // a header line this program writes starts its first name in the first column (the second
+    // after a first field without name) and pads every line to its length; under one with a
+    // small letter, values before their word are a report's right-aligned or centred ones
+    // (sqlite3's "  K-700" under "Code"): only a zero before a number's digit counts there
+    if (firstWord_ > 1 || blankSeparated_ || !padded_) return false;
     for (size_t i = 0; i < fields_.size(); ++i)
         if (fallsShort(fields_[i]) && rooms_[i] > 0) return true;
     return false;

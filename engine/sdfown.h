@@ -99,7 +99,7 @@ private:
     static bool typedStands(const Field& f);
     static bool fieldStands(const Field& f);
     static bool givenUp(const Field& f);
-    static bool fallsShort(const Field& f);
+    bool fallsShort(const Field& f) const;
     static bool zeroLedShort(const Field& f);
     void addNameless(std::string_view line, long number);
     // Whether field i's value in `line` (the header's field, as the writer lays it) is there and

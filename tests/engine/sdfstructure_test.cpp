@@ -488,6 +488,9 @@ TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefus
         // QTY N(4), a level N(1), AMOU N(4,2): the level's digit always touches the amount
         {"a digit after a quantity of 0, which a number's zero before its digit shows",
          "QTY  AMOU\r\n  4168.80\r\n   054.16\r\n  7672.92\r\n", false, {}, 2},
+        // the same file of this program's with its header line changed to small letters
+        {"a digit after a quantity of 0 under a header line in small letters",
+         "q  city\r\n 05Bonn\r\n648Rom \r\n123Ulm \r\n", false, {}, 2},
         {"numbers padded with zeros to one width, touching the next field",
          "NR  QTY\r\n0041  7\r\n0054 12\r\n1672  2\r\n", false, {{"0041", "7"}, {"0054", "12"}, {"1672", "2"}}},
         {"a letter touching a price it is no part of",
