@@ -51,14 +51,13 @@ void removeWithMemo(const std::string& path) {
 std::string RunFiles::make(const std::string& dir, const std::string& prefix, const std::string& suffix,
                            std::string* error) {
     std::string name = win::runFileTemplate((fs::path(dir.empty() ? "." : dir) / prefix).string(), suffix);
-    const int fd = ::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+    // Locked before anything is written to it: a run clearing away what killed runs left
+    // passes over it.
+    const int fd = win::makeHeldRunFile(name, static_cast<int>(suffix.size()));
     if (fd < 0) {
         if (error) *error = std::strerror(errno);
         return {};
     }
-    // Locked before anything is written to it: a run clearing away what killed runs left
-    // passes over it. A new file no one else has opened cannot be refused the lock.
-    win::lockExclusive(fd);
     files_.push_back({name, {}});
     files_.back().lock.adopt(fd, name);
     return name;

@@ -101,14 +101,13 @@ struct TempFile {
             return true;
         }
         name = win::runFileTemplate(path);
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        // Locked before its first byte, so that no run clearing away what killed runs left
+        // takes it.
+        fd = win::makeHeldRunFile(name, 0);
         if (fd < 0) {
             *error = "cannot create " + path + ": " + io::lastError();
             return false;
         }
-        // Locked before its first byte, so that no run clearing away what killed runs left
-        // takes it.
-        win::lockExclusive(fd);
         ::fchmod(fd, 0644);
         return true;
     }

@@ -472,8 +472,7 @@ bool buildFile(const std::string& path, const std::string& keyText, int64_t reco
         out = -1;
     } else if (out < 0) {
         tempName = win::runFileTemplate(path);
-        out = ::mkostemp(tempName.data(), O_CLOEXEC);
-        if (out >= 0) win::lockExclusive(out);  // no run clearing away what killed runs left takes it
+        out = win::makeHeldRunFile(tempName, 0);  // no run clearing away what killed runs left takes it
     }
     if (out < 0) {
         *error = "cannot create the index file " + path + ": " + io::lastError();

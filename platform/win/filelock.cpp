@@ -164,6 +164,30 @@ int preferHeld(int fd, bool write) {
 
 bool lockExclusive(int fd) { return setLock(fd, F_WRLCK); }
 
+int makeHeldRunFile(std::string& name, int suffixLength, const std::function<void(const std::string&)>& contend) {
+    const std::string pattern = name;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        name = pattern;
+        const int fd = ::mkostemps(name.data(), suffixLength, O_CLOEXEC);
+        if (fd < 0) return -1;
+        if (contend) contend(name);
+        struct stat held {}, named {};
+        const bool ours = ::fstat(fd, &held) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+                          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+        if (ours && lockExclusive(fd)) {
+            // still the file under its name once held: a clearing away that took it is over
+            if (::lstat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+                return fd;
+        } else if (ours) {
+            // another run's clearing away holds it a moment: the name is ours to give up
+            ::unlink(name.c_str());
+        }
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 bool heldElsewhere(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;

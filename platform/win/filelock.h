@@ -10,6 +10,7 @@
 // the file up here.
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -87,6 +88,14 @@ int preferHeld(int fd, bool write);
 // Takes the write lock of descriptor `fd` (open for writing) without waiting; false where
 // another open file description holds a lock on the file.
 bool lockExclusive(int fd);
+
+// Makes a run's file from the mkstemp template `name` (its last `suffixLength` bytes kept as
+// they stand) and takes its write lock: where another run clearing away what killed runs left
+// opened the new file and took its lock first, or took the file away, the name is given up and
+// another made, so that a run never writes a file it does not hold. `name` becomes the file's
+// name; the descriptor (O_CLOEXEC) is returned, -1 with errno where no file could be made.
+// `contend`, for tests, is called between the making and the lock.
+int makeHeldRunFile(std::string& name, int suffixLength, const std::function<void(const std::string&)>& contend = {});
 
 // Whether another process holds the file `path` leads to exclusively (an output being written,
 // a temporary file of a live run). False for a file this process holds, and where it cannot be

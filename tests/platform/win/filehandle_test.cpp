@@ -216,4 +216,42 @@ TEST(RunFileNames, OnlyTheShapesARunMakesAreItsOwn) {
     EXPECT_EQ(win::runFileTemplate("out.csv"), std::string("out.csv") + win::kRunFileMarker + "XXXXXX");
 }
 
+// Another run clearing away what killed runs left may open a new run file between its making and
+// its lock: holding it a moment, or taking it away as stale. The maker never goes on with a file
+// it does not hold under its name; the name it gave up is gone.
+TEST(RunFileNames, ARunFileAnotherRunTookFirstIsMadeAgainUnderAnotherName) {
+    const auto dir = mirvano_test::temp_dir("runfilemake");
+    for (const bool takenAway : {false, true}) {
+        SCOPED_TRACE(takenAway ? "taken away" : "held a moment");
+        std::string first;
+        int sweeper = -1;
+        const auto contend = [&](const std::string& made) {
+            if (!first.empty()) return;
+            first = made;
+            if (takenAway) {
+                ::unlink(made.c_str());
+                return;
+            }
+            sweeper = ::open(made.c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(sweeper, 0);
+            ASSERT_TRUE(win::lockExclusive(sweeper));
+        };
+        std::string name = win::runFileTemplate((dir / "out.csv").string(), ".dbf");
+        const int fd = win::makeHeldRunFile(name, 4, contend);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        EXPECT_NE(name, first);
+        EXPECT_TRUE(win::isRunFileName(std::filesystem::path(name).filename().string())) << name;
+        EXPECT_FALSE(std::filesystem::exists(first)) << first;
+        ASSERT_TRUE(std::filesystem::exists(name));
+        // held: another open file description of it is refused the lock
+        const int other = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        EXPECT_FALSE(win::lockExclusive(other));
+        ::close(other);
+        if (sweeper >= 0) ::close(sweeper);
+        ::close(fd);
+        ::unlink(name.c_str());
+    }
+}
+
 }  // namespace
