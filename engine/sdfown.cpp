@@ -43,13 +43,7 @@ std::string_view columns(std::string_view line, int a, int z) {
 }
 
 // A number, a date as this program writes it, or one as reports write it ("1966-06-15").
-bool numberOrDate(std::string_view w) {
-    if (kindOf(w) != Kind::Text) return true;
-    if (w.size() != 10 || w[4] != '-' || w[7] != '-') return false;
-    for (size_t k : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (w[k] < '0' || w[k] > '9') return false;
-    return true;
-}
+bool numberOrDate(std::string_view w) { return kindOf(w) != Kind::Text || isoDate(w); }
 
 // Whether the word that ends at column `end` of a line (a column holding a character) stands
 // apart from what follows: a blank (not one inside a number's digit groups) or the line's end

@@ -78,21 +78,20 @@ void wordsOf(std::string_view line, std::vector<Word>& out) {
     wordsOf(line, spans, out);
 }
 
-namespace {
-// A date as reports write it ("1966-06-15"): of a column's kind beside such dates.
 bool isoDate(std::string_view w) {
     if (w.size() != 10 || w[4] != '-' || w[7] != '-') return false;
     for (size_t k : {0, 1, 2, 3, 5, 6, 8, 9})
         if (w[k] < '0' || w[k] > '9') return false;
     return true;
 }
-}  // namespace
 
 void wordsOf(std::string_view line, const std::vector<Span>& spans, std::vector<Word>& out) {
     out.resize(spans.size());
     for (size_t j = 0; j < spans.size(); ++j) {
         const std::string_view w = line.substr(static_cast<size_t>(spans[j].a), static_cast<size_t>(spans[j].z - spans[j].a + 1));
-        const Kind k = kindOf(w) == Kind::Text && isoDate(w) ? Kind::Date : kindOf(w);
+        // a column of dates as reports write them is of one kind, as one of this program's
+        const Kind base = kindOf(w);
+        const Kind k = base == Kind::Text && isoDate(w) ? Kind::Date : base;
         out[j] = {spans[j], k, digitGroup(w), k == Kind::Number && w.find(',') != std::string_view::npos};
     }
 }

@@ -145,6 +145,10 @@ struct ColumnKinds {
 // Whether `v` holds two values: words more than `gap` blanks apart.
 bool holdsTwoValues(std::string_view v, int gap = kReportGap);
 
+// Whether a word is a date as reports write it ("1966-06-15"), beside this program's
+// "15.06.1966", which kindOf knows.
+bool isoDate(std::string_view w);
+
 // Whether a value is a number, a date or a logical (".T.", ".F."), as this program writes
 // them right-aligned or three wide, and not text.
 bool typedValue(std::string_view v);
