@@ -25,6 +25,9 @@ OwnLayout::OwnLayout(std::string_view header, bool blankSeparated) : blankSepara
     }
     headerSize_ = static_cast<int>(header.size());
     namesOwn_ = sdfHeaderMayBeOwn(header);
+    // the lone blanks of first fields without name, a few at most; under a header line with a
+    // small letter only one (a report indents its first word over right-aligned values)
+    if (firstWord_ <= (namesOwn_ ? kMostNameless : 1)) leadNameless_ = firstWord_;
 }
 
 namespace {
@@ -103,9 +106,9 @@ inline void OwnLayout::observe(Field& f, size_t i, std::string_view line) {
     };
     if (v.find(' ') == std::string_view::npos && numberAcross())
         ++f.pieces;
-    // as the writer lays a value out: text from the field's first column (from the second where
-    // the line's first is a wordless field's), numbers and dates right-aligned, logicals three wide
-    const int lead = i == 0 && firstWord_ == 1 && a == 1 ? 1 : 0;
+    // as the writer lays a value out: text from the field's first column (after the columns of
+    // first fields without name), numbers and dates right-aligned, logicals three wide
+    const int lead = i == 0 && leadNameless_ && a == leadNameless_ ? leadNameless_ : 0;
     f.left = f.left && sdfStandsAsWritten(SdfAlign::Left, false, a, z, f.cut, lead);
     if (const Kind kind = kindOf(v); kind != Kind::Text) {
         f.numbersEnd = f.numbersEnd == -1 || f.numbersEnd == z ? z : -2;
@@ -128,7 +131,9 @@ void OwnLayout::add(std::string_view line, long number) {
         return;
     }
     const int size = static_cast<int>(line.size());
-    if (firstWord_ == 1 && !blankSeparated_ && size > 0 && line[0] != ' ' && !wordlessFirst_) wordlessFirst_ = number;
+    if (!blankSeparated_ && leadNameless_ && !wordlessFirst_ &&
+        line.substr(0, static_cast<size_t>(leadNameless_)).find_first_not_of(' ') != std::string_view::npos)
+        wordlessFirst_ = number;
     padded_ = padded_ && (size == headerSize_ || size + 1 == headerSize_);
     bool cut = false;
     for (size_t i = 0; i < fields_.size(); ++i) {

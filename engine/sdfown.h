@@ -13,8 +13,8 @@ namespace engine::sdf {
 // The reading this program's writer lays a file with a header line out in (engine/sdflayout.h):
 // every field from its header word up to the next word, the column before it belonging to no
 // field where one blank follows every field (the blank option); the first field from the line's
-// first column (its values from the second where the header line starts with the lone blank of
-// a field of width 1 without header word). Its values stand as the writer lays them where a text
+// first column (its values after the columns of first fields of width 1 without header word,
+// whose lone blanks the header line starts with). Its values stand as the writer lays them where a text
 // field's values all start at its first column, a number or date field's all end at its last
 // (the last field's at one column) and its logicals start at its first, and no value holds
 // words three blanks or more apart (two values); the writer pads every line to the header
@@ -29,9 +29,10 @@ public:
     // been added here.
     void merge(const OwnLayout& later, long offset);
 
-    // Where the header line starts with the lone blank of a first field of width 1 without
-    // header word: the first line with a character in that column, which this layout would join
-    // to the first named field's value; 0 where there is none.
+    // Where the header line starts with the lone blanks of first fields of width 1 without
+    // header word (one, or up to three under a header line that may be this program's): the
+    // first line with a character in their columns, which this layout would join to the first
+    // named field's value; 0 where there is none.
     long wordlessFirst() const { return wordlessFirst_; }
     // Whether every field's values stand as the writer lays them.
     bool stands() const;
@@ -116,6 +117,7 @@ private:
     bool blankSeparated_;
     bool padded_ = true;
     bool lettersCut_ = false;
+    int leadNameless_ = 0;  // the columns of first fields without name the header line may start with
     long wordlessFirst_ = 0;
     int64_t wordsCut_ = 0;
     int64_t signsCut_ = 0;  // lines in which a cut parts a number from its sign

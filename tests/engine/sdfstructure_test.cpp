@@ -493,6 +493,12 @@ TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefus
          "q  city\r\n 05Bonn\r\n648Rom \r\n123Ulm \r\n", false, {}, 2},
         {"numbers padded with zeros to one width, touching the next field",
          "NR  QTY\r\n0041  7\r\n0054 12\r\n1672  2\r\n", false, {{"0041", "7"}, {"0054", "12"}, {"1672", "2"}}},
+        // a level N(1) and a flag C(1) first, both without name: the header line starts with two blanks
+        {"a digit and a letter in two wordless first columns",
+         "  PRIC QTY\r\n7Y 1.50  1\r\n0N 0.50  1\r\n0X12.25648\r\n", false, {}, 2},
+        {"two wordless first columns blank in every line",
+         "  PRIC QTY\r\n   1.50  1\r\n   0.50  1\r\n  12.25648\r\n", false,
+         {{"1.50", "1"}, {"0.50", "1"}, {"12.25", "648"}}},
         {"a letter touching a price it is no part of",
          "PRODUCT        PRICE\r\nPrinter X 747C646.39\r\nMug 836       080.79\r\nAnna 750     x671.28\r\n", false, {}, 2},
     };
