@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace mirvano_test {
 
@@ -86,13 +87,38 @@ private:
 inline std::string source_dir() { return MIRVANO_SOURCE_DIR; }
 inline std::string fixture(const std::string& name) { return source_dir() + "/tests/fixtures/" + name; }
 
+// The directories temp_dir made, removed when the test program ends (not by a child it forked,
+// whose exit would take them from under the parent), unless MIRVANO_KEEP_TEST_DIRS is set to look
+// into them after a failure.
+class MadeTempDirs {
+public:
+    void add(const std::filesystem::path& dir) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        made_.push_back(dir);
+    }
+    ~MadeTempDirs() {
+        if (::getpid() != owner_ || std::getenv("MIRVANO_KEEP_TEST_DIRS")) return;
+        for (const auto& dir : made_) {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::filesystem::path> made_;
+    pid_t owner_ = ::getpid();
+};
+
 // A fresh, empty directory below the system temp directory, unique per call.
 inline std::filesystem::path temp_dir(const std::string& tag) {
-    static int counter = 0;
+    static MadeTempDirs made;
+    static std::atomic<int> counter{0};
     auto base = std::filesystem::temp_directory_path() /
                 ("mirvano-test-" + std::to_string(::getpid()) + "-" + tag + "-" + std::to_string(counter++));
     std::filesystem::remove_all(base);
     std::filesystem::create_directories(base);
+    made.add(base);
     return base;
 }
 
