@@ -123,6 +123,7 @@ inline void OwnLayout::observe(Field& f, size_t i, std::string_view line) {
         if (z == f.end() && z - a >= 3 && line[static_cast<size_t>(z - 1)] == ' ' && line[static_cast<size_t>(z - 2)] == ' ')
             f.loneLast = true;
     }
+    f.fills = f.fills && z == f.end();
     f.kinds.add(v);
     f.twoValues = f.twoValues || holdsTwoValues(v, kWrittenGap);
 }
@@ -134,7 +135,8 @@ void OwnLayout::add(std::string_view line, long number) {
     }
     const int size = static_cast<int>(line.size());
     if (!blankSeparated_ && leadNameless_ && !wordlessFirst_ &&
-        line.substr(0, static_cast<size_t>(leadNameless_)).find_first_not_of(' ') != std::string_view::npos)
+        line.substr(0, static_cast<size_t>(leadNameless_)).find_first_not_of(' ') != std::string_view::npos &&
+        (leadNameless_ == 1 || !firstValueTyped(line)))
         wordlessFirst_ = number;
     padded_ = padded_ && (size == headerSize_ || size + 1 == headerSize_);
     bool cut = false;
@@ -156,6 +158,14 @@ void OwnLayout::add(std::string_view line, long number) {
         observe(f, i, line);
     }
     wordsCut_ += cut;
+}
+
+// Whether the first field's value read from the line's first column is a number or a date: a
+// report's right-aligned number wider than its word ("000012" under "  QTY") reads so, and the
+// characters before the word are no fields of their own.
+bool OwnLayout::firstValueTyped(std::string_view line) const {
+    int a = 0, z = 0;
+    return !fields_.empty() && valueOf(fields_[0], 0, line, a, z) && numberOrDate(columns(line, a, z));
 }
 
 bool OwnLayout::valueStands(size_t i, std::string_view line) const {
@@ -223,6 +233,7 @@ void OwnLayout::mergeField(Field& f, const Field& g) {
     f.separatorUsed = f.separatorUsed || g.separatorUsed;
     f.twoValues = f.twoValues || g.twoValues;
     f.loneLast = f.loneLast || g.loneLast;
+    f.fills = f.fills && g.fills;
     f.kinds.merge(g.kinds);
     f.values += g.values;
     f.pieces += g.pieces;
@@ -262,14 +273,15 @@ bool OwnLayout::stands() const {
 
 // A field whose values do not stand as written, unless they are numbers that all start at its
 // first column: a text of digits as the writer lays it, whatever column each ends at; or a text
-// field whose values cost something in kinds ("0.91C", "0.67 6"), or one ending in a lone
-// character at its last column two blanks after its word ("Ulm  X"), a flag's after a text the
-// writer pads.
+// field whose values cost something in kinds ("0.91C", "0.67 6"), or whose values all reach its
+// last column, one ending there in a lone character two blanks after its word ("Ulm  X" beside
+// "EssenA"): a flag's after a text the writer pads (a text's last column alone holds a
+// character only where it is among the longest).
 bool OwnLayout::fallsShort(const Field& f) const {
     // Under a header line not this program's, values before their word are a report's; a zero
     // no writer pads so shows a field's end under any header.
     if (!namesOwn_) return fieldStands(f) && zeroLedShort(f);
-    if (fieldStands(f)) return (f.text && (f.kinds.cost() > 0 || f.loneLast)) || zeroLedShort(f);
+    if (fieldStands(f)) return (f.text && (f.kinds.cost() > 0 || (f.loneLast && f.fills))) || zeroLedShort(f);
     return f.text || !f.left || f.twoValues || f.separatorUsed;
 }
 

@@ -32,7 +32,8 @@ public:
     // Where the header line starts with the lone blanks of first fields of width 1 without
     // header word (one, or up to three under a header line that may be this program's): the
     // first line with a character in their columns, which this layout would join to the first
-    // named field's value; 0 where there is none.
+    // named field's value (with more than one, a value that does not read from the line's first
+    // column as one number or date: "000012" is a report's number); 0 where there is none.
     long wordlessFirst() const { return wordlessFirst_; }
     // Whether every field's values stand as the writer lays them.
     bool stands() const;
@@ -79,6 +80,7 @@ private:
         // some text ends in a lone character at its last column, two blanks or more after the
         // word before it ("Ulm  X")
         bool loneLast = false;
+        bool fills = true;  // every value reaches its last column
         ColumnKinds kinds;
         int64_t values = 0, pieces = 0;  // values, and those one number's piece parted at a cut
         // the widest number, and the narrowest with a zero before its first digit ("   05")
@@ -109,6 +111,7 @@ private:
     // Whether field i's value in `line` (the header's field, as the writer lays it) is there and
     // stands as written.
     bool valueStands(size_t i, std::string_view line) const;
+    bool firstValueTyped(std::string_view line) const;
     static void mergeField(Field& f, const Field& g);
     std::vector<Field> fields_;
     std::vector<std::vector<Nameless>> nameless_;

@@ -497,9 +497,17 @@ TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefus
         // a letter two blanks after its word
         {"a letter two blanks after a city, beside a quantity",
          "CITY  Q NAME\r\nUlm  X12Emil\r\nKoln Y97Zoe \r\nEssenA 1Bert\r\n", false, {}, 4},
+        // A C(6), B N(2), no field without name: only the longest text reaches the field's end
+        {"a text ending in a lone letter two blanks after its word, beside shorter ones",
+         "A     B \r\nBad  x 3\r\nUlm   12\r\n", false, {{"Bad  x", "3"}, {"Ulm", "12"}}},
         // a level N(1) and a flag C(1) first, both without name: the header line starts with two blanks
         {"a digit and a letter in two wordless first columns",
          "  PRIC QTY\r\n7Y 1.50  1\r\n0N 0.50  1\r\n0X12.25648\r\n", false, {}, 2},
+        // a report's numbers wider than their indented word, touching the next column
+        {"numbers padded with zeros before an indented word in capitals",
+         "  QTY NAME\r\n000012Anna\r\n000345Bert\r\n", false, {{"000012", "Anna"}, {"000345", "Bert"}}},
+        {"a negative number wider than its indented word in capitals",
+         "  AMT NAME\r\n-12345Anna\r\n    12Bert\r\n", false, {{"-12345", "Anna"}, {"12", "Bert"}}},
         {"two wordless first columns blank in every line",
          "  PRIC QTY\r\n   1.50  1\r\n   0.50  1\r\n  12.25648\r\n", false,
          {{"1.50", "1"}, {"0.50", "1"}, {"12.25", "648"}}},
