@@ -120,10 +120,7 @@ inline void OwnLayout::observe(Field& f, size_t i, std::string_view line) {
         f.logicalsLeft = f.logicalsLeft && sdfStandsAsWritten(SdfAlign::Left, true, a, z, f.cut, lead);
     } else {
         f.text = true;
-        if (z == f.end() && z - a >= 3 && line[static_cast<size_t>(z - 1)] == ' ' && line[static_cast<size_t>(z - 2)] == ' ')
-            f.loneLast = true;
     }
-    f.fills = f.fills && z == f.end();
     f.kinds.add(v);
     f.twoValues = f.twoValues || holdsTwoValues(v, kWrittenGap);
 }
@@ -232,8 +229,6 @@ void OwnLayout::mergeField(Field& f, const Field& g) {
     f.text = f.text || g.text;
     f.separatorUsed = f.separatorUsed || g.separatorUsed;
     f.twoValues = f.twoValues || g.twoValues;
-    f.loneLast = f.loneLast || g.loneLast;
-    f.fills = f.fills && g.fills;
     f.kinds.merge(g.kinds);
     f.values += g.values;
     f.pieces += g.pieces;
@@ -273,15 +268,12 @@ bool OwnLayout::stands() const {
 
 // A field whose values do not stand as written, unless they are numbers that all start at its
 // first column: a text of digits as the writer lays it, whatever column each ends at; or a text
-// field whose values cost something in kinds ("0.91C", "0.67 6"), or whose values all reach its
-// last column, one ending there in a lone character two blanks after its word ("Ulm  X" beside
-// "EssenA"): a flag's after a text the writer pads (a text's last column alone holds a
-// character only where it is among the longest).
+// field whose values cost something in kinds ("0.91C", "0.67 6").
 bool OwnLayout::fallsShort(const Field& f) const {
     // Under a header line not this program's, values before their word are a report's; a zero
     // no writer pads so shows a field's end under any header.
     if (!namesOwn_) return fieldStands(f) && zeroLedShort(f);
-    if (fieldStands(f)) return (f.text && (f.kinds.cost() > 0 || (f.loneLast && f.fills))) || zeroLedShort(f);
+    if (fieldStands(f)) return (f.text && f.kinds.cost() > 0) || zeroLedShort(f);
     return f.text || !f.left || f.twoValues || f.separatorUsed;
 }
 

@@ -77,10 +77,6 @@ private:
         bool text = false;        // some value is text: the field is a text field
         bool separatorUsed = false;  // the blank after it holds a character in some line
         bool twoValues = false;      // some value holds words three blanks or more apart
-        // some text ends in a lone character at its last column, two blanks or more after the
-        // word before it ("Ulm  X")
-        bool loneLast = false;
-        bool fills = true;  // every value reaches its last column
         ColumnKinds kinds;
         int64_t values = 0, pieces = 0;  // values, and those one number's piece parted at a cut
         // the widest number, and the narrowest with a zero before its first digit ("   05")

@@ -493,13 +493,12 @@ TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefus
          "q  city\r\n 05Bonn\r\n648Rom \r\n123Ulm \r\n", false, {}, 2},
         {"numbers padded with zeros to one width, touching the next field",
          "NR  QTY\r\n0041  7\r\n0054 12\r\n1672  2\r\n", false, {{"0041", "7"}, {"0054", "12"}, {"1672", "2"}}},
-        // CITY C(5), a flag C(1) without name, QTY N(2): read with the flag, a city would end in
-        // a letter two blanks after its word
-        {"a letter two blanks after a city, beside a quantity",
-         "CITY  Q NAME\r\nUlm  X12Emil\r\nKoln Y97Zoe \r\nEssenA 1Bert\r\n", false, {}, 4},
-        // A C(6), B N(2), no field without name: only the longest text reaches the field's end
+        // no field without name: texts ending in a lone letter two blanks after their word, which
+        // a flag after a shorter text would look like too, read as the texts they are
         {"a text ending in a lone letter two blanks after its word, beside shorter ones",
          "A     B \r\nBad  x 3\r\nUlm   12\r\n", false, {{"Bad  x", "3"}, {"Ulm", "12"}}},
+        {"codes of one length ending in a digit two blanks after their letters",
+         "ID   QTY\r\nAB  1 12\r\nCD  2  7\r\nEF  3345\r\n", false, {{"AB  1", "12"}, {"CD  2", "7"}, {"EF  3", "345"}}},
         // a level N(1) and a flag C(1) first, both without name: the header line starts with two blanks
         {"a digit and a letter in two wordless first columns",
          "  PRIC QTY\r\n7Y 1.50  1\r\n0N 0.50  1\r\n0X12.25648\r\n", false, {}, 2},
