@@ -20,11 +20,6 @@ using namespace settings_test;
 
 namespace {
 
-using apptest::entry;
-using apptest::iniEntries;
-using apptest::Program;
-using apptest::writeFile;
-
 TEST(Settings, TheDialogChoosesTheFileAndTheSavedFileNamesItself) {
     Program p("dialog");
     p.start();

@@ -24,11 +24,6 @@ using namespace settings_test;
 
 namespace {
 
-using apptest::entry;
-using apptest::iniEntries;
-using apptest::Program;
-using apptest::writeFile;
-
 TEST(Settings, AFileWithoutIdentificationIsRejectedButSetsTheLanguage) {
     Program p("reject");
     p.start();

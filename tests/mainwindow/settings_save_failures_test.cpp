@@ -30,11 +30,6 @@ using namespace settings_test;
 
 namespace {
 
-using apptest::entry;
-using apptest::iniEntries;
-using apptest::Program;
-using apptest::writeFile;
-
 // Settings frozen by their mode (0444, files the user may not write) are not written, though
 // their folder would take a new file renamed over them: a settings file saved from the form
 // keeps its bytes and the status bar says the settings were not saved, the file being

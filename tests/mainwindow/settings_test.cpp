@@ -21,11 +21,6 @@ using namespace settings_test;
 
 namespace {
 
-using apptest::entry;
-using apptest::iniEntries;
-using apptest::Program;
-using apptest::writeFile;
-
 TEST(Settings, FirstExitWritesTheGeometryThenEverySettingInWritingOrder) {
     Program p("first-exit");
     p.start();

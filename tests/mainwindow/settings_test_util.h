@@ -21,7 +21,10 @@
 
 namespace settings_test {
 
+using apptest::entry;
+using apptest::iniEntries;
 using apptest::Program;
+using apptest::writeFile;
 
 // The form as the user sees it after a start.
 inline void showForm(Program& p) {
