@@ -12,6 +12,11 @@
 # corpora, the probes' outputs and the build logs in that folder (default: a temporary one,
 # removed at the end); MIRVANO_BUILD_DIR chooses this tree's build directory (default build/);
 # SDF_DIFF_OLD_PROBE names a probe already built at OLDREV, used instead of building one.
+# SDF_DIFF_OUTSIDE_SEEDS adds reports that real outside programs wrote (C printf, Python, pandas,
+# R, Miller, column, sqlite3, Perl, GnuCOBOL, gfortran, awk: bench/sdf_outside_writers.py says
+# what to install), as a folder reports-outside-SEED for each seed given, SDF_DIFF_OUTSIDE_COUNT
+# reports a writer (default 300); unset, the corpus is as before. A writer whose program is
+# missing is skipped, with a line saying so.
 # A step that fails (the throwaway worktree, either build, a corpus) stops the run with the end
 # of its log on standard error.
 set -euo pipefail
@@ -87,6 +92,11 @@ for seed in $reports_seeds; do
     mv "$corpus/x/reports" "$corpus/reports-$seed"
 done
 rmdir "$corpus/x" 2>/dev/null || true
+for seed in ${SDF_DIFF_OUTSIDE_SEEDS:-}; do
+    step "writing the outside writers' reports on seed $seed" "$out/outside-$seed.log" \
+        python3 "$root/bench/sdf_outside_writers.py" "$corpus" "$seed" "${SDF_DIFF_OUTSIDE_COUNT:-300}"
+    grep 'skipping' "$out/outside-$seed.log" >&2 || true
+done
 
 echo "probing" >&2
 list=$out/list.txt
