@@ -203,7 +203,7 @@ Table randomTable(std::mt19937_64& rng, bool dbase) {
         if (!any && t.columns[0].kind != Kind::Logical) {
             Column& c = t.columns[0];
             if (c.kind == Kind::Text)
-                c.values[r] = c.length == 1 ? "z" : "Bay";
+                c.values[r] = c.length == 1 ? "z" : c.length == 2 ? "zz" : "Bay";  // as a dBase field holds it
             else if (c.kind == Kind::Date)
                 c.values[r] = "20161220";
             else
