@@ -123,6 +123,14 @@ inline bool sdfZeroLed(std::string_view number) {
     return number.size() > d + 1 && number[d] == '0' && number[d + 1] >= '0' && number[d + 1] <= '9';
 }
 
+// The reader's side of the decimals: the writer gives every number of a field with the field's
+// decimals ("2.40", never "2.4" beside "678.39"); numbers of one column with different counts of
+// decimals are not one number field of it.
+inline int sdfDecimals(std::string_view number) {
+    const size_t point = number.find_last_of(".,");
+    return point == std::string_view::npos ? 0 : static_cast<int>(number.size() - point - 1);
+}
+
 // The reader's side of the names: a header line holding a small letter is no header line of
 // this program's.
 inline bool sdfHeaderMayBeOwn(std::string_view header) {

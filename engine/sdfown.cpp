@@ -1,5 +1,7 @@
 #include "engine/sdfown.h"
 
+#include <algorithm>
+
 #include "engine/sdflayout.h"
 
 namespace engine::sdf {
@@ -8,6 +10,8 @@ namespace {
 // How many fields without header word may follow one another before a name: more would be a
 // table of flags, which no header line can show.
 constexpr int kMostNameless = 3;
+// How many leading blanks of a dBase text a value may start after, as its field's text.
+constexpr int kMostKept = 3;
 }  // namespace
 
 OwnLayout::OwnLayout(std::string_view header, bool blankSeparated) : blankSeparated_(blankSeparated) {
@@ -50,10 +54,11 @@ bool numberOrDate(std::string_view w) { return kindOf(w) != Kind::Text || isoDat
 
 // Whether the word that ends at column `end` of a line (a column holding a character) stands
 // apart from what follows: a blank (not one inside a number's digit groups) or the line's end
-// after it, or a number or date after it that the two together are not ("x|671.28"). Text
-// running on into text is not: a report's right-aligned or centred text starts so before its
-// word as well.
-bool apartFromNext(std::string_view line, int end) {
+// after it, or a number or date after it, up to `nextEnd` (the next field's last column) where
+// the next value touches the one after it, that the two together are not ("x|671.28",
+// "6|03.12.1992|.T."). Text running on into text is not: a report's right-aligned or centred
+// text starts so before its word as well.
+bool apartFromNext(std::string_view line, int end, int nextEnd) {
     const int size = static_cast<int>(line.size());
     const int x = wordFirst(line, end);
     if (end + 1 >= size) return true;
@@ -64,7 +69,7 @@ bool apartFromNext(std::string_view line, int end) {
                              (digitGroup(columns(line, end + 2, wordLast(line, end + 2))) & kGroup);
         return !grouped;
     }
-    const int y = wordLast(line, end + 1);
+    const int y = nextEnd > end ? std::min(wordLast(line, end + 1), nextEnd) : wordLast(line, end + 1);
     return numberOrDate(columns(line, end + 1, y)) && !numberOrDate(columns(line, x, y));
 }
 
@@ -115,11 +120,13 @@ inline void OwnLayout::observe(Field& f, size_t i, std::string_view line) {
         if (kind == Kind::Number) {
             f.widest = std::max(f.widest, z - a + 1);
             if (sdfZeroLed(v)) f.zeroLed = std::min(f.zeroLed, z - a + 1);
+            f.decimals = sameColumn(f.decimals, sdfDecimals(v));
         }
     } else if (v == ".T." || v == ".F.") {
         f.logicalsLeft = f.logicalsLeft && sdfStandsAsWritten(SdfAlign::Left, true, a, z, f.cut, lead);
     } else {
         f.text = true;
+        f.kept = f.kept && a <= f.start() + lead + kMostKept;
     }
     f.kinds.add(v);
     f.twoValues = f.twoValues || holdsTwoValues(v, kWrittenGap);
@@ -135,6 +142,14 @@ void OwnLayout::add(std::string_view line, long number) {
         line.substr(0, static_cast<size_t>(leadNameless_)).find_first_not_of(' ') != std::string_view::npos &&
         (leadNameless_ == 1 || !firstValueTyped(line)))
         wordlessFirst_ = number;
+    if (!blankSeparated_ && leadNameless_ && !wordlessApart_ && size > leadNameless_ &&
+        line[static_cast<size_t>(leadNameless_)] == ' ') {
+        // the last character in those columns, more than kWrittenGap blanks before the next
+        const size_t last = line.find_last_not_of(' ', static_cast<size_t>(leadNameless_));
+        const size_t next = line.find_first_not_of(' ', static_cast<size_t>(leadNameless_));
+        if (last != std::string_view::npos && next != std::string_view::npos && next - last - 1 > kWrittenGap)
+            wordlessApart_ = number;
+    }
     padded_ = padded_ && (size == headerSize_ || size + 1 == headerSize_);
     bool cut = false;
     for (size_t i = 0; i < fields_.size(); ++i) {
@@ -165,6 +180,11 @@ bool OwnLayout::firstValueTyped(std::string_view line) const {
     return !fields_.empty() && valueOf(fields_[0], 0, line, a, z) && numberOrDate(columns(line, a, z));
 }
 
+bool OwnLayout::valueHeld(size_t i, std::string_view line) const {
+    int a = 0, z = 0;
+    return i < fields_.size() && valueOf(fields_[i], i, line, a, z);
+}
+
 bool OwnLayout::valueStands(size_t i, std::string_view line) const {
     int a = 0, z = 0;
     if (i >= fields_.size() || !valueOf(fields_[i], i, line, a, z)) return false;
@@ -191,11 +211,13 @@ void OwnLayout::addNameless(std::string_view line, long number) {
                 held = c;
             }
             // they hold a character that is no piece of the next field's value, and that value
-            // stands as written; not a word of its own that starts after a blank in them (a
-            // report's value set before its centred word: "AA3  86432" / "F3B  10   ")
+            // stands as written or the next field holds none in the line; not a word of its own
+            // that starts after a blank in them (a report's value set before its centred word:
+            // "AA3  86432" / "F3B  10   ")
             if (held >= 0 && !n.held) n.held = number;
-            if (held >= 0 && !n.apart && apartFromNext(line, held) && valueStands(i + 1, line) &&
-                !wordWithin(line, n.field.end() + 1, held))
+            const int nextEnd = i + 1 < fields_.size() ? fields_[i + 1].end() : -1;
+            if (held >= 0 && !n.apart && apartFromNext(line, held, nextEnd) &&
+                (valueStands(i + 1, line) || !valueHeld(i + 1, line)) && !wordWithin(line, n.field.end() + 1, held))
                 n.apart = number;
         }
     }
@@ -203,6 +225,7 @@ void OwnLayout::addNameless(std::string_view line, long number) {
 
 void OwnLayout::merge(const OwnLayout& later, long offset) {
     firstLine(wordlessFirst_, later.wordlessFirst_, offset);
+    firstLine(wordlessApart_, later.wordlessApart_, offset);
     padded_ = padded_ && later.padded_;
     lettersCut_ = lettersCut_ || later.lettersCut_;
     wordsCut_ += later.wordsCut_;
@@ -224,6 +247,7 @@ void OwnLayout::merge(const OwnLayout& later, long offset) {
 
 void OwnLayout::mergeField(Field& f, const Field& g) {
     f.left = f.left && g.left;
+    f.kept = f.kept && g.kept;
     f.logicalsLeft = f.logicalsLeft && g.logicalsLeft;
     f.numbersEnd = sameColumn(f.numbersEnd, g.numbersEnd);
     f.text = f.text || g.text;
@@ -234,13 +258,14 @@ void OwnLayout::mergeField(Field& f, const Field& g) {
     f.pieces += g.pieces;
     f.widest = std::max(f.widest, g.widest);
     f.zeroLed = std::min(f.zeroLed, g.zeroLed);
+    f.decimals = sameColumn(f.decimals, g.decimals);
 }
 
 // A number field with a zero before a number's first digit where another of its numbers is
 // wider ("   06" beside "  648"): no writer pads so, neither this program (which writes no such
 // zero) nor one that pads with zeros (which pads every number to one width). The zero ends the
 // value before it, a field without header word holding the digit after it.
-bool OwnLayout::zeroLedShort(const Field& f) { return !f.text && f.zeroLed < f.widest; }
+bool OwnLayout::zeroLedShort(const Field& f) { return !f.text && f.numbersEnd >= 0 && f.zeroLed < f.widest; }
 
 // A number or date field's values all end at its last column (the last field's at one
 // column), its logicals from its first.
@@ -249,10 +274,14 @@ bool OwnLayout::typedStands(const Field& f) {
            (f.numbersEnd == -1 || sdfStandsAsWritten(SdfAlign::Right, false, f.start(), f.numbersEnd, f.cut));
 }
 
-// A text field's values all from its first column, a typed field's as typedStands says.
-bool OwnLayout::fieldStands(const Field& f) {
+// A text field's values all from its first column, a typed field's as typedStands says or
+// from its first column too: a text field whose values all look like numbers ("23" beside "870",
+// "9225.4" beside "676.5") is laid out as text; under a header line not this program's, where
+// numbers flush left are another program's, not where a cut parts one of them ("4649.0" read
+// "46" and "49.0").
+bool OwnLayout::fieldStands(const Field& f) const {
     if (f.separatorUsed || f.twoValues) return false;
-    return f.text ? f.left : typedStands(f);
+    return f.text ? f.left : typedStands(f) || (f.left && (namesOwn_ || f.pieces == 0));
 }
 
 // Values that stand neither as text nor as typed values will not, whatever lines follow.
@@ -321,13 +350,46 @@ long OwnLayout::namelessShown(const OwnLayout& pass) const {
                 break;
             }
         if (!found) {
-            if (fieldStands(f)) continue;  // its values stand, if at some cost
+            if (fieldStands(f) || keptStands(f)) continue;  // its values stand, if at some cost
             return 0;
         }
-        const long line = found->apart ? found->apart : zeroLedShort(f) ? found->held : 0;
+        // a zero before a number's digit, or numbers of one count of decimals that read with
+        // different counts at the header words ("2.49|7" beside "678.39"), show the field's end
+        // where no character stands apart
+        const bool decimalsShow = !f.text && f.decimals == -2 && found->field.decimals >= 0;
+        const long line = found->apart ? found->apart : zeroLedShort(f) || decimalsShow ? found->held : 0;
         if (line && (!shown || line < shown)) shown = line;
     }
     return shown;
+}
+
+bool OwnLayout::standsBesideBlankNameless(const OwnLayout& pass) const {
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const Field& f = fields_[i];
+        if (fieldStands(f)) continue;
+        if (!fallsShort(f)) return false;
+        bool found = false;
+        for (const Nameless& n : pass.nameless_[i])
+            if (!n.failed && !n.held && fieldStands(n.field) && !zeroLedShort(n.field)) {
+                found = true;
+                break;
+            }
+        if (!found) return false;
+    }
+    return true;
+}
+
+// A text field whose values stand as written but for leading blanks kept from a dBase text.
+bool OwnLayout::keptStands(const Field& f) const {
+    return namesOwn_ && f.text && f.kept && f.logicalsLeft && !f.separatorUsed && !f.twoValues;
+}
+
+bool OwnLayout::standsWithKeptBlanks() const {
+    // a cut that parts a word of text leaves a value that stands after blanks no text of a table
+    if (lettersCut_) return false;
+    for (const Field& f : fields_)
+        if (!fieldStands(f) && !keptStands(f)) return false;
+    return true;
 }
 
 int64_t OwnLayout::piecesOnly() const {

@@ -35,6 +35,10 @@ public:
     // named field's value (with more than one, a value that does not read from the line's first
     // column as one number or date: "000012" is a report's number); 0 where there is none.
     long wordlessFirst() const { return wordlessFirst_; }
+    // The same where a line's characters in those columns stand apart from the rest of the line
+    // by more blanks than a value of this program's holds inside (" NAME" over "9     6.5"): the
+    // first such line, which a reading of one field would join; 0 where there is none.
+    long wordlessApart() const { return wordlessApart_; }
     // Whether every field's values stand as the writer lays them.
     bool stands() const;
     // Where the values do not stand so, whether they might with fields one column wide without
@@ -47,6 +51,16 @@ public:
     // before its digits shows where the field before it ends), the first line that shows it,
     // which this layout would join to the value beside it; 0 otherwise.
     long namelessShown(const OwnLayout& pass) const;
+    // After that pass: whether every field's values stand as written, some only with fields
+    // without header word after them that are blank in every line (a number field before such a
+    // field ends a column or more before the next word): the reading at the header words then
+    // holds every value as written.
+    bool standsBesideBlankNameless(const OwnLayout& pass) const;
+    // Whether every field's values stand as written, some text only as a dBase text kept with
+    // one to three leading blanks: under a header line that may be this program's. A report's
+    // centred or right-aligned text looks so as well, so this is a reading only where no other
+    // is left.
+    bool standsWithKeptBlanks() const;
     // Whether every line is as long as the header line, or one shorter.
     bool padded() const { return padded_; }
     // Whether a cut parts a word of text from text ("New York|Chair 85"): a report padded by
@@ -72,6 +86,7 @@ private:
         // its last column; -1 for the last field, which runs to the line's end
         int end() const { return cut.width < 0 ? -1 : cut.start + cut.width - 1; }
         bool left = true;         // every value starts at the field's first column
+        bool kept = true;         // ... or its text a few columns after it (kept leading blanks)
         bool logicalsLeft = true;  // every logical does
         int numbersEnd = -1;      // the column every number and date ends at; -2 where they differ
         bool text = false;        // some value is text: the field is a text field
@@ -81,6 +96,7 @@ private:
         int64_t values = 0, pieces = 0;  // values, and those one number's piece parted at a cut
         // the widest number, and the narrowest with a zero before its first digit ("   05")
         int widest = 0, zeroLed = 1 << 30;
+        int decimals = -1;  // the decimals every number has; -2 where they differ
     };
     // Field i read as ending `k` columns earlier (k from 1), the k columns after it fields
     // without header word; given up once its values no longer stand.
@@ -99,7 +115,8 @@ private:
     bool valueOf(const Field& f, size_t i, std::string_view line, int& a, int& z) const;
     void observe(Field& f, size_t i, std::string_view line);
     static bool typedStands(const Field& f);
-    static bool fieldStands(const Field& f);
+    bool fieldStands(const Field& f) const;
+    bool keptStands(const Field& f) const;
     static bool givenUp(const Field& f);
     bool fallsShort(const Field& f) const;
     static bool zeroLedShort(const Field& f);
@@ -107,6 +124,8 @@ private:
     // Whether field i's value in `line` (the header's field, as the writer lays it) is there and
     // stands as written.
     bool valueStands(size_t i, std::string_view line) const;
+    // Whether field i holds a value in `line`.
+    bool valueHeld(size_t i, std::string_view line) const;
     bool firstValueTyped(std::string_view line) const;
     static void mergeField(Field& f, const Field& g);
     std::vector<Field> fields_;
@@ -121,6 +140,7 @@ private:
     bool lettersCut_ = false;
     int leadNameless_ = 0;  // the columns of first fields without name the header line may start with
     long wordlessFirst_ = 0;
+    long wordlessApart_ = 0;
     int64_t wordsCut_ = 0;
     int64_t signsCut_ = 0;  // lines in which a cut parts a number from its sign
 };

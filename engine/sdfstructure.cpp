@@ -223,7 +223,8 @@ std::vector<int> alignedCuts(const HeaderColumns& columns, const std::vector<int
 // The readings weighed: this program's own layout where its values stand as written (or fit it
 // as WrittenReading recognises it), and the plain reading the bands leave, each with its costs.
 // A plain reading that holds the same values as the own layout is that reading.
-std::vector<Candidate> candidatesOf(const HeaderColumns& columns, const OwnLayout& own, bool asOwn, bool writtenFits,
+std::vector<Candidate> candidatesOf(const HeaderColumns& columns, const OwnLayout& own, bool ownStands, bool keptOnly,
+                                    bool asOwn, bool writtenFits,
                                     bool writtenWeak, const PlainReadings& plain,
                                     const PlainReadings::Outcome& plainOut, const std::vector<int>& ownCuts,
                                     bool namesOwn) {
@@ -233,12 +234,13 @@ std::vector<Candidate> candidatesOf(const HeaderColumns& columns, const OwnLayou
         out.push_back({"one field", "", "the only reading", {}, {}});
         return out;
     }
-    if (asOwn && (writtenFits || own.stands())) {
+    if (asOwn && (writtenFits || ownStands)) {
         // this program's layout: shown by values standing as written in lines padded as it pads
         // them, or recognised as a whole; shown only by text running on into text, it is
         // less likely than any other reading
-        const bool weak = writtenFits ? writtenWeak : own.lettersCut();
-        const bool shown = writtenFits || (own.stands() && own.padded());
+        // standing only with texts kept with leading blanks, it is as unlikely
+        const bool weak = writtenFits ? writtenWeak : own.lettersCut() || keptOnly;
+        const bool shown = writtenFits || (ownStands && own.padded());
         // Under a header line this program did not write (it writes names in capitals), lines
         // laid out as it lays them but with words that touch are another program's fixed
         // columns (a value that outgrew its report column, or fields written without blanks
@@ -346,6 +348,13 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
             return refuseWordless(r, line, "a character in a column without header word");
         }
     }
+    // One header word after the lone blanks of first fields without name: one field would take
+    // their characters in too where they stand apart from the rest of the line.
+    if (asOwn && columns.columns() == 1 && own.wordlessApart()) {
+        told.compared = {"one field: a character in the column of a field without header word"};
+        return refuseWordless(r, own.wordlessApart(), "a character in a column without header word");
+    }
+    bool ownStands = own.stands();
     if (asOwn && columns.columns() > 1 && own.namelessWanted()) {
         OwnLayout pass = own.namelessPass();
         const auto fresh = [&] { return std::make_unique<OwnLayout>(own.namelessPass()); };
@@ -354,6 +363,7 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
             told.compared = {"own layout: values standing as written beside fields without header word"};
             return refuseWordless(r, line, "a character in a column without header word");
         }
+        ownStands = ownStands || own.standsBesideBlankNameless(pass);
     }
     const bool writtenFits = asOwn && columns.columns() > 1 && written.fits();
     PlainReadings plain(columns);
@@ -367,9 +377,12 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
         if (rowNumbered) *rowNumbered = plain.columnWithoutWord(kOpen);
     }
     PlainReadings::Outcome plainOut = plain.settle();
+    // A dBase text kept with its leading blanks beside fields that touch (a few records, no
+    // column blank in every line between them) leaves no other reading.
+    const bool keptOnly = !ownStands && plainOut.readings == 0 && own.padded() && own.standsWithKeptBlanks();
     const std::vector<int> ownCuts = writtenFits ? written.cuts() : own.cuts();
     const std::vector<Candidate> candidates =
-        candidatesOf(columns, own, asOwn, writtenFits, writtenFits && written.textCrossed(), plain, plainOut, ownCuts,
+        candidatesOf(columns, own, ownStands || keptOnly, keptOnly, asOwn, writtenFits, writtenFits && written.textCrossed(), plain, plainOut, ownCuts,
                      sdfHeaderMayBeOwn(header));
     const int chosen = chooseCandidate(candidates, told);
     if (chosen < 0 && candidates.size() > 1) {
@@ -510,7 +523,9 @@ void typePass(LineReader& reader, const Options& o, RunContext& context, Analysi
     for (size_t i = 0; i < right.size(); ++i) {
         const RightAligned& e = right[i];
         FieldDef& f = r.structure[i];
-        if (f.type == "C" && e.end >= 0 && (e.indented || e.values > 1) && e.end + 1 < r.len[i] &&
+        // a lone value is the column's number only where indented; a date has one width, so a
+        // lone one followed by blanks (a blank field of width 1 after it) is a date as well
+        if (f.type == "C" && e.end >= 0 && (e.indented || e.values > 1 || e.def.type == "D") && e.end + 1 < r.len[i] &&
             (e.def.type == "N" || e.def.type == "D")) {
             r.len[i] = e.end + 1;
             f.type = e.def.type;

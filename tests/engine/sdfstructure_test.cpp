@@ -64,6 +64,12 @@ TEST(SdfAnalysis, ColumnsTypesAndWidths) {
         {"right-aligned values under header words", "  ID NAME  AMOUNT\r\n 101 Anna   12.50\r\n1003 Carl 1234.50\r\n",
          true, true, "", AnalysisStatus::Ok, {1, 6, 11}, {4, 4, 7},
          {{"ID", "N", 4, 0}, {"NAME", "C", 4, 0}, {"AMOUNT", "N", 7, 2}}},
+        // a date is ten wide: alone in its column, with a blank field of width 1 after it, a date
+        {"a lone date before a blank field without name", "LM YC QF DB9B_A_4   R     CS0MX     \r\n"
+         "4.0.T..F.03.05.1959 Garcia19.06.1992\r\n", true, false, "", AnalysisStatus::Ok, {1, 4, 7, 10, 21, 27},
+         {3, 3, 3, 10, 6, 10},
+         {{"LM", "N", 3, 1}, {"YC", "L", 3, 0}, {"QF", "L", 3, 0}, {"DB9B_A_4", "D", 10, 0}, {"R", "C", 6, 0},
+          {"CS0MX", "D", 10, 0}}},
         {"the blank column before a word holds a value", "A   B\r\nxy  1\r\nxyzw 2\r\n", true, true, "",
          AnalysisStatus::Ok, {1, 5}, {4, 2}, {{"A", "C", 4, 0}, {"B", "N", 2, 0}}},
         {"an empty last line and the end-of-file byte", "A  B\r\nab 12\r\n\r\n\x1A", true, true, "",
@@ -512,6 +518,41 @@ TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefus
          {{"1.50", "1"}, {"0.50", "1"}, {"12.25", "648"}}},
         {"a letter touching a price it is no part of",
          "PRODUCT        PRICE\r\nPrinter X 747C646.39\r\nMug 836       080.79\r\nAnna 750     x671.28\r\n", false, {}, 2},
+        // fields that touch, so that no column is blank in every line between them: only this
+        // program's layout reads them
+        {"a text field of digits flush left after a number, beside touching fields",
+         "Z7G_ DP K68       P3G          CTE H0\r\n    023 06.04.2024St. 159      4.5731\r\n"
+         " 9327   01.02.1979Bay  Ouvre   2.1615\r\n64726   10.05.1988de  Dorde 9038.39  \r\n"
+         "   7487002.04.1984Rio 413      4.3667\r\n",
+         false,
+         {{"0", "23", "06.04.2024", "St. 159", "4.57", "31"},
+          {"9327", "", "01.02.1979", "Bay  Ouvre", "2.16", "15"},
+          {"64726", "", "10.05.1988", "de  Dorde 903", "8.39", ""},
+          {"74", "870", "02.04.1984", "Rio 413", "4.36", "67"}}},
+        // U_C N(4) and two fields of width 1 blank in every line, a date touching a logical
+        {"numbers ending before two blank fields without name, beside touching fields",
+         "U_C   W4I       PH  OY6_XIMDW \r\n5987  08.06.1954.F. 27.07.2008\r\n   8  20.12.2010.T. 04.12.2013\r\n"
+         "  48  15.08.2023.F.           \r\n",
+         false,
+         {{"5987", "08.06.1954", ".F.", "27.07.2008"}, {"8", "20.12.2010", ".T.", "04.12.2013"}, {"48", "15.08.2023", ".F.", ""}}},
+        {"a dBase text kept with three leading blanks in one record whose fields touch",
+         "O         SX UL2A49            TI A8_\r\n   303.085Sao   Lamp Li Janeiro.T..F.\r\n", false,
+         {{"303.085", "Sao", "Lamp Li Janeiro", ".T.", ".F."}}},
+        // MQ N(10,3) and a level N(1) whose digit touches a date that touches a logical
+        {"a digit after a number touching a date that touches a logical, beside kept leading blanks",
+         "XWL4LCC6H    MQ         HGPV50QU5 ZJ \r\nStrasse           0.706603.12.1992.T.\r\n"
+         " Lamp de Desk    24.861125.11.1952.T.\r\n Lane Jose 52  -844.519 02.05.1983.F.\r\n"
+         "Pot               6.904807.02.1959.F.\r\n",
+         false, {}, 2},
+        // QTY N(6,2), a level N(1) and a last field A N(1): the level always touches A, but QTY's
+        // numbers read at the header words would have two decimals and three
+        {"a digit after a number field that the numbers' decimals show, touching the next number",
+         "PRODUCT      QTY    A\r\nBob Berg 1   678.39 0\r\nPrinter X 5    2.4979\r\nTea Pot 531  875.7273\r\n", false, {},
+         3},
+        {"one header word after a lone blank, the first column's character far from the rest",
+         " NC4_PQW4\r\n9     6.5\r\n9392515.7\r\n", false, {}, 2},
+        {"one header word indented over a report's right-aligned numbers",
+         " QTY\r\n12345\r\n    7\r\n", false, {{"12345"}, {"7"}}},
     };
     const auto dir = mirvano_test::temp_dir("sdfwrittenblanks");
     for (const Case& c : cases) {
@@ -696,6 +737,9 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
     // not read "Main" | "Street" | "1.50Rom" as the values' alignments alone would place them.
     expectReadOrRefused((dir / "in.sdf").string(), "NAME       AMOU CITY\nMain Street 1.50Rom \nAnna        2.5Bonn\n",
                         false, {}, 151, 3);
+    // Its last line alone: "2.5B" would stand one blank after its word as a dBase text kept with
+    // a leading blank does, but only with "Bonn" cut.
+    expectReadOrRefused((dir / "in.sdf").string(), "NAME       AMOU CITY\nAnna        2.5Bonn\n", false, {}, 151, 2);
     {
         input_test::Handle file((dir / "in.sdf").string());
         engine::LineReader reader(file.h, Charset::ANSI, Charset::ANSI);
