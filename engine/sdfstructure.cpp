@@ -224,8 +224,7 @@ std::vector<int> alignedCuts(const HeaderColumns& columns, const std::vector<int
 // as WrittenReading recognises it), and the plain reading the bands leave, each with its costs.
 // A plain reading that holds the same values as the own layout is that reading.
 std::vector<Candidate> candidatesOf(const HeaderColumns& columns, const OwnLayout& own, bool ownStands, bool keptOnly,
-                                    bool asOwn, bool writtenFits,
-                                    bool writtenWeak, const PlainReadings& plain,
+                                    bool asOwn, bool writtenFits, bool writtenWeak, const PlainReadings& plain,
                                     const PlainReadings::Outcome& plainOut, const std::vector<int>& ownCuts,
                                     bool namesOwn) {
     std::vector<Candidate> out;
