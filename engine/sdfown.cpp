@@ -54,11 +54,10 @@ bool numberOrDate(std::string_view w) { return kindOf(w) != Kind::Text || isoDat
 
 // Whether the word that ends at column `end` of a line (a column holding a character) stands
 // apart from what follows: a blank (not one inside a number's digit groups) or the line's end
-// after it, or a number or date after it, up to `nextEnd` (the next field's last column) where
-// the next value touches the one after it, that the two together are not ("x|671.28",
-// "6|03.12.1992|.T."). Text running on into text is not: a report's right-aligned or centred
-// text starts so before its word as well.
-bool apartFromNext(std::string_view line, int end, int nextEnd) {
+// after it, or a number or date after it that the two together are not ("x|671.28"). Text
+// running on into text is not: a report's right-aligned or centred text starts so before its
+// word as well.
+bool apartFromNext(std::string_view line, int end) {
     const int size = static_cast<int>(line.size());
     const int x = wordFirst(line, end);
     if (end + 1 >= size) return true;
@@ -69,7 +68,7 @@ bool apartFromNext(std::string_view line, int end, int nextEnd) {
                              (digitGroup(columns(line, end + 2, wordLast(line, end + 2))) & kGroup);
         return !grouped;
     }
-    const int y = nextEnd > end ? std::min(wordLast(line, end + 1), nextEnd) : wordLast(line, end + 1);
+    const int y = wordLast(line, end + 1);
     return numberOrDate(columns(line, end + 1, y)) && !numberOrDate(columns(line, x, y));
 }
 
@@ -142,14 +141,6 @@ void OwnLayout::add(std::string_view line, long number) {
         line.substr(0, static_cast<size_t>(leadNameless_)).find_first_not_of(' ') != std::string_view::npos &&
         (leadNameless_ == 1 || !firstValueTyped(line)))
         wordlessFirst_ = number;
-    if (!blankSeparated_ && leadNameless_ && !wordlessApart_ && size > leadNameless_ &&
-        line[static_cast<size_t>(leadNameless_)] == ' ') {
-        // the last character in those columns, more than kWrittenGap blanks before the next
-        const size_t last = line.find_last_not_of(' ', static_cast<size_t>(leadNameless_));
-        const size_t next = line.find_first_not_of(' ', static_cast<size_t>(leadNameless_));
-        if (last != std::string_view::npos && next != std::string_view::npos && next - last - 1 > kWrittenGap)
-            wordlessApart_ = number;
-    }
     padded_ = padded_ && (size == headerSize_ || size + 1 == headerSize_);
     bool cut = false;
     for (size_t i = 0; i < fields_.size(); ++i) {
@@ -168,6 +159,7 @@ void OwnLayout::add(std::string_view line, long number) {
                 ++signsCut_;
         }
         observe(f, i, line);
+        if (!blankSeparated_ && !typedTouched_ && typedTouchedAt(f, i, line)) typedTouched_ = number;
     }
     wordsCut_ += cut;
 }
@@ -178,6 +170,19 @@ void OwnLayout::add(std::string_view line, long number) {
 bool OwnLayout::firstValueTyped(std::string_view line) const {
     int a = 0, z = 0;
     return !fields_.empty() && valueOf(fields_[0], 0, line, a, z) && numberOrDate(columns(line, a, z));
+}
+
+// A logical or a date at its field's first column that a character touches within the field:
+// this program writes them three and ten wide, so the character is a field of width 1 without
+// header word (".F.H", "21.07.19825").
+bool OwnLayout::typedTouchedAt(const Field& f, size_t i, std::string_view line) const {
+    int a = 0, z = 0;
+    if (!valueOf(f, i, line, a, z) || a != f.start()) return false;
+    const std::string_view v = columns(line, a, z);
+    const auto touched = [&](int width) { return static_cast<int>(v.size()) > width && v[static_cast<size_t>(width)] != ' '; };
+    if (touched(kSdfLogicalWidth) && (v.substr(0, static_cast<size_t>(kSdfLogicalWidth)) == ".T." || v.substr(0, static_cast<size_t>(kSdfLogicalWidth)) == ".F."))
+        return true;
+    return touched(kSdfDateWidth) && kindOf(v.substr(0, static_cast<size_t>(kSdfDateWidth))) == Kind::Date;
 }
 
 bool OwnLayout::valueHeld(size_t i, std::string_view line) const {
@@ -215,8 +220,7 @@ void OwnLayout::addNameless(std::string_view line, long number) {
             // that starts after a blank in them (a report's value set before its centred word:
             // "AA3  86432" / "F3B  10   ")
             if (held >= 0 && !n.held) n.held = number;
-            const int nextEnd = i + 1 < fields_.size() ? fields_[i + 1].end() : -1;
-            if (held >= 0 && !n.apart && apartFromNext(line, held, nextEnd) &&
+            if (held >= 0 && !n.apart && apartFromNext(line, held) &&
                 (valueStands(i + 1, line) || !valueHeld(i + 1, line)) && !wordWithin(line, n.field.end() + 1, held))
                 n.apart = number;
         }
@@ -225,7 +229,7 @@ void OwnLayout::addNameless(std::string_view line, long number) {
 
 void OwnLayout::merge(const OwnLayout& later, long offset) {
     firstLine(wordlessFirst_, later.wordlessFirst_, offset);
-    firstLine(wordlessApart_, later.wordlessApart_, offset);
+    firstLine(typedTouched_, later.typedTouched_, offset);
     padded_ = padded_ && later.padded_;
     lettersCut_ = lettersCut_ || later.lettersCut_;
     wordsCut_ += later.wordsCut_;
@@ -289,6 +293,12 @@ bool OwnLayout::givenUp(const Field& f) {
     return f.separatorUsed || f.twoValues || (!f.left && (f.text || !typedStands(f)));
 }
 
+bool OwnLayout::digitsLeftOnly() const {
+    for (const Field& f : fields_)
+        if (!f.text && !typedStands(f) && fieldStands(f)) return true;
+    return false;
+}
+
 bool OwnLayout::stands() const {
     for (const Field& f : fields_)
         if (!fieldStands(f)) return false;
@@ -350,7 +360,7 @@ long OwnLayout::namelessShown(const OwnLayout& pass) const {
                 break;
             }
         if (!found) {
-            if (fieldStands(f) || keptStands(f)) continue;  // its values stand, if at some cost
+            if (fieldStands(f)) continue;  // its values stand, if at some cost
             return 0;
         }
         // a zero before a number's digit, or numbers of one count of decimals that read with

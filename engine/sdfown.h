@@ -35,12 +35,14 @@ public:
     // named field's value (with more than one, a value that does not read from the line's first
     // column as one number or date: "000012" is a report's number); 0 where there is none.
     long wordlessFirst() const { return wordlessFirst_; }
-    // The same where a line's characters in those columns stand apart from the rest of the line
-    // by more blanks than a value of this program's holds inside (" NAME" over "9     6.5"): the
-    // first such line, which a reading of one field would join; 0 where there is none.
-    long wordlessApart() const { return wordlessApart_; }
+    // The first line where a logical or a date at its field's first column touches a character
+    // within the field, which this layout would join to it; 0 where there is none.
+    long typedTouched() const { return typedTouched_; }
     // Whether every field's values stand as the writer lays them.
     bool stands() const;
+    // Whether some field stands only as numbers flush left (a text field of digits), as another
+    // program's touching columns cut at their words may stand as well.
+    bool digitsLeftOnly() const;
     // Where the values do not stand so, whether they might with fields one column wide without
     // header word in the columns before some next word (as the writer lays out fields it gives
     // no name): then a second pass over the lines, added to namelessPass(), weighs that.
@@ -126,6 +128,7 @@ private:
     bool valueStands(size_t i, std::string_view line) const;
     // Whether field i holds a value in `line`.
     bool valueHeld(size_t i, std::string_view line) const;
+    bool typedTouchedAt(const Field& f, size_t i, std::string_view line) const;
     bool firstValueTyped(std::string_view line) const;
     static void mergeField(Field& f, const Field& g);
     std::vector<Field> fields_;
@@ -140,7 +143,7 @@ private:
     bool lettersCut_ = false;
     int leadNameless_ = 0;  // the columns of first fields without name the header line may start with
     long wordlessFirst_ = 0;
-    long wordlessApart_ = 0;
+    long typedTouched_ = 0;
     int64_t wordsCut_ = 0;
     int64_t signsCut_ = 0;  // lines in which a cut parts a number from its sign
 };

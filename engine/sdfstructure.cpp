@@ -223,7 +223,7 @@ std::vector<int> alignedCuts(const HeaderColumns& columns, const std::vector<int
 // The readings weighed: this program's own layout where its values stand as written (or fit it
 // as WrittenReading recognises it), and the plain reading the bands leave, each with its costs.
 // A plain reading that holds the same values as the own layout is that reading.
-std::vector<Candidate> candidatesOf(const HeaderColumns& columns, const OwnLayout& own, bool ownStands, bool keptOnly,
+std::vector<Candidate> candidatesOf(const HeaderColumns& columns, const OwnLayout& own, bool ownStands, bool ownWeak,
                                     bool asOwn, bool writtenFits, bool writtenWeak, const PlainReadings& plain,
                                     const PlainReadings::Outcome& plainOut, const std::vector<int>& ownCuts,
                                     bool namesOwn) {
@@ -237,8 +237,7 @@ std::vector<Candidate> candidatesOf(const HeaderColumns& columns, const OwnLayou
         // this program's layout: shown by values standing as written in lines padded as it pads
         // them, or recognised as a whole; shown only by text running on into text, it is
         // less likely than any other reading
-        // standing only with texts kept with leading blanks, it is as unlikely
-        const bool weak = writtenFits ? writtenWeak : own.lettersCut() || keptOnly;
+        const bool weak = writtenFits ? writtenWeak : own.lettersCut() || ownWeak;
         const bool shown = writtenFits || (ownStands && own.padded());
         // Under a header line this program did not write (it writes names in capitals), lines
         // laid out as it lays them but with words that touch are another program's fixed
@@ -347,13 +346,8 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
             return refuseWordless(r, line, "a character in a column without header word");
         }
     }
-    // One header word after the lone blanks of first fields without name: one field would take
-    // their characters in too where they stand apart from the rest of the line.
-    if (asOwn && columns.columns() == 1 && own.wordlessApart()) {
-        told.compared = {"one field: a character in the column of a field without header word"};
-        return refuseWordless(r, own.wordlessApart(), "a character in a column without header word");
-    }
     bool ownStands = own.stands();
+    bool besideBlank = false;  // standing only with fields without name blank in every line
     if (asOwn && columns.columns() > 1 && own.namelessWanted()) {
         OwnLayout pass = own.namelessPass();
         const auto fresh = [&] { return std::make_unique<OwnLayout>(own.namelessPass()); };
@@ -362,7 +356,8 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
             told.compared = {"own layout: values standing as written beside fields without header word"};
             return refuseWordless(r, line, "a character in a column without header word");
         }
-        ownStands = ownStands || own.standsBesideBlankNameless(pass);
+        besideBlank = !ownStands && own.standsBesideBlankNameless(pass);
+        ownStands = ownStands || besideBlank;
     }
     const bool writtenFits = asOwn && columns.columns() > 1 && written.fits();
     PlainReadings plain(columns);
@@ -379,9 +374,12 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     // A dBase text kept with its leading blanks beside fields that touch (a few records, no
     // column blank in every line between them) leaves no other reading.
     const bool keptOnly = !ownStands && plainOut.readings == 0 && own.padded() && own.standsWithKeptBlanks();
+    // Shown only so, by digits flush left or by blank fields without name, the own layout is as
+    // likely another program's touching columns cut at their words: read at no cost in kinds.
+    const bool ownWeak = keptOnly || besideBlank || own.digitsLeftOnly();
     const std::vector<int> ownCuts = writtenFits ? written.cuts() : own.cuts();
     const std::vector<Candidate> candidates =
-        candidatesOf(columns, own, ownStands || keptOnly, keptOnly, asOwn, writtenFits, writtenFits && written.textCrossed(), plain, plainOut, ownCuts,
+        candidatesOf(columns, own, ownStands || keptOnly, ownWeak, asOwn, writtenFits, writtenFits && written.textCrossed(), plain, plainOut, ownCuts,
                      sdfHeaderMayBeOwn(header));
     const int chosen = chooseCandidate(candidates, told);
     if (chosen < 0 && candidates.size() > 1) {
@@ -405,6 +403,8 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     long joinedAt = asWritten ? written.wordless(true) : 0;
     if (asWritten && !writtenFits && own.wordlessFirst() && (!joinedAt || own.wordlessFirst() < joinedAt))
         joinedAt = own.wordlessFirst();
+    if (asWritten && !writtenFits && own.typedTouched() && (!joinedAt || own.typedTouched() < joinedAt))
+        joinedAt = own.typedTouched();
     if (joinedAt) return refuseWordless(r, joinedAt, "a character in a column without header word");
     std::vector<int> cuts = plainOut.readings == 1 && !asWritten ? alignedCuts(columns, plainOut.cuts) : plainOut.cuts;
     if (plainOut.readings == 0) {

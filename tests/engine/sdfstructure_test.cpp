@@ -538,21 +538,18 @@ TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefus
         {"a dBase text kept with three leading blanks in one record whose fields touch",
          "O         SX UL2A49            TI A8_\r\n   303.085Sao   Lamp Li Janeiro.T..F.\r\n", false,
          {{"303.085", "Sao", "Lamp Li Janeiro", ".T.", ".F."}}},
-        // MQ N(10,3) and a level N(1) whose digit touches a date that touches a logical
-        {"a digit after a number touching a date that touches a logical, beside kept leading blanks",
-         "XWL4LCC6H    MQ         HGPV50QU5 ZJ \r\nStrasse           0.706603.12.1992.T.\r\n"
-         " Lamp de Desk    24.861125.11.1952.T.\r\n Lane Jose 52  -844.519 02.05.1983.F.\r\n"
-         "Pot               6.904807.02.1959.F.\r\n",
+        // a flag after a logical and after a date, which this program writes three and ten wide
+        {"letters touching logicals within their field, numbers ending before blank fields without name",
+         "LABEL    ZI  QTY         \r\n    35   .F.H    7557.786\r\n  2020   .F.Q       0.781\r\n", false, {}, 2},
+        {"characters touching dates within their field, touching the logicals after them",
+         "BORN           PART       NOT  ITEM      \r\n  02.02.1983   21.07.19825.F. Y17.03.2009\r\n"
+         "  24.03.1914   28.08.2011*.F. Q23.05.1917\r\n",
          false, {}, 2},
         // QTY N(6,2), a level N(1) and a last field A N(1): the level always touches A, but QTY's
         // numbers read at the header words would have two decimals and three
         {"a digit after a number field that the numbers' decimals show, touching the next number",
          "PRODUCT      QTY    A\r\nBob Berg 1   678.39 0\r\nPrinter X 5    2.4979\r\nTea Pot 531  875.7273\r\n", false, {},
          3},
-        {"one header word after a lone blank, the first column's character far from the rest",
-         " NC4_PQW4\r\n9     6.5\r\n9392515.7\r\n", false, {}, 2},
-        {"one header word indented over a report's right-aligned numbers",
-         " QTY\r\n12345\r\n    7\r\n", false, {{"12345"}, {"7"}}},
     };
     const auto dir = mirvano_test::temp_dir("sdfwrittenblanks");
     for (const Case& c : cases) {
