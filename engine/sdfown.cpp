@@ -185,11 +185,6 @@ bool OwnLayout::typedTouchedAt(const Field& f, size_t i, std::string_view line) 
     return touched(kSdfDateWidth) && kindOf(v.substr(0, static_cast<size_t>(kSdfDateWidth))) == Kind::Date;
 }
 
-bool OwnLayout::valueHeld(size_t i, std::string_view line) const {
-    int a = 0, z = 0;
-    return i < fields_.size() && valueOf(fields_[i], i, line, a, z);
-}
-
 bool OwnLayout::valueStands(size_t i, std::string_view line) const {
     int a = 0, z = 0;
     if (i >= fields_.size() || !valueOf(fields_[i], i, line, a, z)) return false;
@@ -216,12 +211,11 @@ void OwnLayout::addNameless(std::string_view line, long number) {
                 held = c;
             }
             // they hold a character that is no piece of the next field's value, and that value
-            // stands as written or the next field holds none in the line; not a word of its own
-            // that starts after a blank in them (a report's value set before its centred word:
-            // "AA3  86432" / "F3B  10   ")
+            // stands as written; not a word of its own that starts after a blank in them (a
+            // report's value set before its centred word: "AA3  86432" / "F3B  10   ")
             if (held >= 0 && !n.held) n.held = number;
-            if (held >= 0 && !n.apart && apartFromNext(line, held) &&
-                (valueStands(i + 1, line) || !valueHeld(i + 1, line)) && !wordWithin(line, n.field.end() + 1, held))
+            if (held >= 0 && !n.apart && apartFromNext(line, held) && valueStands(i + 1, line) &&
+                !wordWithin(line, n.field.end() + 1, held))
                 n.apart = number;
         }
     }
@@ -283,6 +277,13 @@ bool OwnLayout::typedStands(const Field& f) {
 // "9225.4" beside "676.5") is laid out as text; under a header line not this program's, where
 // numbers flush left are another program's, not where a cut parts one of them ("4649.0" read
 // "46" and "49.0").
+// The same without numbers flush left: a narrower reading of a field, whose columns without name
+// would show a field of width 1, stands only as its kind lays it out.
+bool OwnLayout::standsAsTyped(const Field& f) const {
+    if (f.separatorUsed || f.twoValues) return false;
+    return f.text ? f.left : typedStands(f);
+}
+
 bool OwnLayout::fieldStands(const Field& f) const {
     if (f.separatorUsed || f.twoValues) return false;
     return f.text ? f.left : typedStands(f) || (f.left && (namesOwn_ || f.pieces == 0));
@@ -354,7 +355,7 @@ long OwnLayout::namelessShown(const OwnLayout& pass) const {
         // (one kind in each column without name), or less than before
         const Nameless* found = nullptr;
         for (const Nameless& n : pass.nameless_[i])
-            if (!n.failed && fieldStands(n.field) && !zeroLedShort(n.field) &&
+            if (!n.failed && standsAsTyped(n.field) && !zeroLedShort(n.field) &&
                 (n.kindsCost() == 0 || n.kindsCost() < f.kinds.cost())) {
                 found = &n;
                 break;
@@ -380,7 +381,7 @@ bool OwnLayout::standsBesideBlankNameless(const OwnLayout& pass) const {
         if (!fallsShort(f)) return false;
         bool found = false;
         for (const Nameless& n : pass.nameless_[i])
-            if (!n.failed && !n.held && fieldStands(n.field) && !zeroLedShort(n.field)) {
+            if (!n.failed && !n.held && standsAsTyped(n.field) && !zeroLedShort(n.field)) {
                 found = true;
                 break;
             }

@@ -118,6 +118,7 @@ private:
     void observe(Field& f, size_t i, std::string_view line);
     static bool typedStands(const Field& f);
     bool fieldStands(const Field& f) const;
+    bool standsAsTyped(const Field& f) const;
     bool keptStands(const Field& f) const;
     static bool givenUp(const Field& f);
     bool fallsShort(const Field& f) const;
@@ -126,8 +127,6 @@ private:
     // Whether field i's value in `line` (the header's field, as the writer lays it) is there and
     // stands as written.
     bool valueStands(size_t i, std::string_view line) const;
-    // Whether field i holds a value in `line`.
-    bool valueHeld(size_t i, std::string_view line) const;
     bool typedTouchedAt(const Field& f, size_t i, std::string_view line) const;
     bool firstValueTyped(std::string_view line) const;
     static void mergeField(Field& f, const Field& g);

@@ -539,6 +539,10 @@ TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefus
          "O         SX UL2A49            TI A8_\r\n   303.085Sao   Lamp Li Janeiro.T..F.\r\n", false,
          {{"303.085", "Sao", "Lamp Li Janeiro", ".T.", ".F."}}},
         // a flag after a logical and after a date, which this program writes three and ten wide
+        // a narrower reading of TOTAL stands only as numbers flush left: no sign of a field without name
+        {"numbers flush left beside values that start a column before their word",
+         "TOTAL  KEY \r\n9.154 82I9 \r\n0.894 Q7   \r\n7.330 Osl  \r\n", false,
+         {{"9.154", "82I9"}, {"0.894", "Q7"}, {"7.330", "Osl"}}},
         {"letters touching logicals within their field, numbers ending before blank fields without name",
          "LABEL    ZI  QTY         \r\n    35   .F.H    7557.786\r\n  2020   .F.Q       0.781\r\n", false, {}, 2},
         {"characters touching dates within their field, touching the logicals after them",
