@@ -307,6 +307,26 @@ void refuseUnread(LineReader& reader, RunContext& context, AnalysisResult& r) {
     r.record = firstData;
 }
 
+// Read in this program's layout, a character in the column of a field without header word
+// would be joined to the value beside it: the first line that holds one, 0 where none does.
+long joinedInOwnLayout(const WrittenReading& written, const OwnLayout& own, bool writtenFits) {
+    long first = written.wordless(true);
+    if (!writtenFits)
+        for (const long line : {own.wordlessFirst(), own.typedTouched()})
+            if (line && (!first || line < first)) first = line;
+    return first;
+}
+
+// Written plain, a first field of width 1 without header word that is blank in every line is
+// no part of the first named field.
+void dropBlankLead(const WrittenReading& written, AnalysisResult& r) {
+    const int lead = written.blankLead();
+    if (r.pos.empty() || lead <= 0 || r.len[0] <= lead) return;
+    r.pos[0] += lead;
+    r.len[0] -= lead;
+    r.structure[0].length = r.len[0];
+}
+
 // The fields of a header line's words, placed by the data lines; false where `r` holds the
 // outcome.
 bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r,
@@ -379,8 +399,8 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     const bool ownWeak = keptOnly || besideBlank || own.digitsLeftOnly();
     const std::vector<int> ownCuts = writtenFits ? written.cuts() : own.cuts();
     const std::vector<Candidate> candidates =
-        candidatesOf(columns, own, ownStands || keptOnly, ownWeak, asOwn, writtenFits, writtenFits && written.textCrossed(), plain, plainOut, ownCuts,
-                     sdfHeaderMayBeOwn(header));
+        candidatesOf(columns, own, ownStands || keptOnly, ownWeak, asOwn, writtenFits,
+                     writtenFits && written.textCrossed(), plain, plainOut, ownCuts, sdfHeaderMayBeOwn(header));
     const int chosen = chooseCandidate(candidates, told);
     if (chosen < 0 && candidates.size() > 1) {
         r.status = AnalysisStatus::Failed;
@@ -398,14 +418,8 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
         return false;
     }
     if (chosen >= 0) told.winner = candidates[static_cast<size_t>(chosen)].name;
-    // Read in this program's layout, a character in the column of a field without header word
-    // would be joined to the value beside it.
-    long joinedAt = asWritten ? written.wordless(true) : 0;
-    if (asWritten && !writtenFits && own.wordlessFirst() && (!joinedAt || own.wordlessFirst() < joinedAt))
-        joinedAt = own.wordlessFirst();
-    if (asWritten && !writtenFits && own.typedTouched() && (!joinedAt || own.typedTouched() < joinedAt))
-        joinedAt = own.typedTouched();
-    if (joinedAt) return refuseWordless(r, joinedAt, "a character in a column without header word");
+    if (const long joinedAt = asWritten ? joinedInOwnLayout(written, own, writtenFits) : 0)
+        return refuseWordless(r, joinedAt, "a character in a column without header word");
     std::vector<int> cuts = plainOut.readings == 1 && !asWritten ? alignedCuts(columns, plainOut.cuts) : plainOut.cuts;
     if (plainOut.readings == 0) {
         refuseUnread(reader, context, r);
@@ -416,16 +430,7 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     if (const long joined = plain.columnWithoutWord(cuts.empty() ? kOpen : cuts[0]))
         return refuseWordless(r, joined, "row numbers in a column without header word");
     columns.fields(cuts, r.pos, r.len, r.structure, header.size(), o.inBlank);
-    // Written plain, a first field of width 1 without header word that is blank in every
-    // line is no part of the first named field.
-    if (asWritten && !r.pos.empty()) {
-        const int lead = written.blankLead();
-        if (lead > 0 && r.len[0] > lead) {
-            r.pos[0] += lead;
-            r.len[0] -= lead;
-            r.structure[0].length = r.len[0];
-        }
-    }
+    if (asWritten) dropBlankLead(written, r);
     if (reader.readFailed() || !reader.rewind()) {
         r.status = AnalysisStatus::Failed;
         r.message = 25;
