@@ -311,9 +311,8 @@ void refuseUnread(LineReader& reader, RunContext& context, AnalysisResult& r) {
 // would be joined to the value beside it: the first line that holds one, 0 where none does.
 long joinedInOwnLayout(const WrittenReading& written, const OwnLayout& own, bool writtenFits) {
     long first = written.wordless(true);
-    if (!writtenFits)
-        for (const long line : {own.wordlessFirst(), own.typedTouched()})
-            if (line && (!first || line < first)) first = line;
+    for (const long line : {writtenFits ? 0 : own.wordlessFirst(), own.typedTouched()})
+        if (line && (!first || line < first)) first = line;
     return first;
 }
 

@@ -539,6 +539,11 @@ TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefus
          "O         SX UL2A49            TI A8_\r\n   303.085Sao   Lamp Li Janeiro.T..F.\r\n", false,
          {{"303.085", "Sao", "Lamp Li Janeiro", ".T.", ".F."}}},
         // a flag after a logical and after a date, which this program writes three and ten wide
+        // MIW D(10) and two fields of width 1, in lines as this program lays them out otherwise
+        {"letters and digits touching dates within their field, the rest laid out as written",
+         "MIW         S3NZZ0_     BSAH \r\n28.11.1958j Oak de Jose -1.47\r\n13.08.1984r5             3.84\r\n"
+         "03.02.2012l6Lamp Desk    2.31\r\n",
+         false, {}, 2},
         // a narrower reading of TOTAL stands only as numbers flush left: no sign of a field without name
         {"numbers flush left beside values that start a column before their word",
          "TOTAL  KEY \r\n9.154 82I9 \r\n0.894 Q7   \r\n7.330 Osl  \r\n", false,
