@@ -570,10 +570,11 @@ bool sameNumber(const std::string& read, const std::string& written, int decimal
 // A file whose field of width 1 without header word holds a character is read back (that field
 // a field of its own, every value as written) or refused with a line where it does (RefusedRight);
 // read otherwise with success told, it is read wrong, unless in every such line that field
-// follows a text field whose value reaches its last column or the one before, holds a digit
-// after a number field, or comes first touching a text: there the lines hold the bytes of a
-// table without that field (the text's last letter or word, the number's last digit, the text's
-// first letter), a limit README.md names, tallied apart (Limit).
+// follows a text field whose value reaches its last column or one of the two before (a text
+// holds two blanks inside as it stands), holds a digit after a number field, or comes first
+// touching a text: there the lines hold the bytes of a table without that field (the text's
+// last letter or word, the number's last digit, the text's first letter), a limit README.md
+// names, tallied apart (Limit).
 enum class Verdict { Right, RefusedRight, Refused, Wrong, Typed, Limit };
 
 void PrintTo(Verdict v, std::ostream* os) {
@@ -720,7 +721,7 @@ Outcome roundTrip(const Case& c, const Table& t, const fs::path& dir) {
                     // text's first letter, as a report's first column under a centred name
                     const bool firstBeforeText = i == 0 && fields.size() > 1 && fields[1].type == 'C' && secondTaken(r);
                     const bool afterText = i > 0 && fields[i - 1].type == 'C' &&
-                                           characters(fields[i - 1].values[r]) >= fields[i - 1].width - 1;
+                                           characters(fields[i - 1].values[r]) >= fields[i - 1].width - 2;
                     inLimit = inLimit && (firstBeforeText || afterText || digitAfterNumber);
                 }
             continue;
