@@ -141,6 +141,7 @@ void OwnLayout::add(std::string_view line, long number) {
         line.substr(0, static_cast<size_t>(leadNameless_)).find_first_not_of(' ') != std::string_view::npos &&
         (leadNameless_ == 1 || !firstValueTyped(line)))
         wordlessFirst_ = number;
+    if (!blankSeparated_ && leadNameless_ && !wordlessApart_ && wordlessApartIn(line)) wordlessApart_ = number;
     padded_ = padded_ && (size == headerSize_ || size + 1 == headerSize_);
     bool cut = false;
     for (size_t i = 0; i < fields_.size(); ++i) {
@@ -185,6 +186,18 @@ bool OwnLayout::typedTouchedAt(const Field& f, size_t i, std::string_view line) 
     return touched(kSdfDateWidth) && kindOf(v.substr(0, static_cast<size_t>(kSdfDateWidth))) == Kind::Date;
 }
 
+// Whether the line's characters in the columns of first fields without name stand more blanks
+// than a value of this program's holds inside before the rest of the line, one number or date
+// (" NAME" over "9     6.5"): a report's one column holds no such value.
+bool OwnLayout::wordlessApartIn(std::string_view line) const {
+    const auto lead = static_cast<size_t>(leadNameless_);
+    if (line.size() <= lead || line[lead] != ' ') return false;
+    const size_t last = line.find_last_not_of(' ', lead), next = line.find_first_not_of(' ', lead);
+    if (last == std::string_view::npos || next == std::string_view::npos || next - last - 1 <= kWrittenGap) return false;
+    const std::string_view rest = partOf(line, static_cast<int>(next), kOpen);
+    return rest.find(' ') == std::string_view::npos && numberOrDate(rest);
+}
+
 bool OwnLayout::valueStands(size_t i, std::string_view line) const {
     int a = 0, z = 0;
     if (i >= fields_.size() || !valueOf(fields_[i], i, line, a, z)) return false;
@@ -224,6 +237,7 @@ void OwnLayout::addNameless(std::string_view line, long number) {
 void OwnLayout::merge(const OwnLayout& later, long offset) {
     firstLine(wordlessFirst_, later.wordlessFirst_, offset);
     firstLine(typedTouched_, later.typedTouched_, offset);
+    firstLine(wordlessApart_, later.wordlessApart_, offset);
     padded_ = padded_ && later.padded_;
     lettersCut_ = lettersCut_ || later.lettersCut_;
     wordsCut_ += later.wordsCut_;

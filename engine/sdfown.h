@@ -38,6 +38,10 @@ public:
     // The first line where a logical or a date at its field's first column touches a character
     // within the field, which this layout would join to it; 0 where there is none.
     long typedTouched() const { return typedTouched_; }
+    // The first line whose characters in the columns of first fields without name stand three
+    // blanks or more before one number or date, the rest of the line (" NAME" over "9     6.5"),
+    // which a reading of one field would join; 0 where there is none.
+    long wordlessApart() const { return wordlessApart_; }
     // Whether every field's values stand as the writer lays them.
     bool stands() const;
     // Whether some field stands only as numbers flush left (a text field of digits), as another
@@ -128,6 +132,7 @@ private:
     // stands as written.
     bool valueStands(size_t i, std::string_view line) const;
     bool typedTouchedAt(const Field& f, size_t i, std::string_view line) const;
+    bool wordlessApartIn(std::string_view line) const;
     bool firstValueTyped(std::string_view line) const;
     static void mergeField(Field& f, const Field& g);
     std::vector<Field> fields_;
@@ -143,6 +148,7 @@ private:
     int leadNameless_ = 0;  // the columns of first fields without name the header line may start with
     long wordlessFirst_ = 0;
     long typedTouched_ = 0;
+    long wordlessApart_ = 0;
     int64_t wordsCut_ = 0;
     int64_t signsCut_ = 0;  // lines in which a cut parts a number from its sign
 };

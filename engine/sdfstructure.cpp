@@ -365,6 +365,12 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
             return refuseWordless(r, line, "a character in a column without header word");
         }
     }
+    // One header word after the lone blanks of first fields without name: one field would take
+    // their characters in too where they stand apart from a number or a date.
+    if (asOwn && columns.columns() == 1 && own.wordlessApart()) {
+        told.compared = {"one field: a character in the column of a field without header word"};
+        return refuseWordless(r, own.wordlessApart(), "a character in a column without header word");
+    }
     bool ownStands = own.stands();
     bool besideBlank = false;  // standing only with fields without name blank in every line
     if (asOwn && columns.columns() > 1 && own.namelessWanted()) {

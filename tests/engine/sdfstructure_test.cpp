@@ -544,6 +544,13 @@ TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefus
          "MIW         S3NZZ0_     BSAH \r\n28.11.1958j Oak de Jose -1.47\r\n13.08.1984r5             3.84\r\n"
          "03.02.2012l6Lamp Desk    2.31\r\n",
          false, {}, 2},
+        // one header word after the lone blank of a first field of width 1
+        {"one header word after a lone blank, a character three blanks before a number",
+         " NC4_PQW4\r\n9     6.5\r\n9392515.7\r\n", false, {}, 2},
+        {"one header word after a lone blank, over a report's text three blanks apart",
+         " DEPT  \r\nX   a b\r\n", false, {{"X   a b"}}},
+        {"one header word indented over a report's right-aligned numbers", " QTY\r\n12345\r\n    7\r\n", false,
+         {{"12345"}, {"7"}}},
         // a narrower reading of TOTAL stands only as numbers flush left: no sign of a field without name
         {"numbers flush left beside values that start a column before their word",
          "TOTAL  KEY \r\n9.154 82I9 \r\n0.894 Q7   \r\n7.330 Osl  \r\n", false,
