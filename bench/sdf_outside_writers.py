@@ -277,6 +277,22 @@ def run(args, data=None, cwd=None):
     return p.stdout
 
 
+def run_source(tmp, name, source, encoding_name, compile_args=None):
+    """Writes `source` (lines) as `name` in a folder of its own under `tmp`, compiles it where
+    `compile_args` is given (run in that folder; the program is then ./r) and runs it; returns
+    what it printed."""
+    d = tempfile.mkdtemp(dir=tmp)
+    try:
+        with open(os.path.join(d, name), "wb") as f:
+            f.write(("\n".join(source) + "\n").encode(encoding_name))
+        if compile_args is None:
+            return run(["perl", name], cwd=d)
+        run(compile_args + ["-o", "r", name], cwd=d)
+        return run([os.path.join(d, "r")], cwd=d)
+    finally:
+        shutil.rmtree(d)
+
+
 def parallel(fn, items):
     with concurrent.futures.ThreadPoolExecutor(JOBS) as ex:
         return list(ex.map(fn, items))
@@ -689,13 +705,7 @@ class PerlFormat(Writer):
                     vals.append(perl_string(v or "") if not c.number else money(v) if c.kind == "money" else str(v))
                 src.append("  [%s]," % ", ".join(vals))
             src += [");", "for my $row (@rows) { @r = @$row; write; }"]
-            path = os.path.join(tmp, "perl-%d.pl" % id(item))
-            with open(path, "w", encoding="utf-8") as f:
-                f.write("\n".join(src) + "\n")
-            try:
-                return run(["perl", path])
-            finally:
-                os.remove(path)
+            return run_source(tmp, "r.pl", src, "utf-8")
         return parallel(one, items)
 
 
@@ -789,14 +799,7 @@ class Cobol(Writer):
                 src.append("   " + " ".join(moves))
                 src.append("   DISPLAY DET.")
             src.append("   STOP RUN.")
-            d = tempfile.mkdtemp(dir=tmp)
-            try:
-                with open(os.path.join(d, "r.cob"), "wb") as f:
-                    f.write(("\n".join(src) + "\n").encode(encoding(plan["charset"])))
-                run(["cobc", "-x", "-free", "-o", "r", "r.cob"], cwd=d)
-                return run([os.path.join(d, "r")], cwd=d)
-            finally:
-                shutil.rmtree(d)
+            return run_source(tmp, "r.cob", src, encoding(plan["charset"]), ["cobc", "-x", "-free"])
         return parallel(one, items)
 
 
@@ -857,14 +860,7 @@ class Fortran(Writer):
             src.append("  do i = 1, %d" % n)
             src.append("    write(*,%s) %s" % (fmt([col[0] for col in plan["cols"]]), ", ".join(args)))
             src += ["  end do", "end program outreport"]
-            d = tempfile.mkdtemp(dir=tmp)
-            try:
-                with open(os.path.join(d, "r.f90"), "wb") as f:
-                    f.write(("\n".join(src) + "\n").encode(encoding(cs)))
-                run(["gfortran", "-ffree-line-length-none", "-o", "r", "r.f90"], cwd=d)
-                return run([os.path.join(d, "r")], cwd=d)
-            finally:
-                shutil.rmtree(d)
+            return run_source(tmp, "r.f90", src, encoding(cs), ["gfortran", "-ffree-line-length-none"])
         return parallel(one, items)
 
 
