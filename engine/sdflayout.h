@@ -123,6 +123,12 @@ inline bool sdfZeroLed(std::string_view number) {
     return number.size() > d + 1 && number[d] == '0' && number[d + 1] >= '0' && number[d + 1] <= '9';
 }
 
+// ... nor with its decimal point first (".83", "-.5").
+inline bool sdfBareDecimal(std::string_view number) {
+    const size_t d = !number.empty() && (number[0] == '-' || number[0] == '+') ? 1 : 0;
+    return number.size() > d && (number[d] == '.' || number[d] == ',');
+}
+
 // The reader's side of the decimals: the writer gives every number of a field with the field's
 // decimals ("2.40", never "2.4" beside "678.39"); numbers of one column with different counts of
 // decimals are not one number field of it.

@@ -117,6 +117,7 @@ inline void OwnLayout::observe(Field& f, size_t i, std::string_view line) {
     if (const Kind kind = kindOf(v); kind != Kind::Text) {
         f.numbersEnd = f.numbersEnd == -1 || f.numbersEnd == z ? z : -2;
         if (kind == Kind::Number) {
+            bareDecimals_ += sdfBareDecimal(v);
             f.widest = std::max(f.widest, z - a + 1);
             if (sdfZeroLed(v)) f.zeroLed = std::min(f.zeroLed, z - a + 1);
             f.decimals = sameColumn(f.decimals, sdfDecimals(v));
@@ -125,7 +126,9 @@ inline void OwnLayout::observe(Field& f, size_t i, std::string_view line) {
         f.logicalsLeft = f.logicalsLeft && sdfStandsAsWritten(SdfAlign::Left, true, a, z, f.cut, lead);
     } else {
         f.text = true;
-        f.kept = f.kept && a <= f.start() + lead + kMostKept;
+        // a text kept with leading blanks starts with a letter: a number touching a character
+        // after it ("  1475.575X5") or a sign ("- 4  9.2") is no such text
+        f.kept = f.kept && (a == f.start() + lead || (a <= f.start() + lead + kMostKept && letter(v[0])));
     }
     f.kinds.add(v);
     f.twoValues = f.twoValues || holdsTwoValues(v, kWrittenGap);
@@ -242,6 +245,7 @@ void OwnLayout::merge(const OwnLayout& later, long offset) {
     lettersCut_ = lettersCut_ || later.lettersCut_;
     wordsCut_ += later.wordsCut_;
     signsCut_ += later.signsCut_;
+    bareDecimals_ += later.bareDecimals_;
     for (size_t i = 0; i < fields_.size(); ++i) {
         mergeField(fields_[i], later.fields_[i]);
         for (size_t k = 0; k < nameless_[i].size(); ++k) {
@@ -277,7 +281,11 @@ void OwnLayout::mergeField(Field& f, const Field& g) {
 // wider ("   06" beside "  648"): no writer pads so, neither this program (which writes no such
 // zero) nor one that pads with zeros (which pads every number to one width). The zero ends the
 // value before it, a field without header word holding the digit after it.
-bool OwnLayout::zeroLedShort(const Field& f) { return !f.text && f.numbersEnd >= 0 && f.zeroLed < f.widest; }
+bool OwnLayout::zeroLedShort(const Field& f) { return !f.text && f.zeroLed < f.widest; }
+
+// A number field whose numbers have different counts of decimals, which the writer gives every
+// number of a field alike.
+bool OwnLayout::decimalsMixed(const Field& f) { return !f.text && f.decimals == -2; }
 
 // A number or date field's values all end at its last column (the last field's at one
 // column), its logicals from its first.
@@ -326,9 +334,10 @@ bool OwnLayout::stands() const {
 bool OwnLayout::fallsShort(const Field& f) const {
     // Under a header line not this program's, values before their word are a report's; a zero
     // no writer pads so shows a field's end under any header.
-    if (!namesOwn_) return fieldStands(f) && zeroLedShort(f);
-    if (fieldStands(f)) return (f.text && f.kinds.cost() > 0) || zeroLedShort(f);
-    return f.text || !f.left || f.twoValues || f.separatorUsed;
+    if (!namesOwn_) return standsAsTyped(f) && zeroLedShort(f);
+    if (standsAsTyped(f)) return (f.text && f.kinds.cost() > 0) || zeroLedShort(f) || decimalsMixed(f);
+    // numbers flush left are a text of digits, whose zeros are its own ("05" beside "648")
+    return !fieldStands(f) && (f.text || !f.left || f.twoValues || f.separatorUsed);
 }
 
 bool OwnLayout::namelessWanted() const {
@@ -367,10 +376,12 @@ long OwnLayout::namelessShown(const OwnLayout& pass) const {
         if (!fallsShort(f)) continue;
         // the fewest fields without name that let the values stand and cost nothing in kinds
         // (one kind in each column without name), or less than before
+        // standing as written but for its decimals, only a reading that gives them one count
+        const bool byDecimals = standsAsTyped(f) && !zeroLedShort(f) && !(f.text && f.kinds.cost() > 0);
         const Nameless* found = nullptr;
         for (const Nameless& n : pass.nameless_[i])
             if (!n.failed && standsAsTyped(n.field) && !zeroLedShort(n.field) &&
-                (n.kindsCost() == 0 || n.kindsCost() < f.kinds.cost())) {
+                (n.kindsCost() == 0 || n.kindsCost() < f.kinds.cost()) && (!byDecimals || n.field.decimals >= 0)) {
                 found = &n;
                 break;
             }
@@ -381,8 +392,8 @@ long OwnLayout::namelessShown(const OwnLayout& pass) const {
         // a zero before a number's digit, or numbers of one count of decimals that read with
         // different counts at the header words ("2.49|7" beside "678.39"), show the field's end
         // where no character stands apart
-        const bool decimalsShow = !f.text && f.decimals == -2 && found->field.decimals >= 0;
-        const long line = found->apart ? found->apart : zeroLedShort(f) || decimalsShow ? found->held : 0;
+        const bool decimalsShow = decimalsMixed(f) && found->field.decimals >= 0;
+        const long line = found->apart && !byDecimals ? found->apart : zeroLedShort(f) || decimalsShow ? found->held : 0;
         if (line && (!shown || line < shown)) shown = line;
     }
     return shown;

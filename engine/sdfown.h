@@ -80,6 +80,9 @@ public:
     // Lines in which a cut parts a number from its sign, a text's lone last word ("Li Garcia
     // -|8.93"): a text this program writes may end so, another program's report hardly ever.
     int64_t signsCut() const { return signsCut_; }
+    // Numbers that start at their decimal point (".83"), which this program never writes: a
+    // reading that cuts a number there is no layout of its own.
+    int64_t bareDecimals() const { return bareDecimals_; }
     // What its values cost in kinds (ColumnKinds::cost, summed over the fields).
     int64_t kindsCost() const;
     // The column each field from the second starts at.
@@ -127,6 +130,7 @@ private:
     static bool givenUp(const Field& f);
     bool fallsShort(const Field& f) const;
     static bool zeroLedShort(const Field& f);
+    static bool decimalsMixed(const Field& f);
     void addNameless(std::string_view line, long number);
     // Whether field i's value in `line` (the header's field, as the writer lays it) is there and
     // stands as written.
@@ -151,6 +155,7 @@ private:
     long wordlessApart_ = 0;
     int64_t wordsCut_ = 0;
     int64_t signsCut_ = 0;  // lines in which a cut parts a number from its sign
+    int64_t bareDecimals_ = 0;
 };
 
 }  // namespace engine::sdf

@@ -246,7 +246,7 @@ std::vector<Candidate> candidatesOf(const HeaderColumns& columns, const OwnLayou
         const bool foreign = !weak && shown && !namesOwn && own.wordsCut() > 0;
         const int64_t layout = weak ? 2 : shown && !foreign ? 0 : 1;
         // shown only so, and with values of mixed kinds, it is no reading of the file
-        if (!weak || own.kindsCost() == 0)
+        if (!weak || (own.kindsCost() == 0 && (!ownWeak || !own.bareDecimals())))
             out.push_back({"own layout", foreign ? "under a header line not this program's" : "", "the only reading", ownCuts,
                            {own.kindsCost(), own.piecesOnly() + (namesOwn ? 0 : own.signsCut()), layout,
                             foreign ? 0 : own.wordsCut()}});

@@ -88,8 +88,9 @@ TEST(SdfLayout, TheWritersLinesStandWhereTheDescriptionTellsTheReader) {
             // a field without a word after this one lies inside this cut in plain mode: the cut
             // reaches up to the next word
             const bool swallows = i + 1 < fields.size() && engine::sdfNameless(fields, i + 1, widths, mode);
-            if (!swallows && next >= 0)
+            if (!swallows && next >= 0) {
                 EXPECT_EQ(cut.width, width) << f.name;
+            }
             for (size_t l = 0; l < lines.size(); ++l) {
                 const std::string cell = lines[l].substr(static_cast<size_t>(column), static_cast<size_t>(width));
                 const size_t a = cell.find_first_not_of(' ');

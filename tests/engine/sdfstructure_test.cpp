@@ -551,6 +551,15 @@ TEST(SdfAnalysis, WrittenTextWithLeadingBlanksReadsAndWordlessCharactersAreRefus
          " DEPT  \r\nX   a b\r\n", false, {{"X   a b"}}},
         {"one header word indented over a report's right-aligned numbers", " QTY\r\n12345\r\n    7\r\n", false,
          {{"12345"}, {"7"}}},
+        // shapes this program's layout of touching fields would read wrong, refused as before
+        {"a number field's decimals that differ, a level after it", "ARTNO      DIFF     TOTAL  \r\n"
+         "20571710       9.929   5.16\r\n73082488           6 701.02\r\n", false, {}, 2},
+        {"a level touching digits kept as text, one blank where the text is empty",
+         "ARTNO  AMOUNT \r\n74200404949.41\r\n031964 7346.50\r\n      1 209.06\r\n", false, {}, 2},
+        {"a level after digits kept as text, touching the text after it",
+         "ARTNO  ARTICLE   \r\n058687 Shelf     \r\n0184916TV 55     \r\n      4Bolt M8   \r\n", false, {}, 3},
+        {"a quantity's zero before a level's digit, touching logicals", "S  OK \r\n592.T.\r\n24 .T.\r\n 07.T.\r\n",
+         false, {}, 2},
         // a narrower reading of TOTAL stands only as numbers flush left: no sign of a field without name
         {"numbers flush left beside values that start a column before their word",
          "TOTAL  KEY \r\n9.154 82I9 \r\n0.894 Q7   \r\n7.330 Osl  \r\n", false,
@@ -750,6 +759,14 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
     // not read "Main" | "Street" | "1.50Rom" as the values' alignments alone would place them.
     expectReadOrRefused((dir / "in.sdf").string(), "NAME       AMOU CITY\nMain Street 1.50Rom \nAnna        2.5Bonn\n",
                         false, {}, 151, 3);
+    // No text kept with leading blanks: a number touching a flag and a level, a sign before
+    // fields without name; and numbers cut at their decimal point (Fortran columns that touch).
+    expectReadOrRefused((dir / "in.sdf").string(), "PRICE       ARTICLE \r\n  1475.575X5Chair 9 \r\n", false, {}, 151, 2);
+    expectReadOrRefused((dir / "in.sdf").string(), "    PRIC DIFF    \r\n - 4  9.2   -0.40\r\n", false, {}, 151, 2);
+    expectReadOrRefused((dir / "in.sdf").string(),
+                        " LEVEL       NET STREET         CODE     LEVEL2 PLACE\n         5439.83 Main Street 7a 0644117\n"
+                        "          657.75 Bahnhofstrase 45344269         New York\n",
+                        false, {}, 144, 2);
     // Its last line alone: "2.5B" would stand one blank after its word as a dBase text kept with
     // a leading blank does, but only with "Bonn" cut.
     expectReadOrRefused((dir / "in.sdf").string(), "NAME       AMOU CITY\nAnna        2.5Bonn\n", false, {}, 151, 2);
