@@ -278,3 +278,22 @@ TEST(SdfAnalysis, CancelInEitherPassLeavesNoResult) {
 }
 
 }  // namespace
+
+// Two readings are told with the field where they part, by its name where its header word is
+// none: a DEL alone, which the header line of a report padded by bytes would be read without
+// (found by the fuzzer).
+TEST(SdfAnalysis, TwoReadingsNameTheFieldWhereItsWordIsNoName) {
+    const auto dir = mirvano_test::temp_dir("sdftwonamed");
+    const std::string path = input_test::writeFile(
+        (dir / "in.sdf").string(),
+        "       C0          \xdf"
+        "C1            \x7f   C2\x1d\n  Oberammergau          Rom           Oberammergau\r\xf6\xe8&    Ulm  Ulm"
+        "             Bad Ems              X\r\n");
+    input_test::Handle file(path);
+    engine::LineReader reader(file.h, engine::Charset::ANSI, engine::Charset::ANSI);
+    const engine::AnalysisResult r = engine::analyseSdf(reader, sdfOptions(true, false), engine::nullRunContext());
+    ASSERT_EQ(r.status, engine::AnalysisStatus::Failed);
+    EXPECT_EQ(r.message, 144);
+    EXPECT_FALSE(r.field.empty());
+    EXPECT_LT(r.first, r.second);
+}
