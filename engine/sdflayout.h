@@ -123,7 +123,7 @@ inline bool sdfZeroLed(std::string_view number) {
     return number.size() > d + 1 && number[d] == '0' && number[d + 1] >= '0' && number[d + 1] <= '9';
 }
 
-// ... nor with its decimal point first (".83", "-.5").
+// Nor with its decimal point first (".83", "-.5"): Str gives "0.83".
 inline bool sdfBareDecimal(std::string_view number) {
     const size_t d = !number.empty() && (number[0] == '-' || number[0] == '+') ? 1 : 0;
     return number.size() > d && (number[d] == '.' || number[d] == ',');

@@ -63,7 +63,8 @@ public:
     // holds every value as written.
     bool standsBesideBlankNameless(const OwnLayout& pass) const;
     // Whether every field's values stand as written, some text only as a dBase text kept with
-    // one to three leading blanks: under a header line that may be this program's. A report's
+    // one to three leading blanks (a letter first): under a header line that may be this
+    // program's. A report's
     // centred or right-aligned text looks so as well, so this is a reading only where no other
     // is left.
     bool standsWithKeptBlanks() const;
