@@ -37,7 +37,7 @@ standard error saying which):
                 left, one blank or two between columns; fed code page 1252 bytes (charset ANSI)
                 or UTF-8 (it pads by bytes: "by_bytes" is true where a line holds a letter of
                 more than one byte)
-  python_format str.format or an f-string with "<", ">" and "^" specs, widths in characters
+  python_format str.format or an f-string aligned with "<", ">" and "^", widths in characters
   pandas        DataFrame.to_string(index=False), header justified as pandas does or left;
                 numbers as int64 and float64 (pandas prints a float column with the decimals
                 its values need, at least one)
@@ -393,12 +393,12 @@ class CPrintf(Writer):
 
     def plan(self, rng, table):
         header_left = rng.random() < 0.3
-        specs = []
+        formats = []
         for c in table:
             t = "f" if c.kind == "money" else "d" if c.number else "s"
             a = ("l" if rng.random() < 0.1 else "r") if c.number else ("r" if rng.random() < 0.15 else "l")
-            specs.append(t + a + ("l" if header_left else a))
-        return {"charset": self.cs, "sep": rng.choice([1, 2]), "specs": specs}
+            formats.append(t + a + ("l" if header_left else a))
+        return {"charset": self.cs, "sep": rng.choice([1, 2]), "formats": formats}
 
     def render(self, items, tmp):
         exe = os.path.join(tmp, "report_printf")
@@ -412,7 +412,7 @@ class CPrintf(Writer):
             rows = [[c.header for c in table]] + [[plain_value(c, c.values[r]) for c in table]
                                                   for r in range(len(table[0].values))]
             data = "".join("\t".join(r) + "\n" for r in rows).encode(encoding(plan["charset"]))
-            return run([exe, str(plan["sep"])] + plan["specs"], data)
+            return run([exe, str(plan["sep"])] + plan["formats"], data)
         return parallel(one, items)
 
 
@@ -889,12 +889,12 @@ class Awk(Writer):
             head = 'NR == 1 { printf "%s\\n", %s; next }' % (hfmt, ", ".join("$%d" % (i + 1) for i in range(len(table))))
             parts, args = [], []
             for i, (c, (w, right, hr)) in enumerate(zip(table, plan["cols"])):
-                spec = "%" + ("" if right else "-") + str(w) + (".2f" if c.kind == "money" else "d" if c.number else "s")
+                conversion = "%" + ("" if right else "-") + str(w) + (".2f" if c.kind == "money" else "d" if c.number else "s")
                 if c.number and None in c.values:
                     parts.append("%s")
-                    args.append('($%d == "" ? sprintf("%%%ds", "") : sprintf("%s", $%d))' % (i + 1, w, spec, i + 1))
+                    args.append('($%d == "" ? sprintf("%%%ds", "") : sprintf("%s", $%d))' % (i + 1, w, conversion, i + 1))
                 else:
-                    parts.append(spec)
+                    parts.append(conversion)
                     args.append("$%d" % (i + 1))
             body = '{ printf "%s\\n", %s }' % (sep.join(parts), ", ".join(args))
             rows = [[c.header for c in table]] + [[plain_value(c, c.values[r]) for c in table]
