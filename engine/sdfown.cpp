@@ -183,10 +183,13 @@ bool OwnLayout::typedTouchedAt(const Field& f, size_t i, std::string_view line) 
     int a = 0, z = 0;
     if (!valueOf(f, i, line, a, z) || a != f.start()) return false;
     const std::string_view v = columns(line, a, z);
-    const auto touched = [&](int width) { return static_cast<int>(v.size()) > width && v[static_cast<size_t>(width)] != ' '; };
-    if (touched(kSdfLogicalWidth) && (v.substr(0, static_cast<size_t>(kSdfLogicalWidth)) == ".T." || v.substr(0, static_cast<size_t>(kSdfLogicalWidth)) == ".F."))
-        return true;
-    return touched(kSdfDateWidth) && kindOf(v.substr(0, static_cast<size_t>(kSdfDateWidth))) == Kind::Date;
+    // the value's first `width` characters, where a character follows them
+    const auto touchedAfter = [&](int width) {
+        const auto w = static_cast<size_t>(width);
+        return v.size() > w && v[w] != ' ' ? v.substr(0, w) : std::string_view();
+    };
+    const std::string_view logical = touchedAfter(kSdfLogicalWidth);
+    return logical == ".T." || logical == ".F." || kindOf(touchedAfter(kSdfDateWidth)) == Kind::Date;
 }
 
 // Whether the line's characters in the columns of first fields without name stand more blanks
@@ -196,7 +199,8 @@ bool OwnLayout::wordlessApartIn(std::string_view line) const {
     const auto lead = static_cast<size_t>(leadNameless_);
     if (line.size() <= lead || line[lead] != ' ') return false;
     const size_t last = line.find_last_not_of(' ', lead), next = line.find_first_not_of(' ', lead);
-    if (last == std::string_view::npos || next == std::string_view::npos || next - last - 1 <= kWrittenGap) return false;
+    if (last == std::string_view::npos || next == std::string_view::npos || next - last - 1 <= kWrittenGap)
+        return false;
     const std::string_view rest = partOf(line, static_cast<int>(next), kOpen);
     return rest.find(' ') == std::string_view::npos && numberOrDate(rest);
 }
@@ -294,22 +298,24 @@ bool OwnLayout::typedStands(const Field& f) {
            (f.numbersEnd == -1 || sdfStandsAsWritten(SdfAlign::Right, false, f.start(), f.numbersEnd, f.cut));
 }
 
-// A text field's values all from its first column, a typed field's as typedStands says or
-// from its first column too: a text field whose values all look like numbers ("23" beside "870",
-// "9225.4" beside "676.5") is laid out as text; under a header line not this program's, where
-// numbers flush left are another program's, not where a cut parts one of them ("4649.0" read
-// "46" and "49.0").
-// The same without numbers flush left: a narrower reading of a field, whose columns without name
-// would show a field of width 1, stands only as its kind lays it out.
+// A text field's values all from its first column, a typed field's as typedStands says: as its
+// kind lays it out.
 bool OwnLayout::standsAsTyped(const Field& f) const {
     if (f.separatorUsed || f.twoValues) return false;
     return f.text ? f.left : typedStands(f);
 }
 
-bool OwnLayout::fieldStands(const Field& f) const {
-    if (f.separatorUsed || f.twoValues) return false;
-    return f.text ? f.left : typedStands(f) || (f.left && (namesOwn_ || f.pieces == 0));
+// Numbers all from the field's first column: a text field whose values all look like numbers
+// ("23" beside "870", "9225.4" beside "676.5"); under a header line not this program's, where
+// numbers flush left are another program's, not where a cut parts one of them ("4649.0" read
+// "46" and "49.0").
+bool OwnLayout::digitsFlushLeft(const Field& f) const {
+    return !f.text && !f.separatorUsed && !f.twoValues && f.left && (namesOwn_ || f.pieces == 0);
 }
+
+// As its kind lays it out, or a text field of digits. A narrower reading of a field, whose
+// columns without name would show a field of width 1, stands only as its kind lays it out.
+bool OwnLayout::fieldStands(const Field& f) const { return standsAsTyped(f) || digitsFlushLeft(f); }
 
 // Values that stand neither as text nor as typed values will not, whatever lines follow.
 bool OwnLayout::givenUp(const Field& f) {
@@ -318,7 +324,7 @@ bool OwnLayout::givenUp(const Field& f) {
 
 bool OwnLayout::digitsLeftOnly() const {
     for (const Field& f : fields_)
-        if (!f.text && !typedStands(f) && fieldStands(f)) return true;
+        if (!standsAsTyped(f) && digitsFlushLeft(f)) return true;
     return false;
 }
 
@@ -374,14 +380,15 @@ long OwnLayout::namelessShown(const OwnLayout& pass) const {
     for (size_t i = 0; i < fields_.size(); ++i) {
         const Field& f = fields_[i];
         if (!fallsShort(f)) continue;
-        // the fewest fields without name that let the values stand and cost nothing in kinds
-        // (one kind in each column without name), or less than before
         // standing as written but for its decimals, only a reading that gives them one count
         const bool byDecimals = standsAsTyped(f) && !zeroLedShort(f) && !(f.text && f.kinds.cost() > 0);
+        // the fewest fields without name that let the values stand and cost nothing in kinds
+        // (one kind in each column without name), or less than before
         const Nameless* found = nullptr;
         for (const Nameless& n : pass.nameless_[i])
             if (!n.failed && standsAsTyped(n.field) && !zeroLedShort(n.field) &&
-                (n.kindsCost() == 0 || n.kindsCost() < f.kinds.cost()) && (!byDecimals || n.field.decimals >= 0)) {
+                (n.kindsCost() == 0 || n.kindsCost() < f.kinds.cost()) &&
+                (!byDecimals || n.field.decimals >= 0)) {
                 found = &n;
                 break;
             }
@@ -393,7 +400,9 @@ long OwnLayout::namelessShown(const OwnLayout& pass) const {
         // different counts at the header words ("2.49|7" beside "678.39"), show the field's end
         // where no character stands apart
         const bool decimalsShow = decimalsMixed(f) && found->field.decimals >= 0;
-        const long line = found->apart && !byDecimals ? found->apart : zeroLedShort(f) || decimalsShow ? found->held : 0;
+        const long line = found->apart && !byDecimals          ? found->apart
+                          : zeroLedShort(f) || decimalsShow ? found->held
+                                                            : 0;
         if (line && (!shown || line < shown)) shown = line;
     }
     return shown;

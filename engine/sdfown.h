@@ -127,6 +127,7 @@ private:
     static bool typedStands(const Field& f);
     bool fieldStands(const Field& f) const;
     bool standsAsTyped(const Field& f) const;
+    bool digitsFlushLeft(const Field& f) const;
     bool keptStands(const Field& f) const;
     static bool givenUp(const Field& f);
     bool fallsShort(const Field& f) const;

@@ -182,7 +182,8 @@ void tellTwoReadings(AnalysisResult& r, const HeaderColumns::Whole& whole, std::
     if (!win::ConvertMultiByte(win::CP_ACP, win::CP_UTF8, word, r.field)) r.field = word;
     // a word of nothing but such bytes (a DEL in the header line) is named as the field is
     const size_t field = whole.boundary + 1;
-    if (r.field.empty()) r.field = field < r.structure.size() ? r.structure[field].name : "F" + std::to_string(field + 1);
+    if (r.field.empty())
+        r.field = field < r.structure.size() ? r.structure[field].name : "F" + std::to_string(field + 1);
     r.first = whole.first + 1;
     r.second = whole.second + 1;
 }
