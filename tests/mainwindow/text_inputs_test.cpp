@@ -200,6 +200,15 @@ TEST(TextInputs, SdfDatesKeepTheirYearAndStandUnderTheirName) {
                        "PRODUCT     CODE\r\n  11.07.2015Ann \r\n  16.06.1972Bob \r\n"},
                   },
                   readAll);
+    // a lone date before a blank field of width 1, this program's plain layout, is a date field
+    expectOutputs("text-sdf-lone-date-dbf", ".sdf", ".dbf", kSdfIn + kDbfOut,
+                  {{"a lone date before a blank field without name",
+                    "LM YC QF DB9B_A_4   R     CS0MX     \r\n4.0.T..F.03.05.1959 Garcia19.06.1992\r\n",
+                    {{"HeaderLineIn", "yes"}},
+                    "[('LM', 'N', 3, 1), ('YC', 'L', 1, 0), ('QF', 'L', 1, 0), ('DB9B_A_4', 'D', 8, 0), ('R', 'C', 6, 0), "
+                    "('CS0MX', 'D', 8, 0)]\n[4.0, True, False, datetime.date(1959, 5, 3), 'Garcia', "
+                    "datetime.date(1992, 6, 19)]\n"}},
+                  dbfreadOf);
 }
 
 // A report C's printf wrote in UTF-8 pads by bytes: the lines with accents are shorter in
