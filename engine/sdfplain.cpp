@@ -215,8 +215,9 @@ size_t PlainReadings::firstFrom(int column) const {
 // stands so; the kinds and the values ending in a number then tell the readings apart. So does
 // a band whose values, in at most half as many lines as the next band's, are each one word one
 // blank before that band's value, where those values all reach across such a run and end in a
-// number or a date: "Jurgen" under "CLIENT" beside "Fischer Taylor 784.63", the one name of a
-// column right-aligned under a word flush left that is as long as the word.
+// number or a date that the run parts from the words before it: "Jurgen" under "CLIENT" beside
+// "Fischer Taylor 784.63", the one name of a column right-aligned under a word flush left that
+// is as long as the word (a flag beside "Main Street 12" keeps its band).
 PlainReadings::Standing PlainReadings::standingOf(size_t i, size_t l, size_t r) const {
     const Fit& own = fitOf(i, l, r);
     const Standing s = own.standing();
@@ -224,6 +225,12 @@ PlainReadings::Standing PlainReadings::standingOf(size_t i, size_t l, size_t r) 
     const int64_t held = std::accumulate(own.k.kinds.begin(), own.k.kinds.end(), int64_t{0});
     const bool fewBeside = held > 0 && own.besideNext == held;
     if ((own.values != 0 && !fewBeside) || i + 1 == n) return s;
+    // Cut at run `k`, the next band holds numbers or dates alone, none of several words.
+    const auto typedAfter = [&](size_t k, size_t rr) {
+        const Fit& g = fitOf(i + 1, k, rr);
+        const int64_t values = std::accumulate(g.k.kinds.begin(), g.k.kinds.end(), int64_t{0});
+        return values > 0 && g.severalMostA < 0 && g.typedEnded == values;
+    };
     for (size_t rr = 0; rr < (i + 2 == n ? 1 : runs_[i + 1].size()); ++rr) {
         const Fit& f = fitOf(i + 1, r, rr);
         if (f.values < 2 || f.fromWord) continue;
@@ -235,7 +242,7 @@ PlainReadings::Standing PlainReadings::standingOf(size_t i, size_t l, size_t r) 
             const bool before = run.lo > f.mostZ;
             const bool across = f.severalMostA >= 0 && run.lo > f.severalMostA && run.hi < f.severalLeastZ &&
                                 run.hi < f.aloneLeastA;
-            if (own.values != 0 ? across && typed : before || (across && (typed || values >= 3)))
+            if (own.values == 0 ? before || (across && (typed || values >= 3)) : across && typed && typedAfter(k, rr))
                 return Standing::OwnColumn;
         }
     }
