@@ -103,7 +103,6 @@ void PlainReadings::add(std::string_view line, long number) {
                 if (!emptyMark(line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1)))) {
                     f.k.add(shape);
                     if (words_[q - 1].kind != Kind::Text) ++f.typedEnded;
-                    if (q - p == 1 && q < count && spans_[q].a == z + 2) ++f.besideNext;
                     if (q - p > 1) {
                         f.severalMostA = std::max(f.severalMostA, a);
                         f.severalLeastZ = std::min(f.severalLeastZ, z);
@@ -147,7 +146,6 @@ void PlainReadings::merge(const PlainReadings& later, long offset) {
             f.groupsEnded += g.groupsEnded;
             f.dateEnded += g.dateEnded;
             f.typedEnded += g.typedEnded;
-            f.besideNext += g.besideNext;
             f.severalMostA = std::max(f.severalMostA, g.severalMostA);
             f.severalLeastZ = std::min(f.severalLeastZ, g.severalLeastZ);
             f.aloneLeastA = std::min(f.aloneLeastA, g.aloneLeastA);
@@ -212,38 +210,22 @@ size_t PlainReadings::firstFrom(int column) const {
 // a number or a date under their word's last letter ("     Anna Smith 3649.91" under
 // "name              price": names right-aligned under a word flush left, beside the prices).
 // Such an empty band is as likely as a column whose values stand apart from their word, and
-// stands so; the kinds and the values ending in a number then tell the readings apart. So does
-// a band whose values, in at most half as many lines as the next band's, are each one word one
-// blank before that band's value, where those values all reach across such a run and end in a
-// number or a date that the run parts from the words before it: "Jurgen" under "CLIENT" beside
-// "Fischer Taylor 784.63", the one name of a column right-aligned under a word flush left that
-// is as long as the word (a flag beside "Main Street 12" keeps its band).
+// stands so; the kinds and the values ending in a number then tell the readings apart.
 PlainReadings::Standing PlainReadings::standingOf(size_t i, size_t l, size_t r) const {
-    const Fit& own = fitOf(i, l, r);
-    const Standing s = own.standing();
+    const Standing s = fitOf(i, l, r).standing();
     const size_t n = fits_.size();
-    const int64_t held = std::accumulate(own.k.kinds.begin(), own.k.kinds.end(), int64_t{0});
-    const bool fewBeside = held > 0 && own.besideNext == held;
-    if ((own.values != 0 && !fewBeside) || i + 1 == n) return s;
-    // Cut at run `k`, the next band holds numbers or dates alone, none of several words.
-    const auto typedAfter = [&](size_t k, size_t rr) {
-        const Fit& g = fitOf(i + 1, k, rr);
-        const int64_t values = std::accumulate(g.k.kinds.begin(), g.k.kinds.end(), int64_t{0});
-        return values > 0 && g.severalMostA < 0 && g.typedEnded == values;
-    };
+    if (fitOf(i, l, r).values != 0 || i + 1 == n) return s;
     for (size_t rr = 0; rr < (i + 2 == n ? 1 : runs_[i + 1].size()); ++rr) {
         const Fit& f = fitOf(i + 1, r, rr);
         if (f.values < 2 || f.fromWord) continue;
         const int64_t values = std::accumulate(f.k.kinds.begin(), f.k.kinds.end(), int64_t{0});
-        if (own.values != 0 && 2 * held > values) continue;
         const bool typed = f.toWord && f.numberEnded + f.dateEnded >= 1 && f.typedEnded == values;
         for (size_t k = r + 1; k < runs_[i].size(); ++k) {
             const Run& run = runs_[i][k];
             const bool before = run.lo > f.mostZ;
             const bool across = f.severalMostA >= 0 && run.lo > f.severalMostA && run.hi < f.severalLeastZ &&
                                 run.hi < f.aloneLeastA;
-            if (own.values == 0 ? before || (across && (typed || values >= 3)) : across && typed && typedAfter(k, rr))
-                return Standing::OwnColumn;
+            if (before || (across && (typed || values >= 3))) return Standing::OwnColumn;
         }
     }
     return s;

@@ -458,11 +458,6 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          "name              price\n     Anna Smith 3649.91\n          Li Ng 4598.33\n       Bert Lee 1382.90\n",
          {{"Anna Smith", "3649.91"}, {"Li Ng", "4598.33"}, {"Bert Lee", "1382.90"}}, "plain bands",
          "values ending in a number or a date"},
-        {"names right-aligned under a word flush left, the longest reaching under it: not its first word alone",
-         "CLIENT                 PRICE\n             Li Klein 992.76\n                  Kim 664.95\nJurgen Fischer Taylor 784.63\n"
-         "        Olga Sorensen 710.00\n",
-         {{"Li Klein", "992.76"}, {"Kim", "664.95"}, {"Jurgen Fischer Taylor", "784.63"}, {"Olga Sorensen", "710.00"}},
-         "plain bands", "values ending in a number or a date"},
         {"the same with dates, a name of several words and a line without name among them",
          "name                        date\n         Anna Kettler 23.05.2016\n        Maria Kettler 12.03.1995\n"
          "      Anna de la Cruz 25.04.2018\n                      02.01.2001\n                Peter 18.09.1992\n",
