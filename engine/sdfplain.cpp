@@ -103,7 +103,9 @@ void PlainReadings::add(std::string_view line, long number) {
                 if (!emptyMark(line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1)))) {
                     f.k.add(shape);
                     if (words_[q - 1].kind != Kind::Text) ++f.typedEnded;
+                    if (q < count && spans_[q].a == z + 2) ++f.besideNext;
                     if (q - p > 1) {
+                        ++f.several;
                         f.severalMostA = std::max(f.severalMostA, a);
                         f.severalLeastZ = std::min(f.severalLeastZ, z);
                     } else {
@@ -146,6 +148,8 @@ void PlainReadings::merge(const PlainReadings& later, long offset) {
             f.groupsEnded += g.groupsEnded;
             f.dateEnded += g.dateEnded;
             f.typedEnded += g.typedEnded;
+            f.besideNext += g.besideNext;
+            f.several += g.several;
             f.severalMostA = std::max(f.severalMostA, g.severalMostA);
             f.severalLeastZ = std::min(f.severalLeastZ, g.severalLeastZ);
             f.aloneLeastA = std::min(f.aloneLeastA, g.aloneLeastA);
@@ -163,10 +167,32 @@ void PlainReadings::merge(const PlainReadings& later, long offset) {
 }
 
 PlainReadings::Outcome PlainReadings::settle() const {
+    if (!weighed_) return {};
+    Outcome out = settle(false);
+    if (out.readings != 1 || !fewBesideNext()) return out;
+    // A band that stands with its word by a few values beside the next band's is as likely an
+    // empty one, and no term tells which (a name's first word or a tag): where the readings so
+    // weighed read otherwise, the file shows two readings.
+    const Outcome empty = settle(true);
+    if (empty.readings == 1 && empty.cuts == out.cuts) return out;
+    out.readings = 2;
+    out.other = empty.readings == 1 ? empty.cuts : empty.other;
+    out.term = "a band of a few values beside the next band's, read with them or as empty";
+    return out;
+}
+
+bool PlainReadings::fewBesideNext() const {
+    for (size_t i = 0; i + 1 < fits_.size(); ++i)
+        for (const Fit& f : fits_[i])
+            if (f.besideNext > 0 && f.besideNext == std::accumulate(f.k.kinds.begin(), f.k.kinds.end(), int64_t{0}))
+                return true;
+    return false;
+}
+
+PlainReadings::Outcome PlainReadings::settle(bool fewAsEmpty) const {
     Outcome out;
-    if (!weighed_) return out;
     for (const Standing least : {Standing::WithWord, Standing::OwnColumn, Standing::Loose}) {
-        out = count(least);
+        out = count(least, fewAsEmpty);
         out.standing = least == Standing::WithWord ? "with their words" : least == Standing::OwnColumn ? "in columns of their own" : "loose";
         if (out.readings) {
             // Where no other reading stands as well, the standing decided.
@@ -210,22 +236,40 @@ size_t PlainReadings::firstFrom(int column) const {
 // a number or a date under their word's last letter ("     Anna Smith 3649.91" under
 // "name              price": names right-aligned under a word flush left, beside the prices).
 // Such an empty band is as likely as a column whose values stand apart from their word, and
-// stands so; the kinds and the values ending in a number then tell the readings apart.
-PlainReadings::Standing PlainReadings::standingOf(size_t i, size_t l, size_t r) const {
-    const Standing s = fitOf(i, l, r).standing();
+// stands so; the kinds and the values ending in a number then tell the readings apart. With
+// `fewAsEmpty`, so does a band whose values, in at most half as many lines as the next band's,
+// each stand one blank before that band's value, where those values all reach across such a
+// run, end in a number or a date that the run parts from the words before it, and the band up
+// to that run holds values of several words in other lines too: "Jurgen" under "CLIENT" beside
+// "Fischer Taylor 784.63", the one name of a column right-aligned under a word flush left that
+// is as long as the word, or a tag beside "Li EUR 992.76" where "EUR" belongs to the amount.
+PlainReadings::Standing PlainReadings::standingOf(size_t i, size_t l, size_t r, bool fewAsEmpty) const {
+    const Fit& own = fitOf(i, l, r);
+    const Standing s = own.standing();
     const size_t n = fits_.size();
-    if (fitOf(i, l, r).values != 0 || i + 1 == n) return s;
+    const int64_t held = std::accumulate(own.k.kinds.begin(), own.k.kinds.end(), int64_t{0});
+    const bool fewBeside = held > 0 && own.besideNext == held;
+    if ((own.values != 0 && !(fewAsEmpty && fewBeside)) || i + 1 == n) return s;
+    // Cut at run `k`, the next band holds numbers or dates alone, none of several words.
+    const auto typedAfter = [&](size_t k, size_t rr) {
+        const Fit& g = fitOf(i + 1, k, rr);
+        const int64_t values = std::accumulate(g.k.kinds.begin(), g.k.kinds.end(), int64_t{0});
+        return values > 0 && g.severalMostA < 0 && g.typedEnded == values;
+    };
     for (size_t rr = 0; rr < (i + 2 == n ? 1 : runs_[i + 1].size()); ++rr) {
         const Fit& f = fitOf(i + 1, r, rr);
         if (f.values < 2 || f.fromWord) continue;
         const int64_t values = std::accumulate(f.k.kinds.begin(), f.k.kinds.end(), int64_t{0});
+        if (own.values != 0 && 2 * held > values) continue;
         const bool typed = f.toWord && f.numberEnded + f.dateEnded >= 1 && f.typedEnded == values;
         for (size_t k = r + 1; k < runs_[i].size(); ++k) {
             const Run& run = runs_[i][k];
             const bool before = run.lo > f.mostZ;
             const bool across = f.severalMostA >= 0 && run.lo > f.severalMostA && run.hi < f.severalLeastZ &&
                                 run.hi < f.aloneLeastA;
-            if (before || (across && (typed || values >= 3))) return Standing::OwnColumn;
+            const bool asEmpty = own.values == 0 ? before || (across && (typed || values >= 3))
+                                                  : across && typed && typedAfter(k, rr) && fitOf(i, l, k).several > held;
+            if (asEmpty) return Standing::OwnColumn;
         }
     }
     return s;
@@ -244,12 +288,12 @@ const PlainReadings::Fit& PlainReadings::fitOf(size_t i, size_t l, size_t r) con
 // loose readings are weighed by their kinds only. Three counts in one: values of odd kinds,
 // then the rest, then right-aligned values ending in a number or a date (`Fit::numberEnding`), each
 // deciding only where those before it are equal.
-PlainReadings::Cost PlainReadings::costOf(size_t i, size_t l, size_t r, Standing least) const {
+PlainReadings::Cost PlainReadings::costOf(size_t i, size_t l, size_t r, Standing least, bool fewAsEmpty) const {
     const Fit& f = fitOf(i, l, r);
     const Cost odd = static_cast<Cost>(f.k.odd()) << 80;
     if (least == Standing::Loose) return odd;
     return odd +
-           (static_cast<Cost>((standingOf(i, l, r) == Standing::OwnColumn ? 1 : 0) + f.k.led + (f.k.comma ? f.groupsCut : 0)) << 40) +
+           (static_cast<Cost>((standingOf(i, l, r, fewAsEmpty) == Standing::OwnColumn ? 1 : 0) + f.k.led + (f.k.comma ? f.groupsCut : 0)) << 40) +
            f.numberEnding();
 }
 
@@ -263,11 +307,11 @@ std::array<int64_t, 3> PlainReadings::tiers(Cost c) {
 // values: more than three times as near, and by more than two) is the table's: a column of
 // values flush one column right of a word and six left of the next is the first's, one three
 // columns from each word or one from one and three from the other is refused.
-bool PlainReadings::nearerOfTwo(Standing least, const std::vector<std::vector<Best>>& before,
+bool PlainReadings::nearerOfTwo(Standing least, bool fewAsEmpty, const std::vector<std::vector<Best>>& before,
                                 const std::vector<std::vector<Best>>& after, Cost best, Outcome& out) const {
     const size_t n = fits_.size();
-    const auto ok = [&](size_t i, size_t l, size_t r) { return standingOf(i, l, r) >= least; };
-    const auto cost = [&](size_t i, size_t l, size_t r) { return costOf(i, l, r, least); };
+    const auto ok = [&](size_t i, size_t l, size_t r) { return standingOf(i, l, r, fewAsEmpty) >= least; };
+    const auto cost = [&](size_t i, size_t l, size_t r) { return costOf(i, l, r, least, fewAsEmpty); };
     const auto onBest = [&](size_t b, size_t r) {
         return before[b][r].count && after[b][r].count && before[b][r].cost + after[b][r].cost == best;
     };
@@ -307,11 +351,11 @@ bool PlainReadings::nearerOfTwo(Standing least, const std::vector<std::vector<Be
 }
 
 // The readings whose every band stands at least `least`, counted boundary by boundary.
-PlainReadings::Outcome PlainReadings::count(Standing least) const {
+PlainReadings::Outcome PlainReadings::count(Standing least, bool fewAsEmpty) const {
     Outcome out;
     const size_t n = fits_.size();
-    const auto ok = [&](size_t i, size_t l, size_t r) { return standingOf(i, l, r) >= least; };
-    const auto cost = [&](size_t i, size_t l, size_t r) { return costOf(i, l, r, least); };
+    const auto ok = [&](size_t i, size_t l, size_t r) { return standingOf(i, l, r, fewAsEmpty) >= least; };
+    const auto cost = [&](size_t i, size_t l, size_t r) { return costOf(i, l, r, least, fewAsEmpty); };
     // before[b][r]: the readings of the fields up to b with boundary b in run r; after[b][r]:
     // those of the fields from b+1 on.
     std::vector<std::vector<Best>> before(n - 1), after(n - 1);
@@ -359,7 +403,7 @@ PlainReadings::Outcome PlainReadings::count(Standing least) const {
         for (size_t t = 0; t < 3 && out.term.empty(); ++t)
             if (out.cost[t] != out.next[t]) out.term = kCostNames[t];
     }
-    if (all.count == 2 && nearerOfTwo(least, before, after, all.cost, out)) return out;
+    if (all.count == 2 && nearerOfTwo(least, fewAsEmpty, before, after, all.cost, out)) return out;
     // The field starts where its band's values may start: right after the blank run.
     const auto onBest = [&](size_t b, size_t r) {
         return before[b][r].count && after[b][r].count && before[b][r].cost + after[b][r].cost == all.cost;

@@ -93,6 +93,8 @@ private:
         int64_t groupsEnded = 0;  // of those, numbers in digit groups
         int64_t dateEnded = 0;    // values of several words whose last is a date
         int64_t typedEnded = 0;   // values whose last word is a number or a date, of one word or several
+        int64_t besideNext = 0;   // values one blank before the next word of their line
+        int64_t several = 0;      // values of several words
         // Where the values lie: the most first column and the least last column of those of
         // several words, the least first column of those of one (a missing value's mark aside).
         int severalMostA = -1, severalLeastZ = kOpen, aloneLeastA = kOpen;
@@ -166,12 +168,15 @@ private:
         }
     };
     const Fit& fitOf(size_t i, size_t l, size_t r) const;
-    Standing standingOf(size_t i, size_t l, size_t r) const;
-    Cost costOf(size_t i, size_t l, size_t r, Standing least) const;
+    Standing standingOf(size_t i, size_t l, size_t r, bool fewAsEmpty) const;
+    Cost costOf(size_t i, size_t l, size_t r, Standing least, bool fewAsEmpty) const;
     static std::array<int64_t, 3> tiers(Cost c);
-    bool nearerOfTwo(Standing least, const std::vector<std::vector<Best>>& before,
+    bool nearerOfTwo(Standing least, bool fewAsEmpty, const std::vector<std::vector<Best>>& before,
                      const std::vector<std::vector<Best>>& after, Cost best, Outcome& out) const;
-    Outcome count(Standing least) const;
+    Outcome count(Standing least, bool fewAsEmpty) const;
+    Outcome settle(bool fewAsEmpty) const;
+    // Whether a band holds only values one blank before the next band's.
+    bool fewBesideNext() const;
 
     const HeaderColumns& columns_;
     std::vector<std::vector<Run>> runs_;  // by boundary

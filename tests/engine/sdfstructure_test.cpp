@@ -494,6 +494,14 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
                         "date         price note\n11.06.2014 3514.86 late\n02.01.2013 1200.00 ok\n"
                         "15.12.2020 99.10 early\n01.01.2001 5.00 ok\n30.06.2019 77.77 late\n",
                         false, {}, 151, 4);
+    // Names right-aligned under a word flush left, the longest reaching under it: read with that
+    // name's first word alone in its column ("Jurgen" | "Fischer Taylor 784.63"), or with the
+    // column as an empty one beside "Li Klein 992.76"; the same bytes with "EUR" before each
+    // price ("Li EUR 992.76") are a name and an amount. Two readings, refused with a line.
+    expectReadOrRefused((dir / "in.sdf").string(),
+                        "CLIENT                 PRICE\n             Li Klein 992.76\n                  Kim 664.95\n"
+                        "Jurgen Fischer Taylor 784.63\n        Olga Sorensen 710.00\n",
+                        false, {}, 144, 2);
     // Columns that touch, which no candidate reads: the first line alone is "Main Street", "1.50"
     // and "Rom"; with the next, any boundaries cut "Main Street" or "Bonn". Refused with that line,
     // not read "Main" | "Street" | "1.50Rom" as the values' alignments alone would place them.
