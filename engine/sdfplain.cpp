@@ -99,10 +99,11 @@ void PlainReadings::add(std::string_view line, long number) {
                     f.loose = false;
                 const ValueShape shape = shapeOf(&words_[p], q - p);
                 if (q - p > 1 && words_[q - 1].kind == Kind::Number) ++f.numberEnded, f.groupsEnded += shape.kind == 3;
-                if (q - p > 1 && words_[q - 1].kind == Kind::Date) ++f.dateEnded;
+                const bool dateTime = dateTimeEnds(&words_[q - 1], q - p);
+                if (q - p > (dateTime ? 2u : 1u) && (words_[q - 1].kind == Kind::Date || dateTime)) ++f.dateEnded;
                 if (!emptyMark(line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1)))) {
                     f.k.add(shape);
-                    if (words_[q - 1].kind != Kind::Text) ++f.typedEnded;
+                    if (words_[q - 1].kind != Kind::Text || dateTime) ++f.typedEnded;
                     if (q < count && spans_[q].a == z + 2) ++f.besideNext;
                     if (q - p > 1) {
                         ++f.several;
@@ -246,6 +247,8 @@ size_t PlainReadings::firstFrom(int column) const {
 PlainReadings::Standing PlainReadings::standingOf(size_t i, size_t l, size_t r, bool fewAsEmpty) const {
     const Fit& own = fitOf(i, l, r);
     const Standing s = own.standing();
+    // a band that holds two values in a line is no band, whatever it holds elsewhere
+    if (s == Standing::None) return s;
     const size_t n = fits_.size();
     const int64_t held = std::accumulate(own.k.kinds.begin(), own.k.kinds.end(), int64_t{0});
     const bool fewBeside = held > 0 && own.besideNext == held;

@@ -93,14 +93,32 @@ void wordsOf(std::string_view line, const std::vector<Span>& spans, std::vector<
         const Kind base = kindOf(w);
         const Kind k = base == Kind::Text && isoDate(w) ? Kind::Date : base;
         out[j] = {spans[j], k, digitGroup(w), k == Kind::Number && w.find(',') != std::string_view::npos};
+        out[j].clock = j > 0 && out[j - 1].kind == Kind::Date && !out[j - 1].clock && spans[j].a == spans[j - 1].z + 2 &&
+                       clockTime(w);
     }
+}
+
+bool clockTime(std::string_view w) {
+    const auto digits = [&](size_t at) { return at + 1 < w.size() && w[at] >= '0' && w[at] <= '9' && w[at + 1] >= '0' && w[at + 1] <= '9'; };
+    if (w.size() < 5 || !digits(0) || w[2] != ':' || !digits(3)) return false;
+    if (w.size() == 5) return true;
+    if (w[5] != ':' || !digits(6)) return false;
+    if (w.size() == 8) return true;
+    if (w[8] != '.' || w.size() == 9) return false;
+    return w.find_first_not_of("0123456789", 9) == std::string_view::npos;
 }
 
 ValueShape shapeOf(const Word* w, size_t n) {
     ValueShape v;
+    // a time of day parted from its date by the cut before it
+    v.led = w[0].clock;
     if (n == 1) {
         v.kind = w[0].kind == Kind::Number ? 0 : w[0].kind == Kind::Date ? 1 : 2;
         v.comma = w[0].comma;
+        return v;
+    }
+    if (n == 2 && dateTimeEnds(w + 1, n)) {
+        v.kind = 1;
         return v;
     }
     size_t numbers = 0;
@@ -108,7 +126,7 @@ ValueShape shapeOf(const Word* w, size_t n) {
         numbers += w[j].kind == Kind::Number;
         v.comma = v.comma || w[j].comma;
     }
-    v.led = (w[0].kind == Kind::Number && numbers < n) || w[0].kind == Kind::Date;
+    v.led = v.led || (w[0].kind == Kind::Number && numbers < n) || w[0].kind == Kind::Date;
     // a number in digit groups: a lead of one to three digits, groups of three one blank apart,
     // the decimals after the last
     bool groups = (w[0].group & kLead) != 0;

@@ -84,14 +84,23 @@ struct Word {
     Kind kind;
     int group;
     bool comma;
+    bool clock = false;  // a time of day ("19:13", "04:02:59", "10:15:00.250") one blank after a date
 };
+// Whether a word is a time of day as reports write it after a date: hours and minutes, seconds
+// and their fraction after them if any.
+bool clockTime(std::string_view w);
+// Whether the value of `n` words that ends at `last` ends in a date and a time of day
+// ("2024-12-25 19:13", as pandas prints a timestamp): one value of the date's kind.
+inline bool dateTimeEnds(const Word* last, size_t n) { return n >= 2 && last->clock; }
 void wordsOf(std::string_view line, std::vector<Word>& out);
 // The same for the words `spans` found in the line.
 void wordsOf(std::string_view line, const std::vector<Span>& spans, std::vector<Word>& out);
 
-// What the words of one value show: its kind (0 number, 1 date, 2 text, 3 a number in digit
-// groups, "1 234 567", 4 several numbers otherwise, "2 799"), whether a number or a date leads
-// it into words ("22 Dorothea", "11.06.2014 35"), whether some number carries a decimal comma.
+// What the words of one value show: its kind (0 number, 1 date, a date and a time of day
+// among them, 2 text, 3 a number in digit groups, "1 234 567", 4 several numbers otherwise,
+// "2 799"), whether a number or a date leads it into words ("22 Dorothea", "11.06.2014 35") or
+// it starts with a time of day its date stands before ("19:13 28.04.2024"), whether some number
+// carries a decimal comma.
 struct ValueShape {
     int kind = 2;
     bool led = false;

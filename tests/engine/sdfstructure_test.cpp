@@ -458,6 +458,29 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          "name              price\n     Anna Smith 3649.91\n          Li Ng 4598.33\n       Bert Lee 1382.90\n",
          {{"Anna Smith", "3649.91"}, {"Li Ng", "4598.33"}, {"Bert Lee", "1382.90"}}, "plain bands",
          "values ending in a number or a date"},
+        {"pandas timestamps under a word flush left: a date and its time of day are one value",
+         " KUNDE        Ts               datum     \n          Tom 2024-12-25 19:13 28.04.2024\n"
+         "   Ida Muller 2023-02-01 10:10 01.09.2025\n Hans Weg Elm 2023-04-30 15:13 28.03.2023\n",
+         {{"Tom", "2024-12-25 19:13", "28.04.2024"}, {"Ida Muller", "2023-02-01 10:10", "01.09.2025"},
+          {"Hans Weg Elm", "2023-04-30 15:13", "28.03.2023"}},
+         "plain bands", "own columns and doubtful values"},
+        {"names right-aligned before timestamps: no band holding a name and a date three blanks apart",
+         "NAME             ts                 date       preis\n         Ida Weg   2025-08-01 01:15 18.08.2023 66.26\n"
+         "            Dora   2025-12-26 04:25 01.06.2025 16.11\nAnna Park Rd 970   2024-03-24 03:37 01.04.2023 68.22\n",
+         {{"Ida Weg", "2025-08-01 01:15", "18.08.2023", "66.26"}, {"Dora", "2025-12-26 04:25", "01.06.2025", "16.11"},
+          {"Anna Park Rd 970", "2024-03-24 03:37", "01.04.2023", "68.22"}},
+         "plain bands", "own columns and doubtful values"},
+        {"timestamps first, names right-aligned after them: no band holding a name and a price",
+         "       at        name                    p                      ts AMOUNT\n"
+         "2020-12-02 16:20                   Karin     8.47 2022-08-21 20:02  466.85\n"
+         "2021-07-12 09:03        Eve Fischer Hill     4.13 2022-04-27 13:33   32.40\n"
+         "2021-01-18 12:11               Bob B 488    46.69 2024-04-23 11:20   19.10\n"
+         "2022-07-02 01:40 Anna Taylor Weg Main St    77.77 2023-12-21 01:20  734.67\n",
+         {{"2020-12-02 16:20", "Karin", "8.47", "2022-08-21 20:02", "466.85"},
+          {"2021-07-12 09:03", "Eve Fischer Hill", "4.13", "2022-04-27 13:33", "32.40"},
+          {"2021-01-18 12:11", "Bob B 488", "46.69", "2024-04-23 11:20", "19.10"},
+          {"2022-07-02 01:40", "Anna Taylor Weg Main St", "77.77", "2023-12-21 01:20", "734.67"}},
+         "plain bands", "own columns and doubtful values"},
         {"the same with dates, a name of several words and a line without name among them",
          "name                        date\n         Anna Kettler 23.05.2016\n        Maria Kettler 12.03.1995\n"
          "      Anna de la Cruz 25.04.2018\n                      02.01.2001\n                Peter 18.09.1992\n",
