@@ -401,8 +401,9 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     }
     PlainReadings::Outcome plainOut = plain.settle();
     // A dBase text kept with its leading blanks beside fields that touch (a few records, no
-    // column blank in every line between them) leaves no other reading, or two that tie.
-    const bool keptOnly = !ownStands && plainOut.readings != 1 && own.padded() && own.standsWithKeptBlanks();
+    // column blank in every line between them) leaves no other reading, or two that tie; also
+    // where an editor stripped the lines' trailing blanks.
+    const bool keptOnly = !ownStands && plainOut.readings != 1 && own.standsWithKeptBlanks();
     // Shown only so, by digits flush left or by blank fields without name, the own layout is as
     // likely another program's touching columns cut at their words: read at no cost in kinds.
     const bool ownWeak = keptOnly || besideBlank || own.digitsLeftOnly();
