@@ -110,8 +110,9 @@ bool clockTime(std::string_view w) {
 
 ValueShape shapeOf(const Word* w, size_t n) {
     ValueShape v;
-    // a time of day parted from its date by the cut before it
-    v.led = w[0].clock;
+    // a time of day parted from its date by the cut before it and going on in words (a time
+    // alone is a column of times beside the dates)
+    v.led = w[0].clock && n > 1;
     if (n == 1) {
         v.kind = w[0].kind == Kind::Number ? 0 : w[0].kind == Kind::Date ? 1 : 2;
         v.comma = w[0].comma;

@@ -464,6 +464,10 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          {{"Tom", "2024-12-25 19:13", "28.04.2024"}, {"Ida Muller", "2023-02-01 10:10", "01.09.2025"},
           {"Hans Weg Elm", "2023-04-30 15:13", "28.03.2023"}},
          "plain bands", "own columns and doubtful values"},
+        {"a column of times beside a column of dates, text after them: each its own, no letter cut off",
+         "day        tm     tag\n2024-12-01 22:45 hello\n2025-01-07 11:59 world\n2025-04-12 23:12 again\n",
+         {{"2024-12-01", "22:45", "hello"}, {"2025-01-07", "11:59", "world"}, {"2025-04-12", "23:12", "again"}},
+         "plain bands", "not this program's layout"},
         {"names right-aligned before timestamps: no band holding a name and a date three blanks apart",
          "NAME             ts                 date       preis\n         Ida Weg   2025-08-01 01:15 18.08.2023 66.26\n"
          "            Dora   2025-12-26 04:25 01.06.2025 16.11\nAnna Park Rd 970   2024-03-24 03:37 01.04.2023 68.22\n",
