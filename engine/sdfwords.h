@@ -108,8 +108,9 @@ struct ValueShape {
 };
 ValueShape shapeOf(const Word* words, size_t n);
 
-// Whether a value only marks a value as missing, as Miller writes one ("-"): it is of no kind.
-inline bool emptyMark(std::string_view v) { return v == "-"; }
+// Whether a value only marks a value as missing, as Miller ("-"), pandas ("NaN", "NaT") and R
+// ("NA", "<NA>") write one: it is of no kind.
+inline bool emptyMark(std::string_view v) { return v == "-" || v == "NaN" || v == "NaT" || v == "NA" || v == "<NA>"; }
 
 // The kinds of one column's values as the readings of a file are compared by them: values of
 // each kind (number, date, text, a number in digit groups, several numbers otherwise), those
