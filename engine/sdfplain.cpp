@@ -253,11 +253,11 @@ PlainReadings::Standing PlainReadings::standingOf(size_t i, size_t l, size_t r, 
     const int64_t held = std::accumulate(own.k.kinds.begin(), own.k.kinds.end(), int64_t{0});
     const bool fewBeside = held > 0 && own.besideNext == held;
     if ((own.values != 0 && !(fewAsEmpty && fewBeside)) || i + 1 == n) return s;
-    // Cut at run `k`, the next band holds numbers or dates alone, none of several words.
+    // Cut at run `k`, the next band holds numbers or dates alone (a date with its time of day).
     const auto typedAfter = [&](size_t k, size_t rr) {
-        const Fit& g = fitOf(i + 1, k, rr);
-        const int64_t values = std::accumulate(g.k.kinds.begin(), g.k.kinds.end(), int64_t{0});
-        return values > 0 && g.severalMostA < 0 && g.typedEnded == values;
+        const ColumnKinds& g = fitOf(i + 1, k, rr).k;
+        const int64_t values = std::accumulate(g.kinds.begin(), g.kinds.end(), int64_t{0});
+        return values > 0 && g.kinds[0] + g.kinds[1] == values;
     };
     for (size_t rr = 0; rr < (i + 2 == n ? 1 : runs_[i + 1].size()); ++rr) {
         const Fit& f = fitOf(i + 1, r, rr);

@@ -101,11 +101,25 @@ void wordsOf(std::string_view line, const std::vector<Span>& spans, std::vector<
 bool clockTime(std::string_view w) {
     const auto digits = [&](size_t at) { return at + 1 < w.size() && w[at] >= '0' && w[at] <= '9' && w[at + 1] >= '0' && w[at + 1] <= '9'; };
     if (w.size() < 5 || !digits(0) || w[2] != ':' || !digits(3)) return false;
-    if (w.size() == 5) return true;
-    if (w[5] != ':' || !digits(6)) return false;
-    if (w.size() == 8) return true;
-    if (w[8] != '.' || w.size() == 9) return false;
-    return w.find_first_not_of("0123456789", 9) == std::string_view::npos;
+    size_t at = 5;
+    if (at < w.size() && w[at] == ':') {
+        if (!digits(at + 1)) return false;
+        at += 3;
+        if (at < w.size() && w[at] == '.') {
+            const size_t from = ++at;
+            while (at < w.size() && w[at] >= '0' && w[at] <= '9') ++at;
+            if (at == from) return false;
+        }
+    }
+    // the offset from UTC a time zone adds ("19:13:00+01:00", "08:00Z")
+    if (at < w.size() && w[at] == 'Z') ++at;
+    else if (at < w.size() && (w[at] == '+' || w[at] == '-') && digits(at + 1)) {
+        at += 3;
+        if (at < w.size() && w[at] == ':') ++at;
+        if (!digits(at)) return false;
+        at += 2;
+    }
+    return at == w.size();
 }
 
 ValueShape shapeOf(const Word* w, size_t n) {

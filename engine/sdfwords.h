@@ -84,10 +84,10 @@ struct Word {
     Kind kind;
     int group;
     bool comma;
-    bool clock = false;  // a time of day ("19:13", "04:02:59", "10:15:00.250") one blank after a date
+    bool clock = false;  // a time of day ("19:13", "04:02:59", "10:15:00.250+01:00") one blank after a date
 };
 // Whether a word is a time of day as reports write it after a date: hours and minutes, seconds
-// and their fraction after them if any.
+// and their fraction after them if any, and a time zone's offset from UTC ("+01:00", "Z").
 bool clockTime(std::string_view w);
 // Whether the value of `n` words that ends at `last` ends in a date and a time of day
 // ("2024-12-25 19:13", as pandas prints a timestamp): one value of the date's kind.

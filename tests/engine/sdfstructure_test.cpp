@@ -464,6 +464,12 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          {{"Tom", "2024-12-25 19:13", "28.04.2024"}, {"Ida Muller", "2023-02-01 10:10", "01.09.2025"},
           {"Hans Weg Elm", "2023-04-30 15:13", "28.03.2023"}},
          "plain bands", "own columns and doubtful values"},
+        {"timestamps with their offset from UTC, as pandas prints a time zone's: one value each",
+         " KUNDE        Ts                        datum     \n          Tom 2024-12-25 19:13:00+01:00 28.04.2024\n"
+         "   Ida Muller 2023-02-01 10:10:00+01:00 01.09.2025\n Hans Weg Elm 2023-04-30 15:13:00+02:00 28.03.2023\n",
+         {{"Tom", "2024-12-25 19:13:00+01:00", "28.04.2024"}, {"Ida Muller", "2023-02-01 10:10:00+01:00", "01.09.2025"},
+          {"Hans Weg Elm", "2023-04-30 15:13:00+02:00", "28.03.2023"}},
+         "plain bands", "own columns and doubtful values"},
         {"pandas timestamps with a missing one (NaT) beside times: the mark of no kind, the timestamps whole",
          "ts                  dur\n2024-06-15 02:56:27 10:51\n                NaT 03:15\n2024-08-14 06:07:15 07:52\n",
          {{"2024-06-15 02:56:27", "10:51"}, {"NaT", "03:15"}, {"2024-08-14 06:07:15", "07:52"}},
@@ -532,6 +538,12 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
     expectReadOrRefused((dir / "in.sdf").string(),
                         "CLIENT                 PRICE\n             Li Klein 992.76\n                  Kim 664.95\n"
                         "Jurgen Fischer Taylor 784.63\n        Olga Sorensen 710.00\n",
+                        false, {}, 144, 2);
+    // The same beside timestamps with their offset from UTC: "Bob" alone under "who" or the first
+    // word of "Bob Lee".
+    expectReadOrRefused((dir / "in.sdf").string(),
+                        "who     ts                        n  \n    Ann 2024-12-25 19:13:00+01:00   1\n"
+                        "Bob Lee 2024-01-02 08:00:05+01:00  22\n     Cy 2024-03-04 10:11:00+01:00 333\n",
                         false, {}, 144, 2);
     // Columns that touch, which no candidate reads: the first line alone is "Main Street", "1.50"
     // and "Rom"; with the next, any boundaries cut "Main Street" or "Bonn". Refused with that line,
