@@ -264,14 +264,18 @@ PlainReadings::Standing PlainReadings::standingOf(size_t i, size_t l, size_t r, 
         if (f.values < 2 || f.fromWord) continue;
         const int64_t values = std::accumulate(f.k.kinds.begin(), f.k.kinds.end(), int64_t{0});
         if (own.values != 0 && 2 * held > values) continue;
-        const bool typed = f.toWord && f.numberEnded + f.dateEnded >= 1 && f.typedEnded == values;
+        const bool typedEnds = f.numberEnded + f.dateEnded >= 1 && f.typedEnded == values;
+        const bool typed = f.toWord && typedEnds;
+        // right-aligned at one column, under its word or not (pandas' headers set flush left
+        // end a column after the numbers)
+        const bool typedRight = (f.toWord || f.leastZ == f.mostZ) && typedEnds;
         for (size_t k = r + 1; k < runs_[i].size(); ++k) {
             const Run& run = runs_[i][k];
             const bool before = run.lo > f.mostZ;
             const bool across = f.severalMostA >= 0 && run.lo > f.severalMostA && run.hi < f.severalLeastZ &&
                                 run.hi < f.aloneLeastA;
             const bool asEmpty = own.values == 0 ? before || (across && (typed || values >= 3))
-                                                  : across && typed && typedAfter(k, rr) && fitOf(i, l, k).several > held;
+                                                  : across && typedRight && typedAfter(k, rr) && fitOf(i, l, k).several > held;
             if (asEmpty) return Standing::OwnColumn;
         }
     }

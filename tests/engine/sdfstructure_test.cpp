@@ -545,6 +545,10 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
                         "who     ts                        n  \n    Ann 2024-12-25 19:13:00+01:00   1\n"
                         "Bob Lee 2024-01-02 08:00:05+01:00  22\n     Cy 2024-03-04 10:11:00+01:00 333\n",
                         false, {}, 144, 2);
+    // And where the prices end a column before their word, as pandas sets a header flush left:
+    // "A" alone under "N" or the first word of "A Park Rd".
+    expectReadOrRefused((dir / "in.sdf").string(),
+                        "N          COST\n    Karin 20.8 \n  Ida Oak 79.4 \nA Park Rd 11.0 \n", false, {}, 144, 2);
     // Columns that touch, which no candidate reads: the first line alone is "Main Street", "1.50"
     // and "Rom"; with the next, any boundaries cut "Main Street" or "Bonn". Refused with that line,
     // not read "Main" | "Street" | "1.50Rom" as the values' alignments alone would place them.
