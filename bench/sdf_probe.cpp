@@ -101,6 +101,8 @@ std::string probe(const std::string& path, engine::Charset charset, bool blank, 
             continue;
         }
         first = false;
+        // as the conversion: a line of white space, or the end-of-file byte, is no record
+        if (line.find_first_not_of(" \t\f\x1a") == std::string::npos) continue;
         engine::copySdf2ArrayOut(line, r.len, r.pos, n, characters, cut);
         for (size_t i = 0; i < n; ++i)
             values[i].push_back(trimmed(cut[i]));
