@@ -50,6 +50,14 @@ inline std::string_view fieldValue(std::string_view line, const AnalysisResult& 
     return i + 1 < r.structure.size() ? line.substr(start, static_cast<size_t>(r.len[i])) : line.substr(start);
 }
 
+// How the fields were found: widths given, from the header line's words, from the columns the
+// lines use.
+enum class Way { Given, Header, Mask };
+
+// The type pass: each field's type, length and decimals from its values, the header line (where
+// the options say there is one) passed over.
+void typePass(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r, Way way);
+
 // The type pass over the data lines from the reader's position on, in blocks on every core,
 // merged in order into the fields of `r` (`widths`, `blankWidth` and `right` as the pass in
 // sequence keeps them; `whole`: fields typed and measured by every value, else by their

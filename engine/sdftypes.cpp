@@ -183,4 +183,91 @@ bool typePassInBlocks(LineReader& reader, const Options& o, RunContext& context,
     return true;
 }
 
+// The type pass: each field's type, length and decimals from its values.
+void typePass(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r, Way way) {
+    std::string line;
+    // Type pass.
+    if (o.inHeader)
+        reader.nextAnalysis(line);
+    const size_t n = r.structure.size();
+    std::vector<NumberWidth> widths(n);
+    std::vector<int> blankWidth(n, 0);  // the widest value of blanks only, which text still holds
+    std::vector<RightAligned> right(way == Way::Header ? n : 0);
+    std::vector<bool> whole(n);  // fields typed and measured by every value, not their numbers only
+    for (size_t i = 0; i < n; ++i) whole[i] = way == Way::Mask || i + 1 == n;
+    const bool inBlocks = typePassInBlocks(reader, o, context, whole, r, widths, blankWidth, right);
+    if (inBlocks && r.status != AnalysisStatus::Ok) return;
+    while (!inBlocks && nextSdfRecord(reader, line, true)) {
+        for (size_t i = 0; i < n; ++i) {
+            const std::string_view v = fieldValue(line, r, i);
+            FieldDef& f = r.structure[i];
+            // Blanks are the absence of a value in a fixed-width column, not a number 0: they
+            // neither type the column nor widen a number (a column that holds nothing else
+            // stays untyped and becomes text). A column beyond the end of a shorter line (its
+            // trailing blanks stripped, as most writers leave a line) is blank as well.
+            if (v.find_first_not_of(' ') == std::string_view::npos) {
+                if (f.type != "C") {
+                    blankWidth[i] = std::max(blankWidth[i], static_cast<int>(v.size()));
+                    r.len[i] = std::max(r.len[i], static_cast<int>(v.size()));
+                    continue;
+                }
+            } else {
+                inferFieldType(v, f, o.inDecComma);
+                if (i < right.size()) {
+                    RightAligned& e = right[i];
+                    const size_t last = v.find_last_not_of(' ');
+                    e.end = e.end == -1 || e.end == static_cast<int>(last) ? static_cast<int>(last) : -2;
+                    e.indented = e.indented || v[0] == ' ';
+                    ++e.values;
+                    inferFieldType(v.substr(0, last + 1), e.def, o.inDecComma);
+                    inferFieldLength(v.substr(0, last + 1), e.def, e.width, o.inDecComma);
+                }
+            }
+            if (way == Way::Mask || i + 1 == n)
+                inferFieldLength(v, f, widths[i], o.inDecComma);
+            else if (f.type == "N")
+                // the column keeps its width, but a number needs its decimals
+                inferFieldLength(v, f, widths[i], o.inDecComma);
+            r.len[i] = std::max(r.len[i], static_cast<int>(v.size()));
+        }
+        if (context.progressTimeOk())
+            context.progressUpdate(static_cast<double>(reader.position()));
+        context.pump();
+        if (context.cancelled()) {
+            r.status = AnalysisStatus::Cancelled;
+            return;
+        }
+    }
+    if (reader.readFailed() || !reader.rewind()) {
+        r.status = AnalysisStatus::Failed;
+        r.message = 25;
+        return;
+    }
+    for (size_t i = 0; i < right.size(); ++i) {
+        const RightAligned& e = right[i];
+        FieldDef& f = r.structure[i];
+        // a lone value is the column's number only where indented; a date has one width, so a
+        // lone one followed by blanks (a blank field of width 1 after it) is a date as well
+        if (f.type == "C" && e.end >= 0 && (e.indented || e.values > 1 || e.def.type == "D") && e.end + 1 < r.len[i] &&
+            (e.def.type == "N" || e.def.type == "D")) {
+            r.len[i] = e.end + 1;
+            f.type = e.def.type;
+            f.decimals = e.def.type == "N" ? e.def.decimals : 0;
+            f.length = e.def.type == "N" ? std::max(r.len[i], e.def.length) : r.len[i];
+        } else if (f.type == "C" && e.def.type == "L") {
+            // ".T." and ".F." followed by blanks: logicals, however they are aligned
+            f.type.assign(1, 'L');
+            f.decimals = 0;
+            f.length = 3;
+        }
+    }
+    // A column whose length its values give, and that is text, holds its blank values too.
+    for (size_t i = 0; i < n; ++i)
+        if ((way == Way::Mask || i + 1 == n) && r.structure[i].type != "N" && r.structure[i].type != "D" &&
+            r.structure[i].type != "L")
+            r.structure[i].length = std::max(r.structure[i].length, blankWidth[i]);
+    settleUntyped(r.structure);
+    context.progressFinish();
+}
+
 }  // namespace engine::sdf
