@@ -549,6 +549,10 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
     // "A" alone under "N" or the first word of "A Park Rd".
     expectReadOrRefused((dir / "in.sdf").string(),
                         "N          COST\n    Karin 20.8 \n  Ida Oak 79.4 \nA Park Rd 11.0 \n", false, {}, 144, 2);
+    // A header word of two words over one column of prices: cut at "EUR", every price would lose
+    // its decimals to a column of ".11", which this program never writes. No reading.
+    expectReadOrRefused((dir / "in.sdf").string(), "Artikel   Prix EUR\nTasse        46.11\nKanne       120.50\n"
+                        "Teller        9.99\n", false, {}, 151, 2);
     // Columns that touch, which no candidate reads: the first line alone is "Main Street", "1.50"
     // and "Rom"; with the next, any boundaries cut "Main Street" or "Bonn". Refused with that line,
     // not read "Main" | "Street" | "1.50Rom" as the values' alignments alone would place them.
