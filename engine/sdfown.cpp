@@ -117,7 +117,7 @@ inline void OwnLayout::observe(Field& f, size_t i, std::string_view line) {
     if (const Kind kind = kindOf(v); kind != Kind::Text) {
         f.numbersEnd = f.numbersEnd == -1 || f.numbersEnd == z ? z : -2;
         if (kind == Kind::Number) {
-            bareDecimals_ += sdfBareDecimal(v);
+            f.bare += sdfBareDecimal(v);
             f.widest = std::max(f.widest, z - a + 1);
             if (sdfZeroLed(v)) f.zeroLed = std::min(f.zeroLed, z - a + 1);
             f.decimals = sameColumn(f.decimals, sdfDecimals(v));
@@ -249,7 +249,6 @@ void OwnLayout::merge(const OwnLayout& later, long offset) {
     lettersCut_ = lettersCut_ || later.lettersCut_;
     wordsCut_ += later.wordsCut_;
     signsCut_ += later.signsCut_;
-    bareDecimals_ += later.bareDecimals_;
     for (size_t i = 0; i < fields_.size(); ++i) {
         mergeField(fields_[i], later.fields_[i]);
         for (size_t k = 0; k < nameless_[i].size(); ++k) {
@@ -276,6 +275,7 @@ void OwnLayout::mergeField(Field& f, const Field& g) {
     f.kinds.merge(g.kinds);
     f.values += g.values;
     f.pieces += g.pieces;
+    f.bare += g.bare;
     f.widest = std::max(f.widest, g.widest);
     f.zeroLed = std::min(f.zeroLed, g.zeroLed);
     f.decimals = sameColumn(f.decimals, g.decimals);
@@ -441,6 +441,13 @@ int64_t OwnLayout::piecesOnly() const {
     int64_t sum = 0;
     for (const Field& f : fields_)
         if (f.values && f.pieces == f.values) sum += f.values;
+    return sum;
+}
+
+int64_t OwnLayout::bareDecimals() const {
+    int64_t sum = 0;
+    for (const Field& f : fields_)
+        if (!f.text) sum += f.bare;
     return sum;
 }
 

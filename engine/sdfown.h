@@ -81,9 +81,10 @@ public:
     // Lines in which a cut parts a number from its sign, a text's lone last word ("Li Garcia
     // -|8.93"): a text this program writes may end so, another program's report hardly ever.
     int64_t signsCut() const { return signsCut_; }
-    // Numbers that start at their decimal point (".83"), which this program never writes: a
-    // reading that cuts a number there is no layout of its own.
-    int64_t bareDecimals() const { return bareDecimals_; }
+    // Numbers that start at their decimal point (".83") in fields of numbers, which this program
+    // never writes: a reading that cuts a number there is no layout of its own (a text field may
+    // hold ".5" as a code).
+    int64_t bareDecimals() const;
     // What its values cost in kinds (ColumnKinds::cost, summed over the fields).
     int64_t kindsCost() const;
     // The column each field from the second starts at.
@@ -107,6 +108,7 @@ private:
         // the widest number, and the narrowest with a zero before its first digit ("   05")
         int widest = 0, zeroLed = 1 << 30;
         int decimals = -1;  // the decimals every number has; -2 where they differ
+        int64_t bare = 0;   // numbers that start at their decimal point
     };
     // Field i read as ending `k` columns earlier (k from 1), the k columns after it fields
     // without header word; given up once its values no longer stand.
@@ -157,7 +159,6 @@ private:
     long wordlessApart_ = 0;
     int64_t wordsCut_ = 0;
     int64_t signsCut_ = 0;  // lines in which a cut parts a number from its sign
-    int64_t bareDecimals_ = 0;
 };
 
 }  // namespace engine::sdf
