@@ -27,9 +27,9 @@ inline constexpr std::array<CostTerm, 4> kCostTerms{{
     // 0 where the values stand as this program writes them in lines it padded (OwnLayout) or fit
     // its layout as WrittenReading recognises it; 2 where that shows only by text running on
     // into text, by numbers flush left, by fields without name blank in every line or by texts
-    // kept with leading blanks; 1 for any other reading, and for this program's layout with words touching
-    // under a header line in small letters, which this program does not write (its cut words
-    // then not counted: another program's fixed columns may cut them as well)
+    // kept with leading blanks; 1 for any other reading, and for this program's layout with
+    // words touching under a header line in small letters, which this program does not write
+    // (its cut words then not counted: another program's fixed columns may cut them as well)
     {"not this program's layout", "\"NAME      QT\" over \"Bob Berg 212\": \"Bob Berg 2\" | \"12\" as written"},
     // lines in which a cut parts a word
     {"words cut", "\" k     b\" over \"Main 2928.7\" in lines not padded: not \"Main 29\" | \"28.7\""},

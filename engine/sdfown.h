@@ -64,9 +64,8 @@ public:
     bool standsBesideBlankNameless(const OwnLayout& pass) const;
     // Whether every field's values stand as written, some text only as a dBase text kept with
     // one to three leading blanks (a letter first): under a header line that may be this
-    // program's. A report's
-    // centred or right-aligned text looks so as well, so this is a reading only where no other
-    // is left.
+    // program's. A report's centred or right-aligned text looks so as well, so this is a
+    // reading only where no other is left.
     bool standsWithKeptBlanks() const;
     // Whether every line is as long as the header line, or one shorter.
     bool padded() const { return padded_; }

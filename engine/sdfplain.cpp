@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <numeric>
 
 namespace engine::sdf {
 
@@ -185,8 +184,7 @@ PlainReadings::Outcome PlainReadings::settle() const {
 bool PlainReadings::fewBesideNext() const {
     for (size_t i = 0; i + 1 < fits_.size(); ++i)
         for (const Fit& f : fits_[i])
-            if (f.besideNext > 0 && f.besideNext == std::accumulate(f.k.kinds.begin(), f.k.kinds.end(), int64_t{0}))
-                return true;
+            if (f.beside()) return true;
     return false;
 }
 
@@ -250,19 +248,17 @@ PlainReadings::Standing PlainReadings::standingOf(size_t i, size_t l, size_t r, 
     // a band that holds two values in a line is no band, whatever it holds elsewhere
     if (s == Standing::None) return s;
     const size_t n = fits_.size();
-    const int64_t held = std::accumulate(own.k.kinds.begin(), own.k.kinds.end(), int64_t{0});
-    const bool fewBeside = held > 0 && own.besideNext == held;
-    if ((own.values != 0 && !(fewAsEmpty && fewBeside)) || i + 1 == n) return s;
+    const int64_t held = own.k.count();
+    if ((own.values != 0 && !(fewAsEmpty && own.beside())) || i + 1 == n) return s;
     // Cut at run `k`, the next band holds numbers or dates alone (a date with its time of day).
     const auto typedAfter = [&](size_t k, size_t rr) {
         const ColumnKinds& g = fitOf(i + 1, k, rr).k;
-        const int64_t values = std::accumulate(g.kinds.begin(), g.kinds.end(), int64_t{0});
-        return values > 0 && g.kinds[0] + g.kinds[1] == values;
+        return g.count() > 0 && g.kinds[0] + g.kinds[1] == g.count();
     };
     for (size_t rr = 0; rr < (i + 2 == n ? 1 : runs_[i + 1].size()); ++rr) {
         const Fit& f = fitOf(i + 1, r, rr);
         if (f.values < 2 || f.fromWord) continue;
-        const int64_t values = std::accumulate(f.k.kinds.begin(), f.k.kinds.end(), int64_t{0});
+        const int64_t values = f.k.count();
         if (own.values != 0 && 2 * held > values) continue;
         const bool typedEnds = f.numberEnded + f.dateEnded >= 1 && f.typedEnded == values;
         const bool typed = f.toWord && typedEnds;
@@ -274,8 +270,9 @@ PlainReadings::Standing PlainReadings::standingOf(size_t i, size_t l, size_t r, 
             const bool before = run.lo > f.mostZ;
             const bool across = f.severalMostA >= 0 && run.lo > f.severalMostA && run.hi < f.severalLeastZ &&
                                 run.hi < f.aloneLeastA;
-            const bool asEmpty = own.values == 0 ? before || (across && (typed || values >= 3))
-                                                  : across && typedRight && typedAfter(k, rr) && fitOf(i, l, k).several > held;
+            const bool asEmpty = own.values == 0
+                                     ? before || (across && (typed || values >= 3))
+                                     : across && typedRight && typedAfter(k, rr) && fitOf(i, l, k).several > held;
             if (asEmpty) return Standing::OwnColumn;
         }
     }
@@ -299,9 +296,8 @@ PlainReadings::Cost PlainReadings::costOf(size_t i, size_t l, size_t r, Standing
     const Fit& f = fitOf(i, l, r);
     const Cost odd = static_cast<Cost>(f.k.odd()) << 80;
     if (least == Standing::Loose) return odd;
-    return odd +
-           (static_cast<Cost>((standingOf(i, l, r, fewAsEmpty) == Standing::OwnColumn ? 1 : 0) + f.k.led + (f.k.comma ? f.groupsCut : 0)) << 40) +
-           f.numberEnding();
+    const int64_t ownColumn = standingOf(i, l, r, fewAsEmpty) == Standing::OwnColumn ? 1 : 0;
+    return odd + (static_cast<Cost>(ownColumn + f.k.led + (f.k.comma ? f.groupsCut : 0)) << 40) + f.numberEnding();
 }
 
 std::array<int64_t, 3> PlainReadings::tiers(Cost c) {

@@ -113,6 +113,9 @@ private:
             leastMid = std::min(leastMid, a + z);
             mostMid = std::max(mostMid, a + z);
         }
+        // Every value one blank before the next word of its line (a few values beside the next
+        // band's, as a name's first word or a tag stands).
+        bool beside() const { return besideNext > 0 && besideNext == k.count(); }
         // The columns between the word and the span of the values; 0 where they meet or for none.
         int apart(int wordA, int wordZ) const {
             if (values == 0) return 0;

@@ -262,7 +262,9 @@ std::vector<Candidate> candidatesOf(const HeaderColumns& columns, const OwnLayou
         if (alike && (!writtenFits || writtenWeak)) out.clear();
         if (!alike || out.empty()) {
             Candidate c{"plain bands", std::string("standing ") + plainOut.standing,
-                        plainOut.readings > 1 ? "tie: two plain readings cost the same" : plainOut.term, plainOut.cuts,
+                        plainOut.readings > 1 && plainOut.term == "tie" ? "tie: two plain readings cost the same"
+                                                                         : plainOut.term,
+                        plainOut.cuts,
                         {plain.kindsCost(plainOut.cuts), 0, 1, 0}};
             c.two = plainOut.readings > 1;
             out.push_back(c);

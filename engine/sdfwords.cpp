@@ -93,13 +93,14 @@ void wordsOf(std::string_view line, const std::vector<Span>& spans, std::vector<
         const Kind base = kindOf(w);
         const Kind k = base == Kind::Text && isoDate(w) ? Kind::Date : base;
         out[j] = {spans[j], k, digitGroup(w), k == Kind::Number && w.find(',') != std::string_view::npos};
-        out[j].clock = j > 0 && out[j - 1].kind == Kind::Date && !out[j - 1].clock && spans[j].a == spans[j - 1].z + 2 &&
-                       clockTime(w);
+        out[j].clock = j > 0 && out[j - 1].kind == Kind::Date && !out[j - 1].clock &&
+                       spans[j].a == spans[j - 1].z + 2 && clockTime(w);
     }
 }
 
 bool clockTime(std::string_view w) {
-    const auto digits = [&](size_t at) { return at + 1 < w.size() && w[at] >= '0' && w[at] <= '9' && w[at + 1] >= '0' && w[at + 1] <= '9'; };
+    const auto digit = [&](size_t at) { return at < w.size() && w[at] >= '0' && w[at] <= '9'; };
+    const auto digits = [&](size_t at) { return digit(at) && digit(at + 1); };
     if (w.size() < 5 || !digits(0) || w[2] != ':' || !digits(3)) return false;
     size_t at = 5;
     if (at < w.size() && w[at] == ':') {
@@ -107,7 +108,7 @@ bool clockTime(std::string_view w) {
         at += 3;
         if (at < w.size() && w[at] == '.') {
             const size_t from = ++at;
-            while (at < w.size() && w[at] >= '0' && w[at] <= '9') ++at;
+            while (digit(at)) ++at;
             if (at == from) return false;
         }
     }

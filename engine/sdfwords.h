@@ -136,6 +136,8 @@ struct ColumnKinds {
     // What the column's values cost a reading in kinds: odd ones, values of several numbers that
     // are no number in digit groups, values led by a number or a date into words.
     int64_t cost() const { return odd() + kinds[4] + led; }
+    // The values counted, of every kind.
+    int64_t count() const { return kinds[0] + kinds[1] + kinds[2] + kinds[3] + kinds[4]; }
     // One value without its outer blanks.
     void add(std::string_view value);
     // One value of that shape (a mark of a missing value is none).
