@@ -207,7 +207,16 @@ TEST(TextInputs, SdfDatesKeepTheirYearAndStandUnderTheirName) {
                     {{"HeaderLineIn", "yes"}},
                     "[('LM', 'N', 3, 1), ('YC', 'L', 1, 0), ('QF', 'L', 1, 0), ('DB9B_A_4', 'D', 8, 0), ('R', 'C', 6, 0), "
                     "('CS0MX', 'D', 8, 0)]\n[4.0, True, False, datetime.date(1959, 5, 3), 'Garcia', "
-                    "datetime.date(1992, 6, 19)]\n"}},
+                    "datetime.date(1992, 6, 19)]\n"},
+                   // pandas' timestamps under a word flush left: each one value, the dates after them dates
+                   {"timestamps beside a column of dates",
+                    " KUNDE        Ts               datum     \r\n          Tom 2024-12-25 19:13 28.04.2024\r\n"
+                    "   Ida Muller 2023-02-01 10:10 01.09.2025\r\n Hans Weg Elm 2023-04-30 15:13 28.03.2023\r\n",
+                    {{"HeaderLineIn", "yes"}},
+                    "[('KUNDE', 'C', 14, 0), ('TS', 'C', 17, 0), ('DATUM', 'D', 8, 0)]\n"
+                    "['Tom', '2024-12-25 19:13', datetime.date(2024, 4, 28)]\n"
+                    "['Ida Muller', '2023-02-01 10:10', datetime.date(2025, 9, 1)]\n"
+                    "['Hans Weg Elm', '2023-04-30 15:13', datetime.date(2023, 3, 28)]\n"}},
                   dbfreadOf);
 }
 
