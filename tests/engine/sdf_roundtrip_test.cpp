@@ -137,6 +137,17 @@ std::string randomName(std::mt19937_64& rng, std::set<std::string>& taken) {
     }
 }
 
+// The bytes of a column's longest value in a dBase table (code page 1252).
+size_t longestAnsi(const Column& c) {
+    size_t longest = 0;
+    for (const std::string& v : c.values) {
+        std::string ansi;
+        win::ConvertMultiByte(win::CP_UTF8, 1252, v, ansi);
+        longest = std::max(longest, ansi.size());
+    }
+    return longest;
+}
+
 // A table for a CSV input (`dbase` false) or a dBase table. Some fields are one character
 // wide: single letters or digits, or blank in every record.
 Table randomTable(std::mt19937_64& rng, bool dbase) {
@@ -171,12 +182,7 @@ Table randomTable(std::mt19937_64& rng, bool dbase) {
             col.values.push_back(v);
         }
         if (dbase) {
-            size_t longest = 0;
-            for (const std::string& v : col.values) {
-                std::string ansi;
-                win::ConvertMultiByte(win::CP_UTF8, 1252, v, ansi);
-                longest = std::max(longest, ansi.size());
-            }
+            const size_t longest = longestAnsi(col);
             switch (col.kind) {
             case Kind::Text: col.length = narrow ? 1 : static_cast<int>(std::max<size_t>(1, longest)) + uniform(rng, 0, 4); break;
             case Kind::Int: col.length = narrow ? 1 : integerDigits + 1 + uniform(rng, 0, 2); break;
@@ -277,12 +283,7 @@ Table everydayTable(std::mt19937_64& rng, bool dbase) {
         amount("AMOUNT");
     if (dbase)
         for (Column& c : t.columns) {
-            size_t longest = 0;
-            for (const std::string& v : c.values) {
-                std::string ansi;
-                win::ConvertMultiByte(win::CP_UTF8, 1252, v, ansi);
-                longest = std::max(longest, ansi.size());
-            }
+            const size_t longest = longestAnsi(c);
             const bool oneDigit = c.name == "LEVEL" || c.name == "D";
             switch (c.kind) {
             // the longest text fills its field
@@ -291,6 +292,55 @@ Table everydayTable(std::mt19937_64& rng, bool dbase) {
             case Kind::Float: c.length = static_cast<int>(longest) + uniform(rng, 0, 1); break;
             default: break;
             }
+        }
+    return t;
+}
+
+// Tables of a log: timestamps kept as text (a table's in one of the ways programs print them),
+// which fill their field, touched by the text before and after them in a plain file
+// (`error 422020-06-02 02:48:54Jürgen`); an id, a note, a name, a second timestamp, an amount
+// beside them. 1 to 40 records.
+const char* const kStampWays[] = {"%04d-%02d-%02d %02d:%02d", "%04d-%02d-%02d %02d:%02d:%02d", "%04d-%02d-%02dT%02d:%02d:%02d",
+                                  "%3$02d.%2$02d.%1$04d %4$02d:%5$02d", "%3$02d.%2$02d.%1$04d %4$02d:%5$02d:%6$02d"};
+const char* const kPeople[] = {"Mo", "Anna", "Bob Berg", "Jürgen", "Ana Maria", "Li", "Zoë", "Tom Lee"};
+const char* const kNotes[] = {"login", "error 42", "print 3 pages", "upload file", "sync", "ok"};
+
+Table logTable(std::mt19937_64& rng, bool dbase) {
+    Table t;
+    t.rows = static_cast<size_t>(uniform(rng, 1, 40));
+    const char* way = kStampWays[uniform(rng, 0, static_cast<int>(std::size(kStampWays)) - 1)];
+    auto pick = [&](const auto& list) { return std::string(list[uniform(rng, 0, static_cast<int>(std::size(list)) - 1)]); };
+    auto column = [&](const char* name, Kind kind, int decimals, auto value) {
+        Column c;
+        c.name = name;
+        c.kind = kind;
+        c.decimals = decimals;
+        for (size_t r = 0; r < t.rows; ++r)
+            c.values.push_back(value());
+        t.columns.push_back(std::move(c));
+    };
+    auto stamp = [&] {
+        const int y = uniform(rng, 2000, 2030), mo = uniform(rng, 1, 12), d = uniform(rng, 1, 28);
+        const int h = uniform(rng, 0, 23), mi = uniform(rng, 0, 59), se = uniform(rng, 0, 59);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, way, y, mo, d, h, mi, se);
+        return std::string(buf);
+    };
+    if (chance(rng, 0.3))
+        column("ID", Kind::Int, 0, [&] { return std::to_string(uniform(rng, 10, 999)); });
+    if (chance(rng, 0.3))
+        column("NOTE", Kind::Text, 0, [&] { return pick(kNotes); });
+    column("TS", Kind::Text, 0, stamp);
+    if (chance(rng, 0.8))
+        column("WHO", Kind::Text, 0, [&] { return pick(kPeople); });
+    if (chance(rng, 0.2))
+        column("UNTIL", Kind::Text, 0, stamp);
+    if (chance(rng, 0.4))
+        column("AMOUNT", Kind::Float, 2, [&] { return randomNumber(rng, 3, 2, false); });
+    if (dbase)
+        for (Column& c : t.columns) {
+            const size_t longest = longestAnsi(c);
+            c.length = static_cast<int>(longest) + (c.kind == Kind::Int ? 1 : 0);
         }
     return t;
 }
@@ -838,6 +888,7 @@ int envNumber(const char* name, int fallback) {
 constexpr unsigned kSeed = 20261213;
 constexpr int kTables = 50;
 constexpr int kEverydayTables = 25;
+constexpr int kLogTables = 10;
 
 struct Tally {
     int right = 0, refusedRight = 0, refused = 0, wrong = 0, typed = 0, limit = 0;
@@ -852,6 +903,7 @@ TEST(SdfRoundTrip, EveryWrittenFileReadsBackInEveryWidthModeAndCharacterSet) {
     const unsigned seed = static_cast<unsigned>(envNumber("MIRVANO_SDF_ROUNDTRIP_SEED", kSeed));
     const int tables = envNumber("MIRVANO_SDF_ROUNDTRIP_TABLES", kTables);
     const int everydayTables = envNumber("MIRVANO_SDF_ROUNDTRIP_EVERYDAY_TABLES", kEverydayTables);
+    const int logTables = envNumber("MIRVANO_SDF_ROUNDTRIP_LOG_TABLES", kLogTables);
     const fs::path dir = mirvano_test::temp_dir("sdfroundtrip");
     const engine::SdfMode modes[] = {engine::SdfMode::Plain, engine::SdfMode::Blank, engine::SdfMode::Optimised};
     const Charset charsets[] = {Charset::ANSI, Charset::OEM, Charset::UTF8, Charset::UTF16};
@@ -869,11 +921,15 @@ TEST(SdfRoundTrip, EveryWrittenFileReadsBackInEveryWidthModeAndCharacterSet) {
                 std::mt19937_64 rng(seed * 1000003ULL + (dbase ? 100 : 0) + m * 10 + s);
                 // the everyday tables draw from seeds of their own, so the random ones stay as they were
                 std::mt19937_64 everydayRng(seed * 1000003ULL + 500 + (dbase ? 100 : 0) + m * 10 + s);
-                for (int n = 0; n < tables + everydayTables; ++n) {
+                std::mt19937_64 logRng(seed * 1000003ULL + 700 + (dbase ? 100 : 0) + m * 10 + s);
+                for (int n = 0; n < tables + everydayTables + logTables; ++n) {
                     const Case c{dbase, modes[m], charsets[s], n};
-                    const bool everyday = n >= tables;
-                    const Outcome o =
-                        roundTrip(c, everyday ? everydayTable(everydayRng, dbase) : randomTable(rng, dbase), dir);
+                    const bool everyday = n >= tables && n < tables + everydayTables;
+                    const Outcome o = roundTrip(c,
+                                                n >= tables + everydayTables ? logTable(logRng, dbase)
+                                                : everyday                   ? everydayTable(everydayRng, dbase)
+                                                                             : randomTable(rng, dbase),
+                                                dir);
                     tally.everyday += everyday;
                     switch (o.verdict) {
                     case Verdict::Right: ++tally.right; break;

@@ -81,6 +81,19 @@ TEST(SdfAnalysis, FilesWrittenWithTheirHeaderLineReadBackAsWritten) {
         {"numbers touching numbers and digit groups parted at the cut, plain",
          "H BF4Z22W \r\n40664.639 \r\n0 589.787 \r\n5 3740.857\r\n", false,
          {{"40", "664.639"}, {"0", "589.787"}, {"5", "3740.857"}}},
+        // TS C(16) or C(19) of timestamps kept as text, which fill their field: the time stays with
+        // its date where a text touches the time, or the date, or both
+        {"timestamps kept as text touching the text after them, plain",
+         "TS              WHO     \r\n2017-05-07 17:47Tom Lee \r\n2012-03-19 18:12Bob Berg\r\n", false,
+         {{"2017-05-07 17:47", "Tom Lee"}, {"2012-03-19 18:12", "Bob Berg"}}},
+        {"dotted timestamps kept as text touching the text after them, plain",
+         "TS                 WHO    \r\n03.02.2008 13:29:39Tom Lee\r\n12.03.2017 16:02:44li     \r\n", false,
+         {{"03.02.2008 13:29:39", "Tom Lee"}, {"12.03.2017 16:02:44", "li"}}},
+        {"timestamps kept as text between two texts that touch them, plain",
+         "NOTE    TS                 WHO   \r\nerror 422020-06-02 02:48:54li    \r\nerror 422008-04-07 20:20:56J\xfcrgen\r\n",
+         false, {{"error 42", "2020-06-02 02:48:54", "li"}, {"error 42", "2008-04-07 20:20:56", "J\xfcrgen"}}},
+        {"a name of two words touching a timestamp kept as text, one record, plain",
+         "WHO      TS                 \r\nAna Maria2013-06-24 09:19:04\r\n", false, {{"Ana Maria", "2013-06-24 09:19:04"}}},
         // the same shapes from reports: a column empty in every line beside numbers wider than
         // their right-aligned word, and dates under a right-aligned word
         {"numbers wider than their word beside an empty column",
