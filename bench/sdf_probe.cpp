@@ -11,9 +11,11 @@
 //   {"file":PATH,"status":"read","fields":[[NAME,TYPE,LENGTH,DECIMALS,[VALUE,...]],...]}
 //   {"file":PATH,"status":"refused","message":N,"line":L,"line2":L2,"field":F,"first":A,"second":B}
 // Values are the data lines cut at the fields found, in UTF-8, blanks trimmed on both sides.
+// With MIRVANO_SDF_EXPLAIN set, standard error gets "PATH<TAB>READING<TAB>TERM" for each file.
 // The program uses only what every build of the analysis offers (analyseSdf, the result's
 // structure, starts and widths, copySdf2ArrayOut), so that it compiles against older ones.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -75,6 +77,11 @@ std::string probe(const std::string& path, engine::Charset charset, bool blank, 
         engine::LineReader reader(h, charset, engine::Charset::ANSI);
         r = engine::analyseSdf(reader, o, engine::nullRunContext());
     }
+    // MIRVANO_SDF_EXPLAIN set: on standard error, one line a file, the reading read and the term
+    // that decided (where the build tells them)
+    if constexpr (requires { r.decision.decidedBy; })
+        if (std::getenv("MIRVANO_SDF_EXPLAIN"))
+            std::cerr << path << "\t" << r.decision.winner << "\t" << r.decision.decidedBy << "\n";
     std::string s = "{\"file\":" + json(path);
     if (r.status != engine::AnalysisStatus::Ok) {
         s += ",\"status\":\"refused\",\"message\":" + std::to_string(r.message) + ",\"line\":" + std::to_string(r.record) +

@@ -119,6 +119,18 @@ void wordsOf(std::string_view line, const std::vector<Span>& spans, std::vector<
     }
 }
 
+bool timeParted(std::string_view line, int a, int z) {
+    const size_t end = static_cast<size_t>(z) + 1;
+    if (end + 1 >= line.size() || line[end] != ' ' || line[end + 1] == ' ') return false;
+    const std::string_view v = line.substr(static_cast<size_t>(a), end - static_cast<size_t>(a));
+    const size_t blank = v.rfind(' ');
+    if (blank == std::string_view::npos) return false;
+    const std::string_view date = v.substr(blank + 1);
+    if (!isoDate(date) && kindOf(date) != Kind::Date) return false;
+    const std::string_view after = line.substr(end + 1);
+    return clockTime(after.substr(0, after.find(' ')));
+}
+
 // How many of a word's first bytes are a time of day (0: none), up to where a text may touch it.
 static size_t clockLength(std::string_view w) {
     const auto digit = [&](size_t at) { return at < w.size() && w[at] >= '0' && w[at] <= '9'; };

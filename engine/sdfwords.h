@@ -95,6 +95,9 @@ bool clockTime(std::string_view w);
 // ("2024-12-25 19:13", as pandas prints a timestamp): one value of the date's kind.
 inline bool dateTimeEnds(const Word* last, size_t n) { return n >= 2 && last->clock; }
 void wordsOf(std::string_view line, std::vector<Word>& out);
+// Whether the value of a line's columns a to z holds several words, the last a date, and the
+// time of day of that date follows it one blank after z ("K 2023-10-08 16:32" cut before "16:32").
+bool timeParted(std::string_view line, int a, int z);
 // The same for the words `spans` found in the line.
 void wordsOf(std::string_view line, const std::vector<Span>& spans, std::vector<Word>& out);
 
