@@ -216,7 +216,13 @@ TEST(TextInputs, SdfDatesKeepTheirYearAndStandUnderTheirName) {
                     "[('KUNDE', 'C', 14, 0), ('TS', 'C', 17, 0), ('DATUM', 'D', 8, 0)]\n"
                     "['Tom', '2024-12-25 19:13', datetime.date(2024, 4, 28)]\n"
                     "['Ida Muller', '2023-02-01 10:10', datetime.date(2025, 9, 1)]\n"
-                    "['Hans Weg Elm', '2023-04-30 15:13', datetime.date(2023, 3, 28)]\n"}},
+                    "['Hans Weg Elm', '2023-04-30 15:13', datetime.date(2023, 3, 28)]\n"},
+                   // this program's log written plain: timestamps kept as text, a name touching each
+                   {"timestamps kept as text, a name touching them",
+                    "TS              WHO     \r\n2017-05-07 17:47Tom Lee \r\n2012-03-19 18:12Bob Berg\r\n",
+                    {{"HeaderLineIn", "yes"}},
+                    "[('TS', 'C', 16, 0), ('WHO', 'C', 8, 0)]\n['2017-05-07 17:47', 'Tom Lee']\n"
+                    "['2012-03-19 18:12', 'Bob Berg']\n"}},
                   dbfreadOf);
 }
 
