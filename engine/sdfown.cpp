@@ -131,9 +131,6 @@ inline void OwnLayout::observe(Field& f, size_t i, std::string_view line) {
         f.kept = f.kept && (a == f.start() + lead || (a <= f.start() + lead + kMostKept && letter(v[0])));
     }
     f.kinds.add(v);
-    // a cut that parts a timestamp, a text and its date left of it and its time right of it
-    // ("K 2023-10-08|16:32"), as no field of this program's ends
-    if (timeParted(line, a, z)) ++f.kinds.led;
     f.twoValues = f.twoValues || holdsTwoValues(v, kWrittenGap);
 }
 

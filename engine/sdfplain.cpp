@@ -96,9 +96,7 @@ void PlainReadings::add(std::string_view line, long number) {
                 if (q - p > 1 && a != columns_.wordStart(i) && z != columns_.wordEnd(i) &&
                     ((p > 0 && spans_[p - 1].z + 2 == a) || (q < count && spans_[q].a == z + 2)))
                     f.loose = false;
-                ValueShape shape = shapeOf(&words_[p], q - p);
-                // a timestamp parted after its date, which ends a value of several words
-                shape.led = shape.led || (q - p > 1 && words_[q - 1].kind == Kind::Date && q < count && words_[q].clock);
+                const ValueShape shape = shapeOf(&words_[p], q - p);
                 if (q - p > 1 && words_[q - 1].kind == Kind::Number) ++f.numberEnded, f.groupsEnded += shape.kind == 3;
                 const bool dateTime = dateTimeEnds(&words_[q - 1], q - p);
                 if (q - p > (dateTime ? 2u : 1u) && (words_[q - 1].kind == Kind::Date || dateTime)) ++f.dateEnded;
@@ -296,10 +294,10 @@ const PlainReadings::Fit& PlainReadings::fitOf(size_t i, size_t l, size_t r) con
 // deciding only where those before it are equal.
 PlainReadings::Cost PlainReadings::costOf(size_t i, size_t l, size_t r, Standing least, bool fewAsEmpty) const {
     const Fit& f = fitOf(i, l, r);
-    const Cost odd = static_cast<Cost>(f.k.odd() + f.k.led) << 80;
+    const Cost odd = static_cast<Cost>(f.k.odd()) << 80;
     if (least == Standing::Loose) return odd;
     const int64_t ownColumn = standingOf(i, l, r, fewAsEmpty) == Standing::OwnColumn ? 1 : 0;
-    return odd + (static_cast<Cost>(ownColumn + (f.k.comma ? f.groupsCut : 0)) << 40) + f.numberEnding();
+    return odd + (static_cast<Cost>(ownColumn + f.k.led + (f.k.comma ? f.groupsCut : 0)) << 40) + f.numberEnding();
 }
 
 std::array<int64_t, 3> PlainReadings::tiers(Cost c) {

@@ -78,14 +78,6 @@ void wordsOf(std::string_view line, std::vector<Word>& out) {
     wordsOf(line, spans, out);
 }
 
-static size_t clockLength(std::string_view w);
-
-// Whether a word's last ten bytes are a date ("2006-03-27", "27.03.2006").
-static bool dateEnds(std::string_view w) {
-    const std::string_view date = w.substr(w.size() - 10);
-    return isoDate(date) || kindOf(date) == Kind::Date;
-}
-
 bool isoDate(std::string_view w) {
     if (w.size() != 10 || w[4] != '-' || w[7] != '-') return false;
     for (size_t k : {0, 1, 2, 3, 5, 6, 8, 9})
@@ -101,49 +93,30 @@ void wordsOf(std::string_view line, const std::vector<Span>& spans, std::vector<
         const Kind base = kindOf(w);
         const Kind k = base == Kind::Text && isoDate(w) ? Kind::Date : base;
         out[j] = {spans[j], k, digitGroup(w), k == Kind::Number && w.find(',') != std::string_view::npos};
-        if (j == 0 || out[j - 1].clock || out[j - 1].clockOn || spans[j].a != spans[j - 1].z + 2)
-            continue;
-        // the date may end a text that touches it ("pages2006-03-27 15:44")
-        const bool dated = out[j - 1].kind == Kind::Date;
-        const std::string_view before = line.substr(static_cast<size_t>(spans[j - 1].a), static_cast<size_t>(spans[j - 1].z - spans[j - 1].a + 1));
-        if (!dated && !(before.size() > 10 && dateEnds(before)))
-            continue;
-        const size_t time = clockLength(w);
-        if (!time)
-            continue;
-        out[j].clock = dated && time == w.size();
-        // a text filling its field after a timestamp written as text ("2017-05-07 17:47Tom"), not a
-        // number that would make the minutes' digits ambiguous
-        out[j].clockOn = time < w.size() && (w[time] < '0' || w[time] > '9');
-        out[j - 1].dateOn = !dated && (time == w.size() || out[j].clockOn);
+        out[j].clock = j > 0 && out[j - 1].kind == Kind::Date && !out[j - 1].clock &&
+                       spans[j].a == spans[j - 1].z + 2 && clockTime(w);
     }
 }
 
-bool timeParted(std::string_view line, int a, int z) {
-    const size_t end = static_cast<size_t>(z) + 1;
-    if (end + 1 >= line.size() || line[end] != ' ' || line[end + 1] == ' ') return false;
-    const std::string_view v = line.substr(static_cast<size_t>(a), end - static_cast<size_t>(a));
-    const size_t blank = v.rfind(' ');
-    if (blank == std::string_view::npos) return false;
-    const std::string_view date = v.substr(blank + 1);
-    if (!isoDate(date) && kindOf(date) != Kind::Date) return false;
-    const std::string_view after = line.substr(end + 1);
-    return clockTime(after.substr(0, after.find(' ')));
+bool clockAfterDate(std::string_view line, int a, int z) {
+    if (a < 11 || line[static_cast<size_t>(a) - 1] != ' ' || line[static_cast<size_t>(a) - 2] == ' ') return false;
+    if (!clockTime(line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1)))) return false;
+    const std::string_view date = line.substr(static_cast<size_t>(a) - 11, 10);
+    return isoDate(date) || kindOf(date) == Kind::Date;
 }
 
-// How many of a word's first bytes are a time of day (0: none), up to where a text may touch it.
-static size_t clockLength(std::string_view w) {
+bool clockTime(std::string_view w) {
     const auto digit = [&](size_t at) { return at < w.size() && w[at] >= '0' && w[at] <= '9'; };
     const auto digits = [&](size_t at) { return digit(at) && digit(at + 1); };
-    if (w.size() < 5 || !digits(0) || w[2] != ':' || !digits(3)) return 0;
+    if (w.size() < 5 || !digits(0) || w[2] != ':' || !digits(3)) return false;
     size_t at = 5;
     if (at < w.size() && w[at] == ':') {
-        if (!digits(at + 1)) return 0;
+        if (!digits(at + 1)) return false;
         at += 3;
         if (at < w.size() && w[at] == '.') {
             const size_t from = ++at;
             while (digit(at)) ++at;
-            if (at == from) return 0;
+            if (at == from) return false;
         }
     }
     // the offset from UTC a time zone adds ("19:13:00+01:00", "08:00Z")
@@ -151,21 +124,17 @@ static size_t clockLength(std::string_view w) {
     else if (at < w.size() && (w[at] == '+' || w[at] == '-') && digits(at + 1)) {
         at += 3;
         if (at < w.size() && w[at] == ':') ++at;
-        if (!digits(at)) return 0;
+        if (!digits(at)) return false;
         at += 2;
     }
-    return at;
+    return at == w.size();
 }
-
-bool clockTime(std::string_view w) { return clockLength(w) == w.size(); }
 
 ValueShape shapeOf(const Word* w, size_t n) {
     ValueShape v;
-    // a time of day parted from its date by the cut before it and going on in words, or in a
-    // text it touches (a time alone is a column of times beside the dates)
-    v.led = (w[0].clock && n > 1) || w[0].clockOn;
-    // a timestamp a text touches ("Maria2013-06-24 09:19:04")
-    for (size_t j = 0; j < n && !v.led; ++j) v.led = w[j].dateOn;
+    // a time of day parted from its date by the cut before it and going on in words (a time
+    // alone is a column of times beside the dates)
+    v.led = w[0].clock && n > 1;
     if (n == 1) {
         v.kind = w[0].kind == Kind::Number ? 0 : w[0].kind == Kind::Date ? 1 : 2;
         v.comma = w[0].comma;

@@ -85,8 +85,6 @@ struct Word {
     int group;
     bool comma;
     bool clock = false;  // a time of day ("19:13", "04:02:59", "10:15:00.250+01:00") one blank after a date
-    bool clockOn = false;  // the same, a text touching it ("19:13Tom")
-    bool dateOn = false;   // a text touching the date before such a time ("Maria2013-06-24")
 };
 // Whether a word is a time of day as reports write it after a date: hours and minutes, seconds
 // and their fraction after them if any, and a time zone's offset from UTC ("+01:00", "Z").
@@ -95,17 +93,17 @@ bool clockTime(std::string_view w);
 // ("2024-12-25 19:13", as pandas prints a timestamp): one value of the date's kind.
 inline bool dateTimeEnds(const Word* last, size_t n) { return n >= 2 && last->clock; }
 void wordsOf(std::string_view line, std::vector<Word>& out);
-// Whether the value of a line's columns a to z holds several words, the last a date, and the
-// time of day of that date follows it one blank after z ("K 2023-10-08 16:32" cut before "16:32").
-bool timeParted(std::string_view line, int a, int z);
+// Whether a line's columns a to z are a time of day one blank after a date, or after a word that
+// ends in one ("2017-05-07 17:47", "pages2006-03-27 15:44"): a timestamp's end.
+bool clockAfterDate(std::string_view line, int a, int z);
 // The same for the words `spans` found in the line.
 void wordsOf(std::string_view line, const std::vector<Span>& spans, std::vector<Word>& out);
 
 // What the words of one value show: its kind (0 number, 1 date, a date and a time of day
 // among them, 2 text, 3 a number in digit groups, "1 234 567", 4 several numbers otherwise,
 // "2 799"), whether a number or a date leads it into words ("22 Dorothea", "11.06.2014 35") or
-// it starts with a time of day its date stands before ("19:13 28.04.2024", "17:47Tom") or holds
-// a timestamp a text touches ("Maria2013-06-24 09:19"), whether some number carries a decimal comma.
+// it starts with a time of day its date stands before ("19:13 28.04.2024"), whether some number
+// carries a decimal comma.
 struct ValueShape {
     int kind = 2;
     bool led = false;

@@ -127,7 +127,11 @@ void WrittenReading::crossCut(const Line& l, size_t i, int a, int z, int la, lon
     int w0, w1;
     wordAt(hi, w0, w1);
     const bool oneValue = kindOf(part(w0, w1)) != Kind::Text;
-    if (kindOf(part(std::max(w0, a), hi)) == Kind::Text && kindOf(part(hi + 1, w1)) == Kind::Text)
+    // a timestamp kept as text that fills its field (its time, or a date after the cut) touches
+    // the text beside it as a number or a date would
+    const std::string_view after = part(hi + 1, w1);
+    if (kindOf(part(std::max(w0, a), hi)) == Kind::Text && !clockAfterDate(l.line, std::max(w0, a), hi) &&
+        kindOf(after) == Kind::Text && !(after.size() >= 10 && isoDate(after.substr(0, 10))))
         textCrossed_ = textCrossAt_[i] = true;
     else
         touched_[i] = true;

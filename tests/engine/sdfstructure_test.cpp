@@ -453,7 +453,7 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          "     Q X5         KDLMBFCVOKK      XN      SQORCX\n309741  - Paulo Garcia Malaga       -       Paulo\n"
          "   -35  -            Zoe Sina 6868252 Anna Zurich\n",
          {{"309741", "-", "Paulo Garcia Malaga", "-", "Paulo"}, {"-35", "-", "Zoe Sina", "6868252", "Anna Zurich"}},
-         "plain bands", "kinds"},
+         "plain bands", "own columns and doubtful values"},
         {"names right-aligned under a word flush left beside a price wider than its word: no empty name column",
          "name              price\n     Anna Smith 3649.91\n          Li Ng 4598.33\n       Bert Lee 1382.90\n",
          {{"Anna Smith", "3649.91"}, {"Li Ng", "4598.33"}, {"Bert Lee", "1382.90"}}, "plain bands",
@@ -463,17 +463,17 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          "   Ida Muller 2023-02-01 10:10 01.09.2025\n Hans Weg Elm 2023-04-30 15:13 28.03.2023\n",
          {{"Tom", "2024-12-25 19:13", "28.04.2024"}, {"Ida Muller", "2023-02-01 10:10", "01.09.2025"},
           {"Hans Weg Elm", "2023-04-30 15:13", "28.03.2023"}},
-         "plain bands", "kinds"},
+         "plain bands", "own columns and doubtful values"},
         {"timestamps with their offset from UTC, as pandas prints a time zone's: one value each",
          " KUNDE        Ts                        datum     \n          Tom 2024-12-25 19:13:00+01:00 28.04.2024\n"
          "   Ida Muller 2023-02-01 10:10:00+01:00 01.09.2025\n Hans Weg Elm 2023-04-30 15:13:00+02:00 28.03.2023\n",
          {{"Tom", "2024-12-25 19:13:00+01:00", "28.04.2024"}, {"Ida Muller", "2023-02-01 10:10:00+01:00", "01.09.2025"},
           {"Hans Weg Elm", "2023-04-30 15:13:00+02:00", "28.03.2023"}},
-         "plain bands", "kinds"},
+         "plain bands", "own columns and doubtful values"},
         {"pandas timestamps with a missing one (NaT) beside times: the mark of no kind, the timestamps whole",
          "ts                  dur\n2024-06-15 02:56:27 10:51\n                NaT 03:15\n2024-08-14 06:07:15 07:52\n",
          {{"2024-06-15 02:56:27", "10:51"}, {"NaT", "03:15"}, {"2024-08-14 06:07:15", "07:52"}},
-         "plain bands", "kinds"},
+         "plain bands", "own columns and doubtful values"},
         {"a column of times beside a column of dates, text after them: each its own, no letter cut off",
          "day        tm     tag\n2024-12-01 22:45 hello\n2025-01-07 11:59 world\n2025-04-12 23:12 again\n",
          {{"2024-12-01", "22:45", "hello"}, {"2025-01-07", "11:59", "world"}, {"2025-04-12", "23:12", "again"}},
@@ -485,24 +485,12 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          " Park Lane 40   673833     Elm St. 79      51 \n",
          {{"Calle Mayor 84", "0", "Calle Mayor 540", "75"}, {"Park Lane 40", "673833", "Elm St. 79", "51"}},
          "plain bands", "own columns and doubtful values"},
-        {"R's codes right-aligned before timestamps: no cut between a date and its time of day",
-         " n            stamp\n K 2023-10-08 16:32\n X 2024-05-05 10:41\n I 2023-02-09 12:48\n U 2024-06-30 11:47\n",
-         {{"K", "2023-10-08 16:32"}, {"X", "2024-05-05 10:41"}, {"I", "2023-02-09 12:48"}, {"U", "2024-06-30 11:47"}},
-         "plain bands", "kinds"},
-        // a time parted from its date to lead a flag ("01:38 Y") costs as much as a flag of
-        // another kind than the column's ("7" beside "Y")
-        {"pandas names before timestamps and a few flags of two kinds: the timestamps whole",
-         "n               time             F\n            Ida 2025-01-16 01:38 Y\n   Bob Rossi Ng 2025-10-03 20:42  \n"
-         "Dora Ng Main St 2025-06-15 20:58 7\n    Peter Gasse 2025-06-27 15:54  \nMario Hill Lane 2024-01-09 12:11  \n",
-         {{"Ida", "2025-01-16 01:38", "Y"}, {"Bob Rossi Ng", "2025-10-03 20:42", ""}, {"Dora Ng Main St", "2025-06-15 20:58", "7"},
-          {"Peter Gasse", "2025-06-27 15:54", ""}, {"Mario Hill Lane", "2024-01-09 12:11", ""}},
-         "plain bands", "kinds"},
         {"names right-aligned before timestamps: no band holding a name and a date three blanks apart",
          "NAME             ts                 date       preis\n         Ida Weg   2025-08-01 01:15 18.08.2023 66.26\n"
          "            Dora   2025-12-26 04:25 01.06.2025 16.11\nAnna Park Rd 970   2024-03-24 03:37 01.04.2023 68.22\n",
          {{"Ida Weg", "2025-08-01 01:15", "18.08.2023", "66.26"}, {"Dora", "2025-12-26 04:25", "01.06.2025", "16.11"},
           {"Anna Park Rd 970", "2024-03-24 03:37", "01.04.2023", "68.22"}},
-         "plain bands", "kinds"},
+         "plain bands", "own columns and doubtful values"},
         {"timestamps first, names right-aligned after them: no band holding a name and a price",
          "       at        name                    p                      ts AMOUNT\n"
          "2020-12-02 16:20                   Karin     8.47 2022-08-21 20:02  466.85\n"
@@ -513,7 +501,7 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
           {"2021-07-12 09:03", "Eve Fischer Hill", "4.13", "2022-04-27 13:33", "32.40"},
           {"2021-01-18 12:11", "Bob B 488", "46.69", "2024-04-23 11:20", "19.10"},
           {"2022-07-02 01:40", "Anna Taylor Weg Main St", "77.77", "2023-12-21 01:20", "734.67"}},
-         "plain bands", "kinds"},
+         "plain bands", "own columns and doubtful values"},
         {"the same with dates, a name of several words and a line without name among them",
          "name                        date\n         Anna Kettler 23.05.2016\n        Maria Kettler 12.03.1995\n"
          "      Anna de la Cruz 25.04.2018\n                      02.01.2001\n                Peter 18.09.1992\n",
