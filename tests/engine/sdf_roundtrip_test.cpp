@@ -137,6 +137,24 @@ std::string randomName(std::mt19937_64& rng, std::set<std::string>& taken) {
     }
 }
 
+// One of a list's words, drawn.
+template <class List>
+std::string pickFrom(std::mt19937_64& rng, const List& list) {
+    return list[uniform(rng, 0, static_cast<int>(std::size(list)) - 1)];
+}
+
+// A column of the table's rows, each value drawn by `value(row)`.
+template <class Value>
+void addColumn(Table& t, const char* name, Kind kind, int decimals, Value value) {
+    Column c;
+    c.name = name;
+    c.kind = kind;
+    c.decimals = decimals;
+    for (size_t r = 0; r < t.rows; ++r)
+        c.values.push_back(value(r));
+    t.columns.push_back(std::move(c));
+}
+
 // The bytes of a column's longest value in a dBase table (code page 1252).
 size_t longestAnsi(const Column& c) {
     size_t longest = 0;
@@ -234,16 +252,8 @@ const char* const kProducts[] = {"Printer X", "Desk Lamp", "Chair", "Tea Pot", "
 Table everydayTable(std::mt19937_64& rng, bool dbase) {
     Table t;
     t.rows = static_cast<size_t>(uniform(rng, 3, 40));
-    auto pick = [&](const auto& list) { return std::string(list[uniform(rng, 0, static_cast<int>(std::size(list)) - 1)]); };
-    auto column = [&](const char* name, Kind kind, int decimals, auto value) {
-        Column c;
-        c.name = name;
-        c.kind = kind;
-        c.decimals = decimals;
-        for (size_t r = 0; r < t.rows; ++r)
-            c.values.push_back(value(r));
-        t.columns.push_back(std::move(c));
-    };
+    auto pick = [&](const auto& list) { return pickFrom(rng, list); };
+    auto column = [&](const char* name, Kind kind, int decimals, auto value) { addColumn(t, name, kind, decimals, value); };
     auto amount = [&](const char* name) {
         const bool price = chance(rng, 0.6);
         const int digits = uniform(rng, 1, 4);
@@ -309,17 +319,9 @@ Table logTable(std::mt19937_64& rng, bool dbase) {
     Table t;
     t.rows = static_cast<size_t>(uniform(rng, 1, 40));
     const char* way = kStampWays[uniform(rng, 0, static_cast<int>(std::size(kStampWays)) - 1)];
-    auto pick = [&](const auto& list) { return std::string(list[uniform(rng, 0, static_cast<int>(std::size(list)) - 1)]); };
-    auto column = [&](const char* name, Kind kind, int decimals, auto value) {
-        Column c;
-        c.name = name;
-        c.kind = kind;
-        c.decimals = decimals;
-        for (size_t r = 0; r < t.rows; ++r)
-            c.values.push_back(value());
-        t.columns.push_back(std::move(c));
-    };
-    auto stamp = [&] {
+    auto pick = [&](const auto& list) { return pickFrom(rng, list); };
+    auto column = [&](const char* name, Kind kind, int decimals, auto value) { addColumn(t, name, kind, decimals, value); };
+    auto stamp = [&](size_t) {
         const int y = uniform(rng, 2000, 2030), mo = uniform(rng, 1, 12), d = uniform(rng, 1, 28);
         const int h = uniform(rng, 0, 23), mi = uniform(rng, 0, 59), se = uniform(rng, 0, 59);
         char buf[32];
@@ -327,16 +329,16 @@ Table logTable(std::mt19937_64& rng, bool dbase) {
         return std::string(buf);
     };
     if (chance(rng, 0.3))
-        column("ID", Kind::Int, 0, [&] { return std::to_string(uniform(rng, 10, 999)); });
+        column("ID", Kind::Int, 0, [&](size_t) { return std::to_string(uniform(rng, 10, 999)); });
     if (chance(rng, 0.3))
-        column("NOTE", Kind::Text, 0, [&] { return pick(kNotes); });
+        column("NOTE", Kind::Text, 0, [&](size_t) { return pick(kNotes); });
     column("TS", Kind::Text, 0, stamp);
     if (chance(rng, 0.8))
-        column("WHO", Kind::Text, 0, [&] { return pick(kPeople); });
+        column("WHO", Kind::Text, 0, [&](size_t) { return pick(kPeople); });
     if (chance(rng, 0.2))
         column("UNTIL", Kind::Text, 0, stamp);
     if (chance(rng, 0.4))
-        column("AMOUNT", Kind::Float, 2, [&] { return randomNumber(rng, 3, 2, false); });
+        column("AMOUNT", Kind::Float, 2, [&](size_t) { return randomNumber(rng, 3, 2, false); });
     if (dbase)
         for (Column& c : t.columns) {
             const size_t longest = longestAnsi(c);
