@@ -105,6 +105,38 @@ bool clockAfterDate(std::string_view line, int a, int z) {
     return isoDate(date) || kindOf(date) == Kind::Date;
 }
 
+// Whether w is hours and minutes ("5:13", "17:47:02.5"), "am" or "pm" after them if any.
+static bool hoursMinutes(std::string_view w) {
+    if (w.size() > 2) {
+        const std::string_view m = w.substr(w.size() - 2);
+        if (m == "am" || m == "pm" || m == "AM" || m == "PM") w.remove_suffix(2);
+    }
+    const auto digit = [&](size_t at) { return at < w.size() && w[at] >= '0' && w[at] <= '9'; };
+    size_t at = digit(1) ? 2 : 1;
+    if (!digit(0) || at >= w.size() || w[at] != ':' || !digit(at + 1) || !digit(at + 2)) return false;
+    at += 3;
+    if (at < w.size() && w[at] == ':') {
+        if (!digit(at + 1) || !digit(at + 2)) return false;
+        at += 3;
+        if (at < w.size() && w[at] == '.') {
+            const size_t from = ++at;
+            while (digit(at)) ++at;
+            if (at == from) return false;
+        }
+    }
+    return at == w.size();
+}
+
+bool timeOfDay(std::string_view line, int a, int z) {
+    const std::string_view w = line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1));
+    if (clockTime(w) || hoursMinutes(w)) return true;
+    if ((w != "AM" && w != "PM" && w != "am" && w != "pm") || a < 2 || line[static_cast<size_t>(a) - 1] != ' ')
+        return false;
+    int b = a - 2;
+    while (b > 0 && line[static_cast<size_t>(b) - 1] != ' ') --b;
+    return hoursMinutes(line.substr(static_cast<size_t>(b), static_cast<size_t>(a - 1 - b)));
+}
+
 bool clockTime(std::string_view w) {
     const auto digit = [&](size_t at) { return at < w.size() && w[at] >= '0' && w[at] <= '9'; };
     const auto digits = [&](size_t at) { return digit(at) && digit(at + 1); };

@@ -96,6 +96,10 @@ void wordsOf(std::string_view line, std::vector<Word>& out);
 // Whether a line's columns a to z are a time of day one blank after a date, or after a word that
 // ends in one ("2017-05-07 17:47", "pages2006-03-27 15:44"): a timestamp's end.
 bool clockAfterDate(std::string_view line, int a, int z);
+// Whether a word is a time of day as people write one: hours of one or two digits, minutes,
+// seconds and their fraction if any, "am" or "pm" after them if any ("5:13:47", "4:19pm"), or as
+// clockTime knows it; or "AM" or "PM" one blank after such a time in the line's columns a to z.
+bool timeOfDay(std::string_view line, int a, int z);
 // The same for the words `spans` found in the line.
 void wordsOf(std::string_view line, const std::vector<Span>& spans, std::vector<Word>& out);
 

@@ -127,11 +127,19 @@ void WrittenReading::crossCut(const Line& l, size_t i, int a, int z, int la, lon
     int w0, w1;
     wordAt(hi, w0, w1);
     const bool oneValue = kindOf(part(w0, w1)) != Kind::Text;
-    // a timestamp kept as text that fills its field (its time, or a date after the cut) touches
-    // the text beside it as a number or a date would
+    // a timestamp or a time of day kept as text that fills its field (or a date or a time after the
+    // cut) touches the text beside it as a number or a date would
+    // (a letter on the other side: a cut between digits parts the time itself)
     const std::string_view after = part(hi + 1, w1);
-    if (kindOf(part(std::max(w0, a), hi)) == Kind::Text && !clockAfterDate(l.line, std::max(w0, a), hi) &&
-        kindOf(after) == Kind::Text && !(after.size() >= 10 && isoDate(after.substr(0, 10))))
+    const int from = std::max(w0, a);
+    const auto letterAt = [&](int k) {
+        const char c = l.line[static_cast<size_t>(k)];
+        return c != ':' && !(c >= '0' && c <= '9') && c != '.' && c != ',' && c != '-' && c != '+';
+    };
+    const bool timeBefore = clockAfterDate(l.line, from, hi) || (letterAt(hi + 1) && timeOfDay(l.line, from, hi));
+    const bool timeAfter = letterAt(hi) && timeOfDay(l.line, hi + 1, w1);
+    if (kindOf(part(from, hi)) == Kind::Text && !timeBefore && kindOf(after) == Kind::Text &&
+        !(after.size() >= 10 && isoDate(after.substr(0, 10))) && !timeAfter)
         textCrossed_ = textCrossAt_[i] = true;
     else
         touched_[i] = true;

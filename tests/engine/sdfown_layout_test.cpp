@@ -94,6 +94,13 @@ TEST(SdfAnalysis, FilesWrittenWithTheirHeaderLineReadBackAsWritten) {
          false, {{"error 42", "2020-06-02 02:48:54", "li"}, {"error 42", "2008-04-07 20:20:56", "J\xfcrgen"}}},
         {"a name of two words touching a timestamp kept as text, one record, plain",
          "WHO      TS                 \r\nAna Maria2013-06-24 09:19:04\r\n", false, {{"Ana Maria", "2013-06-24 09:19:04"}}},
+        // times of day kept as text, as people write them, touching the text before or after them
+        {"times with AM or PM kept as text touching a code, plain",
+         "ZEIT    REF \r\n11:53 AMX-88\r\n11:27 PM    \r\n        7A  \r\n", false,
+         {{"11:53 AM", "X-88"}, {"11:27 PM", ""}, {"", "7A"}}},
+        {"a name of three words touching a time kept as text, plain",
+         "WHO       ZEIT \r\nWu Li Berg17:55\r\n          10:14\r\n          11:18\r\n", false,
+         {{"Wu Li Berg", "17:55"}, {"", "10:14"}, {"", "11:18"}}},
         // the same shapes from reports: a column empty in every line beside numbers wider than
         // their right-aligned word, and dates under a right-aligned word
         {"numbers wider than their word beside an empty column",
