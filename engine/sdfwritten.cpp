@@ -136,8 +136,11 @@ void WrittenReading::crossCut(const Line& l, size_t i, int a, int z, int la, lon
         const char c = l.line[static_cast<size_t>(k)];
         return c != ':' && !(c >= '0' && c <= '9') && c != '.' && c != ',' && c != '-' && c != '+';
     };
-    const bool timeBefore = clockAfterDate(l.line, from, hi) || (letterAt(hi + 1) && timeOfDay(l.line, from, hi));
-    const bool timeAfter = letterAt(hi) && timeOfDay(l.line, hi + 1, w1);
+    // (and never a cut inside a time: "4:19|pm")
+    const bool inTime = timeOfDay(l.line, w0, w1);
+    const bool timeBefore =
+        !inTime && (clockAfterDate(l.line, from, hi) || (letterAt(hi + 1) && timeOfDay(l.line, from, hi)));
+    const bool timeAfter = !inTime && letterAt(hi) && timeOfDay(l.line, hi + 1, w1);
     if (kindOf(part(from, hi)) == Kind::Text && !timeBefore && kindOf(after) == Kind::Text &&
         !(after.size() >= 10 && isoDate(after.substr(0, 10))) && !timeAfter)
         textCrossed_ = textCrossAt_[i] = true;

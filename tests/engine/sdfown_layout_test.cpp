@@ -101,6 +101,10 @@ TEST(SdfAnalysis, FilesWrittenWithTheirHeaderLineReadBackAsWritten) {
         {"a name of three words touching a time kept as text, plain",
          "WHO       ZEIT \r\nWu Li Berg17:55\r\n          10:14\r\n          11:18\r\n", false,
          {{"Wu Li Berg", "17:55"}, {"", "10:14"}, {"", "11:18"}}},
+        // ... but a report's time with its "pm" under a short right-aligned word is one value
+        {"times with pm right-aligned under a short word in capitals",
+         "NAM     AT\nAnn 4:19pm\nPam 5:20pm\nTim 6:21pm\nSam 7:22am\nKim 8:23am\n", false,
+         {{"Ann", "4:19pm"}, {"Pam", "5:20pm"}, {"Tim", "6:21pm"}, {"Sam", "7:22am"}, {"Kim", "8:23am"}}},
         // the same shapes from reports: a column empty in every line beside numbers wider than
         // their right-aligned word, and dates under a right-aligned word
         {"numbers wider than their word beside an empty column",
