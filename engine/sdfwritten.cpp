@@ -141,7 +141,8 @@ void WrittenReading::crossCut(const Line& l, size_t i, int a, int z, int la, lon
     const bool timeBefore =
         !inTime && (clockAfterDate(l.line, from, hi) || (letterAt(hi + 1) && timeOfDay(l.line, from, hi)));
     const bool timeAfter = !inTime && letterAt(hi) && timeOfDay(l.line, hi + 1, w1);
-    if (kindOf(part(from, hi)) == Kind::Text && !timeBefore && kindOf(after) == Kind::Text &&
+    const std::string_view before = part(from, hi);
+    if (kindOf(before) == Kind::Text && !isoDate(before) && !timeBefore && kindOf(after) == Kind::Text &&
         !(after.size() >= 10 && isoDate(after.substr(0, 10))) && !timeAfter)
         textCrossed_ = textCrossAt_[i] = true;
     else

@@ -94,6 +94,9 @@ TEST(SdfAnalysis, FilesWrittenWithTheirHeaderLineReadBackAsWritten) {
          false, {{"error 42", "2020-06-02 02:48:54", "li"}, {"error 42", "2008-04-07 20:20:56", "J\xfcrgen"}}},
         {"a name of two words touching a timestamp kept as text, one record, plain",
          "WHO      TS                 \r\nAna Maria2013-06-24 09:19:04\r\n", false, {{"Ana Maria", "2013-06-24 09:19:04"}}},
+        {"dates as reports write them kept as text touching the text after them, plain",
+         "TS        TS1         \r\n2025-10-12Apr 25, 2021\r\n2021-03-04Mar 14, 2025\r\n1571835951Feb 17, 2024\r\n", false,
+         {{"2025-10-12", "Apr 25, 2021"}, {"2021-03-04", "Mar 14, 2025"}, {"1571835951", "Feb 17, 2024"}}},
         // times of day kept as text, as people write them, touching the text before or after them
         {"times with AM or PM kept as text touching a code, plain",
          "ZEIT    REF \r\n11:53 AMX-88\r\n11:27 PM    \r\n        7A  \r\n", false,
