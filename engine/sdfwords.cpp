@@ -105,26 +105,34 @@ bool clockAfterDate(std::string_view line, int a, int z) {
     return isoDate(date) || kindOf(date) == Kind::Date;
 }
 
+// Where the minutes of a time of day end in w, with their seconds and the seconds' fraction if
+// any: hours of `hourDigits` digits (1 for one or two), a colon, two digits each; 0 where w holds
+// no such time there.
+static size_t minutesEnd(std::string_view w, int hourDigits) {
+    const auto digit = [&](size_t at) { return at < w.size() && w[at] >= '0' && w[at] <= '9'; };
+    size_t at = hourDigits == 2 || digit(1) ? 2 : 1;
+    if (!digit(0) || !digit(at - 1) || at >= w.size() || w[at] != ':' || !digit(at + 1) || !digit(at + 2)) return 0;
+    at += 3;
+    if (at < w.size() && w[at] == ':') {
+        if (!digit(at + 1) || !digit(at + 2)) return 0;
+        at += 3;
+        if (at < w.size() && w[at] == '.') {
+            const size_t from = ++at;
+            while (digit(at)) ++at;
+            if (at == from) return 0;
+        }
+    }
+    return at;
+}
+
 // Whether w is hours and minutes ("5:13", "17:47:02.5"), "am" or "pm" after them if any.
 static bool hoursMinutes(std::string_view w) {
     if (w.size() > 2) {
         const std::string_view m = w.substr(w.size() - 2);
         if (m == "am" || m == "pm" || m == "AM" || m == "PM") w.remove_suffix(2);
     }
-    const auto digit = [&](size_t at) { return at < w.size() && w[at] >= '0' && w[at] <= '9'; };
-    size_t at = digit(1) ? 2 : 1;
-    if (!digit(0) || at >= w.size() || w[at] != ':' || !digit(at + 1) || !digit(at + 2)) return false;
-    at += 3;
-    if (at < w.size() && w[at] == ':') {
-        if (!digit(at + 1) || !digit(at + 2)) return false;
-        at += 3;
-        if (at < w.size() && w[at] == '.') {
-            const size_t from = ++at;
-            while (digit(at)) ++at;
-            if (at == from) return false;
-        }
-    }
-    return at == w.size();
+    const size_t at = minutesEnd(w, 1);
+    return at && at == w.size();
 }
 
 bool timeOfDay(std::string_view line, int a, int z) {
@@ -138,19 +146,10 @@ bool timeOfDay(std::string_view line, int a, int z) {
 }
 
 bool clockTime(std::string_view w) {
-    const auto digit = [&](size_t at) { return at < w.size() && w[at] >= '0' && w[at] <= '9'; };
-    const auto digits = [&](size_t at) { return digit(at) && digit(at + 1); };
-    if (w.size() < 5 || !digits(0) || w[2] != ':' || !digits(3)) return false;
-    size_t at = 5;
-    if (at < w.size() && w[at] == ':') {
-        if (!digits(at + 1)) return false;
-        at += 3;
-        if (at < w.size() && w[at] == '.') {
-            const size_t from = ++at;
-            while (digit(at)) ++at;
-            if (at == from) return false;
-        }
-    }
+    size_t at = minutesEnd(w, 2);
+    if (!at) return false;
+    const auto digit = [&](size_t k) { return k < w.size() && w[k] >= '0' && w[k] <= '9'; };
+    const auto digits = [&](size_t k) { return digit(k) && digit(k + 1); };
     // the offset from UTC a time zone adds ("19:13:00+01:00", "08:00Z")
     if (at < w.size() && w[at] == 'Z') ++at;
     else if (at < w.size() && (w[at] == '+' || w[at] == '-') && digits(at + 1)) {
