@@ -49,9 +49,6 @@ std::string_view columns(std::string_view line, int a, int z) {
     return line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1));
 }
 
-// A number, a date as this program writes it, or one as reports write it ("1966-06-15").
-bool numberOrDate(std::string_view w) { return kindOf(w) != Kind::Text || isoDate(w); }
-
 // Whether the word that ends at column `end` of a line (a column holding a character) stands
 // apart from what follows: a blank (not one inside a number's digit groups) or the line's end
 // after it, or a number or date after it that the two together are not ("x|671.28"). Text
@@ -78,8 +75,6 @@ bool wordWithin(std::string_view line, int from, int held) {
     const int x = wordFirst(line, held);
     return x >= from && held > x;
 }
-
-bool letter(char c) { return !(c >= '0' && c <= '9') && c != '.' && c != ',' && c != '-' && c != '+'; }
 
 }  // namespace
 

@@ -168,6 +168,12 @@ bool holdsTwoValues(std::string_view v, int gap = kReportGap);
 // "15.06.1966", which kindOf knows.
 bool isoDate(std::string_view w);
 
+// A number, a date as this program writes it, or one as reports write it ("1966-06-15").
+inline bool numberOrDate(std::string_view w) { return kindOf(w) != Kind::Text || isoDate(w); }
+
+// Whether a character is no digit and no part of a number's writing (point, comma, sign).
+inline bool letter(char c) { return !(c >= '0' && c <= '9') && c != '.' && c != ',' && c != '-' && c != '+'; }
+
 // Whether a value is a number, a date or a logical (".T.", ".F."), as this program writes
 // them right-aligned or three wide, and not text.
 bool typedValue(std::string_view v);

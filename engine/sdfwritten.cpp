@@ -127,23 +127,22 @@ void WrittenReading::crossCut(const Line& l, size_t i, int a, int z, int la, lon
     int w0, w1;
     wordAt(hi, w0, w1);
     const bool oneValue = kindOf(part(w0, w1)) != Kind::Text;
-    // a timestamp or a time of day kept as text that fills its field (or a date or a time after the
-    // cut) touches the text beside it as a number or a date would
-    // (a letter on the other side: a cut between digits parts the time itself)
-    const std::string_view after = part(hi + 1, w1);
+    // A timestamp, a date or a time of day kept as text that fills its field (or a date or a time
+    // after the cut) touches the text beside it as a number does: a time only with a letter on
+    // the other side (a cut between digits parts the time itself), and never a cut inside one
+    // ("4:19|pm").
     const int from = std::max(w0, a);
+    const std::string_view before = part(from, hi), after = part(hi + 1, w1);
     const auto letterAt = [&](int k) {
         const char c = l.line[static_cast<size_t>(k)];
-        return c != ':' && !(c >= '0' && c <= '9') && c != '.' && c != ',' && c != '-' && c != '+';
+        return letter(c) && c != ':';
     };
-    // (and never a cut inside a time: "4:19|pm")
     const bool inTime = timeOfDay(l.line, w0, w1);
-    const bool timeBefore =
-        !inTime && (clockAfterDate(l.line, from, hi) || (letterAt(hi + 1) && timeOfDay(l.line, from, hi)));
-    const bool timeAfter = !inTime && letterAt(hi) && timeOfDay(l.line, hi + 1, w1);
-    const std::string_view before = part(from, hi);
-    if (kindOf(before) == Kind::Text && !isoDate(before) && !timeBefore && kindOf(after) == Kind::Text &&
-        !(after.size() >= 10 && isoDate(after.substr(0, 10))) && !timeAfter)
+    const bool typedBefore = numberOrDate(before) || (!inTime && (clockAfterDate(l.line, from, hi) ||
+                                                                  (letterAt(hi + 1) && timeOfDay(l.line, from, hi))));
+    const bool typedAfter = numberOrDate(after) || (after.size() >= 10 && isoDate(after.substr(0, 10))) ||
+                            (!inTime && letterAt(hi) && timeOfDay(l.line, hi + 1, w1));
+    if (!typedBefore && !typedAfter)
         textCrossed_ = textCrossAt_[i] = true;
     else
         touched_[i] = true;
