@@ -122,6 +122,10 @@ inline std::filesystem::path temp_dir(const std::string& tag) {
     return base;
 }
 
+// `TMPDIR=...` for a test process started from here that may end by a signal or a kill before it
+// removes the folders it made: they go below one that this process removes.
+inline std::string childTempDir() { return "TMPDIR='" + temp_dir("child").string() + "'"; }
+
 // fs.protected_symlinks turned off for the test's life where it is on and may be turned off,
 // so that what refuses a planted link is this program and not the kernel; put back after.
 class KernelLinkProtectionOff {

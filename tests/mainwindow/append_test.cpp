@@ -564,7 +564,7 @@ TEST(AppendKilled, ANewTargetIsNoFileAnEmptyOneOrTheWholeTable) {
     // Appends in a process of its own; killed at the first moment `at` holds, if one does.
     auto append = [&](const std::function<bool()>& at) {
         const std::string self = fs::read_symlink("/proc/self/exe").string();
-        const pid_t pid = batch_test::start("exec env QT_QPA_PLATFORM=offscreen MIRVANO_APPEND_DIR='" + dir.string() + "' '" +
+        const pid_t pid = batch_test::start("exec env QT_QPA_PLATFORM=offscreen " + mirvano_test::childTempDir() + " MIRVANO_APPEND_DIR='" + dir.string() + "' '" +
                                             self + "' --gtest_also_run_disabled_tests "
                                             "--gtest_filter=AppendWindowTest.DISABLED_AppendsTheTablesItIsGiven >/dev/null 2>&1");
         bool killed = false;

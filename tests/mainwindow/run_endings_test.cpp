@@ -177,7 +177,7 @@ TEST(RunEndings, ASignalEndsTheFormsStepAsAFailure) {
     fs::remove(dir / "job.mcf");
     const auto before = folderBytes(dir);
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string cmd = "exec env QT_QPA_PLATFORM=offscreen MIRVANO_FORM_SIGNAL_DIR='" + dir.string() + "' '" + self +
+    const std::string cmd = "exec env QT_QPA_PLATFORM=offscreen " + mirvano_test::childTempDir() + " MIRVANO_FORM_SIGNAL_DIR='" + dir.string() + "' '" + self +
                             "' --gtest_also_run_disabled_tests --gtest_filter=FormSignal.DISABLED_AppendsUntilASignal >'" + logOf(dir).string() + "' 2>&1";
     const pid_t pid = ::fork();
     if (pid == 0) {

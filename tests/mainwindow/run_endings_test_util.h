@@ -251,7 +251,7 @@ inline pid_t startFormTest(const fs::path& dir, const fs::path& home, const Virt
                     const std::string& test) {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     return batch_test::start("cd '" + dir.string() + "' && exec env -u XDG_RUNTIME_DIR -u WAYLAND_DISPLAY " +
-                             onDisplay(home, display) + " QT_QPA_PLATFORM=xcb HOME='" + home.string() + "' " + environment +
+                             onDisplay(home, display) + " QT_QPA_PLATFORM=xcb HOME='" + home.string() + "' " + mirvano_test::childTempDir() + " " + environment +
                              " '" + self + "' --gtest_also_run_disabled_tests --gtest_filter=" + test + " >'" +
                              logOf(dir).string() + "' 2>&1");
 }
