@@ -85,6 +85,52 @@ bool isoDate(std::string_view w) {
     return true;
 }
 
+// Whether w names a month as dates in English or German words do ("Feb", "Sept.", "März"), in
+// ANSI or UTF-8.
+static bool monthName(std::string_view w) {
+    static const std::string_view names[] = {
+        "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "sept", "oct", "nov", "dec", "january",
+        "february", "march", "april", "june", "july", "august", "september", "october", "november", "december",
+        "mrz", "m\xe4r", "m\xc3\xa4r", "mai", "okt", "dez", "januar", "februar", "m\xe4rz", "m\xc3\xa4rz", "juni",
+        "juli", "oktober", "dezember"};
+    if (w.size() > 3 && w.back() == '.') w.remove_suffix(1);
+    if (w.size() < 3 || w.size() > 9) return false;
+    std::string lower(w);
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return std::find(std::begin(names), std::end(names), std::string_view(lower)) != std::end(names);
+}
+
+// Whether w names a day of the week as dates in English or German words start with ("Fri,", "Mo.").
+static bool weekdayName(std::string_view w) {
+    static const std::string_view names[] = {"mon",    "tue",     "wed",      "thu",    "fri",    "sat",     "sun",
+                                             "monday", "tuesday", "wednesday", "thursday", "friday", "saturday",
+                                             "sunday", "mo",      "di",       "mi",     "do",     "fr",      "sa",
+                                             "so",     "montag",  "dienstag", "mittwoch", "donnerstag", "freitag",
+                                             "samstag", "sonntag"};
+    if (w.size() > 2 && (w.back() == ',' || w.back() == '.')) w.remove_suffix(1);
+    if (w.size() < 2 || w.size() > 10) return false;
+    std::string lower(w);
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return std::find(std::begin(names), std::end(names), std::string_view(lower)) != std::end(names);
+}
+
+// Whether the spans j to j + 2 of a line start a date in words: a day of one or two digits (a
+// point after it if any), a month's name, a year of four digits, one blank apart, no day of the
+// week before them (the date then starts at that day's name: "Fri, 11 Jul 2025").
+static bool dateInWords(std::string_view line, const std::vector<Span>& spans, size_t j) {
+    if (j + 2 >= spans.size() || spans[j + 1].a != spans[j].z + 2 || spans[j + 2].a != spans[j + 1].z + 2) return false;
+    const auto word = [&](size_t k) {
+        return line.substr(static_cast<size_t>(spans[k].a), static_cast<size_t>(spans[k].z - spans[k].a + 1));
+    };
+    const auto digits = [](std::string_view w) { return w.find_first_not_of("0123456789") == std::string_view::npos; };
+    std::string_view day = word(j);
+    if (day.size() > 1 && day.back() == '.') day.remove_suffix(1);
+    const std::string_view year = word(j + 2);
+    if (day.empty() || day.size() > 2 || !digits(day) || !monthName(word(j + 1)) || year.size() != 4 || !digits(year))
+        return false;
+    return j == 0 || spans[j].a != spans[j - 1].z + 2 || !weekdayName(word(j - 1));
+}
+
 void wordsOf(std::string_view line, const std::vector<Span>& spans, std::vector<Word>& out) {
     out.resize(spans.size());
     for (size_t j = 0; j < spans.size(); ++j) {
@@ -95,6 +141,7 @@ void wordsOf(std::string_view line, const std::vector<Span>& spans, std::vector<
         out[j] = {spans[j], k, digitGroup(w), k == Kind::Number && w.find(',') != std::string_view::npos};
         out[j].clock = j > 0 && out[j - 1].kind == Kind::Date && !out[j - 1].clock &&
                        spans[j].a == spans[j - 1].z + 2 && clockTime(w);
+        out[j].day = dateInWords(line, spans, j);
     }
 }
 
@@ -180,7 +227,8 @@ ValueShape shapeOf(const Word* w, size_t n) {
         numbers += w[j].kind == Kind::Number;
         v.comma = v.comma || w[j].comma;
     }
-    v.led = v.led || (w[0].kind == Kind::Number && numbers < n) || w[0].kind == Kind::Date;
+    // a date in words ("07 Feb 2020") is no number leading words
+    v.led = v.led || (w[0].kind == Kind::Number && numbers < n && !(w[0].day && n >= 3)) || w[0].kind == Kind::Date;
     // a number in digit groups: a lead of one to three digits, groups of three one blank apart,
     // the decimals after the last
     bool groups = (w[0].group & kLead) != 0;

@@ -239,7 +239,9 @@ Table everydayTable(std::mt19937_64& rng, bool dbase) {
 
 // The ways a log prints its timestamps, and the words beside them.
 const char* const kStampWays[] = {"%04d-%02d-%02d %02d:%02d", "%04d-%02d-%02d %02d:%02d:%02d", "%04d-%02d-%02dT%02d:%02d:%02d",
-                                  "%3$02d.%2$02d.%1$04d %4$02d:%5$02d", "%3$02d.%2$02d.%1$04d %4$02d:%5$02d:%6$02d"};
+                                  "%3$02d.%2$02d.%1$04d %4$02d:%5$02d", "%3$02d.%2$02d.%1$04d %4$02d:%5$02d:%6$02d",
+                                  "%02d %s %04d %02d:%02d"};
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char* const kPeople[] = {"Mo", "Anna", "Bob Berg", "Jürgen", "Ana Maria", "Li", "Zoë", "Tom Lee"};
 const char* const kNotes[] = {"login", "error 42", "print 3 pages", "upload file", "sync", "ok"};
 
@@ -253,7 +255,10 @@ Table logTable(std::mt19937_64& rng, bool dbase) {
         const int y = uniform(rng, 2000, 2030), mo = uniform(rng, 1, 12), d = uniform(rng, 1, 28);
         const int h = uniform(rng, 0, 23), mi = uniform(rng, 0, 59), se = uniform(rng, 0, 59);
         char buf[32];
-        std::snprintf(buf, sizeof buf, way, y, mo, d, h, mi, se);
+        if (way == kStampWays[std::size(kStampWays) - 1])  // "07 Feb 2020 11:16", as logs in English write one
+            std::snprintf(buf, sizeof buf, way, d, kMonths[mo - 1], y, h, mi);
+        else
+            std::snprintf(buf, sizeof buf, way, y, mo, d, h, mi, se);
         return std::string(buf);
     };
     if (chance(rng, 0.3))

@@ -478,6 +478,27 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          "day        tm     tag\n2024-12-01 22:45 hello\n2025-01-07 11:59 world\n2025-04-12 23:12 again\n",
          {{"2024-12-01", "22:45", "hello"}, {"2025-01-07", "11:59", "world"}, {"2025-04-12", "23:12", "again"}},
          "plain bands", "not this program's layout"},
+        {"this program's timestamps and dates in words, separated by a blank: a day before its month leads no words",
+         "PRICE   WHEN              DAY         DAUER \r\n2635.14 07 Feb 2020 11:16 12 Jul 2025 14 Uhr\r\n"
+         "1535.49 28 Oct 2024 18:02 15 Apr 2025 22 Uhr\r\n   8.31 07 Feb 2019 02:02 22 Nov 2024 3 Uhr \r\n",
+         {{"2635.14", "07 Feb 2020 11:16", "12 Jul 2025", "14 Uhr"}, {"1535.49", "28 Oct 2024 18:02", "15 Apr 2025", "22 Uhr"},
+          {"8.31", "07 Feb 2019 02:02", "22 Nov 2024", "3 Uhr"}},
+         "own layout", "the only reading"},
+        {"pandas' dates in words right-aligned beside times: the year not cut off",
+         "     at         ts\n8:38:57           \n5:05:43 8 Nov 2025\n1:52:07 7 Jul 2021\n",
+         {{"8:38:57", ""}, {"5:05:43", "8 Nov 2025"}, {"1:52:07", "7 Jul 2021"}}, "plain bands", "fields of word pieces only"},
+        {"pandas' justify='left' of dates in words before ISO dates: the day not parted from its month",
+         "name   ts          datum      result id    at     \n       04 May 2025 2025-12-15   12       4  7:18pm\n"
+         "Moller 09 Jul 2025            2024       3 10:56pm\n   Ann 13 Apr 2023 2021-11-28   49   46427 11:53am\n",
+         {{"", "04 May 2025", "2025-12-15", "12", "4", "7:18pm"}, {"Moller", "09 Jul 2025", "", "2024", "3", "10:56pm"},
+          {"Ann", "13 Apr 2023", "2021-11-28", "49", "46427", "11:53am"}},
+         "plain bands", "own columns and doubtful values"},
+        {"a date in words after its day of the week: the date starts at the day's name, not cut after it",
+         " sum     date                      time    who\n3923 06.09.23 Fri, 11 Jul 2025 06:47:26       \n"
+         "     30.06.22 Wed, 12 Aug 2020 03:24:06       \n     09.12.25 Wed, 02 Nov 2022 12:14:46 Ann Ma\n",
+         {{"3923", "06.09.23", "Fri, 11 Jul 2025 06:47:26", ""}, {"", "30.06.22", "Wed, 12 Aug 2020 03:24:06", ""},
+          {"", "09.12.25", "Wed, 02 Nov 2022 12:14:46", "Ann Ma"}},
+         "plain bands", "own columns and doubtful values"},
         // readings of the same kinds, told apart by how many of their bands stand as columns
         // of their own
         {"R's addresses flush left beside right-aligned numbers, two records",
