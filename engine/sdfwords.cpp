@@ -115,8 +115,10 @@ static bool weekdayName(std::string_view w) {
 }
 
 // Whether the spans j to j + 2 of a line start a date in words: a day of one or two digits (a
-// point after it if any), a month's name, a year of four digits, one blank apart, no day of the
-// week before them (the date then starts at that day's name: "Fri, 11 Jul 2025").
+// point after it if any), a month's name, a year of four digits (what touches it no digit: a
+// text may go on after a date, "21 Jan 2020x", and should cost as the date alone does), one
+// blank apart, no day of the week before them (the date then starts at that day's name:
+// "Fri, 11 Jul 2025").
 static bool dateInWords(std::string_view line, const std::vector<Span>& spans, size_t j) {
     if (j + 2 >= spans.size() || spans[j + 1].a != spans[j].z + 2 || spans[j + 2].a != spans[j + 1].z + 2) return false;
     const auto word = [&](size_t k) {
@@ -126,7 +128,8 @@ static bool dateInWords(std::string_view line, const std::vector<Span>& spans, s
     std::string_view day = word(j);
     if (day.size() > 1 && day.back() == '.') day.remove_suffix(1);
     const std::string_view year = word(j + 2);
-    if (day.empty() || day.size() > 2 || !digits(day) || !monthName(word(j + 1)) || year.size() != 4 || !digits(year))
+    if (day.empty() || day.size() > 2 || !digits(day) || !monthName(word(j + 1)) || year.size() < 4 ||
+        !digits(year.substr(0, 4)) || (year.size() > 4 && digits(year.substr(4, 1))))
         return false;
     return j == 0 || spans[j].a != spans[j - 1].z + 2 || !weekdayName(word(j - 1));
 }

@@ -35,6 +35,11 @@ TEST(SdfAnalysis, FilesWrittenWithTheirHeaderLineReadBackAsWritten) {
          "CDE               01.01.2000   \r\n",
          false,
          {{"abc", "3.50", "20.12.2016", ".T."}, {"AB", "-12.25", "", ".F."}, {"CDE", "", "01.01.2000", ""}}},
+        // STREET C(12), PLACE C(9): a text that starts as a date in words and goes on after its
+        // year fills its field, as a field of width 1 after a date in words would
+        {"a text going on after a date in words, filling its field", "STREET      PLACE    \r\n21 Jan 2020x19 Feb 20\r\n"
+         "Mar 9       17 Feb 20\r\n3 Jan 2020x 18 Feb 20\r\n", false,
+         {{"21 Jan 2020x", "19 Feb 20"}, {"Mar 9", "17 Feb 20"}, {"3 Jan 2020x", "18 Feb 20"}}},
         {"a value of two blanks between its words, separated by a blank",
          "F0      F1NAME F2   F3X\r\nBob  de 902.39 Bonn Street\r\n", true, {{"Bob  de", "902.39", "Bonn", "Street"}}},
         {"a text ending in a number beside a number, separated by a blank", "F0           F1\r\nDesk Lamp 40 6450.42\r\n",
