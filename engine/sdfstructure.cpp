@@ -487,6 +487,8 @@ struct LineLengths {
     bool paddedByBytes() const { return high && inBytes > inCharacters; }
     // most lines as long in bytes as the one before, and under half as many so in characters
     bool clearlyPaddedByBytes() const { return paddedByBytes() && inBytes * 2 > lines && inCharacters * 2 < inBytes; }
+    // every line as long in characters as the header line, not so in bytes: padded by characters
+    bool paddedByCharacters() const { return high && lines > 0 && inCharacters == lines && inBytes < lines; }
 };
 
 // Rewinds; `r` says where the reading was cancelled.
@@ -549,7 +551,7 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
         return false;
     const LineLengths lengths = lineLengths(reader, context, r);
     if (r.status == AnalysisStatus::Cancelled) return true;
-    const bool weighed = refused ? lengths.paddedByBytes() : costly || lengths.clearlyPaddedByBytes();
+    const bool weighed = refused ? lengths.paddedByBytes() : (costly && !lengths.paddedByCharacters()) || lengths.clearlyPaddedByBytes();
     if (!lengths.high || !weighed) return false;
     reader.setByteColumns(true);
     AnalysisResult inBytes = analyseSdfLines(reader, o, context);

@@ -734,6 +734,25 @@ TEST(SdfAnalysis, RefusalsNameTheLinesThatShowThem) {
     EXPECT_EQ(r.field, "pr\xC3\xAF" "ce");
 }
 
+// This program's UTF-8 file separated by a blank pads its lines by characters: a value that
+// costs in kinds ("2 Dec") is no sign of C's padding by bytes, which would cut every date after
+// its day ("Do, 25" | "Dez. 2020 2 Juni Weg 4") where one line holds an "ä".
+TEST(SdfAnalysis, LinesPaddedByCharactersAreNotWeighedInBytes) {
+    const auto dir = mirvano_test::temp_dir("sdfbytes");
+    const std::string path = (dir / "in.sdf").string();
+    input_test::writeFile(path, "WHEN             LOOK            \r\nDo, 25 Dez. 2020 2 Juni Weg 4    \r\n"
+                                "Di, 14 Sep. 1999 31 Dec 1999-2000\r\nDi, 04 M\xC3\xA4r. 2024 2 Dec           \r\n"
+                                "Fr, 03 Okt. 1999 Mai Platz       \r\n");
+    input_test::Handle file(path);
+    engine::LineReader reader(file.h, Charset::UTF8, Charset::ANSI);
+    engine::Options o = sdfOptions(true, true);
+    o.inCharset = Charset::UTF8;
+    const engine::AnalysisResult r = engine::analyseSdf(reader, o, engine::nullRunContext());
+    ASSERT_EQ(r.status, AnalysisStatus::Ok) << engine::explainSdf(r.decision);
+    EXPECT_FALSE(r.bytes);
+    EXPECT_EQ(r.pos, (std::vector<int>{1, 18})) << engine::explainSdf(r.decision);
+}
+
 // A refusal names the line that shows it, not a line near the start that reads with the
 // others: a report of 1,100 right-aligned columns one blank apart, as pandas sets it, whose
 // last line joins two values where every other line leaves a blank.
