@@ -85,6 +85,15 @@ bool isoDate(std::string_view w) {
     return true;
 }
 
+// Whether w, its ASCII letters in small letters, is one of `names` (written so).
+template <size_t N>
+static bool oneOf(std::string_view w, const std::string_view (&names)[N]) {
+    if (w.empty() || w.size() > 10) return false;
+    char lower[10];
+    for (size_t k = 0; k < w.size(); ++k) lower[k] = static_cast<char>(w[k] >= 'A' && w[k] <= 'Z' ? w[k] - 'A' + 'a' : w[k]);
+    return std::find(std::begin(names), std::end(names), std::string_view(lower, w.size())) != std::end(names);
+}
+
 // Whether w names a month as dates in English or German words do ("Feb", "Sept.", "März"), in
 // ANSI or UTF-8.
 static bool monthName(std::string_view w) {
@@ -94,10 +103,7 @@ static bool monthName(std::string_view w) {
         "mrz", "m\xe4r", "m\xc3\xa4r", "mai", "okt", "dez", "januar", "februar", "m\xe4rz", "m\xc3\xa4rz", "juni",
         "juli", "oktober", "dezember"};
     if (w.size() > 3 && w.back() == '.') w.remove_suffix(1);
-    if (w.size() < 3 || w.size() > 9) return false;
-    std::string lower(w);
-    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return std::find(std::begin(names), std::end(names), std::string_view(lower)) != std::end(names);
+    return oneOf(w, names);
 }
 
 // Whether w names a day of the week as dates in English or German words start with ("Fri,", "Mo.").
@@ -108,10 +114,7 @@ static bool weekdayName(std::string_view w) {
                                              "so",     "montag",  "dienstag", "mittwoch", "donnerstag", "freitag",
                                              "samstag", "sonntag"};
     if (w.size() > 2 && (w.back() == ',' || w.back() == '.')) w.remove_suffix(1);
-    if (w.size() < 2 || w.size() > 10) return false;
-    std::string lower(w);
-    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return std::find(std::begin(names), std::end(names), std::string_view(lower)) != std::end(names);
+    return oneOf(w, names);
 }
 
 // Whether the spans j to j + 2 of a line start a date in words: a day of one or two digits (a
