@@ -484,11 +484,14 @@ struct LineLengths {
     bool high = false;
     long lines = 0;  // data lines that hold more than blanks
     long inBytes = 0, inCharacters = 0;
+    bool trailing = false;  // some data line ends in a blank: its writer pads the last column too
     bool paddedByBytes() const { return high && inBytes > inCharacters; }
     // most lines as long in bytes as the one before, and under half as many so in characters
     bool clearlyPaddedByBytes() const { return paddedByBytes() && inBytes * 2 > lines && inCharacters * 2 < inBytes; }
-    // every line as long in characters as the header line, not so in bytes: padded by characters
-    bool paddedByCharacters() const { return high && lines > 0 && inCharacters == lines && inBytes < lines; }
+    // every line, its last column padded, as long in characters as the header line, not so in
+    // bytes: padded by characters (where the last column is not padded, lines of one length in
+    // characters say nothing: "Ä721 Anna" under "Menge Ort", printf's "%-5s %s")
+    bool paddedByCharacters() const { return high && trailing && lines > 0 && inCharacters == lines && inBytes < lines; }
 };
 
 // Rewinds; `r` says where the reading was cancelled.
@@ -504,6 +507,7 @@ LineLengths lineLengths(LineReader& reader, RunContext& context, AnalysisResult&
     while (reader.nextRaw(raw)) {
         if (raw.find_first_not_of(' ') == std::string::npos) continue;
         ++out.lines;
+        out.trailing = out.trailing || raw.back() == ' ';
         const bool beyond = high(raw);
         out.high = out.high || beyond;
         const size_t c = beyond ? utf8Characters(raw) : raw.size();

@@ -734,9 +734,10 @@ TEST(SdfAnalysis, RefusalsNameTheLinesThatShowThem) {
     EXPECT_EQ(r.field, "pr\xC3\xAF" "ce");
 }
 
-// This program's UTF-8 file separated by a blank pads its lines by characters: a value that
-// costs in kinds ("2 Dec") is no sign of C's padding by bytes, which would cut every date after
-// its day ("Do, 25" | "Dez. 2020 2 Juni Weg 4") where one line holds an "ä".
+// This program's UTF-8 file separated by a blank pads its lines, the last column too, by
+// characters: a value that costs in kinds ("2 Dec") is no sign of C's padding by bytes, which
+// would cut every date after its day ("Do, 25" | "Dez. 2020 2 Juni Weg 4") where one line holds
+// an "ä".
 TEST(SdfAnalysis, LinesPaddedByCharactersAreNotWeighedInBytes) {
     const auto dir = mirvano_test::temp_dir("sdfbytes");
     const std::string path = (dir / "in.sdf").string();
@@ -751,6 +752,15 @@ TEST(SdfAnalysis, LinesPaddedByCharactersAreNotWeighedInBytes) {
     ASSERT_EQ(r.status, AnalysisStatus::Ok) << engine::explainSdf(r.decision);
     EXPECT_FALSE(r.bytes);
     EXPECT_EQ(r.pos, (std::vector<int>{1, 18})) << engine::explainSdf(r.decision);
+    // C's printf("%-5s %s") leaves the last column unpadded: lines of one length in characters
+    // say nothing there, and "\xC3\x84" + "721" fills its five bytes.
+    input_test::writeFile(path, "Menge Ort\n\xC3\x84" "721 Anna\n\xC3\x96" "510 K\xC3\xB6ln\n\xC3\x96" "967 Bern\n");
+    input_test::Handle report(path);
+    engine::LineReader lines(report.h, Charset::UTF8, Charset::ANSI);
+    const engine::AnalysisResult p = engine::analyseSdf(lines, sdfOptions(true, false), engine::nullRunContext());
+    ASSERT_EQ(p.status, AnalysisStatus::Ok) << engine::explainSdf(p.decision);
+    EXPECT_TRUE(p.bytes) << engine::explainSdf(p.decision);
+    EXPECT_EQ(p.pos, (std::vector<int>{1, 7})) << engine::explainSdf(p.decision);
 }
 
 // A refusal names the line that shows it, not a line near the start that reads with the
