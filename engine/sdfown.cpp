@@ -448,12 +448,7 @@ int64_t OwnLayout::bareDecimals() const {
 
 int64_t OwnLayout::kindsCost() const {
     int64_t sum = 0;
-    // Under this program's header line, a text field separated by a blank whose values all start
-    // at its first column, as this program writes one, holds numbers that lead words as its own
-    // ("181 Rue Zoë", "19 Uhr"): no other field's value reaches into it over that blank.
-    const bool own = blankSeparated_ && namesOwn_;
-    for (const Field& f : fields_)
-        sum += own && f.text && f.left && !f.separatorUsed && !f.twoValues ? f.kinds.cost() - f.kinds.led : f.kinds.cost();
+    for (const Field& f : fields_) sum += f.kinds.cost();
     return sum;
 }
 

@@ -40,11 +40,6 @@ TEST(SdfAnalysis, FilesWrittenWithTheirHeaderLineReadBackAsWritten) {
         {"a text going on after a date in words, filling its field", "STREET      PLACE    \r\n21 Jan 2020x19 Feb 20\r\n"
          "Mar 9       17 Feb 20\r\n3 Jan 2020x 18 Feb 20\r\n", false,
          {{"21 Jan 2020x", "19 Feb 20"}, {"Mar 9", "17 Feb 20"}, {"3 Jan 2020x", "18 Feb 20"}}},
-        // texts that start with a number, separated by a blank: a street after its house number is
-        // no number field beside a text
-        {"house numbers before streets, separated by a blank",
-         "NAME  HOEHE  ADR         ZONE   ANZ\r\nAegir  97.86 181 Rue Zoe Box 81 971\r\nEmile 808.88 119 Rue Zoe Lot 19   5\r\n",
-         true, {{"Aegir", "97.86", "181 Rue Zoe", "Box 81", "971"}, {"Emile", "808.88", "119 Rue Zoe", "Lot 19", "5"}}},
         {"a value of two blanks between its words, separated by a blank",
          "F0      F1NAME F2   F3X\r\nBob  de 902.39 Bonn Street\r\n", true, {{"Bob  de", "902.39", "Bonn", "Street"}}},
         {"a text ending in a number beside a number, separated by a blank", "F0           F1\r\nDesk Lamp 40 6450.42\r\n",
