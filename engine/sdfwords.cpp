@@ -137,6 +137,8 @@ static bool dateInWords(std::string_view line, const std::vector<Span>& spans, s
     return j == 0 || spans[j].a != spans[j - 1].z + 2 || !weekdayName(word(j - 1));
 }
 
+static bool clockGoesOn(std::string_view w);
+
 void wordsOf(std::string_view line, const std::vector<Span>& spans, std::vector<Word>& out) {
     out.resize(spans.size());
     for (size_t j = 0; j < spans.size(); ++j) {
@@ -145,8 +147,10 @@ void wordsOf(std::string_view line, const std::vector<Span>& spans, std::vector<
         const Kind base = kindOf(w);
         const Kind k = base == Kind::Text && isoDate(w) ? Kind::Date : base;
         out[j] = {spans[j], k, digitGroup(w), k == Kind::Number && w.find(',') != std::string_view::npos};
-        out[j].clock = j > 0 && out[j - 1].kind == Kind::Date && !out[j - 1].clock &&
-                       spans[j].a == spans[j - 1].z + 2 && clockTime(w);
+        const bool afterDate = j > 0 && out[j - 1].kind == Kind::Date && !out[j - 1].clock &&
+                               spans[j].a == spans[j - 1].z + 2;
+        out[j].clock = afterDate && clockTime(w);
+        out[j].clockOn = afterDate && !out[j].clock && clockGoesOn(w);
         out[j].day = dateInWords(line, spans, j);
     }
 }
@@ -198,6 +202,13 @@ bool timeOfDay(std::string_view line, int a, int z) {
     return hoursMinutes(line.substr(static_cast<size_t>(b), static_cast<size_t>(a - 1 - b)));
 }
 
+// Whether w starts with a time of day as clockTime knows it and goes on in a digit: a timestamp
+// that fills its field and the value after it touching it ("14:03:31" and "31").
+static bool clockGoesOn(std::string_view w) {
+    const size_t at = minutesEnd(w, 2);
+    return at && at < w.size() && w[at] >= '0' && w[at] <= '9';
+}
+
 bool clockTime(std::string_view w) {
     size_t at = minutesEnd(w, 2);
     if (!at) return false;
@@ -216,9 +227,9 @@ bool clockTime(std::string_view w) {
 
 ValueShape shapeOf(const Word* w, size_t n) {
     ValueShape v;
-    // a time of day parted from its date by the cut before it and going on in words (a time
-    // alone is a column of times beside the dates)
-    v.led = w[0].clock && n > 1;
+    // a time of day parted from its date by the cut before it and going on in words or in the
+    // digits of the next value (a time alone is a column of times beside the dates)
+    v.led = (w[0].clock && n > 1) || w[0].clockOn;
     if (n == 1) {
         v.kind = w[0].kind == Kind::Number ? 0 : w[0].kind == Kind::Date ? 1 : 2;
         v.comma = w[0].comma;

@@ -86,6 +86,7 @@ struct Word {
     bool comma;
     bool clock = false;  // a time of day ("19:13", "04:02:59", "10:15:00.250+01:00") one blank after a date
     bool day = false;    // the day of a date in words, its month's name and year one blank apart after it ("07 Feb 2020")
+    bool clockOn = false;  // a time of day one blank after a date and going on in digits in the word ("14:03:3131")
 };
 // Whether a word is a time of day as reports write it after a date: hours and minutes, seconds
 // and their fraction after them if any, and a time zone's offset from UTC ("+01:00", "Z").

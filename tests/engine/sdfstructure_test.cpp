@@ -499,6 +499,12 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          {{"3923", "06.09.23", "Fri, 11 Jul 2025 06:47:26", ""}, {"", "30.06.22", "Wed, 12 Aug 2020 03:24:06", ""},
           {"", "09.12.25", "Wed, 02 Nov 2022 12:14:46", "Ann Ma"}},
          "plain bands", "own columns and doubtful values"},
+        {"this program's timestamps filling their field, a score touching each: the time not parted from its date",
+         "TIME               RES\r\n24.04.2019 11:09:053/3\r\n01.10.2020 04:01:1412 \r\n20.06.2024 14:30:354/2\r\n"
+         "24.07.2020 14:29:20   \r\n23.08.2021 07:58:503:2\r\n",
+         {{"24.04.2019 11:09:05", "3/3"}, {"01.10.2020 04:01:14", "12"}, {"20.06.2024 14:30:35", "4/2"},
+          {"24.07.2020 14:29:20", ""}, {"23.08.2021 07:58:50", "3:2"}},
+         "own layout", "kinds"},
         // readings of the same kinds, told apart by how many of their bands stand as columns
         // of their own
         {"R's addresses flush left beside right-aligned numbers, two records",
