@@ -156,6 +156,7 @@ void OwnLayout::add(std::string_view line, long number) {
             if ((line[end] == '-' || line[end] == '+') && (end == 0 || line[end - 1] == ' ') &&
                 kindOf(columns(line, f.end(), wordLast(line, f.end()))) == Kind::Number)
                 ++signsCut_;
+            timesCut_ += timeCut(line, wordFirst(line, f.end()), wordLast(line, f.end()), f.end() + 1);
         }
         observe(f, i, line);
         if (!blankSeparated_ && !typedTouched_ && typedTouchedAt(f, i, line)) typedTouched_ = number;
@@ -244,6 +245,7 @@ void OwnLayout::merge(const OwnLayout& later, long offset) {
     lettersCut_ = lettersCut_ || later.lettersCut_;
     wordsCut_ += later.wordsCut_;
     signsCut_ += later.signsCut_;
+    timesCut_ += later.timesCut_;
     for (size_t i = 0; i < fields_.size(); ++i) {
         mergeField(fields_[i], later.fields_[i]);
         for (size_t k = 0; k < nameless_[i].size(); ++k) {
@@ -447,8 +449,12 @@ int64_t OwnLayout::bareDecimals() const {
 }
 
 int64_t OwnLayout::kindsCost() const {
-    int64_t sum = 0;
-    for (const Field& f : fields_) sum += f.kinds.cost();
+    // a time of day parted from its date costs as it does the plain readings (`Word::clockOn`)
+    int64_t sum = timesCut_;
+    // a text field of a file this program wrote separated by a blank (as the reader is told)
+    // holds a quantity with its unit as it stands
+    const bool own = blankSeparated_ && namesOwn_;
+    for (const Field& f : fields_) sum += f.kinds.cost() - (own && f.text && f.left ? f.kinds.ledBeforeOneUnit() : 0);
     return sum;
 }
 

@@ -84,7 +84,8 @@ public:
     // never writes: a reading that cuts a number there is no layout of its own (a text field may
     // hold ".5" as a code).
     int64_t bareDecimals() const;
-    // What its values cost in kinds (ColumnKinds::cost, summed over the fields).
+    // What its values cost in kinds (ColumnKinds::cost, summed over the fields), with its cuts
+    // that part a time of day from the rest of its timestamp.
     int64_t kindsCost() const;
     // The column each field from the second starts at.
     std::vector<int> cuts() const;
@@ -158,6 +159,7 @@ private:
     long wordlessApart_ = 0;
     int64_t wordsCut_ = 0;
     int64_t signsCut_ = 0;  // lines in which a cut parts a number from its sign
+    int64_t timesCut_ = 0;  // cuts that part the time of day of a timestamp
 };
 
 }  // namespace engine::sdf

@@ -182,6 +182,17 @@ static size_t minutesEnd(std::string_view w, int hourDigits) {
     return at;
 }
 
+bool timeCut(std::string_view line, int x, int y, int cut) {
+    if (cut <= x || cut > y || x < 11 || line[static_cast<size_t>(x) - 1] != ' ' || line[static_cast<size_t>(x) - 2] == ' ')
+        return false;
+    const std::string_view date = line.substr(static_cast<size_t>(x) - 11, 10);
+    if (!isoDate(date) && kindOf(date) != Kind::Date) return false;
+    const std::string_view w = line.substr(static_cast<size_t>(x), static_cast<size_t>(y - x + 1));
+    // a fraction of seconds may be cut where the digits after it are the next value's ("42.9|4:06")
+    const size_t at = std::min(minutesEnd(w, 1), w.find('.'));
+    return at && static_cast<size_t>(cut - x) < at;
+}
+
 // Whether w is hours and minutes ("5:13", "17:47:02.5"), "am" or "pm" after them if any.
 static bool hoursMinutes(std::string_view w) {
     if (w.size() > 2) {
@@ -202,11 +213,14 @@ bool timeOfDay(std::string_view line, int a, int z) {
     return hoursMinutes(line.substr(static_cast<size_t>(b), static_cast<size_t>(a - 1 - b)));
 }
 
-// Whether w starts with a time of day as clockTime knows it and goes on in a digit: a timestamp
-// that fills its field and the value after it touching it ("14:03:31" and "31").
+// Whether w starts with a time of day of hours, minutes and seconds in their ranges and goes on
+// in a digit: a timestamp that fills its field and the value after it touching it ("14:03:31"
+// and "31"). Hours and minutes alone are as likely a score or a ratio ("10:368", "98:102").
 static bool clockGoesOn(std::string_view w) {
     const size_t at = minutesEnd(w, 2);
-    return at && at < w.size() && w[at] >= '0' && w[at] <= '9';
+    if (at != 8 || w.size() == 8 || w[8] < '0' || w[8] > '9') return false;
+    const auto two = [&](size_t k) { return (w[k] - '0') * 10 + (w[k + 1] - '0'); };
+    return two(0) < 24 && two(3) < 60 && two(6) < 60;
 }
 
 bool clockTime(std::string_view w) {
@@ -261,7 +275,15 @@ void ColumnKinds::add(std::string_view value) {
     thread_local std::vector<Word> words;
     wordsOf(value, words);
     if (words.empty() || emptyMark(value)) return;
-    add(shapeOf(words.data(), words.size()));
+    const ValueShape shape = shapeOf(words.data(), words.size());
+    if (shape.led) {
+        const size_t from = words.size() > 2 && words[1].clock ? 2 : 1;
+        const std::string_view after =
+            from < words.size() ? value.substr(static_cast<size_t>(words[from].span.a)) : std::string_view();
+        if (!led) unit = after;
+        else oneUnit = oneUnit && unit == after;
+    }
+    add(shape);
 }
 
 bool typedValue(std::string_view v) { return kindOf(v) != Kind::Text || v == ".T." || v == ".F."; }

@@ -98,6 +98,10 @@ void wordsOf(std::string_view line, std::vector<Word>& out);
 // Whether a line's columns a to z are a time of day one blank after a date, or after a word that
 // ends in one ("2017-05-07 17:47", "pages2006-03-27 15:44"): a timestamp's end.
 bool clockAfterDate(std::string_view line, int a, int z);
+// Whether a cut before column `cut` parts the time of day of a timestamp: the word of the
+// line's columns x to y, one blank after a date, starts with hours and minutes (seconds if any)
+// and the cut falls inside them ("2019-12-20 11:24|:3218").
+bool timeCut(std::string_view line, int x, int y, int cut);
 // Whether a word is a time of day as people write one: hours of one or two digits, minutes,
 // seconds and their fraction if any, "am" or "pm" after them if any ("5:13:47", "4:19pm"), or as
 // clockTime knows it; or "AM" or "PM" one blank after such a time in the line's columns a to z.
@@ -147,6 +151,11 @@ struct ColumnKinds {
     int64_t cost() const { return odd() + kinds[4] + led; }
     // The values counted, of every kind.
     int64_t count() const { return kinds[0] + kinds[1] + kinds[2] + kinds[3] + kinds[4]; }
+    // Of the values added whole, those led into words where every one of them, two or more, goes
+    // on in the same words after its number, date or timestamp: a quantity and its unit, a time
+    // and its zone ("19 Uhr", "2021-02-15 11:29:59 CET"), not a number column joined to a text
+    // column.
+    int64_t ledBeforeOneUnit() const { return oneUnit && led >= 2 && !unit.empty() ? led : 0; }
     // One value without its outer blanks.
     void add(std::string_view value);
     // One value of that shape (a mark of a missing value is none).
@@ -158,9 +167,17 @@ struct ColumnKinds {
     // The values of a later stretch of lines.
     void merge(const ColumnKinds& later) {
         for (size_t k = 0; k < kinds.size(); ++k) kinds[k] += later.kinds[k];
+        if (later.led) {
+            if (!led) unit = later.unit, oneUnit = later.oneUnit;
+            else oneUnit = oneUnit && later.oneUnit && unit == later.unit;
+        }
         led += later.led;
         comma = comma || later.comma;
     }
+
+private:
+    std::string unit;  // the words after the number, date or timestamp of the first value led into words
+    bool oneUnit = true;  // every such value goes on in those words
 };
 
 // Whether `v` holds two values: words more than `gap` blanks apart.

@@ -152,6 +152,15 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
         {"a left- and a right-aligned column one blank apart",
          "NAME              AMOUNT\r\nDorothea Maria 1 234 567\r\nAnna                 1,5\r\n", false,
          {{"Dorothea Maria", "1 234 567"}, {"Anna", "1,5"}}, 0},
+        // written separated by a blank: a text field whose every value is a number and one unit
+        {"a quantity with its unit before names, this program's file separated by a blank",
+         "CODE UM     WHO                  PRICE \r\n45-X 19 Uhr Anna Jurgen van Dijk   12.9\r\n"
+         "Z-41 20 Uhr Emile Oz                2.8\r\nB51  12 Uhr                      3549.7\r\n"
+         "7C   15 Uhr Marie-Claire Schmidt 2471.8\r\n",
+         true,
+         {{"45-X", "19 Uhr", "Anna Jurgen van Dijk", "12.9"}, {"Z-41", "20 Uhr", "Emile Oz", "2.8"},
+          {"B51", "12 Uhr", "", "3549.7"}, {"7C", "15 Uhr", "Marie-Claire Schmidt", "2471.8"}},
+         0},
         // ... where both readings hold one kind in each value, the file is refused
         {"a left- and a right-aligned column of words one blank apart",
          "NAME              CITY\r\nDorothea Maria Bad Ems\r\nAnna                Ulm\r\n", false, {}, 2},
@@ -505,6 +514,15 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          {{"24.04.2019 11:09:05", "3/3"}, {"01.10.2020 04:01:14", "12"}, {"20.06.2024 14:30:35", "4/2"},
           {"24.07.2020 14:29:20", ""}, {"23.08.2021 07:58:50", "3:2"}},
          "own layout", "kinds"},
+        {"a report's scores one blank after dates, like a time of day going on in digits: the date not cut",
+         "     datum  score\n2023-10-11 10:368\n2019-04-17 22:395\n2024-11-05 23:193\n",
+         {{"2023-10-11", "10:368"}, {"2019-04-17", "22:395"}, {"2024-11-05", "23:193"}}, "plain bands", "kinds"},
+        {"... with seconds: a cut at the header word would part a time of day",
+         "     DATUM      SCORE\n2019-12-20 11:24:3218\n2023-04-27 11:27:2474\n2019-02-26 14:47:4237\n"
+         "2024-06-14  22:54:301\n",
+         {{"2019-12-20", "11:24:3218"}, {"2023-04-27", "11:27:2474"}, {"2019-02-26", "14:47:4237"},
+          {"2024-06-14", "22:54:301"}},
+         "plain bands", "kinds"},
         // readings of the same kinds, told apart by how many of their bands stand as columns
         // of their own
         {"R's addresses flush left beside right-aligned numbers, two records",
