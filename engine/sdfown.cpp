@@ -97,7 +97,8 @@ inline void OwnLayout::observe(Field& f, size_t i, std::string_view line) {
     int a = 0, z = 0;
     if (!valueOf(f, i, line, a, z)) return;
     const std::string_view v = columns(line, a, z);
-    ++f.values;
+    if (!f.values++) f.first = v;
+    else f.oneValue = f.oneValue && v == f.first;
     // one word that runs on over a cut into the other piece of a number or a date ("74|03.21")
     const auto numberAcross = [&]() {
         const int x = wordFirst(line, a), y = wordLast(line, z);
@@ -126,6 +127,7 @@ inline void OwnLayout::observe(Field& f, size_t i, std::string_view line) {
         f.kept = f.kept && (a == f.start() + lead || (a <= f.start() + lead + kMostKept && letter(v[0])));
     }
     f.kinds.add(v);
+    f.clockOn += clockGoesOnAfterDate(line, a, z);
     f.twoValues = f.twoValues || holdsTwoValues(v, kWrittenGap);
 }
 
@@ -270,9 +272,12 @@ void OwnLayout::mergeField(Field& f, const Field& g) {
     f.separatorUsed = f.separatorUsed || g.separatorUsed;
     f.twoValues = f.twoValues || g.twoValues;
     f.kinds.merge(g.kinds);
+    if (!f.values) f.first = g.first, f.oneValue = g.oneValue;
+    else if (g.values) f.oneValue = f.oneValue && g.oneValue && f.first == g.first;
     f.values += g.values;
     f.pieces += g.pieces;
     f.bare += g.bare;
+    f.clockOn += g.clockOn;
     f.widest = std::max(f.widest, g.widest);
     f.zeroLed = std::min(f.zeroLed, g.zeroLed);
     f.decimals = sameColumn(f.decimals, g.decimals);
@@ -449,12 +454,19 @@ int64_t OwnLayout::bareDecimals() const {
 }
 
 int64_t OwnLayout::kindsCost() const {
-    // a time of day parted from its date costs as it does the plain readings (`Word::clockOn`)
+    // a time of day parted from its date, by a cut inside it or before it, costs as it does the
+    // plain readings (`Word::clockOn`)
     int64_t sum = timesCut_;
-    // a text field of a file this program wrote separated by a blank (as the reader is told)
-    // holds a quantity with its unit as it stands
-    const bool own = blankSeparated_ && namesOwn_;
-    for (const Field& f : fields_) sum += f.kinds.cost() - (own && f.text && f.left ? f.kinds.ledBeforeOneUnit() : 0);
+    // a text field of a file this program wrote separated by a blank (as the reader is told; its
+    // header line then starts with its first name, every line as long as it) holds a quantity
+    // with its unit as it stands, unless the same word follows that unit in every line: the rest
+    // of one name the header words cut ("632 de" | "Vries")
+    const bool own = blankSeparated_ && namesOwn_ && firstWord_ == 0 && padded_;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const Field& f = fields_[i];
+        const bool nameCut = i + 1 < fields_.size() && fields_[i + 1].oneValue && fields_[i + 1].values == f.values;
+        sum += f.kinds.cost() + f.clockOn - (own && f.text && f.left && !nameCut ? f.kinds.ledBeforeOneUnit() : 0);
+    }
     return sum;
 }
 

@@ -109,6 +109,9 @@ private:
         int widest = 0, zeroLed = 1 << 30;
         int decimals = -1;  // the decimals every number has; -2 where they differ
         int64_t bare = 0;   // numbers that start at their decimal point
+        int64_t clockOn = 0;  // values parted from their date that start with a time going on in digits
+        std::string first;     // its first value
+        bool oneValue = true;  // every value is that one
     };
     // Field i read as ending `k` columns earlier (k from 1), the k columns after it fields
     // without header word; given up once its values no longer stand.

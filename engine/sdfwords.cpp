@@ -182,14 +182,26 @@ static size_t minutesEnd(std::string_view w, int hourDigits) {
     return at;
 }
 
-bool timeCut(std::string_view line, int x, int y, int cut) {
-    if (cut <= x || cut > y || x < 11 || line[static_cast<size_t>(x) - 1] != ' ' || line[static_cast<size_t>(x) - 2] == ' ')
-        return false;
+// Whether a date of ten characters ends two columns before column x of a line, one blank before x.
+static bool dateBefore(std::string_view line, int x) {
+    if (x < 11 || line[static_cast<size_t>(x) - 1] != ' ' || line[static_cast<size_t>(x) - 2] == ' ') return false;
     const std::string_view date = line.substr(static_cast<size_t>(x) - 11, 10);
-    if (!isoDate(date) && kindOf(date) != Kind::Date) return false;
+    return isoDate(date) || kindOf(date) == Kind::Date;
+}
+
+bool clockGoesOnAfterDate(std::string_view line, int a, int z) {
+    if (!dateBefore(line, a)) return false;
+    const std::string_view v = line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1));
+    return clockGoesOn(v.substr(0, v.find(' ')));
+}
+
+bool timeCut(std::string_view line, int x, int y, int cut) {
+    if (cut <= x || cut > y || !dateBefore(line, x)) return false;
     const std::string_view w = line.substr(static_cast<size_t>(x), static_cast<size_t>(y - x + 1));
-    // a fraction of seconds may be cut where the digits after it are the next value's ("42.9|4:06")
-    const size_t at = std::min(minutesEnd(w, 1), w.find('.'));
+    // a fraction of seconds may be cut where the digits after it are the next value's ("42.9|4:06"),
+    // and seconds out of their range are the next value's (":7405" after "23:35")
+    size_t at = std::min(minutesEnd(w, 1), w.find('.'));
+    if (at >= 3 && w[at - 3] == ':' && (w[at - 2] - '0') * 10 + (w[at - 1] - '0') >= 60) at -= 3;
     return at && static_cast<size_t>(cut - x) < at;
 }
 

@@ -98,6 +98,10 @@ void wordsOf(std::string_view line, std::vector<Word>& out);
 // Whether a line's columns a to z are a time of day one blank after a date, or after a word that
 // ends in one ("2017-05-07 17:47", "pages2006-03-27 15:44"): a timestamp's end.
 bool clockAfterDate(std::string_view line, int a, int z);
+// Whether the value of a line's columns a to z starts with a time of day one blank after a
+// date and goes on in digits in its first word ("2021-12-23 14:03:3131"): a timestamp parted at
+// a, with more than its time in that value.
+bool clockGoesOnAfterDate(std::string_view line, int a, int z);
 // Whether a cut before column `cut` parts the time of day of a timestamp: the word of the
 // line's columns x to y, one blank after a date, starts with hours and minutes (seconds if any)
 // and the cut falls inside them ("2019-12-20 11:24|:3218").
@@ -152,10 +156,12 @@ struct ColumnKinds {
     // The values counted, of every kind.
     int64_t count() const { return kinds[0] + kinds[1] + kinds[2] + kinds[3] + kinds[4]; }
     // Of the values added whole, those led into words where every one of them, two or more, goes
-    // on in the same words after its number, date or timestamp: a quantity and its unit, a time
+    // on in the same one word after its number, date or timestamp: a quantity and its unit, a time
     // and its zone ("19 Uhr", "2021-02-15 11:29:59 CET"), not a number column joined to a text
-    // column.
-    int64_t ledBeforeOneUnit() const { return oneUnit && led >= 2 && !unit.empty() ? led : 0; }
+    // column (which may hold one name of two words in every line, "53158 New York").
+    int64_t ledBeforeOneUnit() const {
+        return oneUnit && led >= 2 && !unit.empty() && unit.find(' ') == std::string::npos ? led : 0;
+    }
     // One value without its outer blanks.
     void add(std::string_view value);
     // One value of that shape (a mark of a missing value is none).
@@ -176,7 +182,7 @@ struct ColumnKinds {
     }
 
 private:
-    std::string unit;  // the words after the number, date or timestamp of the first value led into words
+    std::string unit;  // what follows the number, date or timestamp of the first value led into words
     bool oneUnit = true;  // every such value goes on in those words
 };
 

@@ -161,6 +161,10 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
          {{"45-X", "19 Uhr", "Anna Jurgen van Dijk", "12.9"}, {"Z-41", "20 Uhr", "Emile Oz", "2.8"},
           {"B51", "12 Uhr", "", "3549.7"}, {"7C", "15 Uhr", "Marie-Claire Schmidt", "2471.8"}},
          0},
+        // ... but a word after the numbers that the same word follows in every line is a name's
+        {"numbers beside one name of two words in every line, a report read with the blank option",
+         "ORT    STAND DATUM\n632 de Vries  7.38\n397 de Vries  6.65\n764 de Vries  7.67\n", true,
+         {{"632", "de Vries", "7.38"}, {"397", "de Vries", "6.65"}, {"764", "de Vries", "7.67"}}, 0},
         // ... where both readings hold one kind in each value, the file is refused
         {"a left- and a right-aligned column of words one blank apart",
          "NAME              CITY\r\nDorothea Maria Bad Ems\r\nAnna                Ulm\r\n", false, {}, 2},
@@ -514,6 +518,10 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          {{"24.04.2019 11:09:05", "3/3"}, {"01.10.2020 04:01:14", "12"}, {"20.06.2024 14:30:35", "4/2"},
           {"24.07.2020 14:29:20", ""}, {"23.08.2021 07:58:50", "3:2"}},
          "own layout", "kinds"},
+        {"this program's timestamps without seconds filling their field before texts that start with a colon",
+         "CODE            WERT \r\n2028-01-27 23:35:7405\r\n1997-12-17 22:41:1598\r\n1990-07-16 16:40:1711\r\n",
+         {{"2028-01-27 23:35", ":7405"}, {"1997-12-17 22:41", ":1598"}, {"1990-07-16 16:40", ":1711"}}, "own layout",
+         "not this program's layout"},
         {"a report's scores one blank after dates, like a time of day going on in digits: the date not cut",
          "     datum  score\n2023-10-11 10:368\n2019-04-17 22:395\n2024-11-05 23:193\n",
          {{"2023-10-11", "10:368"}, {"2019-04-17", "22:395"}, {"2024-11-05", "23:193"}}, "plain bands", "kinds"},
@@ -785,6 +793,16 @@ TEST(SdfAnalysis, LinesPaddedByCharactersAreNotWeighedInBytes) {
     ASSERT_EQ(p.status, AnalysisStatus::Ok) << engine::explainSdf(p.decision);
     EXPECT_TRUE(p.bytes) << engine::explainSdf(p.decision);
     EXPECT_EQ(p.pos, (std::vector<int>{1, 7})) << engine::explainSdf(p.decision);
+    // printf's report of a value that starts with a time of day after a date and goes on in
+    // digits ("21:57:41822"): whole in every reading, it costs none of them more than another.
+    input_test::writeFile(path, "name       ab          uhr   n   \n16.03.2018 21:57:41822 gr\xC3\xBCn \xC3\x96l \n"
+                                "08.04.2014 11:30:41675 s\xC3\xBC\xC3\x9F Weg \n01.06.2026 09:20:53629 Nord  Rohr\n");
+    input_test::Handle glued(path);
+    engine::LineReader times(glued.h, Charset::UTF8, Charset::ANSI);
+    const engine::AnalysisResult t = engine::analyseSdf(times, sdfOptions(true, false), engine::nullRunContext());
+    ASSERT_EQ(t.status, AnalysisStatus::Ok) << engine::explainSdf(t.decision);
+    EXPECT_TRUE(t.bytes) << engine::explainSdf(t.decision);
+    EXPECT_EQ(t.pos, (std::vector<int>{1, 12, 24, 30})) << engine::explainSdf(t.decision);
 }
 
 // A refusal names the line that shows it, not a line near the start that reads with the
