@@ -454,14 +454,16 @@ int64_t OwnLayout::bareDecimals() const {
 }
 
 int64_t OwnLayout::kindsCost() const {
+    // a header line as this program writes it: from the first column, as long as every line
+    const bool ownHeader = namesOwn_ && firstWord_ == 0 && padded_;
     // a time of day parted from its date, by a cut inside it or before it, costs as it does the
-    // plain readings (`Word::clockOn`)
-    int64_t sum = timesCut_;
-    // a text field of a file this program wrote separated by a blank (as the reader is told; its
-    // header line then starts with its first name, every line as long as it) holds a quantity
-    // with its unit as it stands, unless the same word follows that unit in every line: the rest
-    // of one name the header words cut ("632 de" | "Vries")
-    const bool own = blankSeparated_ && namesOwn_ && firstWord_ == 0 && padded_;
+    // plain readings (`Word::clockOn`); under this program's header line a cut inside a time is
+    // its own field's start, the value after it touching ("2024-05-05 14:41" and ":3764")
+    int64_t sum = ownHeader ? 0 : timesCut_;
+    // a text field of a file this program wrote separated by a blank (as the reader is told)
+    // holds a quantity with its unit as it stands, unless the same word follows that unit in
+    // every line: the rest of one name the header words cut ("632 de" | "Vries")
+    const bool own = blankSeparated_ && ownHeader;
     for (size_t i = 0; i < fields_.size(); ++i) {
         const Field& f = fields_[i];
         const bool nameCut = i + 1 < fields_.size() && fields_[i + 1].oneValue && fields_[i + 1].values == f.values;
