@@ -117,6 +117,9 @@ struct SdfDecision {
     // there was no such reading or it has no costs.
     std::vector<std::pair<std::string, long long>> winnerCost, runnerUpCost;
     std::string decidedBy;  // the term, or the step, that decided
+    // How the bands of the columns blank in every line stand where that reading is read: 3 with
+    // their words, 2 in columns of their own, 1 loose; 0 for any other reading.
+    int standing = 0;
 };
 
 struct AnalysisResult {

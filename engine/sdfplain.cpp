@@ -193,6 +193,7 @@ PlainReadings::Outcome PlainReadings::settle(bool fewAsEmpty) const {
     for (const Standing least : {Standing::WithWord, Standing::OwnColumn, Standing::Loose}) {
         out = count(least, fewAsEmpty);
         out.standing = least == Standing::WithWord ? "with their words" : least == Standing::OwnColumn ? "in columns of their own" : "loose";
+        out.standingRank = least == Standing::WithWord ? 3 : least == Standing::OwnColumn ? 2 : 1;
         if (out.readings) {
             // Where no other reading stands as well, the standing decided.
             if (out.term.empty()) out.term = out.hasNext ? "" : std::string("standing ") + out.standing;

@@ -58,6 +58,7 @@ public:
         // the costs of the best reading and of the next (kinds, bands of their own and
         // doubtful values, values ending in a number or a date), and the term that told them apart.
         const char* standing = "";
+        int standingRank = 0;  // 3 with their words, 2 in columns of their own, 1 loose
         std::array<int64_t, 3> cost{}, next{};
         bool hasNext = false;
         std::string term;

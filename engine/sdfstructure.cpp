@@ -432,6 +432,7 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
         return false;
     }
     if (chosen >= 0) told.winner = candidates[static_cast<size_t>(chosen)].name;
+    if (chosen >= 0 && told.winner == "plain bands") told.standing = plainOut.standingRank;
     if (const long joinedAt = asWritten ? joinedInOwnLayout(written, own, writtenFits) : 0)
         return refuseWordless(r, joinedAt, "a character in a column without header word");
     std::vector<int> cuts = plainOut.readings == 1 && !asWritten ? alignedCuts(columns, plainOut.cuts) : plainOut.cuts;
@@ -563,8 +564,11 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
         r = std::move(inBytes);
         return true;
     }
-    const bool cheaper =
-        costsOf(inBytes) < charCosts || (lengths.clearlyPaddedByBytes() && costsOf(inBytes) == charCosts);
+    // as costly, the reading whose bands stand nearer their words is the table's: printf's text
+    // of a letter of two bytes under another word in characters ("srv01 Ende der" | "Übertragung")
+    const bool standsBetter = inBytes.decision.standing > r.decision.standing && r.decision.standing > 0;
+    const bool cheaper = costsOf(inBytes) < charCosts ||
+                         ((lengths.clearlyPaddedByBytes() || standsBetter) && costsOf(inBytes) == charCosts);
     if (inBytes.status != AnalysisStatus::Ok || (read && !cheaper)) {
         reader.setByteColumns(false);
         reader.rewind();

@@ -805,6 +805,20 @@ TEST(SdfAnalysis, LinesPaddedByCharactersAreNotWeighedInBytes) {
     ASSERT_EQ(t.status, AnalysisStatus::Ok) << engine::explainSdf(t.decision);
     EXPECT_TRUE(t.bytes) << engine::explainSdf(t.decision);
     EXPECT_EQ(t.pos, (std::vector<int>{1, 12, 24, 30})) << engine::explainSdf(t.decision);
+    // A C program's log right-aligned by bytes, a message of a letter of two bytes among them: in
+    // characters a loose reading puts "Ende der" under the host's word, in bytes every value
+    // stands under its own word; as costly, the bytes are read.
+    input_test::writeFile(path, "     datum     zeit level  host               message code\n"
+                                "28.05.2015 21:52:52  INFO srv01           backup done    7\n"
+                                "07.07.2017 02:32:24  INFO srv01 Ende der \xC3\x9C" "bertragung  200\n"
+                                "22.03.2015 10:52:53  INFO srv01                 Start   12\n"
+                                "18.10.2017 18:16:53  WARN srv01                 retry  500\n");
+    input_test::Handle log(path);
+    engine::LineReader logLines(log.h, Charset::UTF8, Charset::ANSI);
+    const engine::AnalysisResult g = engine::analyseSdf(logLines, sdfOptions(true, false), engine::nullRunContext());
+    ASSERT_EQ(g.status, AnalysisStatus::Ok) << engine::explainSdf(g.decision);
+    EXPECT_TRUE(g.bytes) << engine::explainSdf(g.decision);
+    EXPECT_EQ(g.pos, (std::vector<int>{1, 12, 21, 27, 32, 55})) << engine::explainSdf(g.decision);
 }
 
 // A refusal names the line that shows it, not a line near the start that reads with the
