@@ -768,57 +768,56 @@ TEST(SdfAnalysis, RefusalsNameTheLinesThatShowThem) {
     EXPECT_EQ(r.field, "pr\xC3\xAF" "ce");
 }
 
-// This program's UTF-8 file separated by a blank pads its lines, the last column too, by
-// characters: a value that costs in kinds ("2 Dec") is no sign of C's padding by bytes, which
-// would cut every date after its day ("Do, 25" | "Dez. 2020 2 Juni Weg 4") where one line holds
-// an "ä".
+// UTF-8 files whose columns count in characters or in bytes (C's printf pads by bytes), each
+// read as its writer padded it.
 TEST(SdfAnalysis, LinesPaddedByCharactersAreNotWeighedInBytes) {
+    struct Case {
+        const char* name;
+        std::string content;
+        bool blank;
+        bool bytes;
+        std::vector<int> pos;
+    };
+    const Case cases[] = {
+        // a value that costs in kinds ("2 Dec") is no sign of padding by bytes, which would cut
+        // every date after its day ("Do, 25" | "Dez. 2020 2 Juni Weg 4") where one line holds "ä"
+        {"this program's file separated by a blank, padded by characters, the last column too",
+         "WHEN             LOOK            \r\nDo, 25 Dez. 2020 2 Juni Weg 4    \r\n"
+         "Di, 14 Sep. 1999 31 Dec 1999-2000\r\nDi, 04 M\xC3\xA4r. 2024 2 Dec           \r\n"
+         "Fr, 03 Okt. 1999 Mai Platz       \r\n",
+         true, false, {1, 18}},
+        // lines of one length in characters say nothing where the last column is not padded
+        {"printf(\"%-5s %s\"), \"\xC3\x84\" and \"721\" filling five bytes",
+         "Menge Ort\n\xC3\x84" "721 Anna\n\xC3\x96" "510 K\xC3\xB6ln\n\xC3\x96" "967 Bern\n", false, true, {1, 7}},
+        // whole in every reading, it costs none of them more than another
+        {"printf's value starting with a time of day after a date and going on in digits",
+         "name       ab          uhr   n   \n16.03.2018 21:57:41822 gr\xC3\xBCn \xC3\x96l \n"
+         "08.04.2014 11:30:41675 s\xC3\xBC\xC3\x9F Weg \n01.06.2026 09:20:53629 Nord  Rohr\n",
+         false, true, {1, 12, 24, 30}},
+        // in characters a loose reading puts "Ende der" under the host's word, in bytes every
+        // value stands under its own word: as costly, the bytes are read
+        {"a C program's log right-aligned by bytes, a message with a letter of two bytes",
+         "     datum     zeit level  host               message code\n"
+         "28.05.2015 21:52:52  INFO srv01           backup done    7\n"
+         "07.07.2017 02:32:24  INFO srv01 Ende der \xC3\x9C" "bertragung  200\n"
+         "22.03.2015 10:52:53  INFO srv01                 Start   12\n"
+         "18.10.2017 18:16:53  WARN srv01                 retry  500\n",
+         false, true, {1, 12, 21, 27, 32, 55}},
+    };
     const auto dir = mirvano_test::temp_dir("sdfbytes");
     const std::string path = (dir / "in.sdf").string();
-    input_test::writeFile(path, "WHEN             LOOK            \r\nDo, 25 Dez. 2020 2 Juni Weg 4    \r\n"
-                                "Di, 14 Sep. 1999 31 Dec 1999-2000\r\nDi, 04 M\xC3\xA4r. 2024 2 Dec           \r\n"
-                                "Fr, 03 Okt. 1999 Mai Platz       \r\n");
-    input_test::Handle file(path);
-    engine::LineReader reader(file.h, Charset::UTF8, Charset::ANSI);
-    engine::Options o = sdfOptions(true, true);
-    o.inCharset = Charset::UTF8;
-    const engine::AnalysisResult r = engine::analyseSdf(reader, o, engine::nullRunContext());
-    ASSERT_EQ(r.status, AnalysisStatus::Ok) << engine::explainSdf(r.decision);
-    EXPECT_FALSE(r.bytes);
-    EXPECT_EQ(r.pos, (std::vector<int>{1, 18})) << engine::explainSdf(r.decision);
-    // C's printf("%-5s %s") leaves the last column unpadded: lines of one length in characters
-    // say nothing there, and "\xC3\x84" + "721" fills its five bytes.
-    input_test::writeFile(path, "Menge Ort\n\xC3\x84" "721 Anna\n\xC3\x96" "510 K\xC3\xB6ln\n\xC3\x96" "967 Bern\n");
-    input_test::Handle report(path);
-    engine::LineReader lines(report.h, Charset::UTF8, Charset::ANSI);
-    const engine::AnalysisResult p = engine::analyseSdf(lines, sdfOptions(true, false), engine::nullRunContext());
-    ASSERT_EQ(p.status, AnalysisStatus::Ok) << engine::explainSdf(p.decision);
-    EXPECT_TRUE(p.bytes) << engine::explainSdf(p.decision);
-    EXPECT_EQ(p.pos, (std::vector<int>{1, 7})) << engine::explainSdf(p.decision);
-    // printf's report of a value that starts with a time of day after a date and goes on in
-    // digits ("21:57:41822"): whole in every reading, it costs none of them more than another.
-    input_test::writeFile(path, "name       ab          uhr   n   \n16.03.2018 21:57:41822 gr\xC3\xBCn \xC3\x96l \n"
-                                "08.04.2014 11:30:41675 s\xC3\xBC\xC3\x9F Weg \n01.06.2026 09:20:53629 Nord  Rohr\n");
-    input_test::Handle glued(path);
-    engine::LineReader times(glued.h, Charset::UTF8, Charset::ANSI);
-    const engine::AnalysisResult t = engine::analyseSdf(times, sdfOptions(true, false), engine::nullRunContext());
-    ASSERT_EQ(t.status, AnalysisStatus::Ok) << engine::explainSdf(t.decision);
-    EXPECT_TRUE(t.bytes) << engine::explainSdf(t.decision);
-    EXPECT_EQ(t.pos, (std::vector<int>{1, 12, 24, 30})) << engine::explainSdf(t.decision);
-    // A C program's log right-aligned by bytes, a message of a letter of two bytes among them: in
-    // characters a loose reading puts "Ende der" under the host's word, in bytes every value
-    // stands under its own word; as costly, the bytes are read.
-    input_test::writeFile(path, "     datum     zeit level  host               message code\n"
-                                "28.05.2015 21:52:52  INFO srv01           backup done    7\n"
-                                "07.07.2017 02:32:24  INFO srv01 Ende der \xC3\x9C" "bertragung  200\n"
-                                "22.03.2015 10:52:53  INFO srv01                 Start   12\n"
-                                "18.10.2017 18:16:53  WARN srv01                 retry  500\n");
-    input_test::Handle log(path);
-    engine::LineReader logLines(log.h, Charset::UTF8, Charset::ANSI);
-    const engine::AnalysisResult g = engine::analyseSdf(logLines, sdfOptions(true, false), engine::nullRunContext());
-    ASSERT_EQ(g.status, AnalysisStatus::Ok) << engine::explainSdf(g.decision);
-    EXPECT_TRUE(g.bytes) << engine::explainSdf(g.decision);
-    EXPECT_EQ(g.pos, (std::vector<int>{1, 12, 21, 27, 32, 55})) << engine::explainSdf(g.decision);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        input_test::writeFile(path, c.content);
+        input_test::Handle file(path);
+        engine::LineReader reader(file.h, Charset::UTF8, Charset::ANSI);
+        engine::Options o = sdfOptions(true, c.blank);
+        o.inCharset = Charset::UTF8;
+        const engine::AnalysisResult r = engine::analyseSdf(reader, o, engine::nullRunContext());
+        ASSERT_EQ(r.status, AnalysisStatus::Ok) << engine::explainSdf(r.decision);
+        EXPECT_EQ(r.bytes, c.bytes) << engine::explainSdf(r.decision);
+        EXPECT_EQ(r.pos, c.pos) << engine::explainSdf(r.decision);
+    }
 }
 
 // A refusal names the line that shows it, not a line near the start that reads with the
