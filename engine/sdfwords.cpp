@@ -155,11 +155,10 @@ void wordsOf(std::string_view line, const std::vector<Span>& spans, std::vector<
     }
 }
 
+static bool dateBefore(std::string_view line, int x);
+
 bool clockAfterDate(std::string_view line, int a, int z) {
-    if (a < 11 || line[static_cast<size_t>(a) - 1] != ' ' || line[static_cast<size_t>(a) - 2] == ' ') return false;
-    if (!clockTime(line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1)))) return false;
-    const std::string_view date = line.substr(static_cast<size_t>(a) - 11, 10);
-    return isoDate(date) || kindOf(date) == Kind::Date;
+    return dateBefore(line, a) && clockTime(line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1)));
 }
 
 // Where the minutes of a time of day end in w, with their seconds and the seconds' fraction if
@@ -182,6 +181,9 @@ static size_t minutesEnd(std::string_view w, int hourDigits) {
     return at;
 }
 
+// The number of the two digits of w from k on.
+static int twoDigits(std::string_view w, size_t k) { return (w[k] - '0') * 10 + (w[k + 1] - '0'); }
+
 // Whether a date of ten characters ends two columns before column x of a line, one blank before x.
 static bool dateBefore(std::string_view line, int x) {
     if (x < 11 || line[static_cast<size_t>(x) - 1] != ' ' || line[static_cast<size_t>(x) - 2] == ' ') return false;
@@ -201,7 +203,7 @@ bool timeCut(std::string_view line, int x, int y, int cut) {
     // a fraction of seconds may be cut where the digits after it are the next value's ("42.9|4:06"),
     // and seconds out of their range are the next value's (":7405" after "23:35")
     size_t at = std::min(minutesEnd(w, 1), w.find('.'));
-    if (at >= 3 && w[at - 3] == ':' && (w[at - 2] - '0') * 10 + (w[at - 1] - '0') >= 60) at -= 3;
+    if (at >= 3 && w[at - 3] == ':' && twoDigits(w, at - 2) >= 60) at -= 3;
     return at && static_cast<size_t>(cut - x) < at;
 }
 
@@ -231,8 +233,7 @@ bool timeOfDay(std::string_view line, int a, int z) {
 static bool clockGoesOn(std::string_view w) {
     const size_t at = minutesEnd(w, 2);
     if (at != 8 || w.size() == 8 || w[8] < '0' || w[8] > '9') return false;
-    const auto two = [&](size_t k) { return (w[k] - '0') * 10 + (w[k + 1] - '0'); };
-    return two(0) < 24 && two(3) < 60 && two(6) < 60;
+    return twoDigits(w, 0) < 24 && twoDigits(w, 3) < 60 && twoDigits(w, 6) < 60;
 }
 
 bool clockTime(std::string_view w) {
