@@ -139,6 +139,12 @@ static bool dateInWords(std::string_view line, const std::vector<Span>& spans, s
 
 static bool clockGoesOn(std::string_view w);
 
+// Whether w is what marks a time of the twelve-hour clock before or after noon ("pm", "A.M.").
+static bool meridiem(std::string_view w) {
+    static const std::string_view names[] = {"am", "pm", "a.m.", "p.m."};
+    return oneOf(w, names);
+}
+
 void wordsOf(std::string_view line, const std::vector<Span>& spans, std::vector<Word>& out) {
     out.resize(spans.size());
     for (size_t j = 0; j < spans.size(); ++j) {
@@ -151,6 +157,7 @@ void wordsOf(std::string_view line, const std::vector<Span>& spans, std::vector<
                                spans[j].a == spans[j - 1].z + 2;
         out[j].clock = afterDate && clockTime(w);
         out[j].clockOn = afterDate && !out[j].clock && clockGoesOn(w);
+        out[j].meridiem = j > 0 && out[j - 1].clock && spans[j].a == spans[j - 1].z + 2 && meridiem(w);
         out[j].day = dateInWords(line, spans, j);
     }
 }
@@ -204,6 +211,8 @@ bool timeCut(std::string_view line, int x, int y, int cut) {
     // and seconds out of their range are the next value's (":7405" after "23:35")
     size_t at = std::min(minutesEnd(w, 1), w.find('.'));
     if (at >= 3 && w[at - 3] == ':' && twoDigits(w, at - 2) >= 60) at -= 3;
+    // ... and the mark of noon that touches a time is the time's ("4:19|PM")
+    if (at && meridiem(w.substr(at))) at = w.size();
     return at && static_cast<size_t>(cut - x) < at;
 }
 
@@ -237,8 +246,13 @@ static bool clockGoesOn(std::string_view w) {
 }
 
 bool clockTime(std::string_view w) {
-    size_t at = minutesEnd(w, 2);
-    if (!at) return false;
+    // hours of one digit as German timestamps write them ("7.10.2023 1:47"), in the ranges of a
+    // time of day: "1:75" or "31:12" after a date is a score or a ratio; an offset from UTC
+    // follows two digits of hours alone, as ISO writes them
+    size_t at = minutesEnd(w, 1);
+    const size_t h = w.size() > 1 && w[1] == ':' ? 1 : 2;
+    if (!at || (h == 2 && twoDigits(w, 0) >= 24) || twoDigits(w, h + 1) >= 60) return false;
+    if (h == 1) return at == w.size();
     const auto digit = [&](size_t k) { return k < w.size() && w[k] >= '0' && w[k] <= '9'; };
     const auto digits = [&](size_t k) { return digit(k) && digit(k + 1); };
     // the offset from UTC a time zone adds ("19:13:00+01:00", "08:00Z")
@@ -255,14 +269,16 @@ bool clockTime(std::string_view w) {
 ValueShape shapeOf(const Word* w, size_t n) {
     ValueShape v;
     // a time of day parted from its date by the cut before it and going on in words or in the
-    // digits of the next value (a time alone is a column of times beside the dates)
-    v.led = (w[0].clock && n > 1) || w[0].clockOn;
+    // digits of the next value (a time alone is a column of times beside the dates, "am" or "pm"
+    // after it its own)
+    const bool timeAlone = n == 1 || (n == 2 && w[1].meridiem);
+    v.led = (w[0].clock && !timeAlone) || w[0].clockOn;
     if (n == 1) {
         v.kind = w[0].kind == Kind::Number ? 0 : w[0].kind == Kind::Date ? 1 : 2;
         v.comma = w[0].comma;
         return v;
     }
-    if (n == 2 && dateTimeEnds(w + 1, n)) {
+    if ((n == 2 && dateTimeEnds(w + 1, n)) || (n == 3 && w[2].meridiem)) {
         v.kind = 1;
         return v;
     }

@@ -87,9 +87,11 @@ struct Word {
     bool clock = false;  // a time of day ("19:13", "04:02:59", "10:15:00.250+01:00") one blank after a date
     bool day = false;    // the day of a date in words, its month's name and year one blank apart after it ("07 Feb 2020")
     bool clockOn = false;  // a time of day one blank after a date and going on in digits in the word ("14:03:3131")
+    bool meridiem = false;  // "am" or "pm" one blank after such a time of day ("9:30 pm", "8:00 a.m.")
 };
-// Whether a word is a time of day as reports write it after a date: hours and minutes, seconds
-// and their fraction after them if any, and a time zone's offset from UTC ("+01:00", "Z").
+// Whether a word is a time of day as reports write it after a date: hours (one digit or two) and
+// minutes in their ranges, seconds and their fraction after them if any, and after hours of two
+// digits a time zone's offset from UTC ("+01:00", "Z").
 bool clockTime(std::string_view w);
 // Whether the value of `n` words that ends at `last` ends in a date and a time of day
 // ("2024-12-25 19:13", as pandas prints a timestamp): one value of the date's kind.

@@ -161,6 +161,16 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
          {{"45-X", "19 Uhr", "Anna Jurgen van Dijk", "12.9"}, {"Z-41", "20 Uhr", "Emile Oz", "2.8"},
           {"B51", "12 Uhr", "", "3549.7"}, {"7C", "15 Uhr", "Marie-Claire Schmidt", "2471.8"}},
          0},
+        // ... and timestamps as German writers set them, hours of one digit: a date and its time
+        // one value, not a column of times leading the dates of the next one ("21:44 5.2.2019")
+        {"timestamps whose hours have one digit after US timestamps, this program's file separated by a blank",
+         "STAMP            TS              N\r\n01/30/2024 21:44 5.2.2019 19:29  379\r\n"
+         "04/21/2024 08:05 15.10.2021 0:26  17\r\n12/28/2022 21:36 7.10.2023 1:47  448\r\n"
+         "09/12/2025 03:01 21.9.2024 4:37  249\r\n",
+         true,
+         {{"01/30/2024 21:44", "5.2.2019 19:29", "379"}, {"04/21/2024 08:05", "15.10.2021 0:26", "17"},
+          {"12/28/2022 21:36", "7.10.2023 1:47", "448"}, {"09/12/2025 03:01", "21.9.2024 4:37", "249"}},
+         0},
         // ... but a word after the numbers that the same word follows in every line is a name's
         {"numbers beside one name of two words in every line, a report read with the blank option",
          "ORT    STAND DATUM\n632 de Vries  7.38\n397 de Vries  6.65\n764 de Vries  7.67\n", true,
@@ -524,6 +534,17 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          {{"2024-05-05 14:41", ":3764", "Ulm"}, {"2021-05-02 08:50", ":1082", "Jena"}, {"2018-03-03 03:18", ":4555", "Graz"},
           {"2028-01-27 23:35", ":7405", "Bonn"}},
          "own layout", "the only reading"},
+        {"a report's times of the twelve-hour clock beside dates: the mark of noon not cut off its time",
+         "        CO      ST KE\n12.07.1999 04:19PM Ab\n11.02.1964 04:19pm AM\n23.02.2001 09:30am am\n",
+         {{"12.07.1999", "04:19PM", "Ab"}, {"11.02.1964", "04:19pm", "AM"}, {"23.02.2001", "09:30am", "am"}},
+         "plain bands", "kinds"},
+        {"... hours of one digit, the mark one blank after: a column of times, not led into words",
+         "      S          N      AT         DA        END\n  15424 16.12.1968   12:00 Max Muster 27.06.1961\n"
+         "   -267 09.01.1974 9:30 pm Max Muster 09.06.1984\n  45287 12.04.2017 9:30 pm Max Muster 22.02.2005\n",
+         {{"15424", "16.12.1968", "12:00", "Max Muster", "27.06.1961"},
+          {"-267", "09.01.1974", "9:30 pm", "Max Muster", "09.06.1984"},
+          {"45287", "12.04.2017", "9:30 pm", "Max Muster", "22.02.2005"}},
+         "plain bands", "own columns and doubtful values"},
         {"a report's scores one blank after dates, like a time of day going on in digits: the date not cut",
          "     datum  score\n2023-10-11 10:368\n2019-04-17 22:395\n2024-11-05 23:193\n",
          {{"2023-10-11", "10:368"}, {"2019-04-17", "22:395"}, {"2024-11-05", "23:193"}}, "plain bands", "kinds"},
