@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/sdflayout.h"
 #include "engine/sdfstructure.h"
 
 namespace engine::sdf {
@@ -9,6 +10,7 @@ namespace engine::sdf {
 WrittenReading::WrittenReading(std::string_view header, bool blankSeparated) : blankSeparated_(blankSeparated) {
     spansOf(header, words_);
     headerSize_ = static_cast<int>(std::min<size_t>(header.size(), INT_MAX / 2));
+    namesOwn_ = sdfHeaderMayBeOwn(header) && !words_.empty() && words_[0].a == 0;
     const size_t n = words_.size();
     fits_ = n > 0;
     beforeLast_.assign(n, false);
@@ -142,10 +144,16 @@ void WrittenReading::crossCut(const Line& l, size_t i, int a, int z, int la, lon
                                                                   (letterAt(hi + 1) && timeOfDay(l.line, from, hi))));
     const bool typedAfter = numberOrDate(after) || (after.size() >= 10 && isoDate(after.substr(0, 10))) ||
                             (!inTime && letterAt(hi) && timeOfDay(l.line, hi + 1, w1));
-    if (!typedBefore && !typedAfter)
+    // Under a header line as this program writes it a cut inside the time of a timestamp is a
+    // field's start, the timestamp filling its field touching a text ("11.01.2019 04:15|PM", a
+    // role), where the lines are padded as it pads them (textCrossed)
+    const bool timestampCut = namesOwn_ && timeCut(l.line, w0, w1, hi + 1);
+    if (!typedBefore && !typedAfter && !timestampCut) {
         textCrossed_ = textCrossAt_[i] = true;
-    else
+    } else {
+        timeCrossed_ = timeCrossed_ || (!typedBefore && !typedAfter);
         touched_[i] = true;
+    }
     if (oneValue && leftWords && la > lo && !at(lo - 1))
         numberInto_[i + 1] = true;
     else if (!leftOk)
@@ -359,6 +367,7 @@ void WrittenReading::merge(const WrittenReading& later, long offset) {
     lineSize_ = sameColumn(lineSize_, b.lineSize_);
     deepAlone_ = deepAlone_ || b.deepAlone_;
     textCrossed_ = textCrossed_ || b.textCrossed_;
+    timeCrossed_ = timeCrossed_ || b.timeCrossed_;
     atOne_ = atOne_ || b.atOne_;
     firstLine(firstColumn_, b.firstColumn_, offset);
     firstLine(afterLogical_, b.afterLogical_, offset);

@@ -41,7 +41,7 @@ public:
     // are as well a word wider than its field, as reports padded by bytes write a text whose
     // letters take several (columns drifting one per such letter): no sign of this layout by
     // themselves, so a reading that keeps every value whole is read before this one.
-    bool textCrossed() const { return textCrossed_ && !textCrossesFit(); }
+    bool textCrossed() const { return (textCrossed_ || (timeCrossed_ && !padded())) && !textCrossesFit(); }
 
     // Whether each cut a word of text runs on over into text lies between two columns as this
     // layout writes them: lines all as long as the header line, the text on both sides all at
@@ -147,6 +147,8 @@ private:
     int lineSize_ = -1;              // the length of every line; -2 where they differ
     bool deepAlone_ = false;         // a text indented by three blanks or more, the next field empty
     bool textCrossed_ = false;       // a word of text runs on into text over a cut
+    bool timeCrossed_ = false;       // a cut inside a timestamp's time under a header line as this program writes it
+    bool namesOwn_ = false;          // a header line that may be this program's, from the first column
     long firstColumn_ = 0;           // the first line with a character in a wordless first column
     long afterLogical_ = 0;          // the first line with a character touching a logical in its field
     long aloneFirst_ = 0;            // the first line with a character alone in a wordless first column

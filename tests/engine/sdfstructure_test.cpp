@@ -534,6 +534,11 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          {{"2024-05-05 14:41", ":3764", "Ulm"}, {"2021-05-02 08:50", ":1082", "Jena"}, {"2018-03-03 03:18", ":4555", "Graz"},
           {"2028-01-27 23:35", ":7405", "Bonn"}},
          "own layout", "the only reading"},
+        {"this program's timestamps without seconds filling their field before a role, am or pm among them",
+         "LOGGED          ROL\r\n11.01.2019 04:15PM \r\n16.01.2020 09:00HR \r\n24.01.2020 11:03Dev\r\n"
+         "03.01.2021 12:13am \r\n",
+         {{"11.01.2019 04:15", "PM"}, {"16.01.2020 09:00", "HR"}, {"24.01.2020 11:03", "Dev"}, {"03.01.2021 12:13", "am"}},
+         "own layout", "not this program's layout"},
         {"a report's times of the twelve-hour clock beside dates: the mark of noon not cut off its time",
          "        CO      ST KE\n12.07.1999 04:19PM Ab\n11.02.1964 04:19pm AM\n23.02.2001 09:30am am\n",
          {{"12.07.1999", "04:19PM", "Ab"}, {"11.02.1964", "04:19pm", "AM"}, {"23.02.2001", "09:30am", "am"}},
