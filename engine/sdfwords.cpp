@@ -139,10 +139,15 @@ static bool dateInWords(std::string_view line, const std::vector<Span>& spans, s
 
 static bool clockGoesOn(std::string_view w);
 
-// Whether w is what marks a time of the twelve-hour clock before or after noon ("pm", "A.M.").
-static bool meridiem(std::string_view w) {
-    static const std::string_view names[] = {"am", "pm", "a.m.", "p.m."};
-    return oneOf(w, names);
+// Whether w is a word a time of day goes on in as its own: the mark of the twelve-hour clock
+// before or after noon ("pm", "A.M."), or a time zone's name as logs write it ("UTC", "MEZ"; in
+// capitals: "est" and "west" are words too).
+static bool timeMark(std::string_view w) {
+    static const std::string_view marks[] = {"am", "pm", "a.m.", "p.m."};
+    static const std::string_view zones[] = {"utc", "gmt", "cet", "cest", "mez", "mesz", "eet", "eest", "wet", "west",
+                                             "bst", "est", "edt", "cst", "cdt", "mst", "mdt", "pst", "pdt"};
+    if (oneOf(w, marks)) return true;
+    return std::none_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; }) && oneOf(w, zones);
 }
 
 void wordsOf(std::string_view line, const std::vector<Span>& spans, std::vector<Word>& out) {
@@ -157,7 +162,7 @@ void wordsOf(std::string_view line, const std::vector<Span>& spans, std::vector<
                                spans[j].a == spans[j - 1].z + 2;
         out[j].clock = afterDate && clockTime(w);
         out[j].clockOn = afterDate && !out[j].clock && clockGoesOn(w);
-        out[j].meridiem = j > 0 && out[j - 1].clock && spans[j].a == spans[j - 1].z + 2 && meridiem(w);
+        out[j].mark = j > 0 && out[j - 1].clock && spans[j].a == spans[j - 1].z + 2 && timeMark(w);
         out[j].day = dateInWords(line, spans, j);
     }
 }
@@ -211,8 +216,8 @@ bool timeCut(std::string_view line, int x, int y, int cut) {
     // and seconds out of their range are the next value's (":7405" after "23:35")
     size_t at = std::min(minutesEnd(w, 1), w.find('.'));
     if (at >= 3 && w[at - 3] == ':' && twoDigits(w, at - 2) >= 60) at -= 3;
-    // ... and the mark of noon that touches a time is the time's ("4:19|PM")
-    if (at && meridiem(w.substr(at))) at = w.size();
+    // ... and the mark of noon or the zone that touches a time is the time's ("4:19|PM")
+    if (at && timeMark(w.substr(at))) at = w.size();
     return at && static_cast<size_t>(cut - x) < at;
 }
 
@@ -270,15 +275,15 @@ ValueShape shapeOf(const Word* w, size_t n) {
     ValueShape v;
     // a time of day parted from its date by the cut before it and going on in words or in the
     // digits of the next value (a time alone is a column of times beside the dates, "am" or "pm"
-    // after it its own)
-    const bool timeAlone = n == 1 || (n == 2 && w[1].meridiem);
+    // or its zone after it its own)
+    const bool timeAlone = n == 1 || (n == 2 && w[1].mark);
     v.led = (w[0].clock && !timeAlone) || w[0].clockOn;
     if (n == 1) {
         v.kind = w[0].kind == Kind::Number ? 0 : w[0].kind == Kind::Date ? 1 : 2;
         v.comma = w[0].comma;
         return v;
     }
-    if ((n == 2 && dateTimeEnds(w + 1, n)) || (n == 3 && w[2].meridiem)) {
+    if ((n == 2 && dateTimeEnds(w + 1, n)) || (n == 3 && w[2].mark)) {
         v.kind = 1;
         return v;
     }

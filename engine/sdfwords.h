@@ -87,7 +87,7 @@ struct Word {
     bool clock = false;  // a time of day ("19:13", "04:02:59", "10:15:00.250+01:00") one blank after a date
     bool day = false;    // the day of a date in words, its month's name and year one blank apart after it ("07 Feb 2020")
     bool clockOn = false;  // a time of day one blank after a date and going on in digits in the word ("14:03:3131")
-    bool meridiem = false;  // "am" or "pm" one blank after such a time of day ("9:30 pm", "8:00 a.m.")
+    bool mark = false;  // "am", "pm" or a zone's name one blank after such a time of day ("9:30 pm", "5:13:47 UTC")
 };
 // Whether a word is a time of day as reports write it after a date: hours (one digit or two) and
 // minutes in their ranges, seconds and their fraction after them if any, and after hours of two

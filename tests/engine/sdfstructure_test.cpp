@@ -539,6 +539,11 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          "03.01.2021 12:13am \r\n",
          {{"11.01.2019 04:15", "PM"}, {"16.01.2020 09:00", "HR"}, {"24.01.2020 11:03", "Dev"}, {"03.01.2021 12:13", "am"}},
          "own layout", "not this program's layout"},
+        {"this program's timestamps with their zone filling their field before a status",
+         "TS                     STATUS\r\n2019-11-12 23:09:32 CETok    \r\n2019-09-01 18:14:12 UTCfailed\r\n"
+         "2024-06-12 22:49:32+01 ok    \r\n",
+         {{"2019-11-12 23:09:32 CET", "ok"}, {"2019-09-01 18:14:12 UTC", "failed"}, {"2024-06-12 22:49:32+01", "ok"}},
+         "own layout", "not this program's layout"},
         {"a report's times of the twelve-hour clock beside dates: the mark of noon not cut off its time",
          "        CO      ST KE\n12.07.1999 04:19PM Ab\n11.02.1964 04:19pm AM\n23.02.2001 09:30am am\n",
          {{"12.07.1999", "04:19PM", "Ab"}, {"11.02.1964", "04:19pm", "AM"}, {"23.02.2001", "09:30am", "am"}},
