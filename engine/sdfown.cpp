@@ -128,6 +128,7 @@ inline void OwnLayout::observe(Field& f, size_t i, std::string_view line) {
     }
     f.kinds.add(v);
     f.clockOn += clockGoesOnAfterDate(line, a, z);
+    f.markOn += markAfterTime(line, a, z);
     f.twoValues = f.twoValues || holdsTwoValues(v, kWrittenGap);
 }
 
@@ -278,6 +279,7 @@ void OwnLayout::mergeField(Field& f, const Field& g) {
     f.pieces += g.pieces;
     f.bare += g.bare;
     f.clockOn += g.clockOn;
+    f.markOn += g.markOn;
     f.widest = std::max(f.widest, g.widest);
     f.zeroLed = std::min(f.zeroLed, g.zeroLed);
     f.decimals = sameColumn(f.decimals, g.decimals);
@@ -457,8 +459,10 @@ int64_t OwnLayout::kindsCost() const {
     // a header line as this program writes it: from the first column, as long as every line
     const bool ownHeader = namesOwn_ && firstWord_ == 0 && padded_;
     // a time of day parted from its date, by a cut inside it or before it, costs as it does the
-    // plain readings (`Word::clockOn`); under this program's header line a cut inside a time is
-    // its own field's start, the value after it touching ("2024-05-05 14:41" and ":3764")
+    // plain readings (`Word::clockOn`), and so does a time's mark or zone parted from it, which
+    // reports print as one ("2024-01-10 2:24" | "PM"); under this program's header line a cut
+    // inside a time is its own field's start, the value after it touching ("2024-05-05 14:41"
+    // and ":3764"), and a field may hold marks alone
     int64_t sum = ownHeader ? 0 : timesCut_;
     // a text field of a file this program wrote separated by a blank (as the reader is told)
     // holds a quantity with its unit as it stands, unless the same word follows that unit in
@@ -467,7 +471,8 @@ int64_t OwnLayout::kindsCost() const {
     for (size_t i = 0; i < fields_.size(); ++i) {
         const Field& f = fields_[i];
         const bool nameCut = i + 1 < fields_.size() && fields_[i + 1].oneValue && fields_[i + 1].values == f.values;
-        sum += f.kinds.cost() + f.clockOn - (own && f.text && f.left && !nameCut ? f.kinds.ledBeforeOneUnit() : 0);
+        sum += f.kinds.cost() + f.clockOn + (ownHeader ? 0 : f.markOn) -
+               (own && f.text && f.left && !nameCut ? f.kinds.ledBeforeOneUnit() : 0);
     }
     return sum;
 }

@@ -110,6 +110,7 @@ private:
         int decimals = -1;  // the decimals every number has; -2 where they differ
         int64_t bare = 0;   // numbers that start at their decimal point
         int64_t clockOn = 0;  // values parted from their date that start with a time going on in digits
+        int64_t markOn = 0;  // values that start with the mark or zone of the time before them ("PM" after "2:24")
         std::string first;     // its first value
         bool oneValue = true;  // every value is that one
     };

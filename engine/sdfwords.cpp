@@ -142,11 +142,14 @@ static bool clockGoesOn(std::string_view w);
 // Whether w is a word a time of day goes on in as its own: the mark of the twelve-hour clock
 // before or after noon ("pm", "A.M."), or a time zone's name as logs write it ("UTC", "MEZ"; in
 // capitals: "est" and "west" are words too).
-static bool timeMark(std::string_view w) {
+static bool noonMark(std::string_view w) {
     static const std::string_view marks[] = {"am", "pm", "a.m.", "p.m."};
+    return oneOf(w, marks);
+}
+static bool timeMark(std::string_view w) {
     static const std::string_view zones[] = {"utc", "gmt", "cet", "cest", "mez", "mesz", "eet", "eest", "wet", "west",
                                              "bst", "est", "edt", "cst", "cdt", "mst", "mdt", "pst", "pdt"};
-    if (oneOf(w, marks)) return true;
+    if (noonMark(w)) return true;
     return std::none_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; }) && oneOf(w, zones);
 }
 
@@ -207,6 +210,14 @@ bool clockGoesOnAfterDate(std::string_view line, int a, int z) {
     if (!dateBefore(line, a)) return false;
     const std::string_view v = line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1));
     return clockGoesOn(v.substr(0, v.find(' ')));
+}
+
+bool markAfterTime(std::string_view line, int a, int z) {
+    const std::string_view v = line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1));
+    if (!noonMark(v.substr(0, v.find(' '))) || a < 2 || line[static_cast<size_t>(a) - 1] != ' ') return false;
+    int b = a - 2;
+    while (b > 0 && line[static_cast<size_t>(b) - 1] != ' ') --b;
+    return clockAfterDate(line, b, a - 2);
 }
 
 bool timeCut(std::string_view line, int x, int y, int cut) {

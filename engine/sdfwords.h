@@ -104,6 +104,9 @@ bool clockAfterDate(std::string_view line, int a, int z);
 // date and goes on in digits in its first word ("2021-12-23 14:03:3131"): a timestamp parted at
 // a, with more than its time in that value.
 bool clockGoesOnAfterDate(std::string_view line, int a, int z);
+// Whether the value of a line's columns a to z starts with the mark or zone of the time of day
+// one blank before it, that time after a date ("2024-01-10 2:24 PM" parted before "PM").
+bool markAfterTime(std::string_view line, int a, int z);
 // Whether a cut before column `cut` parts the time of day of a timestamp: the word of the
 // line's columns x to y, one blank after a date, starts with hours and minutes (seconds if any)
 // and the cut falls inside them ("2019-12-20 11:24|:3218").

@@ -171,6 +171,17 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
          {{"01/30/2024 21:44", "5.2.2019 19:29", "379"}, {"04/21/2024 08:05", "15.10.2021 0:26", "17"},
           {"12/28/2022 21:36", "7.10.2023 1:47", "448"}, {"09/12/2025 03:01", "21.9.2024 4:37", "249"}},
          0},
+        // a time's am or pm under a short right-aligned word: a column of times or one of marks
+        // beside timestamps alike, so the file is refused
+        {"times with their pm under a word as wide as the mark, beside dates",
+         "      DATE      TO\n2024-01-10 2:24 PM\n2023-07-05 7:18 AM\n2019-05-16 2:18 AM\n", false, {}, 2},
+        // ... where zones beside timestamps in a column of their own read so
+        {"a column of zones beside timestamps, every column flush left",
+         "flight start            src\nAF4210 25.08.2019 19:14 UTC\nAF5750 05.06.2024 16:04 UTC\n"
+         "U24715 28.07.2023 01:07 CET\n",
+         false,
+         {{"AF4210", "25.08.2019 19:14", "UTC"}, {"AF5750", "05.06.2024 16:04", "UTC"}, {"U24715", "28.07.2023 01:07", "CET"}},
+         0},
         // ... but a word after the numbers that the same word follows in every line is a name's
         {"numbers beside one name of two words in every line, a report read with the blank option",
          "ORT    STAND DATUM\n632 de Vries  7.38\n397 de Vries  6.65\n764 de Vries  7.67\n", true,
