@@ -212,12 +212,18 @@ bool clockGoesOnAfterDate(std::string_view line, int a, int z) {
     return clockGoesOn(v.substr(0, v.find(' ')));
 }
 
-bool markAfterTime(std::string_view line, int a, int z) {
-    const std::string_view v = line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1));
-    if (!noonMark(v.substr(0, v.find(' '))) || a < 2 || line[static_cast<size_t>(a) - 1] != ' ') return false;
+// Where the word that ends one blank before column a of a line starts; -1 where none ends there.
+static int wordBefore(std::string_view line, int a) {
+    if (a < 2 || line[static_cast<size_t>(a) - 1] != ' ' || line[static_cast<size_t>(a) - 2] == ' ') return -1;
     int b = a - 2;
     while (b > 0 && line[static_cast<size_t>(b) - 1] != ' ') --b;
-    return clockAfterDate(line, b, a - 2);
+    return b;
+}
+
+bool markAfterTime(std::string_view line, int a, int z) {
+    const std::string_view v = line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1));
+    const int b = wordBefore(line, a);
+    return b >= 0 && noonMark(v.substr(0, v.find(' '))) && clockAfterDate(line, b, a - 2);
 }
 
 bool timeCut(std::string_view line, int x, int y, int cut) {
@@ -245,11 +251,9 @@ static bool hoursMinutes(std::string_view w) {
 bool timeOfDay(std::string_view line, int a, int z) {
     const std::string_view w = line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1));
     if (clockTime(w) || hoursMinutes(w)) return true;
-    if ((w != "AM" && w != "PM" && w != "am" && w != "pm") || a < 2 || line[static_cast<size_t>(a) - 1] != ' ')
-        return false;
-    int b = a - 2;
-    while (b > 0 && line[static_cast<size_t>(b) - 1] != ' ') --b;
-    return hoursMinutes(line.substr(static_cast<size_t>(b), static_cast<size_t>(a - 1 - b)));
+    const int b = wordBefore(line, a);
+    return (w == "AM" || w == "PM" || w == "am" || w == "pm") && b >= 0 &&
+           hoursMinutes(line.substr(static_cast<size_t>(b), static_cast<size_t>(a - 1 - b)));
 }
 
 // Whether w starts with a time of day of hours, minutes and seconds in their ranges and goes on
