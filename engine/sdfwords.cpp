@@ -139,13 +139,14 @@ static bool dateInWords(std::string_view line, const std::vector<Span>& spans, s
 
 static bool clockGoesOn(std::string_view w);
 
-// Whether w is a word a time of day goes on in as its own: the mark of the twelve-hour clock
-// before or after noon ("pm", "A.M."), or a time zone's name as logs write it ("UTC", "MEZ"; in
-// capitals: "est" and "west" are words too).
+// Whether w marks a time of the twelve-hour clock before or after noon ("pm", "A.M.").
 static bool noonMark(std::string_view w) {
     static const std::string_view marks[] = {"am", "pm", "a.m.", "p.m."};
     return oneOf(w, marks);
 }
+
+// Whether w is a word a time of day goes on in as its own: such a mark, or a time zone's name
+// as logs write it ("UTC", "MEZ"; in capitals: "est" and "west" are words too).
 static bool timeMark(std::string_view w) {
     static const std::string_view zones[] = {"utc", "gmt", "cet", "cest", "mez", "mesz", "eet", "eest", "wet", "west",
                                              "bst", "est", "edt", "cst", "cdt", "mst", "mdt", "pst", "pdt"};
@@ -221,9 +222,11 @@ static int wordBefore(std::string_view line, int a) {
 }
 
 bool markAfterTime(std::string_view line, int a, int z) {
+    // every value of every field passes here: the word itself first, the line around it after
     const std::string_view v = line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1));
+    if (!noonMark(v.substr(0, v.find(' ')))) return false;
     const int b = wordBefore(line, a);
-    return b >= 0 && noonMark(v.substr(0, v.find(' '))) && clockAfterDate(line, b, a - 2);
+    return b >= 0 && clockAfterDate(line, b, a - 2);
 }
 
 bool timeCut(std::string_view line, int x, int y, int cut) {
