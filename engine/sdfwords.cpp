@@ -139,10 +139,13 @@ static bool dateInWords(std::string_view line, const std::vector<Span>& spans, s
 
 static bool clockGoesOn(std::string_view w);
 
-// Whether w marks a time of the twelve-hour clock before or after noon ("pm", "A.M.").
+// Whether w marks a time of the twelve-hour clock before or after noon ("pm", "A.M."), in small
+// letters or in capitals: "Am" is as likely a name's start ("3:16 Ams").
 static bool noonMark(std::string_view w) {
     static const std::string_view marks[] = {"am", "pm", "a.m.", "p.m."};
-    return oneOf(w, marks);
+    const bool small = std::any_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    const bool capital = std::any_of(w.begin(), w.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    return !(small && capital) && oneOf(w, marks);
 }
 
 // Whether w is a word a time of day goes on in as its own: such a mark, or a time zone's name
@@ -255,7 +258,7 @@ bool timeOfDay(std::string_view line, int a, int z) {
     const std::string_view w = line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1));
     if (clockTime(w) || hoursMinutes(w)) return true;
     const int b = wordBefore(line, a);
-    return (w == "AM" || w == "PM" || w == "am" || w == "pm") && b >= 0 &&
+    return timeMark(w) && b >= 0 &&
            hoursMinutes(line.substr(static_cast<size_t>(b), static_cast<size_t>(a - 1 - b)));
 }
 
@@ -275,6 +278,10 @@ bool clockTime(std::string_view w) {
     size_t at = minutesEnd(w, 1);
     const size_t h = w.size() > 1 && w[1] == ':' ? 1 : 2;
     if (!at || (h == 2 && twoDigits(w, 0) >= 24) || twoDigits(w, h + 1) >= 60) return false;
+    // the twelve-hour clock's mark touching its time ("10:20pm", "3:07PM"), a time as the mark
+    // one blank after it makes one (a zone's name touching a time is as likely the next value's)
+    const int hours = h == 1 ? w[0] - '0' : twoDigits(w, 0);
+    if (at < w.size() && noonMark(w.substr(at))) return hours >= 1 && hours <= 12;
     if (h == 1) return at == w.size();
     const auto digit = [&](size_t k) { return k < w.size() && w[k] >= '0' && w[k] <= '9'; };
     const auto digits = [&](size_t k) { return digit(k) && digit(k + 1); };

@@ -91,7 +91,7 @@ struct Word {
 };
 // Whether a word is a time of day as reports write it after a date: hours (one digit or two) and
 // minutes in their ranges, seconds and their fraction after them if any, and after hours of two
-// digits a time zone's offset from UTC ("+01:00", "Z").
+// digits a time zone's offset from UTC ("+01:00", "Z"); the mark of noon touching it ("10:20pm").
 bool clockTime(std::string_view w);
 // Whether the value of `n` words that ends at `last` ends in a date and a time of day
 // ("2024-12-25 19:13", as pandas prints a timestamp): one value of the date's kind.
@@ -113,7 +113,8 @@ bool markAfterTime(std::string_view line, int a, int z);
 bool timeCut(std::string_view line, int x, int y, int cut);
 // Whether a word is a time of day as people write one: hours of one or two digits, minutes,
 // seconds and their fraction if any, "am" or "pm" after them if any ("5:13:47", "4:19pm"), or as
-// clockTime knows it; or "AM" or "PM" one blank after such a time in the line's columns a to z.
+// clockTime knows it; or its mark or zone one blank after such a time in the line's columns a
+// to z ("PM", "p.m.", "MEZ").
 bool timeOfDay(std::string_view line, int a, int z);
 // The same for the words `spans` found in the line.
 void wordsOf(std::string_view line, const std::vector<Span>& spans, std::vector<Word>& out);

@@ -175,6 +175,10 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
         // beside timestamps alike, so the file is refused
         {"times with their pm under a word as wide as the mark, beside dates",
          "      DATE      TO\n2024-01-10 2:24 PM\n2023-07-05 7:18 AM\n2019-05-16 2:18 AM\n", false, {}, 2},
+        // the mark of noon touching the time is the timestamp's: no date led into words
+        {"this program's timestamp whose pm touches its time, one record written with the blank option",
+         "STAMP              AMOUNT START\r\n22.05.2024 10:20pm 413.67 12.6.2019 1:19\r\n", true,
+         {{"22.05.2024 10:20pm", "413.67", "12.6.2019 1:19"}}, 0},
         // ... where zones beside timestamps in a column of their own read so
         {"a column of zones beside timestamps, every column flush left",
          "flight start            src\nAF4210 25.08.2019 19:14 UTC\nAF5750 05.06.2024 16:04 UTC\n"
@@ -555,6 +559,18 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          "2024-06-12 22:49:32+01 ok    \r\n",
          {{"2019-11-12 23:09:32 CET", "ok"}, {"2019-09-01 18:14:12 UTC", "failed"}, {"2024-06-12 22:49:32+01", "ok"}},
          "own layout", "not this program's layout"},
+        {"this program's timestamps whose zone fills their field before a logical",
+         "START                  SRC\r\n2023-01-26 20:01:20 MEZyes\r\n2024-12-26 04:31:05 MEZyes\r\n"
+         "2019-04-11 06:27:08 MEZno \r\n",
+         {{"2023-01-26 20:01:20 MEZ", "yes"}, {"2024-12-26 04:31:05 MEZ", "yes"}, {"2019-04-11 06:27:08 MEZ", "no"}},
+         "own layout", "not this program's layout"},
+        {"times whose a.m. or p.m. fills their field before a text, under capitals",
+         "CODE     T\n8:00 a.m.am\n8:00 a.m.x-ray\n9:30 p.m.K9 Unit\n",
+         {{"8:00 a.m.", "am"}, {"8:00 a.m.", "x-ray"}, {"9:30 p.m.", "K9 Unit"}}, "own layout", "not this program's layout"},
+        {"a word starting as a mark of noon after times is no mark: \"Am|s\" is not cut",
+         "NAME   G     B\n3:16 Ams 23:16\n9:30 Ams 17:55\n5:13 Ams 10:28\n",
+         {{"3:16", "Ams", "23:16"}, {"9:30", "Ams", "17:55"}, {"5:13", "Ams", "10:28"}}, "plain bands",
+         "not this program's layout"},
         {"a report's times of the twelve-hour clock beside dates: the mark of noon not cut off its time",
          "        CO      ST KE\n12.07.1999 04:19PM Ab\n11.02.1964 04:19pm AM\n23.02.2001 09:30am am\n",
          {{"12.07.1999", "04:19PM", "Ab"}, {"11.02.1964", "04:19pm", "AM"}, {"23.02.2001", "09:30am", "am"}},
