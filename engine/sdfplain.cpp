@@ -310,8 +310,10 @@ std::array<int64_t, 3> PlainReadings::tiers(Cost c) {
 // whose values lie far nearer them (counted in columns between each word and its band's
 // values: more than three times as near, and by more than two) is the table's: a column of
 // values flush one column right of a word and six left of the next is the first's, one three
-// columns from each word or one from one and three from the other is refused.
-bool PlainReadings::nearerOfTwo(Standing least, bool fewAsEmpty, const std::vector<std::vector<Best>>& before,
+// columns from each word or one from one and three from the other is refused. Of two whose
+// bands lie with their words, one of bands all flush with them is the table's against one
+// that mixes bands centred on their words by chance with flush ones.
+bool PlainReadings::oneOfTwo(Standing least, bool fewAsEmpty, const std::vector<std::vector<Best>>& before,
                                 const std::vector<std::vector<Best>>& after, Cost best, Outcome& out) const {
     const size_t n = fits_.size();
     const auto ok = [&](size_t i, size_t l, size_t r) { return standingOf(i, l, r, fewAsEmpty) >= least; };
@@ -346,11 +348,39 @@ bool PlainReadings::nearerOfTwo(Standing least, bool fewAsEmpty, const std::vect
     };
     const int64_t first = apart(paths[0]), second = apart(paths[1]);
     const auto farNearer = [](int64_t near, int64_t far) { return near > 0 && far > 3 * near + 2; };
-    if (!farNearer(first, second) && !farNearer(second, first)) return false;
-    const std::vector<size_t>& nearer = farNearer(first, second) ? paths[0] : paths[1];
+    const std::vector<size_t>* taken = nullptr;
+    if (farNearer(first, second) || farNearer(second, first)) {
+        taken = farNearer(first, second) ? &paths[0] : &paths[1];
+        out.term = "values far nearer their words";
+    } else if (least == Standing::WithWord) {
+        // A writer sets its words flush with one side of their columns, or centres them: a
+        // reading with bands that lie with their words only centred beside others only flush
+        // is no one writer's (a word centred by chance over dates and times of one width), where
+        // the other reading's bands all lie flush with theirs. A reading of bands all centred is
+        // a writer's as well (psql and Python centre their words), and pandas sets a word over
+        // numbers one column in from its column's start, as centred by chance; in a line alone
+        // any band is as likely either, so bands of one value tell nothing.
+        const auto lie = [&](const std::vector<size_t>& runs, bool& centred, bool& flush) {
+            centred = flush = false;
+            for (size_t i = 0; i < n; ++i) {
+                const Fit& f = fitOf(i, i == 0 ? 0 : runs[i - 1], i + 1 == n ? 0 : runs[i]);
+                if (f.values < 2) continue;
+                centred = centred || (f.onWord && !f.fromWord && !f.toWord);
+                flush = flush || (!f.onWord && (f.fromWord || f.toWord));
+            }
+        };
+        bool c0, f0, c1, f1;
+        lie(paths[0], c0, f0);
+        lie(paths[1], c1, f1);
+        const bool flushFirst = !c0 && c1 && f1, flushSecond = !c1 && c0 && f0;
+        if (!flushFirst && !flushSecond) return false;
+        taken = flushFirst ? &paths[0] : &paths[1];
+        out.term = "bands flush with their words";
+    } else {
+        return false;
+    }
     out.readings = 1;
-    out.term = "values far nearer their words";
-    for (size_t b = 0; b + 1 < n; ++b) out.cuts.push_back(runs_[b][nearer[b]].hi + 1);
+    for (size_t b = 0; b + 1 < n; ++b) out.cuts.push_back(runs_[b][(*taken)[b]].hi + 1);
     return true;
 }
 
@@ -407,7 +437,7 @@ PlainReadings::Outcome PlainReadings::count(Standing least, bool fewAsEmpty) con
         for (size_t t = 0; t < 3 && out.term.empty(); ++t)
             if (out.cost[t] != out.next[t]) out.term = kCostNames[t];
     }
-    if (all.count == 2 && nearerOfTwo(least, fewAsEmpty, before, after, all.cost, out)) return out;
+    if (all.count == 2 && oneOfTwo(least, fewAsEmpty, before, after, all.cost, out)) return out;
     // The field starts where its band's values may start: right after the blank run.
     const auto onBest = [&](size_t b, size_t r) {
         return before[b][r].count && after[b][r].count && before[b][r].cost + after[b][r].cost == all.cost;

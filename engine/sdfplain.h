@@ -175,7 +175,7 @@ private:
     Standing standingOf(size_t i, size_t l, size_t r, bool fewAsEmpty) const;
     Cost costOf(size_t i, size_t l, size_t r, Standing least, bool fewAsEmpty) const;
     static std::array<int64_t, 3> tiers(Cost c);
-    bool nearerOfTwo(Standing least, bool fewAsEmpty, const std::vector<std::vector<Best>>& before,
+    bool oneOfTwo(Standing least, bool fewAsEmpty, const std::vector<std::vector<Best>>& before,
                      const std::vector<std::vector<Best>>& after, Cost best, Outcome& out) const;
     Outcome count(Standing least, bool fewAsEmpty) const;
     Outcome settle(bool fewAsEmpty) const;

@@ -179,6 +179,21 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
         {"this program's timestamp whose pm touches its time, one record written with the blank option",
          "STAMP              AMOUNT START\r\n22.05.2024 10:20pm 413.67 12.6.2019 1:19\r\n", true,
          {{"22.05.2024 10:20pm", "413.67", "12.6.2019 1:19"}}, 0},
+        // psql centres its words: in a line alone a band centred on its word is as likely as
+        // bands flush with theirs
+        {"a report of one line whose word may stand centred over its value or flush beside another",
+         "US  MH  GQKHUFTEI      T      WXW9 DQT\nRom 187    726698 Jo St. Bert Jose 385\n", false, {}, 2},
+        // ... and pandas sets a word over numbers one column in, centred on them by chance: a
+        // reading of bands all centred is no less a writer's than one that mixes them
+        {"pandas' words flush left, a day's number before months and years, a word one column in over numbers",
+         "Slot    Start     Qty \nRoom 04 Aug 1999 51526\nRoom 25 Aug 2020 48969\nRoom 11 Aug 2021 12345\n", false,
+         {}, 2},
+        // ... and where a band stands apart from its word anyway (names right-aligned under a
+        // word flush left) a band centred on its word by chance tells nothing
+        {"names right-aligned under a word flush left, amounts centred under theirs by chance",
+         "NAME                    total\nOlga Main St Sorensen EUR 592.14\n             Eve Hill EUR 793.46\n"
+         "        Peter Main St EUR 769.01\n",
+         false, {}, 2},
         // ... where zones beside timestamps in a column of their own read so
         {"a column of zones beside timestamps, every column flush left",
          "flight start            src\nAF4210 25.08.2019 19:14 UTC\nAF5750 05.06.2024 16:04 UTC\n"
@@ -571,6 +586,12 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          "NAME   G     B\n3:16 Ams 23:16\n9:30 Ams 17:55\n5:13 Ams 10:28\n",
          {{"3:16", "Ams", "23:16"}, {"9:30", "Ams", "17:55"}, {"5:13", "Ams", "10:28"}}, "plain bands",
          "not this program's layout"},
+        {"pandas' words right-aligned over dates and times with their a.m.: no band centred on its word by chance",
+         "   status     booked       end   subject\nconfirmed 2021-04-20 6:15 a.m.      Call\n"
+         "confirmed 2019-09-14 8:00 p.m. Interview\n     done 2023-11-16 4:01 p.m.      Call\n",
+         {{"confirmed", "2021-04-20", "6:15 a.m.", "Call"}, {"confirmed", "2019-09-14", "8:00 p.m.", "Interview"},
+          {"done", "2023-11-16", "4:01 p.m.", "Call"}},
+         "plain bands", "bands flush with their words"},
         {"a report's times of the twelve-hour clock beside dates: the mark of noon not cut off its time",
          "        CO      ST KE\n12.07.1999 04:19PM Ab\n11.02.1964 04:19pm AM\n23.02.2001 09:30am am\n",
          {{"12.07.1999", "04:19PM", "Ab"}, {"11.02.1964", "04:19pm", "AM"}, {"23.02.2001", "09:30am", "am"}},
