@@ -159,7 +159,7 @@ void OwnLayout::add(std::string_view line, long number) {
             if ((line[end] == '-' || line[end] == '+') && (end == 0 || line[end - 1] == ' ') &&
                 kindOf(columns(line, f.end(), wordLast(line, f.end()))) == Kind::Number)
                 ++signsCut_;
-            timesCut_ += timeCut(line, wordFirst(line, f.end()), wordLast(line, f.end()), f.end() + 1);
+            timesCut_ += timeCut(line, wordFirst(line, f.end()), wordLast(line, f.end()), f.end() + 1, true);
         }
         observe(f, i, line);
         if (!blankSeparated_ && !typedTouched_ && typedTouchedAt(f, i, line)) typedTouched_ = number;

@@ -103,7 +103,7 @@ void PlainReadings::add(std::string_view line, long number) {
                 if (!emptyMark(line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1)))) {
                     f.k.add(shape);
                     if (words_[q - 1].kind != Kind::Text || dateTime) ++f.typedEnded;
-                    if (q < count && spans_[q].a == z + 2) ++f.besideNext;
+                    if (q < count && spans_[q].a == z + 2) ++f.besideNext, f.severalBeside += q - p > 1;
                     if (q - p > 1) {
                         ++f.several;
                         f.severalMostA = std::max(f.severalMostA, a);
@@ -149,6 +149,7 @@ void PlainReadings::merge(const PlainReadings& later, long offset) {
             f.dateEnded += g.dateEnded;
             f.typedEnded += g.typedEnded;
             f.besideNext += g.besideNext;
+            f.severalBeside += g.severalBeside;
             f.several += g.several;
             f.severalMostA = std::max(f.severalMostA, g.severalMostA);
             f.severalLeastZ = std::min(f.severalLeastZ, g.severalLeastZ);
@@ -359,7 +360,11 @@ bool PlainReadings::oneOfTwo(Standing least, bool fewAsEmpty, const std::vector<
         // the other reading's bands all lie flush with theirs. A reading of bands all centred is
         // a writer's as well (psql and Python centre their words), and pandas sets a word over
         // numbers one column in from its column's start, as centred by chance; in a line alone
-        // any band is as likely either, so bands of one value tell nothing.
+        // any band is as likely either, so bands of one value tell nothing. Where the flush one
+        // holds a value of several words one blank before the next band's, its last word not
+        // under its word's last letter, that word may as well be the next value's ("late until" |
+        // "20.12.2020" for "late" | "until 20.12.2020", a reading that costs more): both may be
+        // wrong, and the file is refused.
         const auto lie = [&](const std::vector<size_t>& runs, bool& centred, bool& flush) {
             centred = flush = false;
             for (size_t i = 0; i < n; ++i) {
@@ -369,10 +374,17 @@ bool PlainReadings::oneOfTwo(Standing least, bool fewAsEmpty, const std::vector<
                 flush = flush || (!f.onWord && (f.fromWord || f.toWord));
             }
         };
+        const auto lends = [&](const std::vector<size_t>& runs) {
+            for (size_t i = 0; i + 1 < n; ++i) {
+                const Fit& f = fitOf(i, i == 0 ? 0 : runs[i - 1], runs[i]);
+                if (f.severalBeside && !f.toWord) return true;
+            }
+            return false;
+        };
         bool c0, f0, c1, f1;
         lie(paths[0], c0, f0);
         lie(paths[1], c1, f1);
-        const bool flushFirst = !c0 && c1 && f1, flushSecond = !c1 && c0 && f0;
+        const bool flushFirst = !c0 && c1 && f1 && !lends(paths[0]), flushSecond = !c1 && c0 && f0 && !lends(paths[1]);
         if (!flushFirst && !flushSecond) return false;
         taken = flushFirst ? &paths[0] : &paths[1];
         out.term = "bands flush with their words";

@@ -95,6 +95,7 @@ private:
         int64_t dateEnded = 0;    // values of several words whose last is a date
         int64_t typedEnded = 0;   // values whose last word is a number or a date, of one word or several
         int64_t besideNext = 0;   // values one blank before the next word of their line
+        int64_t severalBeside = 0;  // of those, values of several words
         int64_t several = 0;      // values of several words
         // Where the values lie: the most first column and the least last column of those of
         // several words, the least first column of those of one (a missing value's mark aside).

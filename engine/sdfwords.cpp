@@ -139,13 +139,16 @@ static bool dateInWords(std::string_view line, const std::vector<Span>& spans, s
 
 static bool clockGoesOn(std::string_view w);
 
-// Whether w marks a time of the twelve-hour clock before or after noon ("pm", "A.M."), in small
-// letters or in capitals: "Am" is as likely a name's start ("3:16 Ams").
+// Whether w marks a time of the twelve-hour clock before or after noon ("pm", "A.M.").
 static bool noonMark(std::string_view w) {
     static const std::string_view marks[] = {"am", "pm", "a.m.", "p.m."};
-    const bool small = std::any_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-    const bool capital = std::any_of(w.begin(), w.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-    return !(small && capital) && oneOf(w, marks);
+    return oneOf(w, marks);
+}
+
+// Whether w mixes small letters and capitals ("Am", as likely a name's start: "3:16 Ams").
+static bool mixedCase(std::string_view w) {
+    return std::any_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
+           std::any_of(w.begin(), w.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 // Whether w is a word a time of day goes on in as its own: such a mark, or a time zone's name
@@ -232,9 +235,10 @@ bool markAfterTime(std::string_view line, int a, int z) {
     return b >= 0 && clockAfterDate(line, b, a - 2);
 }
 
-bool timeCut(std::string_view line, int x, int y, int cut) {
-    if (cut <= x || cut > y || !dateBefore(line, x)) return false;
+bool timeCut(std::string_view line, int x, int y, int cut, bool alone) {
+    if (cut <= x || cut > y) return false;
     const std::string_view w = line.substr(static_cast<size_t>(x), static_cast<size_t>(y - x + 1));
+    if (!dateBefore(line, x) && !(alone && clockTime(w))) return false;
     // a fraction of seconds may be cut where the digits after it are the next value's ("42.9|4:06"),
     // and seconds out of their range are the next value's (":7405" after "23:35")
     size_t at = std::min(minutesEnd(w, 1), w.find('.'));
@@ -258,7 +262,7 @@ bool timeOfDay(std::string_view line, int a, int z) {
     const std::string_view w = line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1));
     if (clockTime(w) || hoursMinutes(w)) return true;
     const int b = wordBefore(line, a);
-    return timeMark(w) && b >= 0 &&
+    return timeMark(w) && !mixedCase(w) && b >= 0 &&
            hoursMinutes(line.substr(static_cast<size_t>(b), static_cast<size_t>(a - 1 - b)));
 }
 
@@ -281,7 +285,7 @@ bool clockTime(std::string_view w) {
     // the twelve-hour clock's mark touching its time ("10:20pm", "3:07PM"), a time as the mark
     // one blank after it makes one (a zone's name touching a time is as likely the next value's)
     const int hours = h == 1 ? w[0] - '0' : twoDigits(w, 0);
-    if (at < w.size() && noonMark(w.substr(at))) return hours >= 1 && hours <= 12;
+    if (at < w.size() && noonMark(w.substr(at)) && !mixedCase(w.substr(at))) return hours >= 1 && hours <= 12;
     if (h == 1) return at == w.size();
     const auto digit = [&](size_t k) { return k < w.size() && w[k] >= '0' && w[k] <= '9'; };
     const auto digits = [&](size_t k) { return digit(k) && digit(k + 1); };

@@ -110,7 +110,9 @@ bool markAfterTime(std::string_view line, int a, int z);
 // Whether a cut before column `cut` parts the time of day of a timestamp: the word of the
 // line's columns x to y, one blank after a date, starts with hours and minutes (seconds if any)
 // and the cut falls inside them ("2019-12-20 11:24|:3218").
-bool timeCut(std::string_view line, int x, int y, int cut);
+// With `alone`, also where the word is a time of day as a whole without a date before it
+// ("8:2|4:17", right-aligned times cut at a header word).
+bool timeCut(std::string_view line, int x, int y, int cut, bool alone = false);
 // Whether a word is a time of day as people write one: hours of one or two digits, minutes,
 // seconds and their fraction if any, "am" or "pm" after them if any ("5:13:47", "4:19pm"), or as
 // clockTime knows it; or its mark or zone one blank after such a time in the line's columns a

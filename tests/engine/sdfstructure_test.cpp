@@ -183,6 +183,12 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
         // bands flush with theirs
         {"a report of one line whose word may stand centred over its value or flush beside another",
          "US  MH  GQKHUFTEI      T      WXW9 DQT\nRom 187    726698 Jo St. Bert Jose 385\n", false, {}, 2},
+        // ... and where the flush reading's value of several words stands one blank before the
+        // next band's, that word may as well be the next value's, both readings wrong
+        {"flush bands whose text's last word may start the next value",
+         "room             slot         at\nlate until 20.12.2020 09:28 p.m.\nAnna until 02.09.2024 02:46 a.m.\n"
+         "late until 03.03.2020 04:15 a.m.\nlate       27.09.2022 02:23 p.m.\n",
+         false, {}, 2},
         // ... and pandas sets a word over numbers one column in, centred on them by chance: a
         // reading of bands all centred is no less a writer's than one that mixes them
         {"pandas' words flush left, a day's number before months and years, a word one column in over numbers",
@@ -592,6 +598,9 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
          {{"confirmed", "2021-04-20", "6:15 a.m.", "Call"}, {"confirmed", "2019-09-14", "8:00 p.m.", "Interview"},
           {"done", "2023-11-16", "4:01 p.m.", "Call"}},
          "plain bands", "bands flush with their words"},
+        {"Miller's right-aligned times of one-digit hours under capitals: no cut inside a time",
+         "      DATE     FROM\n23/03/1999  8:24:17\n25/07/2019 10:08:02\n15/08/2023 12:15:22\n",
+         {{"23/03/1999", "8:24:17"}, {"25/07/2019", "10:08:02"}, {"15/08/2023", "12:15:22"}}, "plain bands", "kinds"},
         {"a report's times of the twelve-hour clock beside dates: the mark of noon not cut off its time",
          "        CO      ST KE\n12.07.1999 04:19PM Ab\n11.02.1964 04:19pm AM\n23.02.2001 09:30am am\n",
          {{"12.07.1999", "04:19PM", "Ab"}, {"11.02.1964", "04:19pm", "AM"}, {"23.02.2001", "09:30am", "am"}},
