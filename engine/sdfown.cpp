@@ -159,7 +159,11 @@ void OwnLayout::add(std::string_view line, long number) {
             if ((line[end] == '-' || line[end] == '+') && (end == 0 || line[end - 1] == ' ') &&
                 kindOf(columns(line, f.end(), wordLast(line, f.end()))) == Kind::Number)
                 ++signsCut_;
-            timesCut_ += timeCut(line, wordFirst(line, f.end()), wordLast(line, f.end()), f.end() + 1, true);
+            const int x = wordFirst(line, f.end()), y = wordLast(line, f.end());
+            const bool inTimestamp = timeCut(line, x, y, f.end() + 1);
+            const bool alone = !inTimestamp && timeCut(line, x, y, f.end() + 1, true);
+            timesCut_ += inTimestamp || alone;
+            loneTimesCut_ += alone;
         }
         observe(f, i, line);
         if (!blankSeparated_ && !typedTouched_ && typedTouchedAt(f, i, line)) typedTouched_ = number;
@@ -249,6 +253,7 @@ void OwnLayout::merge(const OwnLayout& later, long offset) {
     wordsCut_ += later.wordsCut_;
     signsCut_ += later.signsCut_;
     timesCut_ += later.timesCut_;
+    loneTimesCut_ += later.loneTimesCut_;
     for (size_t i = 0; i < fields_.size(); ++i) {
         mergeField(fields_[i], later.fields_[i]);
         for (size_t k = 0; k < nameless_[i].size(); ++k) {
@@ -456,8 +461,7 @@ int64_t OwnLayout::bareDecimals() const {
 }
 
 int64_t OwnLayout::kindsCost() const {
-    // a header line as this program writes it: from the first column, as long as every line
-    const bool ownHeader = namesOwn_ && firstWord_ == 0 && padded_;
+    const bool ownHeader = this->ownHeader();
     // a time of day parted from its date, by a cut inside it or before it, costs as it does the
     // plain readings (`Word::clockOn`), and so does a time's mark or zone parted from it, which
     // reports print as one ("2024-01-10 2:24" | "PM"); under this program's header line a cut
@@ -476,6 +480,8 @@ int64_t OwnLayout::kindsCost() const {
     }
     return sum;
 }
+
+int64_t OwnLayout::loneTimesCut() const { return ownHeader() ? 0 : loneTimesCut_; }
 
 std::vector<int> OwnLayout::cuts() const {
     std::vector<int> out;

@@ -85,8 +85,11 @@ public:
     // hold ".5" as a code).
     int64_t bareDecimals() const;
     // What its values cost in kinds (ColumnKinds::cost, summed over the fields), with its cuts
-    // that part a time of day from the rest of its timestamp.
+    // that part a time of day from the rest of its timestamp or a time standing alone.
     int64_t kindsCost() const;
+    // Of those, the cuts inside a time standing alone ("8:2|4:17"): a cost, not values of mixed
+    // kinds (printf's lines shifted by a letter of two bytes cut their times in characters).
+    int64_t loneTimesCut() const;
     // The column each field from the second starts at.
     std::vector<int> cuts() const;
 
@@ -147,6 +150,8 @@ private:
     bool wordlessApartIn(std::string_view line) const;
     bool firstValueTyped(std::string_view line) const;
     static void mergeField(Field& f, const Field& g);
+    // A header line as this program writes it: from the first column, as long as every line.
+    bool ownHeader() const { return namesOwn_ && firstWord_ == 0 && padded_; }
     std::vector<Field> fields_;
     std::vector<std::vector<Nameless>> nameless_;
     std::vector<int> rooms_;  // the columns fields without name may take after each field
@@ -163,7 +168,8 @@ private:
     long wordlessApart_ = 0;
     int64_t wordsCut_ = 0;
     int64_t signsCut_ = 0;  // lines in which a cut parts a number from its sign
-    int64_t timesCut_ = 0;  // cuts that part the time of day of a timestamp
+    int64_t timesCut_ = 0;  // cuts that part the time of day of a timestamp or a time alone
+    int64_t loneTimesCut_ = 0;  // of those, cuts inside a time alone
 };
 
 }  // namespace engine::sdf

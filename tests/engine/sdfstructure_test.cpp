@@ -882,6 +882,11 @@ TEST(SdfAnalysis, LinesPaddedByCharactersAreNotWeighedInBytes) {
          "name       ab          uhr   n   \n16.03.2018 21:57:41822 gr\xC3\xBCn \xC3\x96l \n"
          "08.04.2014 11:30:41675 s\xC3\xBC\xC3\x9F Weg \n01.06.2026 09:20:53629 Nord  Rohr\n",
          false, true, {1, 12, 24, 30}},
+        // in characters the shifted line's time is cut at the header word, a cost and not values
+        // of mixed kinds: the layout stays a reading, and the bytes read cheaper
+        {"printf's names left-aligned by bytes beside times of day, a letter of two bytes",
+         "who        dep   status\nSara Weber 07:46 confirmed\nAnna Pe\xC3\xB1" "a 18:03 pending\nNora Hahn  04:32 open\n",
+         false, true, {1, 12, 18}},
         // in characters a loose reading puts "Ende der" under the host's word, in bytes every
         // value stands under its own word: as costly, the bytes are read
         {"a C program's log right-aligned by bytes, a message with a letter of two bytes",
