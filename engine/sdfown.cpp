@@ -161,7 +161,10 @@ void OwnLayout::add(std::string_view line, long number) {
                 ++signsCut_;
             const int x = wordFirst(line, f.end()), y = wordLast(line, f.end());
             const bool inTimestamp = timeCut(line, x, y, f.end() + 1);
-            const bool alone = !inTimestamp && timeCut(line, x, y, f.end() + 1, true);
+            // a time alone cut only under a header line that does not start in the first column
+            // (right-aligned words over right-aligned times, "      DATE     FROM"): under words
+            // flush left from it, fields that touch may start inside digits ("Room 0|3:16")
+            const bool alone = !inTimestamp && firstWord_ > 0 && timeCut(line, x, y, f.end() + 1, true);
             timesCut_ += inTimestamp || alone;
             loneTimesCut_ += alone;
         }

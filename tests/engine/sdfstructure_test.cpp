@@ -194,6 +194,10 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
         {"pandas' words flush left, a day's number before months and years, a word one column in over numbers",
          "Slot    Start     Qty \nRoom 04 Aug 1999 51526\nRoom 25 Aug 2020 48969\nRoom 11 Aug 2021 12345\n", false,
          {}, 2},
+        // fields that touch under words flush left from the first column may start inside digits
+        // that read as a time: a cut there costs nothing, and both readings stand
+        {"touching fields, a text ending in a digit before a time's digits, words flush left",
+         "g0    g1\nRoom 03:16\nGate 27:55\nRoom 08:00\nUnit 24:19\n", false, {}, 2},
         // ... and where a band stands apart from its word anyway (names right-aligned under a
         // word flush left) a band centred on its word by chance tells nothing
         {"names right-aligned under a word flush left, amounts centred under theirs by chance",
