@@ -85,7 +85,8 @@ public:
     // hold ".5" as a code).
     int64_t bareDecimals() const;
     // What its values cost in kinds (ColumnKinds::cost, summed over the fields), with its cuts
-    // that part a time of day from the rest of its timestamp or a time standing alone.
+    // that part a time of day from the rest of its timestamp, or under a header line that does
+    // not start in the first column a time standing alone.
     int64_t kindsCost() const;
     // Of those, the cuts inside a time standing alone ("8:2|4:17"): a cost, not values of mixed
     // kinds (printf's lines shifted by a letter of two bytes cut their times in characters).

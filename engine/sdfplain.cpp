@@ -315,7 +315,7 @@ std::array<int64_t, 3> PlainReadings::tiers(Cost c) {
 // bands lie with their words, one of bands all flush with them is the table's against one
 // that mixes bands centred on their words by chance with flush ones.
 bool PlainReadings::oneOfTwo(Standing least, bool fewAsEmpty, const std::vector<std::vector<Best>>& before,
-                                const std::vector<std::vector<Best>>& after, Cost best, Outcome& out) const {
+                             const std::vector<std::vector<Best>>& after, Cost best, Outcome& out) const {
     const size_t n = fits_.size();
     const auto ok = [&](size_t i, size_t l, size_t r) { return standingOf(i, l, r, fewAsEmpty) >= least; };
     const auto cost = [&](size_t i, size_t l, size_t r) { return costOf(i, l, r, least, fewAsEmpty); };
@@ -384,7 +384,8 @@ bool PlainReadings::oneOfTwo(Standing least, bool fewAsEmpty, const std::vector<
         bool c0, f0, c1, f1;
         lie(paths[0], c0, f0);
         lie(paths[1], c1, f1);
-        const bool flushFirst = !c0 && c1 && f1 && !lends(paths[0]), flushSecond = !c1 && c0 && f0 && !lends(paths[1]);
+        const bool flushFirst = !c0 && c1 && f1 && !lends(paths[0]);
+        const bool flushSecond = !c1 && c0 && f0 && !lends(paths[1]);
         if (!flushFirst && !flushSecond) return false;
         taken = flushFirst ? &paths[0] : &paths[1];
         out.term = "bands flush with their words";

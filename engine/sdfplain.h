@@ -177,7 +177,7 @@ private:
     Cost costOf(size_t i, size_t l, size_t r, Standing least, bool fewAsEmpty) const;
     static std::array<int64_t, 3> tiers(Cost c);
     bool oneOfTwo(Standing least, bool fewAsEmpty, const std::vector<std::vector<Best>>& before,
-                     const std::vector<std::vector<Best>>& after, Cost best, Outcome& out) const;
+                  const std::vector<std::vector<Best>>& after, Cost best, Outcome& out) const;
     Outcome count(Standing least, bool fewAsEmpty) const;
     Outcome settle(bool fewAsEmpty) const;
     // Whether a band holds only values one blank before the next band's.

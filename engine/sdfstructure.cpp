@@ -250,9 +250,9 @@ std::vector<Candidate> candidatesOf(const HeaderColumns& columns, const OwnLayou
         const bool foreign = !weak && shown && !namesOwn && own.wordsCut() > 0;
         const int64_t layout = weak ? 2 : shown && !foreign ? 0 : 1;
         // shown only so, and with values of mixed kinds (a time alone cut is a cost, not such a
-        // value), it is no reading of the file; nor where
-        // a cut leaves a number without the digits before its decimal point, which this
-        // program never writes (`Prix EUR` over `46.11`: `46` and `.11`)
+        // value), it is no reading of the file; nor where a cut leaves a number without the
+        // digits before its decimal point, which this program never writes (`Prix EUR` over
+        // `46.11`: `46` and `.11`)
         if (!own.bareDecimals() && (!weak || own.kindsCost() == own.loneTimesCut()))
             out.push_back({"own layout", foreign ? "under a header line not this program's" : "", "the only reading", ownCuts,
                            {own.kindsCost(), own.piecesOnly() + (namesOwn ? 0 : own.signsCut()), layout,
