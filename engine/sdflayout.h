@@ -137,10 +137,18 @@ inline int sdfDecimals(std::string_view number) {
     return point == std::string_view::npos ? 0 : static_cast<int>(number.size() - point - 1);
 }
 
+// How many fields without header word the reader takes to follow one another before a name:
+// more would be a table of flags, which no header line can show.
+inline constexpr int kSdfMostNameless = 3;
+
 // The reader's side of the names: a header line holding a small letter is no header line of
-// this program's.
+// this program's, nor taken for one where its first name stands after more blanks than the
+// fields without name the reader takes to lead a line (a report that right-aligns its words,
+// "    BEGIN   CODE").
 inline bool sdfHeaderMayBeOwn(std::string_view header) {
-    return std::none_of(header.begin(), header.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    const size_t first = header.find_first_not_of(' ');
+    return (first == std::string_view::npos || first <= static_cast<size_t>(kSdfMostNameless)) &&
+           std::none_of(header.begin(), header.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 // The reader's side: a field of a file this program wrote, cut from its header line. Its

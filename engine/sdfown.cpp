@@ -7,9 +7,7 @@
 namespace engine::sdf {
 
 namespace {
-// How many fields without header word may follow one another before a name: more would be a
-// table of flags, which no header line can show.
-constexpr int kMostNameless = 3;
+constexpr int kMostNameless = kSdfMostNameless;
 // How many leading blanks of a dBase text a value may start after, as its field's text.
 constexpr int kMostKept = 3;
 }  // namespace

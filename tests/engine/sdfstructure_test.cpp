@@ -194,6 +194,10 @@ TEST(SdfAnalysis, ValuesOfSeveralWordsAreReadWholeOrRefused) {
         {"pandas' words flush left, a day's number before months and years, a word one column in over numbers",
          "Slot    Start     Qty \nRoom 04 Aug 1999 51526\nRoom 25 Aug 2020 48969\nRoom 11 Aug 2021 12345\n", false,
          {}, 2},
+        // a header line in capitals whose first word stands after more blanks than fields without
+        // name lead a line is a report's, right-aligned: no cut at its words inside a code
+        {"Miller's right-aligned words in capitals over times, zones and codes",
+         "    BEGIN   CODE\n07:54 BST KL-903\n05:29 BST KL-536\n09:19 BST KL-697\n16:22 BST KL-914\n", false, {}, 2},
         // fields that touch under words flush left from the first column may start inside digits
         // that read as a time: a cut there costs nothing, and both readings stand
         {"touching fields, a text ending in a digit before a time's digits, words flush left",
