@@ -7,7 +7,6 @@
 namespace engine::sdf {
 
 namespace {
-constexpr int kMostNameless = kSdfMostNameless;
 // How many leading blanks of a dBase text a value may start after, as its field's text.
 constexpr int kMostKept = 3;
 }  // namespace
@@ -23,13 +22,14 @@ OwnLayout::OwnLayout(std::string_view header, bool blankSeparated) : blankSepara
         fields_[i].cut = sdfCutAtWords(i == 0 ? 0 : words[i].a, i + 1 < words.size() ? words[i + 1].a : -1, blankSeparated);
         // the blanks after the name: its padding, or a field without name each; a few at most
         if (!blankSeparated && i + 1 < words.size())
-            rooms_[i] = std::min(words[i + 1].a - words[i].z - 2, kMostNameless);
+            rooms_[i] = std::min(words[i + 1].a - words[i].z - 2, kSdfMostNameless);
     }
     headerSize_ = static_cast<int>(header.size());
     namesOwn_ = sdfHeaderMayBeOwn(header);
-    // the lone blanks of first fields without name, a few at most; under a header line with a
-    // small letter only one (a report indents its first word over right-aligned values)
-    if (firstWord_ <= (namesOwn_ ? kMostNameless : 1)) leadNameless_ = firstWord_;
+    // the lone blanks of first fields without name, a few at most (a header line indented
+    // further is no header line of this program's); under one with a small letter only one (a
+    // report indents its first word over right-aligned values)
+    if (namesOwn_ || firstWord_ <= 1) leadNameless_ = firstWord_;
 }
 
 namespace {
