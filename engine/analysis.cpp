@@ -74,7 +74,8 @@ void noteNameChange(std::vector<NameChange>& changes, size_t place, std::string_
     if (upper != name) changes.push_back({place, std::string(core), name});
 }
 
-void headerWordsAsWritten(LineReader& reader, const Options& o, bool csv, std::vector<NameChange>& changes) {
+void headerWordsAsWritten(LineReader& reader, const Options& o, bool csv, std::vector<NameChange>& changes,
+                          const std::vector<size_t>& joined) {
     if (changes.empty()) return;
     std::vector<std::string> words;
     const Charset working = reader.working();
@@ -85,6 +86,11 @@ void headerWordsAsWritten(LineReader& reader, const Options& o, bool csv, std::v
             first.next(words);
         } else if (std::string line; reader.next(line)) {
             for (std::string_view w : FASTTOKENWHITEVIEWS(line, " ", SIZE_MAX)) words.emplace_back(w);
+            for (const size_t place : joined)
+                if (place < words.size()) {
+                    words[place - 1] += " " + words[place];
+                    words.erase(words.begin() + static_cast<std::ptrdiff_t>(place));
+                }
         }
     }
     reader.setWorking(working);

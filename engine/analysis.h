@@ -37,9 +37,11 @@ struct NameChange {
 void noteNameChange(std::vector<NameChange>& changes, size_t place, std::string_view word, const std::string& name);
 // Gives the words of `changes` in UTF-8 as the file's header line holds them, read again from
 // the start of the input (split as a CSV record with `csv`, else at runs of blanks as an SDF
-// header line); the analysis read them in ANSI, which lacks most letters of a UTF-8 file. The
-// reader is left at the start of the file.
-void headerWordsAsWritten(LineReader& reader, const Options& options, bool csv, std::vector<NameChange>& changes);
+// header line, the words of a field `joined` names, from 1 in order, one blank apart as one);
+// the analysis read them in ANSI, which lacks most letters of a UTF-8 file. The reader is left at
+// the start of the file.
+void headerWordsAsWritten(LineReader& reader, const Options& options, bool csv, std::vector<NameChange>& changes,
+                          const std::vector<size_t>& joined = {});
 
 // The type of a field after one more value: the first value decides ("N", "D", "L" or "C"),
 // a value of another form makes it "C" for good. A field that becomes "C" has no decimals.
@@ -147,6 +149,8 @@ struct AnalysisResult {
     SdfDecision decision;  // SDF only
     // SDF in UTF-8: the starts and widths count bytes (Options::inBytes).
     bool bytes = false;
+    // SDF: the fields (from 1) named by two header words one blank apart, in order.
+    std::vector<size_t> joinedWords;
 };
 
 // A field that saw no value (a file with a header line only) is a text field of length 1,

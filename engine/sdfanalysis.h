@@ -13,14 +13,33 @@ namespace engine::sdf {
 // The analysis of the lines from the reader's start, without naming the lines of a refusal.
 // `rowNumbered` receives the first line whose row number, of a column without a header word
 // left of the first one, a reading would join to the value after it (0 where the lines hold
-// none).
-AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext& context, long* rowNumbered = nullptr);
+// none). `joined`: the header words (their places from 0) read together with the word before
+// them as one field's name.
+AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext& context, long* rowNumbered = nullptr,
+                               const std::vector<size_t>* joined = nullptr);
 
 // Where a UTF-8 file with a header line is refused as its columns count characters, the
 // analysis once more with its columns counting bytes (text padded by bytes); true where that
 // reads it (`r` then holds that reading, `bytes` set, and the reader keeps counting bytes) or
 // the analysis was cancelled, false where `r` stands as it was.
 bool readInBytes(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r);
+
+// Two header words one blank apart that name one column (`Mounted on` over `/boot/efi`): the
+// places (from 0) of the second words of the pairs beneath which every value of every line
+// starts under the first word's first letter, no word starts under the second, no number, date
+// or logical touches the blank between them, some value runs on under the second word's last
+// letter and some ends before that blank (touching columns of fixed widths fill theirs).
+std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context);
+
+// The reading with such pairs each one field, weighed against the one of a field for each
+// header word under a header line this program cannot have written (its names are one word
+// each): read where that one is refused or costs more, term by term (`Mounted on` over
+// `/mnt/ziel/a`: not `/mnt/zie` and `l/a`); true where it is read (`r` then holds it) or the
+// analysis was cancelled, false where `r` stands as it was.
+bool readJoined(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r);
+
+// The costs of the reading read, term by term; empty where it has none.
+std::vector<long long> costsOf(const AnalysisResult& r);
 
 // A refusal names lines that show it by themselves: the first line that the header line alone
 // with it leaves without a reading (or with two), else the line the file's analysis named

@@ -335,14 +335,48 @@ void dropBlankLead(const WrittenReading& written, AnalysisResult& r) {
     r.structure[0].length = r.len[0];
 }
 
+// What stands for the blank between two header words read as one name: a character a field's
+// name keeps.
+constexpr char kJoinedWords = '_';
+
+// Two header words read as one field's name: the blank between them made part of the word
+// (the later pairs first, so that the places of the earlier ones stand).
+void joinWords(std::string& header, const std::vector<size_t>& joined) {
+    for (auto k = joined.rbegin(); k != joined.rend(); ++k) {
+        const std::vector<std::string_view> ws = words(header);
+        if (*k < ws.size()) header[static_cast<size_t>(ws[*k].data() - header.data()) - 1] = kJoinedWords;
+    }
+}
+
+// The fields named by two words are told as renamed from the words as the header line holds
+// them.
+void nameJoined(std::string_view header, const std::vector<size_t>& joined, AnalysisResult& r) {
+    const std::vector<std::string_view> ws = words(header);
+    for (size_t i = 0; i < joined.size(); ++i) {
+        const size_t place = joined[i] - i;  // the field, from 1: each join before it one word less
+        if (joined[i] >= ws.size() || place > r.structure.size()) continue;
+        const std::string word = std::string(ws[joined[i] - 1]) + " " + std::string(ws[joined[i]]);
+        r.renamed.erase(std::remove_if(r.renamed.begin(), r.renamed.end(),
+                                       [&](const NameChange& c) { return c.place == place; }),
+                        r.renamed.end());
+        noteNameChange(r.renamed, place, word, r.structure[place - 1].name);
+        r.joinedWords.push_back(place);
+    }
+    std::sort(r.renamed.begin(), r.renamed.end(),
+              [](const NameChange& a, const NameChange& b) { return a.place < b.place; });
+}
+
 // The fields of a header line's words, placed by the data lines; false where `r` holds the
 // outcome.
 bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r,
-                       long* rowNumbered) {
+                       long* rowNumbered, const std::vector<size_t>* joined) {
     std::string line;
     reader.nextAnalysis(line);
+    const std::string wordsAsWritten = joined ? line : std::string();
+    if (joined) joinWords(line, *joined);
     if (!fieldsOfWords(line, true, o, r))
         return false;
+    if (joined) nameJoined(wordsAsWritten, *joined, r);
     if (reader.byteColumns()) namesWithoutFillers(line, o, r);
     cutAtMissingStart(r);
     // Values need not start under their word: right-aligned ones start before it. The
@@ -527,14 +561,13 @@ LineLengths lineLengths(LineReader& reader, RunContext& context, AnalysisResult&
     return out;
 }
 
-// The costs of the reading read, term by term; empty where it has none.
+}  // namespace
+
 std::vector<long long> costsOf(const AnalysisResult& r) {
     std::vector<long long> costs;
     for (const auto& [term, cost] : r.decision.winnerCost) costs.push_back(cost);
     return costs;
 }
-
-}  // namespace
 
 bool readInBytes(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r) {
     // C's printf pads UTF-8 text by bytes: a letter of several bytes shifts the columns after it
@@ -586,7 +619,8 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
     return true;
 }
 
-AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext& context, long* rowNumbered) {
+AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext& context, long* rowNumbered,
+                               const std::vector<size_t>* joined) {
     AnalysisResult r;
     context.progressStart();
     context.progressSetMax(static_cast<double>(reader.size()));
@@ -597,7 +631,7 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
         r.decision = {{"widths given"}, "widths given", {}, {}, "widths given"};
     } else if (o.inHeader) {
         way = Way::Header;
-        if (!readHeaderColumns(reader, o, context, r, rowNumbered)) return r;
+        if (!readHeaderColumns(reader, o, context, r, rowNumbered, joined)) return r;
     } else {
         r.decision = {{"columns blank in every line"}, "columns blank in every line", {}, {}, "no header line"};
         if (!readColumnMask(reader, o, context, r)) return r;
@@ -627,7 +661,7 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
     long rowNumbered = 0;
     reader.setByteColumns(false);
     AnalysisResult r = sdf::analyseSdfLines(reader, o, context, &rowNumbered);
-    if (sdf::readInBytes(reader, o, context, r)) return r;
+    if (sdf::readInBytes(reader, o, context, r) || sdf::readJoined(reader, o, context, r)) return r;
     // Where every line begins with a row number apart from the rest and the lines leave no
     // reading, or two, that column without a header word is what the user is to be told of
     // (pandas' default index, R's row names): the reading of the rest does not help him.

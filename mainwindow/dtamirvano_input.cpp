@@ -377,7 +377,7 @@ DTAMIRVANO& DTAMIRVANO::ANALYSESDF() {
         r.message = 92;
         r.record = reader.overlongLine();
     }
-    if (r.status == engine::AnalysisStatus::Ok) engine::headerWordsAsWritten(reader, o, false, r.renamed);
+    if (r.status == engine::AnalysisStatus::Ok) engine::headerWordsAsWritten(reader, o, false, r.renamed, r.joinedWords);
     takeAnalysis(*this, r, reader.lineMax(), true);
     return *this;
 }

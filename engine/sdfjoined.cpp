@@ -1,0 +1,197 @@
+#include <algorithm>
+#include <climits>
+
+#include "engine/sdfanalysis.h"
+#include "engine/sdfchoice.h"
+#include "engine/sdflayout.h"
+#include "engine/sdfwords.h"
+
+namespace engine::sdf {
+
+namespace {
+
+// Two header words one blank apart and what the data lines show beneath them, for values
+// left-aligned under the first word and for values right-aligned under the second.
+struct WordPair {
+    size_t second;  // the second word's place among the header line's words, from 0
+    int first;      // the first word's column
+    int gap;        // the blank between them
+    int end;        // the last column before the word after them (INT_MAX after the last)
+    int over;       // the second word's last letter
+    struct Side {
+        bool crossed = false;  // a value runs over the blank between the words (and the second word)
+        bool shorter = false;  // values differ in length (left: one ends before the blank)
+        bool apart = false;    // a value stands otherwise, or a word of its own stands beneath
+    } left, right;
+    int rightStart = -1;  // where the right-aligned values start, while all start alike
+    int decimals = -1;    // the right-aligned numbers' count of decimals, while all have one
+    bool firstSeen = false, secondSeen = false;  // a character under each word's letters
+    bool open() const { return !left.apart || !right.apart; }
+    bool joined() const {
+        return (left.crossed && left.shorter && !left.apart) || (right.crossed && right.shorter && !right.apart);
+    }
+};
+
+// Whether a value is a number, a date or a logical.
+bool typed(std::string_view v) { return !v.empty() && (typedValue(v) || isoDate(v)); }
+
+// Values left-aligned: every one starts under the first word's first letter, no word of its own
+// under the second, some reach the second word's last letter, some end before the blank.
+void weighLeft(WordPair& p, std::string_view l, int from, int last) {
+    WordPair::Side& s = p.left;
+    if (from != p.first || (p.first > 0 && l[static_cast<size_t>(p.first - 1)] != ' ')) s.apart = true;
+    for (int c = p.gap + 1; c <= last && !s.apart; ++c)
+        if (l[static_cast<size_t>(c)] != ' ' && l[static_cast<size_t>(c - 1)] == ' ') s.apart = true;
+    if (p.gap > last || l[static_cast<size_t>(p.gap)] == ' ') {
+        s.shorter = true;
+        return;
+    }
+    // a number, date or logical on either side of the blank is two values that touch, as this
+    // program writes a field its value fills (".T.24.04.2006", "162ok", "login2006-07-05")
+    const size_t gap = static_cast<size_t>(p.gap);
+    const size_t blankBefore = l.rfind(' ', gap);
+    const size_t start = blankBefore == std::string_view::npos ? 0 : blankBefore + 1;
+    const std::string_view before = l.substr(start, gap + 1 - start);
+    // the second word's column only: values glued on after it are the next columns'
+    const std::string_view rest = l.substr(gap + 1, static_cast<size_t>(last - p.gap));
+    const std::string_view after = rest.substr(0, rest.find(' '));
+    if (typed(before) || typed(after)) s.apart = true;
+    else if (static_cast<int>(gap + after.size()) >= p.over) s.crossed = true;
+}
+
+// Values right-aligned: every one a word ending under the second word's last letter, none
+// reaching left of the first word, some over the blank, not all of one length (a column of
+// numbers under "Unit Price"; touching columns of fixed widths fill theirs).
+void weighRight(WordPair& p, std::string_view l, int from, int last) {
+    WordPair::Side& s = p.right;
+    const size_t over = static_cast<size_t>(p.over);
+    if (p.over > last || l[over] == ' ' || (p.over < last && l[over + 1] != ' ') ||
+        (p.first > 0 && l[static_cast<size_t>(p.first - 1)] != ' ')) {
+        s.apart = true;
+        return;
+    }
+    for (int c = p.over + 1; c <= last; ++c)
+        if (l[static_cast<size_t>(c)] != ' ') s.apart = true;
+    if (l.substr(static_cast<size_t>(from), over + 1 - static_cast<size_t>(from)).find(' ') != std::string_view::npos)
+        s.apart = true;
+    if (from <= p.gap) s.crossed = true;
+    if (p.rightStart >= 0 && p.rightStart != from) s.shorter = true;
+    p.rightStart = from;
+    // a column of numbers carries one count of decimals: "1.6631" beside "955" is two columns
+    // that touch ("1.6" and "631")
+    const std::string_view v = l.substr(static_cast<size_t>(from), over + 1 - static_cast<size_t>(from));
+    if (kindOf(v) == Kind::Number) {
+        const size_t point = v.find_first_of(".,");
+        const int decimals = point == std::string_view::npos ? 0 : static_cast<int>(v.size() - point - 1);
+        if (p.decimals >= 0 && p.decimals != decimals) s.apart = true;
+        p.decimals = decimals;
+    }
+}
+
+// Whether the line holds a character in columns a to z.
+bool holds(std::string_view l, int a, int z) {
+    for (int c = a; c <= z && c < static_cast<int>(l.size()); ++c)
+        if (l[static_cast<size_t>(c)] != ' ') return true;
+    return false;
+}
+
+// What one data line shows of a pair.
+void weigh(WordPair& p, std::string_view l) {
+    p.firstSeen = p.firstSeen || holds(l, p.first, p.gap - 1);
+    p.secondSeen = p.secondSeen || holds(l, p.gap + 1, p.over);
+    if (!p.open()) return;
+    const int last = std::min(p.end, static_cast<int>(l.size()) - 1);
+    int from = p.first;
+    while (from <= last && l[static_cast<size_t>(from)] == ' ') ++from;
+    if (from > last) return;
+    if (!p.left.apart) weighLeft(p, l, from, last);
+    if (!p.right.apart) weighRight(p, l, from, last);
+}
+
+}  // namespace
+
+std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context) {
+    std::string header;
+    if (!reader.rewind() || !reader.nextAnalysis(header)) return {};
+    const std::vector<std::string_view> ws = words(header);
+    std::vector<WordPair> pairs;
+    const auto at = [&](size_t k) { return static_cast<int>(ws[k].data() - header.data()); };
+    for (size_t k = 1; k < ws.size(); ++k) {
+        const int gap = at(k) - 1;
+        if (gap != at(k - 1) + static_cast<int>(ws[k - 1].size())) continue;
+        // a pair beside a pair would make three words one name: each pair is weighed alone
+        pairs.push_back({k, at(k - 1), gap, k + 1 < ws.size() ? at(k + 1) - 1 : INT_MAX,
+                         at(k) + static_cast<int>(ws[k].size()) - 1, {}, {}});
+    }
+    if (pairs.empty()) return {};
+    const bool whole = scanLines(reader, context, [&](std::string_view l) {
+        bool open = false;
+        for (WordPair& p : pairs) {
+            weigh(p, l);
+            open = open || p.open();
+        }
+        return !open;
+    });
+    std::vector<size_t> joined;
+    if (!whole) return joined;
+    for (const WordPair& p : pairs) {
+        // a word over nothing beside another one blank away may as well name an empty column
+        // ("Is active" over "True", "NOMINATED NODE" over "<none>") as half a column's name:
+        // where the header holds such a pair, no two words are read as one
+        if (!p.firstSeen || !p.secondSeen) return {};
+        if (p.joined() && (joined.empty() || joined.back() + 1 < p.second)) joined.push_back(p.second);
+    }
+    return joined;
+}
+
+bool readJoined(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r) {
+    const bool refused = r.status == AnalysisStatus::Failed && (r.message == 101 || r.message == 144);
+    const bool read = r.status == AnalysisStatus::Ok;
+    if (!(refused || read) || !o.inHeader || (o.inLenGiven && !o.inLengths.empty())) return false;
+    const std::vector<long long> costs = costsOf(r);
+    if (read && std::all_of(costs.begin(), costs.end(), [](long long c) { return c == 0; })) return false;
+    // Under a header line this program may have written, its names are one word each: a value
+    // filling its field runs on into the next one's ("3:04am28.05.2025" under "CREAT DATE").
+    std::string header;
+    if (!reader.rewind() || !reader.nextAnalysis(header) || sdfHeaderMayBeOwn(header)) {
+        reader.rewind();
+        return false;
+    }
+    const std::vector<size_t> joined = joinedHeaderWords(reader, context);
+    if (context.cancelled()) {
+        r.status = AnalysisStatus::Cancelled;
+        return true;
+    }
+    if (joined.empty() || !reader.rewind()) {
+        reader.rewind();
+        return false;
+    }
+    AnalysisResult j = analyseSdfLines(reader, o, context, nullptr, &joined);
+    if (j.status == AnalysisStatus::Cancelled) {
+        r = std::move(j);
+        return true;
+    }
+    // Read so, the columns stand apart and with their words: a reading that still parts values
+    // at the header words (fields of word pieces, words cut) is another program's touching
+    // columns, and bands that stand only in columns of their own show nothing of the two words.
+    const std::vector<long long> joinedCosts = costsOf(j);
+    bool parts = j.decision.winner == "plain bands" && j.decision.standing < 3;
+    for (const auto& [term, cost] : j.decision.winnerCost)
+        parts = parts || (cost > 0 && (term == kCostTerms[1].name || term == kCostTerms[3].name));
+    if (j.status != AnalysisStatus::Ok || parts || (read && !(joinedCosts < costs))) {
+        reader.rewind();
+        return false;
+    }
+    j.decision.compared.insert(j.decision.compared.begin(),
+                               refused ? "each header word a field: refused (message " + std::to_string(r.message) + ")"
+                                       : "each header word a field: " + r.decision.winner);
+    if (read) {
+        j.decision.runnerUpCost = r.decision.winnerCost;
+        j.decision.decidedBy = "each header word a field costs more";
+    }
+    j.decision.winner += ", header words one blank apart over one column as one name";
+    r = std::move(j);
+    return true;
+}
+
+}  // namespace engine::sdf
