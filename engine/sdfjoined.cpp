@@ -32,9 +32,6 @@ struct WordPair {
     }
 };
 
-// Whether a value is a number, a date or a logical.
-bool typed(std::string_view v) { return !v.empty() && (typedValue(v) || isoDate(v)); }
-
 // Values left-aligned: every one starts under the first word's first letter, no word of its own
 // under the second, some reach the second word's last letter, some end before the blank.
 void weighLeft(WordPair& p, std::string_view l, int from, int last) {
@@ -46,17 +43,9 @@ void weighLeft(WordPair& p, std::string_view l, int from, int last) {
         s.shorter = true;
         return;
     }
-    // a number, date or logical on either side of the blank is two values that touch, as this
-    // program writes a field its value fills (".T.24.04.2006", "162ok", "login2006-07-05")
-    const size_t gap = static_cast<size_t>(p.gap);
-    const size_t blankBefore = l.rfind(' ', gap);
-    const size_t start = blankBefore == std::string_view::npos ? 0 : blankBefore + 1;
-    const std::string_view before = l.substr(start, gap + 1 - start);
     // the second word's column only: values glued on after it are the next columns'
-    const std::string_view rest = l.substr(gap + 1, static_cast<size_t>(last - p.gap));
-    const std::string_view after = rest.substr(0, rest.find(' '));
-    if (typed(before) || typed(after)) s.apart = true;
-    else if (static_cast<int>(gap + after.size()) >= p.over) s.crossed = true;
+    const std::string_view rest = l.substr(static_cast<size_t>(p.gap) + 1, static_cast<size_t>(last - p.gap));
+    if (p.gap + static_cast<int>(rest.substr(0, rest.find(' ')).size()) >= p.over) s.crossed = true;
 }
 
 // Values right-aligned: every one a word ending under the second word's last letter, none
@@ -172,12 +161,14 @@ bool readJoined(LineReader& reader, const Options& o, RunContext& context, Analy
         return true;
     }
     // Read so, the columns stand apart and with their words: a reading that still parts values
-    // at the header words (fields of word pieces, words cut) is another program's touching
-    // columns, and bands that stand only in columns of their own show nothing of the two words.
+    // at the header words (fields of word pieces, words cut, this program's layout not shown as
+    // written) is another program's touching columns, and bands that stand only in columns of
+    // their own show nothing of the two words.
     const std::vector<long long> joinedCosts = costsOf(j);
     bool parts = j.decision.winner == "plain bands" && j.decision.standing < 3;
     for (const auto& [term, cost] : j.decision.winnerCost)
-        parts = parts || (cost > 0 && (term == kCostTerms[1].name || term == kCostTerms[3].name));
+        parts = parts || (cost > 0 && (term == kCostTerms[1].name || term == kCostTerms[3].name ||
+                                       (term == kCostTerms[2].name && j.decision.winner == "own layout")));
     if (j.status != AnalysisStatus::Ok || parts || (read && !(joinedCosts < costs))) {
         reader.rewind();
         return false;

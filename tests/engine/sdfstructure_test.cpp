@@ -779,12 +779,14 @@ TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
         {"df",
          "Filesystem      Size  Used Avail Use% Mounted on\nudev            7.8G     0  7.8G   0% /dev\n"
          "tmpfs           1.6G  2.1M  1.6G   1% /run\n/dev/nvme0n1p2  468G  201G  244G  46% /\n"
-         "/dev/nvme0n1p1  511M  6.1M  505M   2% /boot/efi\ntmpfs           1.6G  100K  1.6G   1% /run/user/1000\n",
+         "/dev/nvme0n1p1  511M  6.1M  505M   2% /boot/efi\ntmpfs           1.6G  100K  1.6G   1% /run/user/1000\n"
+         "/dev/sdb1       9.1T  2.0T  7.1T  22% /mnt/d123456\n",
          {{"udev", "7.8G", "0", "7.8G", "0%", "/dev"},
           {"tmpfs", "1.6G", "2.1M", "1.6G", "1%", "/run"},
           {"/dev/nvme0n1p2", "468G", "201G", "244G", "46%", "/"},
           {"/dev/nvme0n1p1", "511M", "6.1M", "505M", "2%", "/boot/efi"},
-          {"tmpfs", "1.6G", "100K", "1.6G", "1%", "/run/user/1000"}},
+          {"tmpfs", "1.6G", "100K", "1.6G", "1%", "/run/user/1000"},
+          {"/dev/sdb1", "9.1T", "2.0T", "7.1T", "22%", "/mnt/d123456"}},
          {"FILESYSTEM", "SIZE", "USED", "AVAIL", "USE", "MOUNTED_ON"},
          0},
         {"two lines, cut at the words by this program's layout before",
@@ -809,6 +811,12 @@ TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
         {"read so, bands that stand in columns of their own, not with their words",
          " value2      height y amount\n      2Smith     N/75      7\n      0Zeta        48      0\n"
          "     -0NEW Y        0     54\n",
+         {}, {}, 151},
+        {"read so, this program's layout over words that touch under another program's header line",
+         "State     Recv-Q Send-Q Local Address:Port       Peer Address:Port     Process\n"
+         "LISTEN    1396   141    192.178.87.203:57099     172.243.3.54:23695\n"
+         "UNCONN    880    1947   192.86.40.166%lo:10662   *:*                   users:((\"sshd\",pid=354,fd=3))\n"
+         "LISTEN    3599   3579   192.157.104.195:7418     0.0.0.0:*             users:((\"sshd\",pid=9059,fd=3))\n",
          {}, {}, 151},
         {"beside a word over nothing, which may as well name an empty column",
          "qty full name is active unit price\n  -         -      True   24927.98\n  -         -     False       8.87\n",
