@@ -122,6 +122,9 @@ struct SdfDecision {
     // How the bands of the columns blank in every line stand where that reading is read: 3 with
     // their words, 2 in columns of their own, 1 loose; 0 for any other reading.
     int standing = 0;
+    // Refused where this program's layout, the only reading under another program's header
+    // line, parts a date.
+    bool datesParted = false;
 };
 
 struct AnalysisResult {

@@ -98,12 +98,14 @@ inline void OwnLayout::observe(Field& f, size_t i, std::string_view line) {
     if (!f.values++) f.first = v;
     else f.oneValue = f.oneValue && v == f.first;
     // one word that runs on over a cut into the other piece of a number or a date ("74|03.21")
-    const auto numberAcross = [&]() {
+    if (v.find(' ') == std::string_view::npos) {
         const int x = wordFirst(line, a), y = wordLast(line, z);
-        return (x < a || y > z) && numberOrDate(columns(line, x, y));
-    };
-    if (v.find(' ') == std::string_view::npos && numberAcross())
-        ++f.pieces;
+        const std::string_view across = columns(line, x, y);
+        if ((x < a || y > z) && numberOrDate(across)) {
+            ++f.pieces;
+            f.datesCut += kindOf(across) == Kind::Date || isoDate(across);
+        }
+    }
     // as the writer lays a value out: text from the field's first column (after the columns of
     // first fields without name), numbers and dates right-aligned, logicals three wide
     const int lead = i == 0 && leadNameless_ && a == leadNameless_ ? leadNameless_ : 0;
@@ -283,6 +285,7 @@ void OwnLayout::mergeField(Field& f, const Field& g) {
     else if (g.values) f.oneValue = f.oneValue && g.oneValue && f.first == g.first;
     f.values += g.values;
     f.pieces += g.pieces;
+    f.datesCut += g.datesCut;
     f.bare += g.bare;
     f.clockOn += g.clockOn;
     f.markOn += g.markOn;
@@ -451,6 +454,12 @@ int64_t OwnLayout::piecesOnly() const {
     int64_t sum = 0;
     for (const Field& f : fields_)
         if (f.values && f.pieces == f.values) sum += f.values;
+    return sum;
+}
+
+int64_t OwnLayout::datesCut() const {
+    int64_t sum = 0;
+    for (const Field& f : fields_) sum += f.datesCut;
     return sum;
 }
 

@@ -77,6 +77,9 @@ public:
     // Values of fields that hold nothing but pieces of numbers parted at their cuts ("7403" of
     // "7403.21" under the next word): a field of this layout holds values of its own.
     int64_t piecesOnly() const;
+    // Values that are a piece of one date parted at a cut ("2020-1" | "0-09" under "Order date"):
+    // no writer parts a date so, this program's least.
+    int64_t datesCut() const;
     // Lines in which a cut parts a number from its sign, a text's lone last word ("Li Garcia
     // -|8.93"): a text this program writes may end so, another program's report hardly ever.
     int64_t signsCut() const { return signsCut_; }
@@ -109,6 +112,7 @@ private:
         bool twoValues = false;      // some value holds words three blanks or more apart
         ColumnKinds kinds;
         int64_t values = 0, pieces = 0;  // values, and those one number's piece parted at a cut
+        int64_t datesCut = 0;            // values that are one date's piece
         // the widest number, and the narrowest with a zero before its first digit ("   05")
         int widest = 0, zeroLed = 1 << 30;
         int decimals = -1;  // the decimals every number has; -2 where they differ

@@ -447,9 +447,18 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     // likely another program's touching columns cut at their words: read at no cost in kinds.
     const bool ownWeak = keptOnly || besideBlank || own.digitsLeftOnly();
     const std::vector<int> ownCuts = writtenFits ? written.cuts() : own.cuts();
-    const std::vector<Candidate> candidates =
+    std::vector<Candidate> candidates =
         candidatesOf(columns, own, ownStands || keptOnly, ownWeak, asOwn, writtenFits,
                      writtenFits && written.textCrossed(), plain, plainOut, ownCuts, sdfHeaderMayBeOwn(header));
+    // Under another program's header line, this program's layout that parts a date is no
+    // reading of its own: beside others it pays for the pieces, alone it leaves the file refused
+    // ("2020-1" | "0-09" under "Order date"), or read in bytes where a report pads by them. This
+    // program's own files part a number from a text date that touches it ("2" | "9.5.2025").
+    if (candidates.size() == 1 && candidates[0].name == "own layout" && !sdfHeaderMayBeOwn(header) && own.datesCut()) {
+        candidates.clear();
+        told.datesParted = true;
+        told.compared = {"own layout: parts a date under a header line not this program's"};
+    }
     const int chosen = chooseCandidate(candidates, told);
     if (chosen < 0 && candidates.size() > 1) {
         r.status = AnalysisStatus::Failed;
@@ -583,14 +592,17 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
     // whose values end at one byte, not at one character, is a number column then).
     const bool refused = r.status == AnalysisStatus::Failed && (r.message == 101 || r.message == 144 || r.message == 147 || r.message == 151);
     const std::vector<long long> charCosts = costsOf(r);
-    const bool costly = r.status == AnalysisStatus::Ok &&
-                        std::any_of(charCosts.begin(), charCosts.end(), [](long long c) { return c > 0; });
+    // a refusal for a date this program's layout alone parts is as costly a reading
+    const bool costly = (r.status == AnalysisStatus::Ok &&
+                         std::any_of(charCosts.begin(), charCosts.end(), [](long long c) { return c > 0; })) ||
+                        (refused && r.decision.datesParted);
     const bool read = r.status == AnalysisStatus::Ok;
     if (!(refused || read) || reader.input() != Charset::UTF8 || !o.inHeader || (o.inLenGiven && !o.inLengths.empty()))
         return false;
     const LineLengths lengths = lineLengths(reader, context, r);
     if (r.status == AnalysisStatus::Cancelled) return true;
-    const bool weighed = refused ? lengths.paddedByBytes() : (costly && !lengths.paddedByCharacters()) || lengths.clearlyPaddedByBytes();
+    const bool weighed = refused && !costly ? lengths.paddedByBytes()
+                                            : (costly && !lengths.paddedByCharacters()) || lengths.clearlyPaddedByBytes();
     if (!lengths.high || !weighed) return false;
     reader.setByteColumns(true);
     AnalysisResult inBytes = analyseSdfLines(reader, o, context);

@@ -821,10 +821,13 @@ TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
         {"beside a word over nothing, which may as well name an empty column",
          "qty full name is active unit price\n  -         -      True   24927.98\n  -         -     False       8.87\n",
          {}, {}, 151},
+        {"dates under two words not read as one, each value parted by this program's layout alone",
+         "Id    Host name  Mounted on\n12    2020-10-09 /data\n7     2006-03-18 /data/beta/homez\n345   1997-04-16 /\n",
+         {}, {}, 151},
         {"read so, a reading that still cuts values at the words",
          "Item no Qty Order date        Home dir\n 229195     2022-05-06 /mnt0/b/srv62/mnt\n"
          "   2951     2030-02-20 /home83\n 510528 316 2008-08-02 /ziel/data/home2\n",
-         {}, {}, 151, 4},
+         {}, {}, 151},
         {"a number touching a text, as this program writes a field its value fills",
          "ID NOTE TS              AMOUN\n162ok   2010-01-23 06:31 6.16\n983login2006-07-05 18:1097.91\n",
          {{"162", "ok", "2010-01-23 06:31", "6.16"}, {"983", "login", "2006-07-05 18:10", "97.91"}},
@@ -952,6 +955,12 @@ TEST(SdfAnalysis, LinesPaddedByCharactersAreNotWeighedInBytes) {
          "22.03.2015 10:52:53  INFO srv01                 Start   12\n"
          "18.10.2017 18:16:53  WARN srv01                 retry  500\n",
          false, true, {1, 12, 21, 27, 32, 55}},
+        // in characters only this program's layout reads it, parting the shifted line's date
+        // under another program's header line: refused so, the bytes are weighed and read
+        {"printf's report of one line padded by bytes, a date after two letters of two bytes",
+         "Score Wing Employee      Role Start           Gate Date\n"
+         "5:10  EAST \xC3\x98rjan Nov\xC3\xA1k IT   6.10.2019 22:14 B11  18.7.1999\n",
+         false, true, {1, 7, 12, 26, 31, 47, 52}},
     };
     const auto dir = mirvano_test::temp_dir("sdfbytes");
     const std::string path = (dir / "in.sdf").string();
