@@ -2,6 +2,7 @@
 // The steps of the SDF analysis that more than one of its files take.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,11 @@ std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context);
 // `/mnt/ziel/a`: not `/mnt/zie` and `l/a`); true where it is read (`r` then holds it) or the
 // analysis was cancelled, false where `r` stands as it was.
 bool readJoined(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r);
+
+// The header line with each joined pair's blank made part of one word, and the fields it names
+// told as renamed from the two words as the line holds them (`joined` as joinedHeaderWords gives).
+void joinHeaderWords(std::string& header, const std::vector<size_t>& joined);
+void nameJoinedFields(std::string_view header, const std::vector<size_t>& joined, AnalysisResult& r);
 
 // The costs of the reading read, term by term; empty where it has none.
 std::vector<long long> costsOf(const AnalysisResult& r);

@@ -99,6 +99,37 @@ void weigh(WordPair& p, std::string_view l) {
 
 }  // namespace
 
+// What stands for the blank between two header words read as one name: a character a field's
+// name keeps.
+constexpr char kJoinedWords = '_';
+
+// Two header words read as one field's name: the blank between them made part of the word
+// (the later pairs first, so that the places of the earlier ones stand).
+void joinHeaderWords(std::string& header, const std::vector<size_t>& joined) {
+    for (auto k = joined.rbegin(); k != joined.rend(); ++k) {
+        const std::vector<std::string_view> ws = words(header);
+        if (*k < ws.size()) header[static_cast<size_t>(ws[*k].data() - header.data()) - 1] = kJoinedWords;
+    }
+}
+
+// The fields named by two words are told as renamed from the words as the header line holds
+// them.
+void nameJoinedFields(std::string_view header, const std::vector<size_t>& joined, AnalysisResult& r) {
+    const std::vector<std::string_view> ws = words(header);
+    for (size_t i = 0; i < joined.size(); ++i) {
+        const size_t place = joined[i] - i;  // the field, from 1: each join before it one word less
+        if (joined[i] >= ws.size() || place > r.structure.size()) continue;
+        const std::string word = std::string(ws[joined[i] - 1]) + " " + std::string(ws[joined[i]]);
+        r.renamed.erase(std::remove_if(r.renamed.begin(), r.renamed.end(),
+                                       [&](const NameChange& c) { return c.place == place; }),
+                        r.renamed.end());
+        noteNameChange(r.renamed, place, word, r.structure[place - 1].name);
+        r.joinedWords.push_back(place);
+    }
+    std::sort(r.renamed.begin(), r.renamed.end(),
+              [](const NameChange& a, const NameChange& b) { return a.place < b.place; });
+}
+
 std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context) {
     std::string header;
     if (!reader.rewind() || !reader.nextAnalysis(header)) return {};

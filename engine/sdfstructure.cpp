@@ -335,35 +335,29 @@ void dropBlankLead(const WrittenReading& written, AnalysisResult& r) {
     r.structure[0].length = r.len[0];
 }
 
-// What stands for the blank between two header words read as one name: a character a field's
-// name keeps.
-constexpr char kJoinedWords = '_';
-
-// Two header words read as one field's name: the blank between them made part of the word
-// (the later pairs first, so that the places of the earlier ones stand).
-void joinWords(std::string& header, const std::vector<size_t>& joined) {
-    for (auto k = joined.rbegin(); k != joined.rend(); ++k) {
-        const std::vector<std::string_view> ws = words(header);
-        if (*k < ws.size()) header[static_cast<size_t>(ws[*k].data() - header.data()) - 1] = kJoinedWords;
-    }
+// The header line's words as fields (`joined` pairs one field each), named; false, with message
+// 63, where it holds none.
+bool headerFields(LineReader& reader, const Options& o, const std::vector<size_t>* joined, std::string& line,
+                  AnalysisResult& r) {
+    reader.nextAnalysis(line);
+    const std::string wordsAsWritten = joined ? line : std::string();
+    if (joined) joinHeaderWords(line, *joined);
+    if (!fieldsOfWords(line, true, o, r)) return false;
+    if (joined) nameJoinedFields(wordsAsWritten, *joined, r);
+    if (reader.byteColumns()) namesWithoutFillers(line, o, r);
+    cutAtMissingStart(r);
+    return true;
 }
 
-// The fields named by two words are told as renamed from the words as the header line holds
-// them.
-void nameJoined(std::string_view header, const std::vector<size_t>& joined, AnalysisResult& r) {
-    const std::vector<std::string_view> ws = words(header);
-    for (size_t i = 0; i < joined.size(); ++i) {
-        const size_t place = joined[i] - i;  // the field, from 1: each join before it one word less
-        if (joined[i] >= ws.size() || place > r.structure.size()) continue;
-        const std::string word = std::string(ws[joined[i] - 1]) + " " + std::string(ws[joined[i]]);
-        r.renamed.erase(std::remove_if(r.renamed.begin(), r.renamed.end(),
-                                       [&](const NameChange& c) { return c.place == place; }),
-                        r.renamed.end());
-        noteNameChange(r.renamed, place, word, r.structure[place - 1].name);
-        r.joinedWords.push_back(place);
-    }
-    std::sort(r.renamed.begin(), r.renamed.end(),
-              [](const NameChange& a, const NameChange& b) { return a.place < b.place; });
+// Under another program's header line, this program's layout that parts a date is no reading
+// of its own: beside others it pays for the pieces, alone it leaves the file refused ("2020-1" |
+// "0-09" under "Order date"), or read in bytes where a report pads by them. This program's own
+// files part a number from a text date that touches it ("2" | "9.5.2025").
+void dropDatesParted(std::vector<Candidate>& candidates, const OwnLayout& own, SdfDecision& told) {
+    if (candidates.size() != 1 || candidates[0].name != "own layout" || !own.datesCut()) return;
+    candidates.clear();
+    told.datesParted = true;
+    told.compared = {"own layout: parts a date under a header line not this program's"};
 }
 
 // The fields of a header line's words, placed by the data lines; false where `r` holds the
@@ -371,14 +365,7 @@ void nameJoined(std::string_view header, const std::vector<size_t>& joined, Anal
 bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r,
                        long* rowNumbered, const std::vector<size_t>* joined) {
     std::string line;
-    reader.nextAnalysis(line);
-    const std::string wordsAsWritten = joined ? line : std::string();
-    if (joined) joinWords(line, *joined);
-    if (!fieldsOfWords(line, true, o, r))
-        return false;
-    if (joined) nameJoined(wordsAsWritten, *joined, r);
-    if (reader.byteColumns()) namesWithoutFillers(line, o, r);
-    cutAtMissingStart(r);
+    if (!headerFields(reader, o, joined, line, r)) return false;
     // Values need not start under their word: right-aligned ones start before it. The
     // data lines decide where each field really starts.
     const std::string header = line;
@@ -447,18 +434,11 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     // likely another program's touching columns cut at their words: read at no cost in kinds.
     const bool ownWeak = keptOnly || besideBlank || own.digitsLeftOnly();
     const std::vector<int> ownCuts = writtenFits ? written.cuts() : own.cuts();
+    const bool namesOwn = sdfHeaderMayBeOwn(header);
     std::vector<Candidate> candidates =
         candidatesOf(columns, own, ownStands || keptOnly, ownWeak, asOwn, writtenFits,
-                     writtenFits && written.textCrossed(), plain, plainOut, ownCuts, sdfHeaderMayBeOwn(header));
-    // Under another program's header line, this program's layout that parts a date is no
-    // reading of its own: beside others it pays for the pieces, alone it leaves the file refused
-    // ("2020-1" | "0-09" under "Order date"), or read in bytes where a report pads by them. This
-    // program's own files part a number from a text date that touches it ("2" | "9.5.2025").
-    if (candidates.size() == 1 && candidates[0].name == "own layout" && !sdfHeaderMayBeOwn(header) && own.datesCut()) {
-        candidates.clear();
-        told.datesParted = true;
-        told.compared = {"own layout: parts a date under a header line not this program's"};
-    }
+                     writtenFits && written.textCrossed(), plain, plainOut, ownCuts, namesOwn);
+    if (!namesOwn) dropDatesParted(candidates, own, told);
     const int chosen = chooseCandidate(candidates, told);
     if (chosen < 0 && candidates.size() > 1) {
         r.status = AnalysisStatus::Failed;
