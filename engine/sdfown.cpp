@@ -103,7 +103,10 @@ inline void OwnLayout::observe(Field& f, size_t i, std::string_view line) {
         const std::string_view across = columns(line, x, y);
         if ((x < a || y > z) && numberOrDate(across)) {
             ++f.pieces;
-            f.datesCut += kindOf(across) == Kind::Date || isoDate(across);
+            // with the blank option a date may fill the blank column before the next field, which
+            // parts nothing
+            const int spare = blankSeparated_ ? 1 : 0;
+            f.datesCut += (x < a - spare || y > z + spare) && (kindOf(across) == Kind::Date || isoDate(across));
         }
     }
     // as the writer lays a value out: text from the field's first column (after the columns of

@@ -864,6 +864,10 @@ TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
         EXPECT_NE(engine::explainSdf(r.decision).find("header words one blank apart over one column as one name"),
                   std::string::npos);
     }
+    // Separated by a blank, a date may fill the blank column before the next word: that parts no
+    // date, and the file reads.
+    expectReadOrRefused((dir / "in.sdf").string(), "Born      N\n25.10.1975  238869\n15.09.1961   78833\n14.09.1998 1988123\n",
+                        true, {{"25.10.1975", "238869"}, {"15.09.1961", "78833"}, {"14.09.1998", "1988123"}}, 0, 0);
     // The words as a UTF-8 file holds them, the two of the joined field with their blank.
     input_test::writeFile((dir / "in.sdf").string(), "Größe Einhänge Punkt\n   12 /mnt/ziel/archiv\n    7 /\n");
     input_test::Handle file((dir / "in.sdf").string());
