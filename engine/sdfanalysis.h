@@ -31,7 +31,8 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
 // on under the second word's last letter and some ends before the blank between them (touching
 // columns of fixed widths fill theirs); or every value is one word ending under the second
 // word's last letter, of several lengths and one count of decimals, some over the blank.
-std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context);
+// The reader stands after `header`, the file's first line, and passes the data lines.
+std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, std::string_view header);
 
 // The reading with such pairs each one field, weighed against the one of a field for each
 // header word under a header line this program cannot have written (its names are one word

@@ -130,9 +130,7 @@ void nameJoinedFields(std::string_view header, const std::vector<size_t>& joined
               [](const NameChange& a, const NameChange& b) { return a.place < b.place; });
 }
 
-std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context) {
-    std::string header;
-    if (!reader.rewind() || !reader.nextAnalysis(header)) return {};
+std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, std::string_view header) {
     const std::vector<std::string_view> ws = words(header);
     std::vector<WordPair> pairs;
     const auto at = [&](size_t k) { return static_cast<int>(ws[k].data() - header.data()); };
@@ -177,15 +175,12 @@ bool readJoined(LineReader& reader, const Options& o, RunContext& context, Analy
         reader.rewind();
         return false;
     }
-    const std::vector<size_t> joined = joinedHeaderWords(reader, context);
+    const std::vector<size_t> joined = joinedHeaderWords(reader, context, header);
     if (context.cancelled()) {
         r.status = AnalysisStatus::Cancelled;
         return true;
     }
-    if (joined.empty() || !reader.rewind()) {
-        reader.rewind();
-        return false;
-    }
+    if (!reader.rewind() || joined.empty()) return false;
     AnalysisResult j = analyseSdfLines(reader, o, context, nullptr, &joined);
     if (j.status == AnalysisStatus::Cancelled) {
         r = std::move(j);

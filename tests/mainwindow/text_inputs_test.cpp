@@ -291,6 +291,30 @@ TEST(TextInputs, SdfReportPaddedByBytesReadsEveryValue) {
 // right-aligned under their header words and one blank apart, are read whole, as the table
 // Miller was given holds them; a number with a thousands blank stays one value. Where no
 // boundary keeps every value whole, the file is refused with the line that shows it.
+// Two header words over one column, df's "Mounted on" over mount paths and "Unit Price" over
+// right-aligned prices, make one field of the table, the prices numbers.
+TEST(TextInputs, SdfTwoHeaderWordsOverOneColumnMakeOneField) {
+    if (!ready()) GTEST_SKIP() << "the program or python3-dbfread is missing";
+    const Keys header = {{"HeaderLineIn", "yes"}};
+    expectOutputs("text-sdf-joined-dbf", ".sdf", ".dbf", kSdfIn + kDbfOut,
+                  {{"df's mount paths", "Filesystem      Size  Used Avail Use% Mounted on\r\n"
+                                        "udev            7.8G     0  7.8G   0% /\r\n"
+                                        "tmpfs           1.6G  100K  1.6G   1% /run/user/1000\r\n"
+                                        "/dev/sdb1       9.1T  2.0T  7.1T  22% /mnt/d123456\r\n",
+                    header,
+                    "[('FILESYSTEM', 'C', 16, 0), ('SIZE', 'C', 6, 0), ('USED', 'C', 5, 0), ('AVAIL', 'C', 6, 0), "
+                    "('USE', 'C', 5, 0), ('MOUNTED_ON', 'C', 14, 0)]\n"
+                    "['udev', '7.8G', '0', '7.8G', '0%', '/']\n['tmpfs', '1.6G', '100K', '1.6G', '1%', '/run/user/1000']\n"
+                    "['/dev/sdb1', '9.1T', '2.0T', '7.1T', '22%', '/mnt/d123456']\n"},
+                   {"prices right-aligned under two words",
+                    "Item          Unit Price\r\nTasse             516.95\r\nKanne           44815.73\r\n"
+                    "Teller              9.99\r\n",
+                    header,
+                    "[('ITEM', 'C', 14, 0), ('UNIT_PRICE', 'N', 10, 2)]\n['Tasse', 516.95]\n['Kanne', 44815.73]\n"
+                    "['Teller', 9.99]\n"}},
+                  dbfreadOf);
+}
+
 TEST(TextInputs, SdfValuesOfSeveralWordsReadWholeOrRefusedWithTheLine) {
     if (!ready() || std::system("mlr --version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "the program, python3-dbfread or Miller is missing";

@@ -1,0 +1,146 @@
+// Two header words one blank apart read as one field's name where the lines show that they
+// name one column, and the files beside that rule that stay as they were.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/analysis.h"
+#include "engine/sdfstructure.h"
+#include "input_test_util.h"
+#include "sdf_analysis_test_util.h"
+#include "test_env.h"
+
+namespace {
+
+using sdf_test::expectReadOrRefused;
+using sdf_test::sdfOptions;
+
+using engine::AnalysisStatus;
+using engine::Charset;
+
+// Two header words one blank apart over one column of left-aligned values, some running on
+// under the second word's last letter (df's "Mounted on"): each word a field leaves the lines no
+// reading, or one that cuts a value, the two words one name read them. Not where a value starts
+// apart from the first word's letter or under the second word, nor where a number, date or
+// logical touches the blank between the words, nor where no value reaches the second word's
+// last letter (an empty column beside values that outgrew theirs) or none ends before it
+// (columns of fixed widths that touch), nor under a header line this program may have
+// written: columns that touch stay as they were.
+TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
+    const auto dir = mirvano_test::temp_dir("sdfjoined");
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<std::vector<std::string>> values;
+        std::vector<std::string> names;
+        int message;
+        long line = 2;
+    };
+    const std::vector<Case> cases = {
+        {"df",
+         "Filesystem      Size  Used Avail Use% Mounted on\nudev            7.8G     0  7.8G   0% /dev\n"
+         "tmpfs           1.6G  2.1M  1.6G   1% /run\n/dev/nvme0n1p2  468G  201G  244G  46% /\n"
+         "/dev/nvme0n1p1  511M  6.1M  505M   2% /boot/efi\ntmpfs           1.6G  100K  1.6G   1% /run/user/1000\n"
+         "/dev/sdb1       9.1T  2.0T  7.1T  22% /mnt/d123456\n",
+         {{"udev", "7.8G", "0", "7.8G", "0%", "/dev"},
+          {"tmpfs", "1.6G", "2.1M", "1.6G", "1%", "/run"},
+          {"/dev/nvme0n1p2", "468G", "201G", "244G", "46%", "/"},
+          {"/dev/nvme0n1p1", "511M", "6.1M", "505M", "2%", "/boot/efi"},
+          {"tmpfs", "1.6G", "100K", "1.6G", "1%", "/run/user/1000"},
+          {"/dev/sdb1", "9.1T", "2.0T", "7.1T", "22%", "/mnt/d123456"}},
+         {"FILESYSTEM", "SIZE", "USED", "AVAIL", "USE", "MOUNTED_ON"},
+         0},
+        {"two lines, cut at the words by this program's layout before",
+         "Size Mounted on\n  12 /mnt/ziel/a\n   7 /\n",
+         {{"12", "/mnt/ziel/a"}, {"7", "/"}},
+         {"SIZE", "MOUNTED_ON"},
+         0},
+        {"a value starting under the second word", "NAME       AMOU CITY\nMain Street 1.50Rom \nAnna        2.5 Bonn\n",
+         {}, {}, 151},
+        {"numbers right-aligned under the second word, some reaching under the first",
+         "Item No  Unit Price\n 554560      516.95\n    123    44815.73\n",
+         {{"554560", "516.95"}, {"123", "44815.73"}}, {"ITEM_NO", "UNIT_PRICE"}, 0},
+        {"a value starting left of the first word", "Artikel   Prix EUR\nTasse       146.11\nKanne    121120.50\n", {}, {},
+         151},
+        {"touching columns of fixed widths, every value as wide", "ab cd\n12345\n67890\n",
+         {{"123", "45"}, {"678", "90"}}, {"AB", "CD"}, 0},
+        {"right-aligned numbers of two counts of decimals: columns that touch",
+         "Mark F Qty Zip Count Ok\nN       1.6631  82720true\nN    C  7.0473  62021true\nN    y     955  70895true\n",
+         {{"N", "", "1.6", "631", "82720", "true"}, {"N", "C", "7.0", "473", "62021", "true"}, {"N", "y", "", "955", "70895", "true"}},
+         {"MARK", "F", "QTY", "ZIP", "COUNT", "OK"},
+         0},
+        {"read so, bands that stand in columns of their own, not with their words",
+         " value2      height y amount\n      2Smith     N/75      7\n      0Zeta        48      0\n"
+         "     -0NEW Y        0     54\n",
+         {}, {}, 151},
+        {"read so, this program's layout over words that touch under another program's header line",
+         "State     Recv-Q Send-Q Local Address:Port       Peer Address:Port     Process\n"
+         "LISTEN    1396   141    192.178.87.203:57099     172.243.3.54:23695\n"
+         "UNCONN    880    1947   192.86.40.166%lo:10662   *:*                   users:((\"sshd\",pid=354,fd=3))\n"
+         "LISTEN    3599   3579   192.157.104.195:7418     0.0.0.0:*             users:((\"sshd\",pid=9059,fd=3))\n",
+         {}, {}, 151},
+        {"beside a word over nothing, which may as well name an empty column",
+         "qty full name is active unit price\n  -         -      True   24927.98\n  -         -     False       8.87\n",
+         {}, {}, 151},
+        {"dates under two words not read as one, each value parted by this program's layout alone",
+         "Id    Host name  Mounted on\n12    2020-10-09 /data\n7     2006-03-18 /data/beta/homez\n345   1997-04-16 /\n",
+         {}, {}, 151},
+        {"read so, a reading that still cuts values at the words",
+         "Item no Qty Order date        Home dir\n 229195     2022-05-06 /mnt0/b/srv62/mnt\n"
+         "   2951     2030-02-20 /home83\n 510528 316 2008-08-02 /ziel/data/home2\n",
+         {}, {}, 151},
+        {"a number touching a text, as this program writes a field its value fills",
+         "ID NOTE TS              AMOUN\n162ok   2010-01-23 06:31 6.16\n983login2006-07-05 18:1097.91\n",
+         {{"162", "ok", "2010-01-23 06:31", "6.16"}, {"983", "login", "2006-07-05 18:10", "97.91"}},
+         {"ID", "NOTE", "TS", "AMOUN"},
+         0},
+        {"this program's header line, a value filling its field",
+         "CREAT DATE      RESU\n                12  \n4:42pm              \n3:04am28.05.20256:18\n", {}, {}, 151},
+        {"an empty column beside values that outgrew theirs",
+         "S  Price  Level Place Type Address\n    13.5      6 Rom        Bahnhofstr. 3\n"
+         "    55.7      8 Berlin     Elm St. 7a\n    82.7      6 Berlin\n",
+         {}, {}, 151, 3},
+        {"two texts that touch", "City Firstname Product\nHalleHanna     Pen\nUlm  Eva       Cup\n",
+         {{"Halle", "Hanna", "Pen"}, {"Ulm", "Eva", "Cup"}}, {"CITY", "FIRSTNAME", "PRODUCT"}, 0},
+        {"columns of fixed widths that touch, every value filling its own", "va q x\n::1Lu12.09.1961\na:bAb14.04.2004\n",
+         {{"::1", "Lu", "12.09.1961"}, {"a:b", "Ab", "14.04.2004"}}, {"VA", "Q", "X"}, 0},
+        {"a value glued to the next column's number", "id value     qty\nLee25.11.1960358188.5\n",
+         {{"Lee", "25.11.1960", "358188.5"}}, {"ID", "VALUE", "QTY"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectReadOrRefused((dir / "in.sdf").string(), c.content, false, c.values, c.message, c.line);
+        if (c.values.empty()) continue;
+        input_test::Handle file((dir / "in.sdf").string());
+        engine::LineReader reader(file.h, Charset::ANSI, Charset::ANSI);
+        const engine::AnalysisResult r = engine::analyseSdf(reader, sdfOptions(true, false), engine::nullRunContext());
+        std::vector<std::string> names;
+        for (const auto& f : r.structure) names.push_back(f.name);
+        EXPECT_EQ(names, c.names);
+        if (c.names.back() != "MOUNTED_ON") continue;
+        EXPECT_EQ(r.joinedWords, std::vector<size_t>{c.names.size()});
+        ASSERT_FALSE(r.renamed.empty());
+        EXPECT_EQ(r.renamed.back().place, c.names.size());
+        EXPECT_EQ(r.renamed.back().word, "Mounted on");
+        EXPECT_NE(engine::explainSdf(r.decision).find("header words one blank apart over one column as one name"),
+                  std::string::npos);
+    }
+    // Separated by a blank, a date may fill the blank column before the next word: that parts no
+    // date, and the file reads.
+    expectReadOrRefused((dir / "in.sdf").string(), "Born      N\n25.10.1975  238869\n15.09.1961   78833\n14.09.1998 1988123\n",
+                        true, {{"25.10.1975", "238869"}, {"15.09.1961", "78833"}, {"14.09.1998", "1988123"}}, 0, 0);
+    // The words as a UTF-8 file holds them, the two of the joined field with their blank.
+    input_test::writeFile((dir / "in.sdf").string(), "Größe Einhänge Punkt\n   12 /mnt/ziel/archiv\n    7 /\n");
+    input_test::Handle file((dir / "in.sdf").string());
+    engine::LineReader reader(file.h, Charset::UTF8, Charset::ANSI);
+    engine::AnalysisResult r = engine::analyseSdf(reader, sdfOptions(true, false), engine::nullRunContext());
+    ASSERT_EQ(r.status, AnalysisStatus::Ok) << r.message;
+    engine::headerWordsAsWritten(reader, sdfOptions(true, false), false, r.renamed, r.joinedWords);
+    ASSERT_EQ(r.renamed.size(), 2u);
+    EXPECT_EQ(r.renamed[0].word, "Größe");
+    EXPECT_EQ(r.renamed[1].word, "Einhänge Punkt");
+    EXPECT_EQ(r.renamed[1].name, "EINHNGE_PU");
+}
+
+}  // namespace
