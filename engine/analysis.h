@@ -123,8 +123,8 @@ struct SdfDecision {
     // their words, 2 in columns of their own, 1 loose; 0 for any other reading.
     int standing = 0;
     // Refused where this program's layout, the only reading under another program's header
-    // line, parts a date.
-    bool datesParted = false;
+    // line, parts a date, or a word that the bands hold whole.
+    bool partedAlone = false;
 };
 
 struct AnalysisResult {

@@ -9,6 +9,8 @@ namespace engine::sdf {
 namespace {
 // How many leading blanks of a dBase text a value may start after, as its field's text.
 constexpr int kMostKept = 3;
+// Lines of a report that show how its columns align: one or two show too little.
+constexpr int64_t kLinesShowingAlignment = 3;
 }  // namespace
 
 OwnLayout::OwnLayout(std::string_view header, bool blankSeparated) : blankSeparated_(blankSeparated) {
@@ -153,11 +155,16 @@ void OwnLayout::add(std::string_view line, long number) {
         const bool last = i + 1 == fields_.size();
         if (!last && blankSeparated_ && f.end() + 1 < size && line[static_cast<size_t>(f.end() + 1)] != ' ')
             f.separatorUsed = true;
+        if (!last && f.end() + 1 < size && f.end() >= 0 &&
+            (line[static_cast<size_t>(f.end())] == ' ') != (line[static_cast<size_t>(f.end() + 1)] == ' '))
+            f.endShown = true;
         if (!last && f.end() + 1 < size && f.end() >= 0 && line[static_cast<size_t>(f.end())] != ' ' &&
             line[static_cast<size_t>(f.end() + 1)] != ' ') {
             cut = true;
             const size_t end = static_cast<size_t>(f.end());
-            lettersCut_ = lettersCut_ || (letter(line[end]) && letter(line[end + 1]));
+            const bool letters = letter(line[end]) && letter(line[end + 1]);
+            lettersCut_ = lettersCut_ || letters;
+            f.lettersParted += letters;
             // a lone sign left of the cut, its number right of it ("Li Garcia  -|8.93")
             if ((line[end] == '-' || line[end] == '+') && (end == 0 || line[end - 1] == ' ') &&
                 kindOf(columns(line, f.end(), wordLast(line, f.end()))) == Kind::Number)
@@ -289,6 +296,8 @@ void OwnLayout::mergeField(Field& f, const Field& g) {
     f.values += g.values;
     f.pieces += g.pieces;
     f.datesCut += g.datesCut;
+    f.lettersParted += g.lettersParted;
+    f.endShown = f.endShown || g.endShown;
     f.bare += g.bare;
     f.clockOn += g.clockOn;
     f.markOn += g.markOn;
@@ -464,6 +473,13 @@ int64_t OwnLayout::datesCut() const {
     int64_t sum = 0;
     for (const Field& f : fields_) sum += f.datesCut;
     return sum;
+}
+
+std::vector<std::pair<int, int>> OwnLayout::lettersPartedUnshown() const {
+    std::vector<std::pair<int, int>> out;
+    for (const Field& f : fields_)
+        if (f.lettersParted >= kLinesShowingAlignment && !f.endShown) out.emplace_back(f.start(), f.end());
+    return out;
 }
 
 int64_t OwnLayout::bareDecimals() const {

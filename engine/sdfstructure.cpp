@@ -352,12 +352,21 @@ bool headerFields(LineReader& reader, const Options& o, const std::vector<size_t
 // Under another program's header line, this program's layout that parts a date is no reading
 // of its own: beside others it pays for the pieces, alone it leaves the file refused ("2020-1" |
 // "0-09" under "Order date"), or read in bytes where a report pads by them. This program's own
-// files part a number from a text date that touches it ("2" | "9.5.2025").
-void dropDatesParted(std::vector<Candidate>& candidates, const OwnLayout& own, SdfDecision& told) {
-    if (candidates.size() != 1 || candidates[0].name != "own layout" || !own.datesCut()) return;
+// files part a number from a text date that touches it ("2" | "9.5.2025"). Nor is it where it
+// parts a word in three lines or more at a column no line ends or starts a value at, in a field
+// that a column blank in every line parts before that word: the bands hold the word whole
+// ("Mem:  1 An" | "n" under "      x   y", text labels left of the first word).
+void dropPartedAlone(std::vector<Candidate>& candidates, const HeaderColumns& columns, const OwnLayout& own,
+                     SdfDecision& told) {
+    if (candidates.size() != 1 || candidates[0].name != "own layout") return;
+    bool wordParted = false;
+    for (const auto& [a, z] : own.lettersPartedUnshown())
+        for (int k = a + 1; k < z && !wordParted; ++k) wordParted = !columns.used(k) && columns.used(k - 1);
+    if (!own.datesCut() && !wordParted) return;
     candidates.clear();
-    told.datesParted = true;
-    told.compared = {"own layout: parts a date under a header line not this program's"};
+    told.partedAlone = true;
+    told.compared = {own.datesCut() ? "own layout: parts a date under a header line not this program's"
+                                    : "own layout: parts a word the bands hold whole under a header line not this program's"};
 }
 
 // The fields of a header line's words, placed by the data lines; false where `r` holds the
@@ -438,7 +447,7 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     std::vector<Candidate> candidates =
         candidatesOf(columns, own, ownStands || keptOnly, ownWeak, asOwn, writtenFits,
                      writtenFits && written.textCrossed(), plain, plainOut, ownCuts, namesOwn);
-    if (!namesOwn) dropDatesParted(candidates, own, told);
+    if (!namesOwn) dropPartedAlone(candidates, columns, own, told);
     const int chosen = chooseCandidate(candidates, told);
     if (chosen < 0 && candidates.size() > 1) {
         r.status = AnalysisStatus::Failed;
@@ -572,10 +581,10 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
     // whose values end at one byte, not at one character, is a number column then).
     const bool refused = r.status == AnalysisStatus::Failed && (r.message == 101 || r.message == 144 || r.message == 147 || r.message == 151);
     const std::vector<long long> charCosts = costsOf(r);
-    // a refusal for a date this program's layout alone parts is as costly a reading
+    // a refusal for a value this program's layout alone parts is as costly a reading
     const bool costly = (r.status == AnalysisStatus::Ok &&
                          std::any_of(charCosts.begin(), charCosts.end(), [](long long c) { return c > 0; })) ||
-                        (refused && r.decision.datesParted);
+                        (refused && r.decision.partedAlone);
     const bool read = r.status == AnalysisStatus::Ok;
     if (!(refused || read) || reader.input() != Charset::UTF8 || !o.inHeader || (o.inLenGiven && !o.inLengths.empty()))
         return false;

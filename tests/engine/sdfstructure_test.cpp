@@ -714,6 +714,11 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
     // not read "Main" | "Street" | "1.50Rom" as the values' alignments alone would place them.
     expectReadOrRefused((dir / "in.sdf").string(), "NAME       AMOU CITY\nMain Street 1.50Rom \nAnna        2.5Bonn\n",
                         false, {}, 151, 3);
+    // Text labels left of the first header word, as free prints "Mem:": cut at the words, every
+    // line's last word would be parted ("Mem:  1 An" | "n") where no line ends a value, while a
+    // column blank in every line holds that word whole. Refused with the line.
+    expectReadOrRefused((dir / "in.sdf").string(), "      x   y\nMem:  1 Ann\nSwap: 2 Bob\nTot:  3 Eve\nAll:  4 Ida\n",
+                        false, {}, 151, 2);
     // No text kept with leading blanks: a number touching a flag and a level, a sign before
     // fields without name; and numbers cut at their decimal point (Fortran columns that touch).
     expectReadOrRefused((dir / "in.sdf").string(), "PRICE       ARTICLE \r\n  1475.575X5Chair 9 \r\n", false, {}, 151, 2);
