@@ -86,6 +86,12 @@ TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
         {"dates under two words not read as one, each value parted by this program's layout alone",
          "Id    Host name  Mounted on\n12    2020-10-09 /data\n7     2006-03-18 /data/beta/homez\n345   1997-04-16 /\n",
          {}, {}, 151},
+        {"this program's text date with a year of two digits before a number that touches it",
+         "DAY     QT\n28.07.2437\n13.07.2413\n09.07.2448\n",
+         {{"28.07.24", "37"}, {"13.07.24", "13"}, {"09.07.24", "48"}}, {"DAY", "QT"}, 0},
+        {"this program's amounts that fill their field before rates that touch them, as if dates",
+         "AMT RATE\n12.01.1987\n25.01.1956\n10.01.2012\n",
+         {{"12.0", "1.1987"}, {"25.0", "1.1956"}, {"10.0", "1.2012"}}, {"AMT", "RATE"}, 0},
         {"read so, a reading that still cuts values at the words",
          "Item no Qty Order date        Home dir\n 229195     2022-05-06 /mnt0/b/srv62/mnt\n"
          "   2951     2030-02-20 /home83\n 510528 316 2008-08-02 /ziel/data/home2\n",
