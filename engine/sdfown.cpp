@@ -1,6 +1,7 @@
 #include "engine/sdfown.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "engine/sdflayout.h"
 
@@ -164,7 +165,8 @@ void OwnLayout::add(std::string_view line, long number) {
             const size_t end = static_cast<size_t>(f.end());
             const bool letters = letter(line[end]) && letter(line[end + 1]);
             lettersCut_ = lettersCut_ || letters;
-            f.lettersParted += letters;
+            f.wordsParted += letters || (std::isdigit(static_cast<unsigned char>(line[end])) &&
+                                         std::isdigit(static_cast<unsigned char>(line[end + 1])));
             // a lone sign left of the cut, its number right of it ("Li Garcia  -|8.93")
             if ((line[end] == '-' || line[end] == '+') && (end == 0 || line[end - 1] == ' ') &&
                 kindOf(columns(line, f.end(), wordLast(line, f.end()))) == Kind::Number)
@@ -296,7 +298,7 @@ void OwnLayout::mergeField(Field& f, const Field& g) {
     f.values += g.values;
     f.pieces += g.pieces;
     f.datesCut += g.datesCut;
-    f.lettersParted += g.lettersParted;
+    f.wordsParted += g.wordsParted;
     f.endShown = f.endShown || g.endShown;
     f.bare += g.bare;
     f.clockOn += g.clockOn;
@@ -475,10 +477,10 @@ int64_t OwnLayout::datesCut() const {
     return sum;
 }
 
-std::vector<std::pair<int, int>> OwnLayout::lettersPartedUnshown() const {
+std::vector<std::pair<int, int>> OwnLayout::wordsPartedUnshown() const {
     std::vector<std::pair<int, int>> out;
     for (const Field& f : fields_)
-        if (f.lettersParted >= kLinesShowingAlignment && !f.endShown) out.emplace_back(f.start(), f.end());
+        if (f.wordsParted >= kLinesShowingAlignment && !f.endShown) out.emplace_back(f.start(), f.end());
     return out;
 }
 

@@ -80,12 +80,11 @@ public:
     // Values that are a piece of one date parted at a cut ("2020-1" | "0-09" under "Order date"):
     // no writer parts a date so, this program's least.
     int64_t datesCut() const;
-    // The fields whose end parts a word of text in three lines or more while no line shows a
-    // value ending or starting there ("Mem:  1 An|n" under "      x   y"): nothing but the
-    // header word puts a boundary there. One or two lines are too few to show how a report's
-    // columns align.
-    // The first and last column of each such field.
-    std::vector<std::pair<int, int>> lettersPartedUnshown() const;
+    // The first and last column of each field whose end parts a word, letter from letter or
+    // digit from digit, in three lines or more while no line shows a value ending or starting
+    // there ("Mem:  1 An|n" under "      x   y"): nothing but the header word puts a boundary
+    // there. One or two lines are too few to show how a report's columns align.
+    std::vector<std::pair<int, int>> wordsPartedUnshown() const;
     // Lines in which a cut parts a number from its sign, a text's lone last word ("Li Garcia
     // -|8.93"): a text this program writes may end so, another program's report hardly ever.
     int64_t signsCut() const { return signsCut_; }
@@ -119,7 +118,7 @@ private:
         ColumnKinds kinds;
         int64_t values = 0, pieces = 0;  // values, and those one number's piece parted at a cut
         int64_t datesCut = 0;            // values that are one date's piece
-        int64_t lettersParted = 0;       // lines in which its end parts a word of text
+        int64_t wordsParted = 0;         // lines in which its end parts a word
         bool endShown = false;           // some line holds a character on one side of its end only
         // the widest number, and the narrowest with a zero before its first digit ("   05")
         int widest = 0, zeroLed = 1 << 30;

@@ -355,12 +355,13 @@ bool headerFields(LineReader& reader, const Options& o, const std::vector<size_t
 // files part a number from a text date that touches it ("2" | "9.5.2025"). Nor is it where it
 // parts a word in three lines or more at a column no line ends or starts a value at, in a field
 // that a column blank in every line parts before that word: the bands hold the word whole
-// ("Mem:  1 An" | "n" under "      x   y", text labels left of the first word).
+// ("Mem:  1 An" | "n" under "      x   y", "West Fig  B36" | "190-7" under "      tag    id":
+// labels left of the first word).
 void dropPartedAlone(std::vector<Candidate>& candidates, const HeaderColumns& columns, const OwnLayout& own,
                      SdfDecision& told) {
     if (candidates.size() != 1 || candidates[0].name != "own layout") return;
     bool wordParted = false;
-    for (const auto& [a, z] : own.lettersPartedUnshown())
+    for (const auto& [a, z] : own.wordsPartedUnshown())
         for (int k = a + 1; k < z && !wordParted; ++k) wordParted = !columns.used(k) && columns.used(k - 1);
     if (!own.datesCut() && !wordParted) return;
     candidates.clear();

@@ -719,6 +719,9 @@ TEST(SdfAnalysis, TheReadingsAreWeighedByOneTableOfTerms) {
     // column blank in every line holds that word whole. Refused with the line.
     expectReadOrRefused((dir / "in.sdf").string(), "      x   y\nMem:  1 Ann\nSwap: 2 Bob\nTot:  3 Eve\nAll:  4 Ida\n",
                         false, {}, 151, 2);
+    // The same with codes parted digit from digit ("West Fig  B36" | "190-7").
+    expectReadOrRefused((dir / "in.sdf").string(),
+                        "      tag    id\nWest Fig  B36190-7\nR57  swap A58678-3\nR30  beta K32838-1\n", false, {}, 151, 2);
     // No text kept with leading blanks: a number touching a flag and a level, a sign before
     // fields without name; and numbers cut at their decimal point (Fortran columns that touch).
     expectReadOrRefused((dir / "in.sdf").string(), "PRICE       ARTICLE \r\n  1475.575X5Chair 9 \r\n", false, {}, 151, 2);
