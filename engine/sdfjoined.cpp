@@ -33,7 +33,8 @@ struct WordPair {
 };
 
 // Values left-aligned: every one starts under the first word's first letter, no word of its own
-// under the second, some reach the second word's last letter, some end before the blank.
+// under the second, some reach the second word's last letter, some end before the blank, or a
+// text in it.
 void weighLeft(WordPair& p, std::string_view l, int from, int last) {
     WordPair::Side& s = p.left;
     if (from != p.first || (p.first > 0 && l[static_cast<size_t>(p.first - 1)] != ' ')) s.apart = true;
@@ -41,6 +42,12 @@ void weighLeft(WordPair& p, std::string_view l, int from, int last) {
         if (l[static_cast<size_t>(c)] != ' ' && l[static_cast<size_t>(c - 1)] == ' ') s.apart = true;
     if (p.gap > last || l[static_cast<size_t>(p.gap)] == ' ') {
         s.shorter = true;
+        return;
+    }
+    // a text ending in the blank ("/data" under "file path" beside "/data/log"): shorter too
+    if (p.gap == last || l[static_cast<size_t>(p.gap) + 1] == ' ') {
+        const std::string_view value = l.substr(static_cast<size_t>(from), static_cast<size_t>(p.gap - from + 1));
+        if (kindOf(value.substr(value.rfind(' ') + 1)) == Kind::Text) s.shorter = true;
         return;
     }
     // the second word's column only: values glued on after it are the next columns'

@@ -56,6 +56,12 @@ TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
          {{"12", "/mnt/ziel/a"}, {"7", "/"}},
          {"SIZE", "MOUNTED_ON"},
          0},
+        {"a path ending in the blank between the words beside longer ones",
+         "used zip   price     file path\n721  8791  5901.032  /data/log\n23   4     849.454   /data\n"
+         "9989 76602 83027.410 /data/gammav/data\n",
+         {{"721", "8791", "5901.032", "/data/log"}, {"23", "4", "849.454", "/data"}, {"9989", "76602", "83027.410", "/data/gammav/data"}},
+         {"USED", "ZIP", "PRICE", "FILE_PATH"},
+         0},
         {"a value starting under the second word", "NAME       AMOU CITY\nMain Street 1.50Rom \nAnna        2.5 Bonn\n",
          {}, {}, 151},
         {"numbers right-aligned under the second word, some reaching under the first",
