@@ -75,7 +75,16 @@ void readTextStretch(const TextPlan& plan, LineReader& reader, Sink<Table>& sink
     // CSV records are read as the analysis read them: a framed value over several lines
     // is one record, an empty line none.
     CsvRecordReader records(reader, o, false);
-    auto nextRecord = [&] { return csv ? records.next(fieldsCsv) : nextSdfRecord(reader, line, false); };
+    // Under a header line, a line of blanks that reaches the last field's column is a record
+    // whose values are all empty, as this program writes one; a shorter one (a report's blank
+    // line) is none, nor is any line of blanks in a file without a header line, whose columns
+    // no line names.
+    const size_t blankRecord = !o.inHeader || plan.job.posIn.empty()
+                                   ? std::string::npos
+                                   : static_cast<size_t>(std::max(1, plan.job.posIn.back()));
+    auto nextRecord = [&] {
+        return csv ? records.next(fieldsCsv) : nextSdfRecord(reader, line, false, blankRecord);
+    };
     // An SDF file's header is its first line, as the analysis took it.
     if (header && (csv ? records.next(fieldsCsv) : reader.next(line)) && csv)
         out.dittos.add(records.dittos(), records.dittoLine(), false);

@@ -405,8 +405,27 @@ TEST(TextInputs, LinesWithoutDataAreNoRecords) {
                        {{"HeaderLineIn", "yes"}}, "[('A', 'C', 3, 0), ('B', 'N', 2, 0)]\n['ab', 12]\n['cd', 34]\n"},
                       {"a line of blanks with a header line", "A  B\r\nab 12\r\n   \r\ncd 34\r\n",
                        {{"HeaderLineIn", "yes"}}, "[('A', 'C', 3, 0), ('B', 'N', 2, 0)]\n['ab', 12]\n['cd', 34]\n"},
+                      // Reaching the last field's column under a header line, it is a record of
+                      // empty values, as this program writes one.
+                      {"a line of blanks as long as a record with a header line", "A  B\r\nab 12\r\n     \r\ncd 34\r\n",
+                       {{"HeaderLineIn", "yes"}},
+                       "[('A', 'C', 3, 0), ('B', 'N', 2, 0)]\n['ab', 12]\n['', None]\n['cd', 34]\n"},
                   },
                   dbfreadOf);
+    // A record whose values are all empty, written as SDF in each width mode with its header
+    // line, reads back as a record: none is lost on the way.
+    for (const Keys& mode : {Keys{{"SdfBlankOut", "no"}}, Keys{{"SdfBlankOut", "yes"}}, Keys{{"SdfOptOut", "yes"}}}) {
+        const auto dir = mirvano_test::temp_dir("text-empty-record");
+        Converted r = convert(dir, "in.csv", "NAME;QTY;BORN\r\nAnna;1;01.02.2000\r\n;;\r\nBob;22;\r\n;;\r\n", "mid.sdf",
+                              settings(mode + Keys{{"HeaderLineOut", "yes"}}, kCsvIn + kSdfOut));
+        ASSERT_EQ(r.status, 0) << r.log;
+        r = convert(dir, "mid.sdf", readAll(dir / "mid.sdf"), "out.csv",
+                    settings(Keys{{"HeaderLineIn", "yes"}, {"SdfOptiBlankIn", mode[0].second}}, kSdfIn + kCsvOut));
+        ASSERT_EQ(r.status, 0) << r.log;
+        EXPECT_EQ(pythonCsv(dir / "out.csv", ";", "cp1252"),
+                  "['Anna', '1', '01.02.2000']\n['', '', '']\n['Bob', '22', '']\n['', '', '']\n")
+            << readAll(dir / "mid.sdf");
+    }
     expectOutputs("text-nodata-sdf-sdf", ".sdf", ".sdf", kSdfIn + kSdfOut,
                   {{"optimised widths", "  ab 12\r\n  cd 34\r\n\x1A", {{"SdfOptOut", "yes"}}, "ab 12\r\ncd 34\r\n"}},
                   readAll);
