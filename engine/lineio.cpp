@@ -623,7 +623,7 @@ bool nextSdfRecord(LineReader& reader, std::string& line, bool analysis, size_t 
         if (!(analysis ? reader.nextAnalysis(line) : reader.next(line)))
             return false;
         if (line.size() >= blankRecord && line.find_first_not_of(' ') == std::string::npos) return true;
-    } while (line.find_first_not_of(" \t\f\v") == std::string::npos);  // white space only: no record
+    } while (sdfWhiteOnly(line));
     return true;
 }
 

@@ -229,10 +229,13 @@ private:
 
 // The next line of an SDF input that holds a record, read by next() or, with `analysis`, by
 // nextAnalysis(): an empty line or a line of white space holds none, except a line of blanks at
-// least `blankRecord` long, as this program writes a record whose values are all empty. False
+// least `blankRecord` long (bytes), as this program writes a record whose values are all empty. False
 // at the end of the file or after a read error.
 bool nextSdfRecord(LineReader& reader, std::string& line, bool analysis,
                    size_t blankRecord = std::string::npos);
+// Whether an SDF line holds nothing but white space (blanks, TABs, a page break): no record,
+// and nothing the analysis weighs.
+inline bool sdfWhiteOnly(std::string_view line) { return line.find_first_not_of(" \t\f\v") == std::string_view::npos; }
 
 // Where an append to a text file begins, and what taking the append back restores: the file
 // cut back to `keep` bytes, then `replaced` written behind them.

@@ -48,7 +48,7 @@ bool DataLineBlocks::pass(RunContext& context, AnalysisResult& r, const std::fun
             while (lines.nextAnalysis(line)) {
                 if (lines.lineStart() >= starts_[b + 1]) break;
                 s.lines = lines.lines();
-                if (line.find_first_not_of(' ') != std::string::npos) add(b, line, s.lines);
+                if (!sdfWhiteOnly(line)) add(b, line, s.lines);
                 if (stop.load(std::memory_order_relaxed)) break;
             }
             s.overlong = lines.overlongLine();

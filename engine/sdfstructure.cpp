@@ -140,7 +140,7 @@ bool scanDataLines(LineReader& reader, RunContext& context, DataLineBlocks* bloc
         return false;
     }
     if (!scanLines(reader, context, [&](std::string_view l) {
-            if (l.find_first_not_of(' ') != std::string_view::npos) whole.add(l, static_cast<long>(reader.lines()));
+            if (!sdfWhiteOnly(l)) whole.add(l, static_cast<long>(reader.lines()));
             return false;
         })) {
         r.status = AnalysisStatus::Cancelled;
@@ -308,7 +308,7 @@ void refuseUnread(LineReader& reader, RunContext& context, AnalysisResult& r) {
     }
     long firstData = 0;
     if (!scanLines(reader, context, [&](std::string_view l) {
-            if (!firstData && l.find_first_not_of(' ') != std::string_view::npos)
+            if (!firstData && !sdfWhiteOnly(l))
                 firstData = static_cast<long>(reader.lines());
             return firstData != 0;
         }))
@@ -540,7 +540,7 @@ LineLengths lineLengths(LineReader& reader, RunContext& context, AnalysisResult&
     out.high = high(raw);
     size_t bytes = raw.size(), characters = utf8Characters(raw);
     while (reader.nextRaw(raw)) {
-        if (raw.find_first_not_of(' ') == std::string::npos) continue;
+        if (sdfWhiteOnly(raw)) continue;
         ++out.lines;
         out.trailing = out.trailing || raw.back() == ' ';
         const bool beyond = high(raw);

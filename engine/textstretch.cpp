@@ -25,6 +25,17 @@ bool mentions(const std::string& text, std::string_view upperName) {
     return upper.find(upperName) != std::string::npos;
 }
 
+// Under an SDF header line, a line of blanks as long as the header line without its trailing
+// blanks is a record whose values are all empty, as this program writes one (each line as wide
+// as its fields, names no wider); a shorter one, a report's blank line, is none.
+size_t blankRecordOf(const std::string& header, bool characters) {
+    const size_t end = header.find_last_not_of(' ');
+    if (end == std::string::npos) return std::string::npos;
+    if (!characters) return end + 1;
+    return static_cast<size_t>(std::count_if(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(end) + 1,
+                                             [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 // What every stretch of a text input's records needs, worked out once per run.
 struct TextPlan {
     const LoopJob& job;
@@ -32,6 +43,9 @@ struct TextPlan {
     bool characters;  // SDF cut by UTF-8 characters
     size_t fieldsIn;
     std::vector<size_t> column;  // CSV: the record entry of each output field
+    // SDF under a header line: the length from which a line of blanks is a record (see
+    // blankRecordOf); npos where none is.
+    size_t blankRecord = std::string::npos;
 
     explicit TextPlan(const LoopJob& j)
         : job(j), csv(j.options.inFormat == Format::CSV),
@@ -75,19 +89,17 @@ void readTextStretch(const TextPlan& plan, LineReader& reader, Sink<Table>& sink
     // CSV records are read as the analysis read them: a framed value over several lines
     // is one record, an empty line none.
     CsvRecordReader records(reader, o, false);
-    // Under a header line, a line of blanks that reaches the last field's column is a record
-    // whose values are all empty, as this program writes one; a shorter one (a report's blank
-    // line) is none, nor is any line of blanks in a file without a header line, whose columns
-    // no line names.
-    const size_t blankRecord = !o.inHeader || plan.job.posIn.empty()
-                                   ? std::string::npos
-                                   : static_cast<size_t>(std::max(1, plan.job.posIn.back()));
+    // A line of blanks is no record, but under a header line one as long as the header line
+    // (blankRecordOf); in a file without one, whose columns no line names, none is.
+    size_t blankRecord = plan.blankRecord;
     auto nextRecord = [&] {
         return csv ? records.next(fieldsCsv) : nextSdfRecord(reader, line, false, blankRecord);
     };
     // An SDF file's header is its first line, as the analysis took it.
-    if (header && (csv ? records.next(fieldsCsv) : reader.next(line)) && csv)
-        out.dittos.add(records.dittos(), records.dittoLine(), false);
+    if (header && (csv ? records.next(fieldsCsv) : reader.next(line))) {
+        if (csv) out.dittos.add(records.dittos(), records.dittoLine(), false);
+        else if (o.inHeader) blankRecord = blankRecordOf(line, plan.characters);
+    }
     records.setFields(plan.fieldsIn);
     if (csv)
         losses.countReaderFrom(records);
@@ -180,7 +192,7 @@ bool parallelTextRecords(const LoopJob& job, LineReader& input, Sink<db::DBSERVE
     const size_t blocks = textBlockCount(input, size, workers);
     if (blocks < 2) return false;
 
-    const TextPlan plan(job);
+    TextPlan plan(job);
     // Worker `workers` is this thread's, for a block read again.
     std::vector<TextWorker<Table>> pool(workers + 1);
     for (auto& w : pool) {
@@ -188,6 +200,9 @@ bool parallelTextRecords(const LoopJob& job, LineReader& input, Sink<db::DBSERVE
         if (!filter.empty()) w.filter.compile(filter);
         w.make(job, sink, makeTable, widths);
     }
+    // The blocks after the first read no header line: they take its length from here.
+    if (std::string header; !plan.csv && o.inHeader && pool[workers].reader->seek(0) && pool[workers].reader->next(header))
+        plan.blankRecord = blankRecordOf(header, plan.characters);
     const std::vector<int64_t> starts = lineBlockStarts(*pool[workers].reader, 0, size, blocks);
     std::vector<Stretch> stretches(blocks);
     std::atomic<bool> stop{false};

@@ -866,6 +866,28 @@ TEST(SdfAnalysis, LinesPaddedByCharactersAreNotWeighedInBytes) {
     }
 }
 
+// A line of white space is no record and weighs nothing in finding the columns: a page break at
+// its end no character of a column (with it, "Strase 5" | "63387" was read "Strase" | "563387").
+TEST(SdfAnalysis, ALineOfWhiteSpaceWeighsNothing) {
+    const auto dir = mirvano_test::temp_dir("sdfwhite");
+    const auto analysed = [&](const std::string& content) {
+        input_test::writeFile((dir / "in.sdf").string(), content);
+        input_test::Handle file((dir / "in.sdf").string());
+        engine::LineReader reader(file.h, Charset::ANSI, Charset::ANSI);
+        return engine::analyseSdf(reader, sdfOptions(true, false), engine::nullRunContext());
+    };
+    const std::string header = "BORN  QTY     PRICE\r\n", data = "Oko   Strase 563387\r\nOko           92052\r\n";
+    expectReadOrRefused((dir / "in.sdf").string(), header + data, false,
+                        {{"Oko", "Strase 5", "63387"}, {"Oko", "", "92052"}}, 0, 0);
+    const engine::AnalysisResult without = analysed(header + data);
+    for (const char* white : {"                  \f\r\n", "  \t  \r\n", "\f\r\n"}) {
+        SCOPED_TRACE(white);
+        engine::AnalysisResult with = analysed(header + white + data);
+        with.record = without.record;  // the lines are counted from the file's first
+        expectSameAnalysis(with, without);
+    }
+}
+
 TEST(SdfAnalysis, MaskAndWordHelpers) {
     std::string mask;
     engine::addToColumnMask("ab c", mask);

@@ -410,6 +410,10 @@ TEST(TextInputs, LinesWithoutDataAreNoRecords) {
                       {"a line of blanks as long as a record with a header line", "A  B\r\nab 12\r\n     \r\ncd 34\r\n",
                        {{"HeaderLineIn", "yes"}},
                        "[('A', 'C', 3, 0), ('B', 'N', 2, 0)]\n['ab', 12]\n['', None]\n['cd', 34]\n"},
+                      // ... not one shorter than the header line, also where one field starts
+                      // at the line's first column
+                      {"a line of blanks shorter than the header line of one field", "  CITY\r\n  Bonn\r\n \r\n  Rom \r\n",
+                       {{"HeaderLineIn", "yes"}}, "[('CITY', 'C', 6, 0)]\n['Bonn']\n['Rom']\n"},
                   },
                   dbfreadOf);
     // A record whose values are all empty, written as SDF in each width mode with its header
