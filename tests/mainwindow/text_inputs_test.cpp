@@ -423,12 +423,18 @@ TEST(TextInputs, LinesWithoutDataAreNoRecords) {
         Converted r = convert(dir, "in.csv", "NAME;QTY;BORN\r\nAnna;1;01.02.2000\r\n;;\r\nBob;22;\r\n;;\r\n", "mid.sdf",
                               settings(mode + Keys{{"HeaderLineOut", "yes"}}, kCsvIn + kSdfOut));
         ASSERT_EQ(r.status, 0) << r.log;
-        r = convert(dir, "mid.sdf", readAll(dir / "mid.sdf"), "out.csv",
-                    settings(Keys{{"HeaderLineIn", "yes"}, {"SdfOptiBlankIn", mode[0].second}}, kSdfIn + kCsvOut));
-        ASSERT_EQ(r.status, 0) << r.log;
-        EXPECT_EQ(pythonCsv(dir / "out.csv", ";", "cp1252"),
-                  "['Anna', '1', '01.02.2000']\n['', '', '']\n['Bob', '22', '']\n['', '', '']\n")
-            << readAll(dir / "mid.sdf");
+        // read in one pass, and in blocks on worker threads, which take the header line's length
+        // before the first block is read
+        for (const char* blockBytes : {"", "16"}) {
+            if (*blockBytes) ::setenv("MIRVANO_BLOCK_BYTES", blockBytes, 1);
+            r = convert(dir, "mid.sdf", readAll(dir / "mid.sdf"), "out.csv",
+                        settings(Keys{{"HeaderLineIn", "yes"}, {"SdfOptiBlankIn", mode[0].second}}, kSdfIn + kCsvOut));
+            ::unsetenv("MIRVANO_BLOCK_BYTES");
+            ASSERT_EQ(r.status, 0) << r.log;
+            EXPECT_EQ(pythonCsv(dir / "out.csv", ";", "cp1252"),
+                      "['Anna', '1', '01.02.2000']\n['', '', '']\n['Bob', '22', '']\n['', '', '']\n")
+                << blockBytes << "\n" << readAll(dir / "mid.sdf");
+        }
     }
     expectOutputs("text-nodata-sdf-sdf", ".sdf", ".sdf", kSdfIn + kSdfOut,
                   {{"optimised widths", "  ab 12\r\n  cd 34\r\n\x1A", {{"SdfOptOut", "yes"}}, "ab 12\r\ncd 34\r\n"}},
