@@ -19,7 +19,7 @@ struct WordPair {
     int end;        // the last column before the word after them (INT_MAX after the last)
     int over;       // the second word's last letter
     struct Side {
-        bool crossed = false;  // a value runs over the blank between the words (and the second word)
+        bool crossed = false;  // a value runs over the blank between the words, under the second
         bool shorter = false;  // values differ in length (left: one ends before the blank)
         bool apart = false;    // a value stands otherwise, or a word of its own stands beneath
     } left, right;
@@ -33,8 +33,8 @@ struct WordPair {
 };
 
 // Values left-aligned: every one starts under the first word's first letter, no word of its own
-// under the second, some reach the second word's last letter, some end before the blank, or a
-// text in it.
+// under the second, some run on under the second word, some end before the blank, or a text in
+// it.
 void weighLeft(WordPair& p, std::string_view l, int from, int last) {
     WordPair::Side& s = p.left;
     if (from != p.first || (p.first > 0 && l[static_cast<size_t>(p.first - 1)] != ' ')) s.apart = true;
@@ -50,9 +50,9 @@ void weighLeft(WordPair& p, std::string_view l, int from, int last) {
         if (kindOf(value.substr(value.rfind(' ') + 1)) == Kind::Text) s.shorter = true;
         return;
     }
-    // the second word's column only: values glued on after it are the next columns'
+    // running on over the blank under the second word's letters
     const std::string_view rest = l.substr(static_cast<size_t>(p.gap) + 1, static_cast<size_t>(last - p.gap));
-    if (p.gap + static_cast<int>(rest.substr(0, rest.find(' ')).size()) >= p.over) s.crossed = true;
+    if (!rest.empty() && rest[0] != ' ') s.crossed = true;
 }
 
 // Values right-aligned: every one a word ending under the second word's last letter, none
