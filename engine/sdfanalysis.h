@@ -28,9 +28,9 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
 // Two header words one blank apart that name one column (`Mounted on` over `/boot/efi`): the
 // places (from 0) of the second words of the pairs beneath which every value of every line
 // starts under the first word's first letter, no word starts under the second, some value runs
-// on under the second word's last letter and some ends before the blank between them (touching
-// columns of fixed widths fill theirs); or every value is one word ending under the second
-// word's last letter, of several lengths and one count of decimals, some over the blank.
+// on under the second word and some ends before the blank between them, or a text in it
+// (touching columns of fixed widths fill theirs); or every value is one word ending under the
+// second word's last letter, of several lengths and one count of decimals, some over the blank.
 // The reader stands after `header`, the file's first line, and passes the data lines.
 std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, std::string_view header);
 

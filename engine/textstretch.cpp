@@ -31,9 +31,8 @@ bool mentions(const std::string& text, std::string_view upperName) {
 size_t blankRecordOf(const std::string& header, bool characters) {
     const size_t end = header.find_last_not_of(' ');
     if (end == std::string::npos) return std::string::npos;
-    if (!characters) return end + 1;
-    return static_cast<size_t>(std::count_if(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(end) + 1,
-                                             [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    const std::string_view words(header.data(), end + 1);
+    return characters ? utf8Characters(words) : words.size();
 }
 
 // What every stretch of a text input's records needs, worked out once per run.
