@@ -22,13 +22,15 @@ struct WordPair {
         bool crossed = false;  // a value runs over the blank between the words, under the second
         bool shorter = false;  // values differ in length (left: one ends before the blank)
         bool apart = false;    // a value stands otherwise, or a word of its own stands beneath
+        bool dated = false;    // a value running over the blank is one date
     } left, right;
     int rightStart = -1;  // where the right-aligned values start, while all start alike
     int decimals = -1;    // the right-aligned numbers' count of decimals, while all have one
     bool firstSeen = false, secondSeen = false;  // a character under each word's letters
     bool open() const { return !left.apart || !right.apart; }
     bool joined() const {
-        return (left.crossed && left.shorter && !left.apart) || (right.crossed && right.shorter && !right.apart);
+        return (left.crossed && (left.shorter || left.dated) && !left.apart) ||
+               (right.crossed && right.shorter && !right.apart);
     }
 };
 
@@ -50,9 +52,13 @@ void weighLeft(WordPair& p, std::string_view l, int from, int last) {
         if (kindOf(value.substr(value.rfind(' ') + 1)) == Kind::Text) s.shorter = true;
         return;
     }
-    // running on over the blank under the second word's letters
+    // running on over the blank under the second word's letters; a date so is one value, as no
+    // two columns touch to make one (dates are of one length: none need be shorter)
     const std::string_view rest = l.substr(static_cast<size_t>(p.gap) + 1, static_cast<size_t>(last - p.gap));
     if (!rest.empty() && rest[0] != ' ') s.crossed = true;
+    const size_t end = l.find(' ', static_cast<size_t>(from));
+    const std::string_view word = l.substr(static_cast<size_t>(from), end == std::string_view::npos ? end : end - from);
+    if (anyDate(word)) s.dated = true;
 }
 
 // Values right-aligned: every one a word ending under the second word's last letter, none
@@ -177,8 +183,9 @@ bool readJoined(LineReader& reader, const Options& o, RunContext& context, Analy
     if (read && std::all_of(costs.begin(), costs.end(), [](long long c) { return c == 0; })) return false;
     // Under a header line this program may have written, its names are one word each: a value
     // filling its field runs on into the next one's ("3:04am28.05.2025" under "CREAT DATE").
+    // Where this program's layout parts a date in every line, the header line is another's.
     std::string header;
-    if (!reader.rewind() || !reader.nextAnalysis(header) || sdfHeaderMayBeOwn(header)) {
+    if (!reader.rewind() || !reader.nextAnalysis(header) || (sdfHeaderMayBeOwn(header) && !r.decision.partedAlone)) {
         reader.rewind();
         return false;
     }

@@ -70,6 +70,22 @@ bool apartFromNext(std::string_view line, int end) {
     return numberOrDate(columns(line, end + 1, y)) && !numberOrDate(columns(line, x, y));
 }
 
+// A piece of a parted date that no field of this program holds as a value: a number with a
+// zero before its digit or its decimal point first (the writer gives "5.0" and "0.2"), or a text
+// of a date's digits and separators that is no date ("11.03.", "03/1", "-03-11"; "28.07.24",
+// a date with a year of two digits, is one).
+bool noValuePiece(std::string_view v) {
+    const Kind kind = kindOf(v);
+    if (kind == Kind::Number) return sdfZeroLed(v) || sdfBareDecimal(v);
+    if (kind != Kind::Text || anyDate(v) || v.find_first_not_of("0123456789./-") != std::string_view::npos ||
+        v.find_first_of("./-") == std::string_view::npos)
+        return false;
+    const auto digit = [&](size_t k) { return v[k] >= '0' && v[k] <= '9'; };
+    const bool shortYear = v.size() == 8 && v[2] == v[5] && v[2] != '-' && digit(0) && digit(1) && digit(3) &&
+                           digit(4) && digit(6) && digit(7);
+    return !shortYear;
+}
+
 // Whether columns [from, held] of a line hold a word of two characters or more that starts
 // after a blank, the last ending at `held`.
 bool wordWithin(std::string_view line, int from, int held) {
@@ -104,12 +120,15 @@ inline void OwnLayout::observe(Field& f, size_t i, std::string_view line) {
     if (v.find(' ') == std::string_view::npos) {
         const int x = wordFirst(line, a), y = wordLast(line, z);
         const std::string_view across = columns(line, x, y);
-        if ((x < a || y > z) && numberOrDate(across)) {
+        const bool date = anyDate(across);
+        if ((x < a || y > z) && (date || numberOrDate(across))) {
             ++f.pieces;
             // with the blank option a date may fill the blank column before the next field, which
             // parts nothing
             const int spare = blankSeparated_ ? 1 : 0;
-            f.datesCut += (x < a - spare || y > z + spare) && (kindOf(across) == Kind::Date || isoDate(across));
+            const bool parted = (x < a - spare || y > z + spare) && date;
+            f.datesCut += parted;
+            f.datesOdd += parted && noValuePiece(v);
         }
     }
     // as the writer lays a value out: text from the field's first column (after the columns of
@@ -121,6 +140,7 @@ inline void OwnLayout::observe(Field& f, size_t i, std::string_view line) {
         if (kind == Kind::Number) {
             f.bare += sdfBareDecimal(v);
             f.widest = std::max(f.widest, z - a + 1);
+            f.narrowest = std::min(f.narrowest, z - a + 1);
             if (sdfZeroLed(v)) f.zeroLed = std::min(f.zeroLed, z - a + 1);
             f.decimals = sameColumn(f.decimals, sdfDecimals(v));
         }
@@ -298,12 +318,14 @@ void OwnLayout::mergeField(Field& f, const Field& g) {
     f.values += g.values;
     f.pieces += g.pieces;
     f.datesCut += g.datesCut;
+    f.datesOdd += g.datesOdd;
     f.wordsParted += g.wordsParted;
     f.endShown = f.endShown || g.endShown;
     f.bare += g.bare;
     f.clockOn += g.clockOn;
     f.markOn += g.markOn;
     f.widest = std::max(f.widest, g.widest);
+    f.narrowest = std::min(f.narrowest, g.narrowest);
     f.zeroLed = std::min(f.zeroLed, g.zeroLed);
     f.decimals = sameColumn(f.decimals, g.decimals);
 }
@@ -321,6 +343,10 @@ bool OwnLayout::decimalsMixed(const Field& f) { return !f.text && f.decimals == 
 // A number or date field's values all end at its last column (the last field's at one
 // column), its logicals from its first.
 bool OwnLayout::typedStands(const Field& f) {
+    // a zero before the digit of one of the widest numbers beside narrower ones padded with
+    // blanks ("00.00" of "100.00" beside " 3.10"): no writer pads so, one that pads with zeros
+    // pads every number
+    if (!f.text && f.zeroLed == f.widest && f.narrowest < f.widest) return false;
     return f.logicalsLeft && f.numbersEnd != -2 &&
            (f.numbersEnd == -1 || sdfStandsAsWritten(SdfAlign::Right, false, f.start(), f.numbersEnd, f.cut));
 }
@@ -482,6 +508,16 @@ std::vector<std::pair<int, int>> OwnLayout::wordsPartedUnshown() const {
     for (const Field& f : fields_)
         if (f.wordsParted >= kLinesShowingAlignment && !f.endShown) out.emplace_back(f.start(), f.end());
     return out;
+}
+
+bool OwnLayout::datesPartedThroughout() const {
+    const auto odd = [&](size_t i) { return i < fields_.size() && fields_[i].datesOdd > 0; };
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const Field& f = fields_[i];
+        if (f.values >= kLinesShowingAlignment && f.datesCut == f.values && (odd(i) || odd(i + 1) || (i && odd(i - 1))))
+            return true;
+    }
+    return false;
 }
 
 int64_t OwnLayout::bareDecimals() const {

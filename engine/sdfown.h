@@ -85,6 +85,12 @@ public:
     // there ("Mem:  1 An|n" under "      x   y"): nothing but the header word puts a boundary
     // there. One or two lines are too few to show how a report's columns align.
     std::vector<std::pair<int, int>> wordsPartedUnshown() const;
+    // Whether some field's values, three or more, are each one date's piece parted at a cut,
+    // and some piece there is no value this program writes ("05.0" | "2.1999" under "DUE DATE":
+    // it writes " 5.0"; "2015" | "-03-11"): another program's column of dates under two words.
+    // This program's values that fill their fields part a date so only by chance, each a value
+    // of its own ("12.0" | "1.1987", an amount before a rate).
+    bool datesPartedThroughout() const;
     // Lines in which a cut parts a number from its sign, a text's lone last word ("Li Garcia
     // -|8.93"): a text this program writes may end so, another program's report hardly ever.
     int64_t signsCut() const { return signsCut_; }
@@ -118,10 +124,12 @@ private:
         ColumnKinds kinds;
         int64_t values = 0, pieces = 0;  // values, and those one number's piece parted at a cut
         int64_t datesCut = 0;            // values that are one date's piece
+        int64_t datesOdd = 0;            // ... of those, pieces no field of this program holds
         int64_t wordsParted = 0;         // lines in which its end parts a word
         bool endShown = false;           // some line holds a character on one side of its end only
         // the widest number, and the narrowest with a zero before its first digit ("   05")
         int widest = 0, zeroLed = 1 << 30;
+        int narrowest = 1 << 30;  // the narrowest number
         int decimals = -1;  // the decimals every number has; -2 where they differ
         int64_t bare = 0;   // numbers that start at their decimal point
         int64_t clockOn = 0;  // values parted from their date that start with a time going on in digits

@@ -370,6 +370,19 @@ void dropPartedAlone(std::vector<Candidate>& candidates, const HeaderColumns& co
                                     : "own layout: parts a word the bands hold whole under a header line not this program's"};
 }
 
+// Under a header line this program may have written, its layout that parts a date in every
+// line is another program's column of dates under a name of two words ("05.0" | "2.1999" under
+// "DUE DATE"): no reading, so that the two words may be read as one name.
+void dropDatesParted(std::vector<Candidate>& candidates, const OwnLayout& own, SdfDecision& told) {
+    if (!own.datesPartedThroughout()) return;
+    const auto at = std::find_if(candidates.begin(), candidates.end(),
+                                 [](const Candidate& c) { return c.name == "own layout"; });
+    if (at == candidates.end()) return;
+    candidates.erase(at);
+    told.partedAlone = true;
+    told.compared.push_back("own layout: parts a date in every line");
+}
+
 // The fields of a header line's words, placed by the data lines; false where `r` holds the
 // outcome.
 bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r,
@@ -449,6 +462,7 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
         candidatesOf(columns, own, ownStands || keptOnly, ownWeak, asOwn, writtenFits,
                      writtenFits && written.textCrossed(), plain, plainOut, ownCuts, namesOwn);
     if (!namesOwn) dropPartedAlone(candidates, columns, own, told);
+    else dropDatesParted(candidates, own, told);
     const int chosen = chooseCandidate(candidates, told);
     if (chosen < 0 && candidates.size() > 1) {
         r.status = AnalysisStatus::Failed;

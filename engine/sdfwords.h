@@ -201,6 +201,10 @@ bool holdsTwoValues(std::string_view v, int gap = kReportGap);
 // "15.06.1966", which kindOf knows.
 bool isoDate(std::string_view w);
 
+// A date as this program, a report or a US program writes it ("15.06.1966", "1966-06-15",
+// "06/15/1966" or "15/06/1966"): no value of another kind reads so.
+bool anyDate(std::string_view w);
+
 // A number, a date as this program writes it, or one as reports write it ("1966-06-15").
 inline bool numberOrDate(std::string_view w) { return kindOf(w) != Kind::Text || isoDate(w); }
 

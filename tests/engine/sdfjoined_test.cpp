@@ -25,8 +25,9 @@ using engine::Charset;
 // apart from the first word's letter or under the second word, nor where a number, date or
 // logical touches the blank between the words, nor where no value reaches the second word's
 // last letter (an empty column beside values that outgrew theirs) or none ends before it
-// (columns of fixed widths that touch), nor under a header line this program may have
-// written: columns that touch stay as they were.
+// (columns of fixed widths that touch) unless they are dates, nor under a header line this
+// program may have written: columns that touch stay as they were, but where its layout parts a
+// date in every line with a piece it never writes ("05.0", "03/1").
 TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
     const auto dir = mirvano_test::temp_dir("sdfjoined");
     struct Case {
@@ -72,6 +73,8 @@ TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
         {"numbers right-aligned under the second word, some reaching under the first",
          "Item No  Unit Price\n 554560      516.95\n    123    44815.73\n",
          {{"554560", "516.95"}, {"123", "44815.73"}}, {"ITEM_NO", "UNIT_PRICE"}, 0},
+        {"numbers of one length under two words beside a wider price this program's layout would cut to \"00.00\"",
+         "Item No   Price\n 554560   12.50\n 123456    3.10\n 998877  100.00\n 445566    7.25\n", {}, {}, 151, 4},
         {"a value starting left of the first word", "Artikel   Prix EUR\nTasse       146.11\nKanne    121120.50\n", {}, {},
          151},
         {"touching columns of fixed widths, every value as wide", "ab cd\n12345\n67890\n",
@@ -94,9 +97,20 @@ TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
         {"beside a word over nothing, which may as well name an empty column",
          "qty full name is active unit price\n  -         -      True   24927.98\n  -         -     False       8.87\n",
          {}, {}, 151},
-        {"dates under two words not read as one, each value parted by this program's layout alone",
+        {"dates left-aligned under two words, each parted by this program's layout alone",
          "Id    Host name  Mounted on\n12    2020-10-09 /data\n7     2006-03-18 /data/beta/homez\n345   1997-04-16 /\n",
-         {}, {}, 151},
+         {{"12", "2020-10-09", "/data"}, {"7", "2006-03-18", "/data/beta/homez"}, {"345", "1997-04-16", "/"}},
+         {"ID", "HOST_NAME", "MOUNTED_ON"},
+         0},
+        {"dates under two words in capitals, a piece no number of this program's (\"05.0\")",
+         "DUE DATE    AMOUNT\n11.03.2015  650.63\n05.09.1996  365.96\n17.02.2003   38.42\n",
+         {{"11.03.2015", "650.63"}, {"05.09.1996", "365.96"}, {"17.02.2003", "38.42"}},
+         {"DUE_DATE", "AMOUNT"},
+         0},
+        {"US dates under two words in capitals", "ORDER DATE  QTY\n03/11/2015    6\n09/03/1996   12\n12/24/2003  100\n",
+         {{"03/11/2015", "6"}, {"09/03/1996", "12"}, {"12/24/2003", "100"}},
+         {"ORDER_DATE", "QTY"},
+         0},
         {"this program's text date with a year of two digits before a number that touches it",
          "DAY     QT\n28.07.2437\n13.07.2413\n09.07.2448\n",
          {{"28.07.24", "37"}, {"13.07.24", "13"}, {"09.07.24", "48"}}, {"DAY", "QT"}, 0},
@@ -136,7 +150,10 @@ TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
         for (const auto& f : r.structure) names.push_back(f.name);
         EXPECT_EQ(names, c.names);
         if (c.names.back() != "MOUNTED_ON") continue;
-        EXPECT_EQ(r.joinedWords, std::vector<size_t>{c.names.size()});
+        std::vector<size_t> joined;  // every name of two words, from 1
+        for (size_t i = 0; i < c.names.size(); ++i)
+            if (c.names[i].find('_') != std::string::npos) joined.push_back(i + 1);
+        EXPECT_EQ(r.joinedWords, joined);
         ASSERT_FALSE(r.renamed.empty());
         EXPECT_EQ(r.renamed.back().place, c.names.size());
         EXPECT_EQ(r.renamed.back().word, "Mounted on");
