@@ -71,19 +71,10 @@ bool apartFromNext(std::string_view line, int end) {
 }
 
 // A piece of a parted date that no field of this program holds as a value: a number with a
-// zero before its digit or its decimal point first (the writer gives "5.0" and "0.2"), or a text
-// of a date's digits and separators that is no date ("11.03.", "03/1", "-03-11"; "28.07.24",
-// a date with a year of two digits, is one).
+// zero before its digit or its decimal point first (the writer gives "5.0" and "0.2"). A text
+// piece ("15.06." before a year, "2026-") may be a value of its own: the writer sets any text.
 bool noValuePiece(std::string_view v) {
-    const Kind kind = kindOf(v);
-    if (kind == Kind::Number) return sdfZeroLed(v) || sdfBareDecimal(v);
-    if (kind != Kind::Text || anyDate(v) || v.find_first_not_of("0123456789./-") != std::string_view::npos ||
-        v.find_first_of("./-") == std::string_view::npos)
-        return false;
-    const auto digit = [&](size_t k) { return v[k] >= '0' && v[k] <= '9'; };
-    const bool shortYear = v.size() == 8 && v[2] == v[5] && v[2] != '-' && digit(0) && digit(1) && digit(3) &&
-                           digit(4) && digit(6) && digit(7);
-    return !shortYear;
+    return kindOf(v) == Kind::Number && (sdfZeroLed(v) || sdfBareDecimal(v));
 }
 
 // Whether columns [from, held] of a line hold a word of two characters or more that starts

@@ -86,10 +86,10 @@ public:
     // there. One or two lines are too few to show how a report's columns align.
     std::vector<std::pair<int, int>> wordsPartedUnshown() const;
     // Whether some field's values, three or more, are each one date's piece parted at a cut,
-    // and some piece there is no value this program writes ("05.0" | "2.1999" under "DUE DATE":
-    // it writes " 5.0"; "2015" | "-03-11"): another program's column of dates under two words.
-    // This program's values that fill their fields part a date so only by chance, each a value
-    // of its own ("12.0" | "1.1987", an amount before a rate).
+    // and some piece there is a number this program never writes ("05.0" | "2.1999" under "DUE
+    // DATE": it writes " 5.0"): another program's column of dates under two words. This
+    // program's values that fill their fields part a date so by chance, each a value of its own
+    // ("12.0" | "1.1987", an amount before a rate; "15.06." | "2006", a day before a year).
     bool datesPartedThroughout() const;
     // Lines in which a cut parts a number from its sign, a text's lone last word ("Li Garcia
     // -|8.93"): a text this program writes may end so, another program's report hardly ever.

@@ -27,7 +27,7 @@ using engine::Charset;
 // last letter (an empty column beside values that outgrew theirs) or none ends before it
 // (columns of fixed widths that touch) unless they are dates, nor under a header line this
 // program may have written: columns that touch stay as they were, but where its layout parts a
-// date in every line with a piece it never writes ("05.0", "03/1").
+// date in every line with a number it never writes ("05.0").
 TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
     const auto dir = mirvano_test::temp_dir("sdfjoined");
     struct Case {
@@ -107,7 +107,7 @@ TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
          {{"11.03.2015", "650.63"}, {"05.09.1996", "365.96"}, {"17.02.2003", "38.42"}},
          {"DUE_DATE", "AMOUNT"},
          0},
-        {"US dates under two words in capitals", "ORDER DATE  QTY\n03/11/2015    6\n09/03/1996   12\n12/24/2003  100\n",
+        {"US dates under two words", "Order Date  Qty\n03/11/2015    6\n09/03/1996   12\n12/24/2003  100\n",
          {{"03/11/2015", "6"}, {"09/03/1996", "12"}, {"12/24/2003", "100"}},
          {"ORDER_DATE", "QTY"},
          0},
