@@ -34,14 +34,24 @@ struct WordPair {
     }
 };
 
+// Whether the word at column c of a line is a time of day one blank after a date
+// ("2024-12-31 14:05"): the date's, no word of its own.
+bool timeOfDate(std::string_view l, int c) {
+    if (c < 11 || l[static_cast<size_t>(c - 1)] != ' ' || (c > 11 && l[static_cast<size_t>(c - 12)] != ' ') ||
+        !anyDate(l.substr(static_cast<size_t>(c - 11), 10)))
+        return false;
+    const size_t end = l.find(' ', static_cast<size_t>(c));
+    return clockTime(l.substr(static_cast<size_t>(c), end == std::string_view::npos ? end : end - static_cast<size_t>(c)));
+}
+
 // Values left-aligned: every one starts under the first word's first letter, no word of its own
-// under the second, some run on under the second word, some end before the blank, or a text in
-// it.
+// under the second (a time after a date is the date's), some run on under the second word, some
+// end before the blank, or a text in it.
 void weighLeft(WordPair& p, std::string_view l, int from, int last) {
     WordPair::Side& s = p.left;
     if (from != p.first || (p.first > 0 && l[static_cast<size_t>(p.first - 1)] != ' ')) s.apart = true;
     for (int c = p.gap + 1; c <= last && !s.apart; ++c)
-        if (l[static_cast<size_t>(c)] != ' ' && l[static_cast<size_t>(c - 1)] == ' ') s.apart = true;
+        if (l[static_cast<size_t>(c)] != ' ' && l[static_cast<size_t>(c - 1)] == ' ' && !timeOfDate(l, c)) s.apart = true;
     if (p.gap > last || l[static_cast<size_t>(p.gap)] == ' ') {
         s.shorter = true;
         return;
