@@ -31,6 +31,8 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
 // on under the second word and some ends before the blank between them, or a text in it
 // (touching columns of fixed widths fill theirs); or every value is one word ending under the
 // second word's last letter, of several lengths and one count of decimals, some over the blank.
+// Also a pair one of whose words stands over nothing, the values under the other standing as
+// under both, where no two columns stand one blank apart.
 // The reader stands after `header`, the file's first line, and passes the data lines.
 std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, std::string_view header);
 

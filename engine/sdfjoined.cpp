@@ -27,6 +27,15 @@ struct WordPair {
     int rightStart = -1;  // where the right-aligned values start, while all start alike
     int decimals = -1;    // the right-aligned numbers' count of decimals, while all have one
     bool firstSeen = false, secondSeen = false;  // a character under each word's letters
+    bool gapUsed = false;                        // a character in the blank between them
+    // Values under both words and the blank between them blank in every line: two columns one
+    // blank apart, as their writer sets its columns.
+    bool apartByOne() const { return firstSeen && secondSeen && !gapUsed; }
+    // Values under one word only, standing as one column's under both would: left-aligned from
+    // the first word, or right-aligned to the second.
+    bool oneSideOnly() const {
+        return (firstSeen && !secondSeen && !left.apart) || (!firstSeen && secondSeen && !right.apart);
+    }
     bool open() const { return !left.apart || !right.apart; }
     bool joined() const {
         return (left.crossed && (left.shorter || left.dated) && !left.apart) ||
@@ -111,6 +120,7 @@ bool holds(std::string_view l, int a, int z) {
 void weigh(WordPair& p, std::string_view l) {
     p.firstSeen = p.firstSeen || holds(l, p.first, p.gap - 1);
     p.secondSeen = p.secondSeen || holds(l, p.gap + 1, p.over);
+    p.gapUsed = p.gapUsed || holds(l, p.gap, p.gap);
     if (!p.open()) return;
     const int last = std::min(p.end, static_cast<int>(l.size()) - 1);
     int from = p.first;
@@ -175,12 +185,18 @@ std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, s
     });
     std::vector<size_t> joined;
     if (!whole) return joined;
+    // A writer that sets its columns one blank apart (a pair of words shows it) may have set an
+    // empty column one blank after another; one that sets them further apart has not.
+    const bool oneApart = std::any_of(pairs.begin(), pairs.end(), [](const WordPair& p) { return p.apartByOne(); });
     for (const WordPair& p : pairs) {
         // a word over nothing beside another one blank away may as well name an empty column
         // ("Is active" over "True", "NOMINATED NODE" over "<none>") as half a column's name:
-        // where the header holds such a pair, no two words are read as one
-        if (!p.firstSeen || !p.secondSeen) return {};
-        if (p.joined() && (joined.empty() || joined.back() + 1 < p.second)) joined.push_back(p.second);
+        // where the header holds such a pair, no two words are read as one, unless no columns
+        // stand one blank apart and the values under the one word stand as under both ("first
+        // name" over "Jan" in a report whose columns stand two blanks apart)
+        const bool overNothing = !p.firstSeen || !p.secondSeen;
+        if (overNothing && (oneApart || !p.oneSideOnly())) return {};
+        if ((overNothing || p.joined()) && (joined.empty() || joined.back() + 1 < p.second)) joined.push_back(p.second);
     }
     return joined;
 }

@@ -25,7 +25,8 @@ using engine::Charset;
 // apart from the first word's letter or under the second word, nor where a number, date or
 // logical touches the blank between the words, nor where no value reaches the second word's
 // last letter (an empty column beside values that outgrew theirs) or none ends before it
-// (columns of fixed widths that touch) unless they are dates, nor under a header line this
+// (columns of fixed widths that touch) unless they are dates, nor where a word stands over
+// nothing unless no columns stand one blank apart, nor under a header line this
 // program may have written: columns that touch stay as they were, but where its layout parts a
 // date in every line with a number it never writes ("05.0").
 TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
@@ -111,6 +112,12 @@ TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
          "Amount   due Date\n984.85   04/21/2029 22:23\n9.86     2028-04-28 16:58\n2633.53  01.09.2008 22:48:07\n",
          {{"984.85", "04/21/2029 22:23"}, {"9.86", "2028-04-28 16:58"}, {"2633.53", "01.09.2008 22:48:07"}},
          {"AMOUNT", "DUE_DATE"},
+         0},
+        {"words over nothing beside values as one column's, in a report whose columns stand two blanks apart",
+         "id     Start Date  Item No  Price\n2      19/09/2012  65       8317.73\n1610   26/08/2015  6        1122.28\n"
+         "4260   21/12/1992  41       2.12\n",
+         {{"2", "19/09/2012", "65", "8317.73"}, {"1610", "26/08/2015", "6", "1122.28"}, {"4260", "21/12/1992", "41", "2.12"}},
+         {"ID", "START_DATE", "ITEM_NO", "PRICE"},
          0},
         {"US dates under two words", "Order Date  Qty\n03/11/2015    6\n09/03/1996   12\n12/24/2003  100\n",
          {{"03/11/2015", "6"}, {"09/03/1996", "12"}, {"12/24/2003", "100"}},
