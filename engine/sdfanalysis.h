@@ -32,9 +32,14 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
 // (touching columns of fixed widths fill theirs); or every value is one word ending under the
 // second word's last letter, of several lengths and one count of decimals, some over the blank.
 // Also a pair one of whose words stands over nothing, the values under the other standing as
-// under both, where no two columns stand one blank apart.
+// under both, where no two columns stand one blank apart. `costless`: the file reads at no
+// cost with a field for each word; then only a pair whose values run over the blank, where
+// the report's columns stand two blanks apart or more.
 // The reader stands after `header`, the file's first line, and passes the data lines.
-std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, std::string_view header);
+// `spans`, where given, gets for each pair of left-aligned values the first column of the blanks
+// before its first word and the last column its values' first words reach ({-1, -1} for others).
+std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, std::string_view header,
+                                      bool costless = false, std::vector<std::pair<int, int>>* spans = nullptr);
 
 // The reading with such pairs each one field, weighed against the one of a field for each
 // header word under a header line this program cannot have written (its names are one word

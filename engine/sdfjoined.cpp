@@ -25,6 +25,8 @@ struct WordPair {
         bool dated = false;    // a value running over the blank is one date
     } left, right;
     int rightStart = -1;  // where the right-aligned values start, while all start alike
+    int blankFrom = 0;    // the first of the columns before the first word blank in every line
+    int reach = -1;       // the last column a left-aligned value's first word (a date's time) reaches
     int decimals = -1;    // the right-aligned numbers' count of decimals, while all have one
     bool firstSeen = false, secondSeen = false;  // a character under each word's letters
     bool gapUsed = false;                        // a character in the blank between them
@@ -42,6 +44,12 @@ struct WordPair {
                (right.crossed && right.shorter && !right.apart);
     }
 };
+
+// The last column of the word that starts at column c of a line.
+int wordEnd(std::string_view l, int c) {
+    const size_t end = l.find(' ', static_cast<size_t>(c));
+    return end == std::string_view::npos ? static_cast<int>(l.size()) - 1 : static_cast<int>(end) - 1;
+}
 
 // Whether the word at column c of a line is a time of day one blank after a date
 // ("2024-12-31 14:05"): the date's, no word of its own.
@@ -77,7 +85,13 @@ void weighLeft(WordPair& p, std::string_view l, int from, int last) {
     if (!rest.empty() && rest[0] != ' ') s.crossed = true;
     const size_t end = l.find(' ', static_cast<size_t>(from));
     const std::string_view word = l.substr(static_cast<size_t>(from), end == std::string_view::npos ? end : end - from);
-    if (anyDate(word)) s.dated = true;
+    int reach = from + static_cast<int>(word.size()) - 1;
+    if (anyDate(word)) {
+        s.dated = true;
+        const int time = reach + 2;
+        if (time <= last && timeOfDate(l, time)) reach = wordEnd(l, time);
+    }
+    p.reach = std::max(p.reach, reach);
 }
 
 // Values right-aligned: every one a word ending under the second word's last letter, none
@@ -121,6 +135,9 @@ void weigh(WordPair& p, std::string_view l) {
     p.firstSeen = p.firstSeen || holds(l, p.first, p.gap - 1);
     p.secondSeen = p.secondSeen || holds(l, p.gap + 1, p.over);
     p.gapUsed = p.gapUsed || holds(l, p.gap, p.gap);
+    int before = std::min(p.first, static_cast<int>(l.size()));
+    while (before > 0 && l[static_cast<size_t>(before - 1)] == ' ') --before;
+    p.blankFrom = std::max(p.blankFrom, before);
     if (!p.open()) return;
     const int last = std::min(p.end, static_cast<int>(l.size()) - 1);
     int from = p.first;
@@ -163,12 +180,31 @@ void nameJoinedFields(std::string_view header, const std::vector<size_t>& joined
               [](const NameChange& a, const NameChange& b) { return a.place < b.place; });
 }
 
-std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, std::string_view header) {
+// Two header words two blanks apart or more and what the data lines show beneath them: values
+// under both words and the blanks between them blank in every line show a writer that sets its
+// columns so far apart.
+struct WideGap {
+    int first, firstEnd, from, to, second, secondEnd;
+    bool firstSeen = false, secondSeen = false, used = false;
+    bool apart() const { return firstSeen && secondSeen && !used; }
+    void weigh(std::string_view l) {
+        firstSeen = firstSeen || holds(l, first, firstEnd);
+        secondSeen = secondSeen || holds(l, second, secondEnd);
+        used = used || holds(l, from, to);
+    }
+};
+
+std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, std::string_view header,
+                                      bool costless, std::vector<std::pair<int, int>>* spans) {
     const std::vector<std::string_view> ws = words(header);
     std::vector<WordPair> pairs;
+    std::vector<WideGap> wide;
     const auto at = [&](size_t k) { return static_cast<int>(ws[k].data() - header.data()); };
     for (size_t k = 1; k < ws.size(); ++k) {
         const int gap = at(k) - 1;
+        const int firstEnd = at(k - 1) + static_cast<int>(ws[k - 1].size()) - 1;
+        if (gap > firstEnd + 1)
+            wide.push_back({at(k - 1), firstEnd, firstEnd + 1, gap, at(k), at(k) + static_cast<int>(ws[k].size()) - 1});
         if (gap != at(k - 1) + static_cast<int>(ws[k - 1].size())) continue;
         // a pair beside a pair would make three words one name: each pair is weighed alone
         pairs.push_back({k, at(k - 1), gap, k + 1 < ws.size() ? at(k + 1) - 1 : INT_MAX,
@@ -181,6 +217,7 @@ std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, s
             weigh(p, l);
             open = open || p.open();
         }
+        for (WideGap& g : wide) g.weigh(l);
         return !open;
     });
     std::vector<size_t> joined;
@@ -188,15 +225,26 @@ std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, s
     // A writer that sets its columns one blank apart (a pair of words shows it) may have set an
     // empty column one blank after another; one that sets them further apart has not.
     const bool oneApart = std::any_of(pairs.begin(), pairs.end(), [](const WordPair& p) { return p.apartByOne(); });
+    const bool twoApart = !oneApart && std::any_of(wide.begin(), wide.end(), [](const WideGap& g) { return g.apart(); });
     for (const WordPair& p : pairs) {
         // a word over nothing beside another one blank away may as well name an empty column
         // ("Is active" over "True", "NOMINATED NODE" over "<none>") as half a column's name:
-        // where the header holds such a pair, no two words are read as one, unless no columns
-        // stand one blank apart and the values under the one word stand as under both ("first
-        // name" over "Jan" in a report whose columns stand two blanks apart)
+        // where the header holds such a pair, no two words are read as one, unless two columns
+        // stand two blanks apart or more, none one blank apart, and the values under the one word
+        // stand as under both ("first name" over "Jan" in a report whose columns stand two
+        // blanks apart)
         const bool overNothing = !p.firstSeen || !p.secondSeen;
-        if (overNothing && (oneApart || !p.oneSideOnly())) return {};
-        if ((overNothing || p.joined()) && (joined.empty() || joined.back() + 1 < p.second)) joined.push_back(p.second);
+        if (overNothing && (!twoApart || !p.oneSideOnly())) return {};
+        // two columns that touch are one whose values run over the blank where the writer sets
+        // its columns two blanks apart or more ("Zip Code" over "38672", not "3867" and "2"); read
+        // at no cost with a field for each word, only such a pair is weighed
+        const bool runsOver = !overNothing && twoApart && p.gapUsed &&
+                              ((p.left.crossed && !p.left.apart) || (p.right.crossed && !p.right.apart));
+        const bool one = runsOver || (!costless && (overNothing || p.joined()));
+        if (one && (joined.empty() || joined.back() + 1 < p.second)) {
+            joined.push_back(p.second);
+            if (spans) spans->push_back(p.left.apart ? std::pair{-1, -1} : std::pair{p.blankFrom, p.reach});
+        }
     }
     return joined;
 }
@@ -206,7 +254,7 @@ bool readJoined(LineReader& reader, const Options& o, RunContext& context, Analy
     const bool read = r.status == AnalysisStatus::Ok;
     if (!(refused || read) || !o.inHeader || (o.inLenGiven && !o.inLengths.empty())) return false;
     const std::vector<long long> costs = costsOf(r);
-    if (read && std::all_of(costs.begin(), costs.end(), [](long long c) { return c == 0; })) return false;
+    const bool costless = read && std::all_of(costs.begin(), costs.end(), [](long long c) { return c == 0; });
     // Under a header line this program may have written, its names are one word each: a value
     // filling its field runs on into the next one's ("3:04am28.05.2025" under "CREAT DATE").
     // Where this program's layout parts a date in every line, the header line is another's.
@@ -215,7 +263,8 @@ bool readJoined(LineReader& reader, const Options& o, RunContext& context, Analy
         reader.rewind();
         return false;
     }
-    const std::vector<size_t> joined = joinedHeaderWords(reader, context, header);
+    std::vector<std::pair<int, int>> spans;
+    const std::vector<size_t> joined = joinedHeaderWords(reader, context, header, costless, &spans);
     if (context.cancelled()) {
         r.status = AnalysisStatus::Cancelled;
         return true;
@@ -232,10 +281,18 @@ bool readJoined(LineReader& reader, const Options& o, RunContext& context, Analy
     // their own show nothing of the two words.
     const std::vector<long long> joinedCosts = costsOf(j);
     bool parts = j.decision.winner == "plain bands" && j.decision.standing < 3;
+    // a field of two words left-aligned beneath them starts in the blanks before the first and
+    // holds what its values reach (a date's time): read otherwise, a value moved
+    for (size_t i = 0; i < joined.size() && i < spans.size(); ++i) {
+        const size_t f = joined[i] - i - 1;
+        if (spans[i].second < 0 || f >= j.pos.size() || f >= j.len.size()) continue;
+        const bool last = f + 1 == j.pos.size();
+        parts = parts || j.pos[f] < spans[i].first || (!last && j.pos[f] + j.len[f] - 1 < spans[i].second);
+    }
     for (const auto& [term, cost] : j.decision.winnerCost)
         parts = parts || (cost > 0 && (term == kCostTerms[1].name || term == kCostTerms[3].name ||
                                        (term == kCostTerms[2].name && j.decision.winner == "own layout")));
-    if (j.status != AnalysisStatus::Ok || parts || (read && !(joinedCosts < costs))) {
+    if (j.status != AnalysisStatus::Ok || parts || (read && !(joinedCosts < costs) && !(costless && joinedCosts == costs))) {
         reader.rewind();
         return false;
     }

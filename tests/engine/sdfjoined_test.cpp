@@ -25,7 +25,8 @@ using engine::Charset;
 // apart from the first word's letter or under the second word, nor where a number, date or
 // logical touches the blank between the words, nor where no value reaches the second word's
 // last letter (an empty column beside values that outgrew theirs) or none ends before it
-// (columns of fixed widths that touch) unless they are dates, nor where a word stands over
+// (columns of fixed widths that touch) unless they are dates or the report sets its columns two
+// blanks apart, nor where a word stands over
 // nothing unless no columns stand one blank apart, nor under a header line this
 // program may have written: columns that touch stay as they were, but where its layout parts a
 // date in every line with a number it never writes ("05.0").
@@ -119,6 +120,18 @@ TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
          {{"2", "19/09/2012", "65", "8317.73"}, {"1610", "26/08/2015", "6", "1122.28"}, {"4260", "21/12/1992", "41", "2.12"}},
          {"ID", "START_DATE", "ITEM_NO", "PRICE"},
          0},
+        {"numbers of one length running over the blank between two words, the report's columns two blanks apart",
+         "Price  CUSTOMER  Zip Code\n6.50   Eva       38672\n2.92   Carla     63150\n3.38   Bob       10260\n",
+         {{"6.50", "Eva", "38672"}, {"2.92", "Carla", "63150"}, {"3.38", "Bob", "10260"}},
+         {"PRICE", "CUSTOMER", "ZIP_CODE"},
+         0},
+        {"a word over nothing where no columns show how far apart the report sets them: an empty column",
+         "          order remark\n 20190114 07:24\n 19980928 19:16\n",
+         {{"20190114 07:24", ""}, {"19980928 19:16", ""}},
+         {"ORDER", "REMARK"},
+         0},
+        {"a date under two words read whole only where no value moves: the time before it is its neighbour's",
+         "Amount  Zip   Stamp          Order Date Mid\n40.30   21210 20050926 06:55 07.03.1997 -\n", {}, {}, 151},
         {"US dates under two words", "Order Date  Qty\n03/11/2015    6\n09/03/1996   12\n12/24/2003  100\n",
          {{"03/11/2015", "6"}, {"09/03/1996", "12"}, {"12/24/2003", "100"}},
          {"ORDER_DATE", "QTY"},
