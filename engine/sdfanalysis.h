@@ -31,10 +31,10 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
 // on under the second word and some ends before the blank between them, or a text in it
 // (touching columns of fixed widths fill theirs); or every value is one word ending under the
 // second word's last letter, of several lengths and one count of decimals, some over the blank.
-// Also a pair one of whose words stands over nothing, the values under the other standing as
-// under both, where no two columns stand one blank apart. `costless`: the file reads at no
-// cost with a field for each word; then only a pair whose values run over the blank, where
-// the report's columns stand two blanks apart or more.
+// Where the report's columns stand two blanks apart or more, none one blank apart, also a pair
+// one of whose words stands over nothing, the values under the other standing as under both,
+// and one whose values run over the blank. `costless`: the file reads at no cost with a field
+// for each word; then only a pair of the last kind.
 // The reader stands after `header`, the file's first line, and passes the data lines.
 // `spans`, where given, gets for each pair of left-aligned values the first column of the blanks
 // before its first word and the last column its values' first words reach ({-1, -1} for others).

@@ -57,8 +57,7 @@ bool timeOfDate(std::string_view l, int c) {
     if (c < 11 || l[static_cast<size_t>(c - 1)] != ' ' || (c > 11 && l[static_cast<size_t>(c - 12)] != ' ') ||
         !anyDate(l.substr(static_cast<size_t>(c - 11), 10)))
         return false;
-    const size_t end = l.find(' ', static_cast<size_t>(c));
-    return clockTime(l.substr(static_cast<size_t>(c), end == std::string_view::npos ? end : end - static_cast<size_t>(c)));
+    return clockTime(l.substr(static_cast<size_t>(c), static_cast<size_t>(wordEnd(l, c) - c + 1)));
 }
 
 // Values left-aligned: every one starts under the first word's first letter, no word of its own
@@ -83,10 +82,8 @@ void weighLeft(WordPair& p, std::string_view l, int from, int last) {
     // two columns touch to make one (dates are of one length: none need be shorter)
     const std::string_view rest = l.substr(static_cast<size_t>(p.gap) + 1, static_cast<size_t>(last - p.gap));
     if (!rest.empty() && rest[0] != ' ') s.crossed = true;
-    const size_t end = l.find(' ', static_cast<size_t>(from));
-    const std::string_view word = l.substr(static_cast<size_t>(from), end == std::string_view::npos ? end : end - from);
-    int reach = from + static_cast<int>(word.size()) - 1;
-    if (anyDate(word)) {
+    int reach = wordEnd(l, from);
+    if (anyDate(l.substr(static_cast<size_t>(from), static_cast<size_t>(reach - from + 1)))) {
         s.dated = true;
         const int time = reach + 2;
         if (time <= last && timeOfDate(l, time)) reach = wordEnd(l, time);
@@ -205,12 +202,14 @@ std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, s
         const int firstEnd = at(k - 1) + static_cast<int>(ws[k - 1].size()) - 1;
         if (gap > firstEnd + 1)
             wide.push_back({at(k - 1), firstEnd, firstEnd + 1, gap, at(k), at(k) + static_cast<int>(ws[k].size()) - 1});
-        if (gap != at(k - 1) + static_cast<int>(ws[k - 1].size())) continue;
+        if (gap != firstEnd + 1) continue;
         // a pair beside a pair would make three words one name: each pair is weighed alone
         pairs.push_back({k, at(k - 1), gap, k + 1 < ws.size() ? at(k + 1) - 1 : INT_MAX,
                          at(k) + static_cast<int>(ws[k].size()) - 1, {}, {}});
     }
-    if (pairs.empty()) return {};
+    // read at no cost, a pair is weighed only where columns two blanks apart may show the writer's
+    // spacing: no pass over the file otherwise
+    if (pairs.empty() || (costless && wide.empty())) return {};
     const bool whole = scanLines(reader, context, [&](std::string_view l) {
         bool open = false;
         for (WordPair& p : pairs) {

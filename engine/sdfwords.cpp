@@ -85,15 +85,6 @@ bool isoDate(std::string_view w) {
     return true;
 }
 
-bool anyDate(std::string_view w) {
-    if (isoDate(w) || kindOf(w) == Kind::Date) return true;
-    if (w.size() != 10 || w[2] != '/' || w[5] != '/') return false;
-    for (size_t k : {0, 1, 3, 4, 6, 7, 8, 9})
-        if (w[k] < '0' || w[k] > '9') return false;
-    const int a = (w[0] - '0') * 10 + (w[1] - '0'), b = (w[3] - '0') * 10 + (w[4] - '0');
-    return a >= 1 && b >= 1 && a <= 31 && b <= 31 && (a <= 12 || b <= 12);
-}
-
 // Whether w, its ASCII letters in small letters, is one of `names` (written so).
 template <size_t N>
 static bool oneOf(std::string_view w, const std::string_view (&names)[N]) {
@@ -214,6 +205,16 @@ static size_t minutesEnd(std::string_view w, int hourDigits) {
 
 // The number of the two digits of w from k on.
 static int twoDigits(std::string_view w, size_t k) { return (w[k] - '0') * 10 + (w[k + 1] - '0'); }
+
+bool anyDate(std::string_view w) {
+    if (isoDate(w) || kindOf(w) == Kind::Date) return true;
+    if (w.size() != 10 || w[2] != '/' || w[5] != '/') return false;
+    for (size_t k : {0, 1, 3, 4, 6, 7, 8, 9})
+        if (w[k] < '0' || w[k] > '9') return false;
+    const int a = twoDigits(w, 0), b = twoDigits(w, 3);
+    return a >= 1 && b >= 1 && a <= 31 && b <= 31 && (a <= 12 || b <= 12);
+}
+
 
 // Whether a date of ten characters ends two columns before column x of a line, one blank before x.
 static bool dateBefore(std::string_view line, int x) {
