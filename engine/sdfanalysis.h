@@ -25,19 +25,24 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
 // the analysis was cancelled, false where `r` stands as it was.
 bool readInBytes(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r);
 
-// Two header words one blank apart that name one column (`Mounted on` over `/boot/efi`): the
-// places (from 0) of the second words of the pairs beneath which every value of every line
-// starts under the first word's first letter, no word starts under the second, some value runs
-// on under the second word and some ends before the blank between them, or a text in it
-// (touching columns of fixed widths fill theirs); or every value is one word ending under the
-// second word's last letter, of several lengths and one count of decimals, some over the blank.
-// Where the report's columns stand two blanks apart or more, none one blank apart, also a pair
-// one of whose words stands over nothing, the values under the other standing as under both,
-// and one whose values run over the blank. `costless`: the file reads at no cost with a field
-// for each word; then only a pair of the last kind.
+// Header words one blank apart that name one column (`Mounted on` over `/boot/efi`, `Date of
+// birth` over `1966-12-21`), two to four of them: the places (from 0) of every word but the
+// first of the runs beneath which every value of every line starts under the first word's first
+// letter, no word starts under a later one, some value runs on under the last word and some ends
+// before the blank before it, or a text in it, or is a date (touching columns of fixed widths
+// fill theirs); or every value is one word ending under the last word's last letter, starting
+// after the blank after the word before the run, of several lengths or dates, numbers of one
+// count of decimals, some over the blank. A value of the next column wider than its word, one
+// blank after the run's last word, is that column's. A pair one word of which stands over
+// nothing is one name where its values fill the blank between the words, or where the report's
+// columns stand two blanks apart or more, none one blank apart, and the values under the other
+// word stand as under both, and a pair whose values run over the blank so too. `costless`: the
+// file reads at no cost with a field for each word; then only the last three kinds, and only
+// with words two blanks apart.
 // The reader stands after `header`, the file's first line, and passes the data lines.
-// `spans`, where given, gets for each pair of left-aligned values the first column of the blanks
-// before its first word and the last column its values' first words reach ({-1, -1} for others).
+// `spans`, where given, gets for each joined word of left-aligned values the first column of the
+// blanks before its run's first word and the last column its values' first words reach ({-1,
+// -1} for others).
 std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, std::string_view header,
                                       bool costless = false, std::vector<std::pair<int, int>>* spans = nullptr);
 

@@ -10,38 +10,52 @@ namespace engine::sdf {
 
 namespace {
 
-// Two header words one blank apart and what the data lines show beneath them, for values
-// left-aligned under the first word and for values right-aligned under the second.
-struct WordPair {
-    size_t second;  // the second word's place among the header line's words, from 0
-    int first;      // the first word's column
-    int gap;        // the blank between them
-    int end;        // the last column before the word after them (INT_MAX after the last)
-    int over;       // the second word's last letter
+// Header words each one blank after the one before (two, or a few) and what the data lines show
+// beneath them, for values left-aligned under the first word and for values right-aligned under
+// the last.
+struct WordRun {
+    size_t from, to;  // the words' places among the header line's words, from 0
+    int first;        // the first word's column
+    int before;       // the last letter of the word before them (-2 for none)
+    int firstGap;     // the blank after the first word
+    int gap;          // the blank before the last word
+    int end;          // the last column before the word after them (INT_MAX after the last)
+    int over;         // the last word's last letter
     struct Side {
-        bool crossed = false;  // a value runs over the blank between the words, under the second
-        bool shorter = false;  // values differ in length (left: one ends before the blank)
+        bool crossed = false;  // a value runs over the blank before the last word, under it
+        bool shorter = false;  // values differ in length (left: one ends before that blank)
         bool apart = false;    // a value stands otherwise, or a word of its own stands beneath
         bool dated = false;    // a value running over the blank is one date
+        bool filled = false;   // a value fills the blank after the first word (left) or before the last (right)
     } left, right;
     int rightStart = -1;  // where the right-aligned values start, while all start alike
     int blankFrom = 0;    // the first of the columns before the first word blank in every line
     int reach = -1;       // the last column a left-aligned value's first word (a date's time) reaches
     int decimals = -1;    // the right-aligned numbers' count of decimals, while all have one
-    bool firstSeen = false, secondSeen = false;  // a character under each word's letters
-    bool gapUsed = false;                        // a character in the blank between them
-    // Values under both words and the blank between them blank in every line: two columns one
-    // blank apart, as their writer sets its columns.
-    bool apartByOne() const { return firstSeen && secondSeen && !gapUsed; }
-    // Values under one word only, standing as one column's under both would: left-aligned from
-    // the first word, or right-aligned to the second.
+    std::vector<std::pair<int, int>> letters;  // each word's first and last column
+    std::vector<char> seen;                    // a character under each word's letters
+    bool gapUsed = false;                      // a character in a blank between them
+    bool pair() const { return to == from + 1; }
+    bool allSeen() const { return std::all_of(seen.begin(), seen.end(), [](char s) { return s != 0; }); }
+    // Values under every word and the blanks between them blank in every line: columns one blank
+    // apart, as their writer sets its columns.
+    bool apartByOne() const { return allSeen() && !gapUsed; }
+    // Values under one word of a pair only, standing as one column's under both would:
+    // left-aligned from the first word, or right-aligned to the second.
     bool oneSideOnly() const {
-        return (firstSeen && !secondSeen && !left.apart) || (!firstSeen && secondSeen && !right.apart);
+        return (seen[0] && !seen[1] && !left.apart) || (!seen[0] && seen[1] && !right.apart);
+    }
+    // A pair one word of which stands over nothing while its values fill the blank beside it: no
+    // writer that sets its columns apart puts a value in the blank between two of them, so the
+    // two words name one column ("Last Name" over "Frank", "Unit price" over "715.88").
+    bool fillsTheBlank() const {
+        return pair() && ((seen[0] && !seen[1] && !left.apart && left.filled) ||
+                          (!seen[0] && seen[1] && !right.apart && right.filled));
     }
     bool open() const { return !left.apart || !right.apart; }
     bool joined() const {
         return (left.crossed && (left.shorter || left.dated) && !left.apart) ||
-               (right.crossed && right.shorter && !right.apart);
+               (right.crossed && (right.shorter || right.dated) && !right.apart);
     }
 };
 
@@ -61,13 +75,15 @@ bool timeOfDate(std::string_view l, int c) {
 }
 
 // Values left-aligned: every one starts under the first word's first letter, no word of its own
-// under the second (a time after a date is the date's), some run on under the second word, some
-// end before the blank, or a text in it.
-void weighLeft(WordPair& p, std::string_view l, int from, int last) {
-    WordPair::Side& s = p.left;
+// under a later word (a time after a date is the date's), some run on under the last word, some
+// end before the blank before it, or a text in it.
+void weighLeft(WordRun& p, std::string_view l, int from, int last) {
+    WordRun::Side& s = p.left;
     if (from != p.first || (p.first > 0 && l[static_cast<size_t>(p.first - 1)] != ' ')) s.apart = true;
-    for (int c = p.gap + 1; c <= last && !s.apart; ++c)
+    for (int c = p.firstGap + 1; c <= last && !s.apart; ++c)
         if (l[static_cast<size_t>(c)] != ' ' && l[static_cast<size_t>(c - 1)] == ' ' && !timeOfDate(l, c)) s.apart = true;
+    if (s.apart) return;
+    if (wordEnd(l, from) >= p.firstGap) s.filled = true;
     if (p.gap > last || l[static_cast<size_t>(p.gap)] == ' ') {
         s.shorter = true;
         return;
@@ -78,7 +94,7 @@ void weighLeft(WordPair& p, std::string_view l, int from, int last) {
         if (kindOf(value.substr(value.rfind(' ') + 1)) == Kind::Text) s.shorter = true;
         return;
     }
-    // running on over the blank under the second word's letters; a date so is one value, as no
+    // running on over the blank under the last word's letters; a date so is one value, as no
     // two columns touch to make one (dates are of one length: none need be shorter)
     const std::string_view rest = l.substr(static_cast<size_t>(p.gap) + 1, static_cast<size_t>(last - p.gap));
     if (!rest.empty() && rest[0] != ' ') s.crossed = true;
@@ -91,27 +107,31 @@ void weighLeft(WordPair& p, std::string_view l, int from, int last) {
     p.reach = std::max(p.reach, reach);
 }
 
-// Values right-aligned: every one a word ending under the second word's last letter, none
-// reaching left of the first word, some over the blank, not all of one length (a column of
-// numbers under "Unit Price"; touching columns of fixed widths fill theirs).
-void weighRight(WordPair& p, std::string_view l, int from, int last) {
-    WordPair::Side& s = p.right;
+// Values right-aligned: every one a word ending under the last word's last letter, none
+// reaching the word before them or the blank after it (a wider value stands left of the first
+// word as a right-aligned header's does), some over the blank before the last word, not all of
+// one length unless dates (a column of numbers under "Unit Price"; touching columns of fixed
+// widths fill theirs).
+void weighRight(WordRun& p, std::string_view l, int from, int last) {
+    WordRun::Side& s = p.right;
     const size_t over = static_cast<size_t>(p.over);
-    if (p.over > last || l[over] == ' ' || (p.over < last && l[over + 1] != ' ') ||
-        (p.first > 0 && l[static_cast<size_t>(p.first - 1)] != ' ')) {
+    if (p.over > last || l[over] == ' ' || (p.over < last && l[over + 1] != ' ') || from <= p.before + 1) {
         s.apart = true;
         return;
     }
     for (int c = p.over + 1; c <= last; ++c)
         if (l[static_cast<size_t>(c)] != ' ') s.apart = true;
-    if (l.substr(static_cast<size_t>(from), over + 1 - static_cast<size_t>(from)).find(' ') != std::string_view::npos)
-        s.apart = true;
-    if (from <= p.gap) s.crossed = true;
+    const std::string_view v = l.substr(static_cast<size_t>(from), over + 1 - static_cast<size_t>(from));
+    if (v.find(' ') != std::string_view::npos) s.apart = true;
+    if (s.apart) return;
+    if (from <= p.gap) {
+        s.crossed = s.filled = true;
+        if (anyDate(v)) s.dated = true;
+    }
     if (p.rightStart >= 0 && p.rightStart != from) s.shorter = true;
     p.rightStart = from;
     // a column of numbers carries one count of decimals: "1.6631" beside "955" is two columns
     // that touch ("1.6" and "631")
-    const std::string_view v = l.substr(static_cast<size_t>(from), over + 1 - static_cast<size_t>(from));
     if (kindOf(v) == Kind::Number) {
         const size_t point = v.find_first_of(".,");
         const int decimals = point == std::string_view::npos ? 0 : static_cast<int>(v.size() - point - 1);
@@ -127,21 +147,33 @@ bool holds(std::string_view l, int a, int z) {
     return false;
 }
 
-// What one data line shows of a pair.
-void weigh(WordPair& p, std::string_view l) {
-    p.firstSeen = p.firstSeen || holds(l, p.first, p.gap - 1);
-    p.secondSeen = p.secondSeen || holds(l, p.gap + 1, p.over);
-    p.gapUsed = p.gapUsed || holds(l, p.gap, p.gap);
+// What one data line shows of a run.
+void weigh(WordRun& p, std::string_view l) {
+    for (size_t k = 0; k < p.letters.size(); ++k) {
+        p.seen[k] = p.seen[k] || holds(l, p.letters[k].first, p.letters[k].second);
+        if (k > 0) p.gapUsed = p.gapUsed || holds(l, p.letters[k].first - 1, p.letters[k].first - 1);
+    }
     int before = std::min(p.first, static_cast<int>(l.size()));
     while (before > 0 && l[static_cast<size_t>(before - 1)] == ' ') --before;
     p.blankFrom = std::max(p.blankFrom, before);
     if (!p.open()) return;
-    const int last = std::min(p.end, static_cast<int>(l.size()) - 1);
+    int last = std::min(p.end, static_cast<int>(l.size()) - 1);
+    // a value of the next column wider than its word starts left of it, after the run's last
+    // word: the next column's, not the run's
+    if (p.end < static_cast<int>(l.size()) - 1 && l[static_cast<size_t>(p.end) + 1] != ' ') {
+        int next = p.end + 1;
+        while (next > p.over + 2 && l[static_cast<size_t>(next - 1)] != ' ') --next;
+        if (next >= p.over + 2 && l[static_cast<size_t>(next - 1)] == ' ') last = next - 1;
+    }
     int from = p.first;
     while (from <= last && l[static_cast<size_t>(from)] == ' ') ++from;
     if (from > last) return;
     if (!p.left.apart) weighLeft(p, l, from, last);
-    if (!p.right.apart) weighRight(p, l, from, last);
+    // a right-aligned value wider than the words starts left of the first
+    int lead = from;
+    if (lead == p.first)
+        while (lead > 0 && l[static_cast<size_t>(lead - 1)] != ' ') --lead;
+    if (!p.right.apart) weighRight(p, l, lead, last);
 }
 
 }  // namespace
@@ -159,19 +191,27 @@ void joinHeaderWords(std::string& header, const std::vector<size_t>& joined) {
     }
 }
 
-// The fields named by two words are told as renamed from the words as the header line holds
+// The fields named by several words are told as renamed from the words as the header line holds
 // them.
 void nameJoinedFields(std::string_view header, const std::vector<size_t>& joined, AnalysisResult& r) {
     const std::vector<std::string_view> ws = words(header);
-    for (size_t i = 0; i < joined.size(); ++i) {
+    for (size_t i = 0; i < joined.size();) {
         const size_t place = joined[i] - i;  // the field, from 1: each join before it one word less
-        if (joined[i] >= ws.size() || place > r.structure.size()) continue;
-        const std::string word = std::string(ws[joined[i] - 1]) + " " + std::string(ws[joined[i]]);
-        r.renamed.erase(std::remove_if(r.renamed.begin(), r.renamed.end(),
-                                       [&](const NameChange& c) { return c.place == place; }),
-                        r.renamed.end());
-        noteNameChange(r.renamed, place, word, r.structure[place - 1].name);
-        r.joinedWords.push_back(place);
+        std::string word(joined[i] <= ws.size() ? ws[joined[i] - 1] : std::string_view());
+        size_t k = i;
+        // a run of words joins one after another: "Date of birth" is joined at "of" and "birth"
+        for (; k < joined.size() && joined[k] == joined[i] + (k - i); ++k) {
+            if (joined[k] >= ws.size() || place > r.structure.size()) continue;
+            word += " " + std::string(ws[joined[k]]);
+            r.joinedWords.push_back(place);
+        }
+        if (joined[k - 1] < ws.size() && place <= r.structure.size()) {
+            r.renamed.erase(std::remove_if(r.renamed.begin(), r.renamed.end(),
+                                           [&](const NameChange& c) { return c.place == place; }),
+                            r.renamed.end());
+            noteNameChange(r.renamed, place, word, r.structure[place - 1].name);
+        }
+        i = k;
     }
     std::sort(r.renamed.begin(), r.renamed.end(),
               [](const NameChange& a, const NameChange& b) { return a.place < b.place; });
@@ -191,28 +231,34 @@ struct WideGap {
     }
 };
 
+// The most words one field's name is read from.
+constexpr size_t kMostJoinedWords = 4;
+
 std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, std::string_view header,
                                       bool costless, std::vector<std::pair<int, int>>* spans) {
     const std::vector<std::string_view> ws = words(header);
-    std::vector<WordPair> pairs;
+    std::vector<WordRun> runs;
     std::vector<WideGap> wide;
     const auto at = [&](size_t k) { return static_cast<int>(ws[k].data() - header.data()); };
+    const auto lastOf = [&](size_t k) { return at(k) + static_cast<int>(ws[k].size()) - 1; };
     for (size_t k = 1; k < ws.size(); ++k) {
         const int gap = at(k) - 1;
-        const int firstEnd = at(k - 1) + static_cast<int>(ws[k - 1].size()) - 1;
-        if (gap > firstEnd + 1)
-            wide.push_back({at(k - 1), firstEnd, firstEnd + 1, gap, at(k), at(k) + static_cast<int>(ws[k].size()) - 1});
-        if (gap != firstEnd + 1) continue;
-        // a pair beside a pair would make three words one name: each pair is weighed alone
-        pairs.push_back({k, at(k - 1), gap, k + 1 < ws.size() ? at(k + 1) - 1 : INT_MAX,
-                         at(k) + static_cast<int>(ws[k].size()) - 1, {}, {}});
+        if (gap > lastOf(k - 1) + 1) wide.push_back({at(k - 1), lastOf(k - 1), lastOf(k - 1) + 1, gap, at(k), lastOf(k)});
     }
-    // read at no cost, a pair is weighed only where columns two blanks apart may show the writer's
+    // every run of two words or a few, each one blank after the one before
+    for (size_t a = 0; a + 1 < ws.size(); ++a)
+        for (size_t b = a + 1; b < ws.size() && b - a < kMostJoinedWords && at(b) == lastOf(b - 1) + 2; ++b) {
+            WordRun run{a, b, at(a), a > 0 ? lastOf(a - 1) : -2, at(a + 1) - 1, at(b) - 1, b + 1 < ws.size() ? at(b + 1) - 1 : INT_MAX, lastOf(b), {}, {}, -1, 0, -1, -1, {}, {}, false};
+            for (size_t k = a; k <= b; ++k) run.letters.emplace_back(at(k), lastOf(k));
+            run.seen.assign(run.letters.size(), 0);
+            runs.push_back(std::move(run));
+        }
+    // read at no cost, a run is weighed only where columns two blanks apart may show the writer's
     // spacing: no pass over the file otherwise
-    if (pairs.empty() || (costless && wide.empty())) return {};
+    if (runs.empty() || (costless && wide.empty())) return {};
     const bool whole = scanLines(reader, context, [&](std::string_view l) {
         bool open = false;
-        for (WordPair& p : pairs) {
+        for (WordRun& p : runs) {
             weigh(p, l);
             open = open || p.open();
         }
@@ -223,27 +269,41 @@ std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, s
     if (!whole) return joined;
     // A writer that sets its columns one blank apart (a pair of words shows it) may have set an
     // empty column one blank after another; one that sets them further apart has not.
-    const bool oneApart = std::any_of(pairs.begin(), pairs.end(), [](const WordPair& p) { return p.apartByOne(); });
+    const bool oneApart = std::any_of(runs.begin(), runs.end(), [](const WordRun& p) { return p.pair() && p.apartByOne(); });
     const bool twoApart = !oneApart && std::any_of(wide.begin(), wide.end(), [](const WideGap& g) { return g.apart(); });
-    for (const WordPair& p : pairs) {
-        // a word over nothing beside another one blank away may as well name an empty column
-        // ("Is active" over "True", "NOMINATED NODE" over "<none>") as half a column's name:
-        // where the header holds such a pair, no two words are read as one, unless two columns
-        // stand two blanks apart or more, none one blank apart, and the values under the one word
-        // stand as under both ("first name" over "Jan" in a report whose columns stand two
-        // blanks apart)
-        const bool overNothing = !p.firstSeen || !p.secondSeen;
-        if (overNothing && (!twoApart || !p.oneSideOnly())) return {};
+    // A word over nothing beside another one blank away may as well name an empty column ("Is
+    // active" over "True", "NOMINATED NODE" over "<none>") as half a column's name: where the
+    // header holds such a pair, no two words are read as one, unless its values fill the blank
+    // between them, or two columns stand two blanks apart or more, none one blank apart, and the
+    // values under the one word stand as under both ("first name" over "Jan" in a report whose
+    // columns stand two blanks apart)
+    for (const WordRun& p : runs)
+        if (p.pair() && !p.allSeen() && !p.fillsTheBlank() && (!twoApart || !p.oneSideOnly())) return {};
+    const auto one = [&](const WordRun& p) {
+        if (p.fillsTheBlank()) return true;
+        const bool overNothing = !p.allSeen();
+        if (overNothing && !p.pair()) return false;
         // two columns that touch are one whose values run over the blank where the writer sets
         // its columns two blanks apart or more ("Zip Code" over "38672", not "3867" and "2"); read
-        // at no cost with a field for each word, only such a pair is weighed
+        // at no cost with a field for each word, only such a run is weighed
         const bool runsOver = !overNothing && twoApart && p.gapUsed &&
                               ((p.left.crossed && !p.left.apart) || (p.right.crossed && !p.right.apart));
-        const bool one = runsOver || (!costless && (overNothing || p.joined()));
-        if (one && (joined.empty() || joined.back() + 1 < p.second)) {
-            joined.push_back(p.second);
-            if (spans) spans->push_back(p.left.apart ? std::pair{-1, -1} : std::pair{p.blankFrom, p.reach});
+        return runsOver || (!costless && (overNothing || p.joined()));
+    };
+    // of the runs that start at one word, the longest that names one column; none beside another
+    for (size_t i = 0; i < runs.size();) {
+        size_t j = i;
+        while (j < runs.size() && runs[j].from == runs[i].from) ++j;
+        for (size_t k = j; k-- > i;) {
+            const WordRun& p = runs[k];
+            if (!one(p) || (!joined.empty() && joined.back() >= p.from)) continue;
+            for (size_t w = p.from + 1; w <= p.to; ++w) {
+                joined.push_back(w);
+                if (spans) spans->push_back(p.left.apart ? std::pair{-1, -1} : std::pair{p.blankFrom, p.reach});
+            }
+            break;
         }
+        i = j;
     }
     return joined;
 }

@@ -77,8 +77,11 @@ TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
          {{"554560", "516.95"}, {"123", "44815.73"}}, {"ITEM_NO", "UNIT_PRICE"}, 0},
         {"numbers of one length under two words beside a wider price this program's layout would cut to \"00.00\"",
          "Item No   Price\n 554560   12.50\n 123456    3.10\n 998877  100.00\n 445566    7.25\n", {}, {}, 151, 4},
-        {"a value starting left of the first word", "Artikel   Prix EUR\nTasse       146.11\nKanne    121120.50\n", {}, {},
-         151},
+        {"a value wider than the words, starting left of the first in the blanks after the column before",
+         "Artikel   Prix EUR\nTasse       146.11\nKanne    121120.50\n", {{"Tasse", "146.11"}, {"Kanne", "121120.50"}},
+         {"ARTIKEL", "PRIX_EUR"}, 0},
+        {"a value starting in the blank right after the column before", "Artikel Prix EUR\nTasse     146.11\nKanne  121120.50\n",
+         {}, {}, 151},
         {"touching columns of fixed widths, every value as wide", "ab cd\n12345\n67890\n",
          {{"123", "45"}, {"678", "90"}}, {"AB", "CD"}, 0},
         {"right-aligned numbers of two counts of decimals: columns that touch",
@@ -163,6 +166,29 @@ TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
          {{"::1", "Lu", "12.09.1961"}, {"a:b", "Ab", "14.04.2004"}}, {"VA", "Q", "X"}, 0},
         {"a value glued to the next column's number", "id value     qty\nLee25.11.1960358188.5\n",
          {{"Lee", "25.11.1960", "358188.5"}}, {"ID", "VALUE", "QTY"}, 0},
+        {"three words over dates right-aligned beneath the last, every date as long",
+         " id     Name Date of birth  Amount\n  1       Li    1966-12-21  715.88\n  2 Bob Berg    1991-09-10   56.47\n"
+         "  3     Anna    1965-07-27    2.77\n",
+         {{"1", "Li", "1966-12-21", "715.88"}, {"2", "Bob Berg", "1991-09-10", "56.47"}, {"3", "Anna", "1965-07-27", "2.77"}},
+         {"ID", "NAME", "DATE_OF_BI", "AMOUNT"},
+         0},
+        {"dates right-aligned under two words, wider than the words and starting left of the first",
+         "   id   DUE DATE  Qty\n  972 1983-06-02    5\n95512 2029-06-09   12\n  811 2022-12-17  300\n",
+         {{"972", "1983-06-02", "5"}, {"95512", "2029-06-09", "12"}, {"811", "2022-12-17", "300"}},
+         {"ID", "DUE_DATE", "QTY"},
+         0},
+        {"dates under two words beside the next column's values wider than its word, which start left of it",
+         "Start Date    id   Pay Date   city\n1989-05-19     4 08.08.1993  Basel\n1971-01-22 77433 24.10.1975 Madrid\n",
+         {{"1989-05-19", "4", "08.08.1993", "Basel"}, {"1971-01-22", "77433", "24.10.1975", "Madrid"}},
+         {"START_DATE", "ID", "PAY_DATE", "CITY"},
+         0},
+        {"a value filling the blank between two words, the second over nothing: no empty column",
+         "Last Name  Qty Price\nFrank        5  1.50\nLi          12 12.00\nMaria      300  9.99\n",
+         {{"Frank", "5", "1.50"}, {"Li", "12", "12.00"}, {"Maria", "300", "9.99"}},
+         {"LAST_NAME", "QTY", "PRICE"},
+         0},
+        {"the same where every column may touch the next: a column beside an empty one, as read at no cost",
+         "Net Note \n3        \n25       \n4541     \n", {{"3", ""}, {"25", ""}, {"4541", ""}}, {"NET", "NOTE"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,6 +226,18 @@ TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
     EXPECT_EQ(r.renamed[0].word, "Größe");
     EXPECT_EQ(r.renamed[1].word, "Einhänge Punkt");
     EXPECT_EQ(r.renamed[1].name, "EINHNGE_PU");
+    // Three words one field: its name told as the three, the field joined twice.
+    input_test::writeFile((dir / "in.sdf").string(),
+                          " Nr      Name Tag d Geburt\n  1        Li   1966-12-21\n  2 Jörg Weiß   1991-09-10\n");
+    input_test::Handle three((dir / "in.sdf").string());
+    engine::LineReader threeReader(three.h, Charset::UTF8, Charset::ANSI);
+    r = engine::analyseSdf(threeReader, sdfOptions(true, false), engine::nullRunContext());
+    ASSERT_EQ(r.status, AnalysisStatus::Ok) << r.message;
+    EXPECT_EQ(r.joinedWords, (std::vector<size_t>{3, 3}));
+    engine::headerWordsAsWritten(threeReader, sdfOptions(true, false), false, r.renamed, r.joinedWords);
+    ASSERT_FALSE(r.renamed.empty());
+    EXPECT_EQ(r.renamed.back().place, 3u);
+    EXPECT_EQ(r.renamed.back().word, "Tag d Geburt");
 }
 
 }  // namespace
