@@ -32,13 +32,15 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
 // before the blank before it, or a text in it, or is a date (touching columns of fixed widths
 // fill theirs); or every value is one word ending under the last word's last letter, starting
 // after the blank after the word before the run, of several lengths or dates, numbers of one
-// count of decimals, some over the blank. A value of the next column wider than its word, one
-// blank after the run's last word, is that column's. A pair one word of which stands over
+// count of decimals, some over the blank (a date and its time one blank after it, or a date in
+// words, is one value; the time of a date right-aligned under the word before the run makes it
+// none). A value of the next column wider than its word, one blank after the run's last word, is
+// that column's. A pair one word of which stands over
 // nothing is one name where its values fill the blank between the words, or where the report's
 // columns stand two blanks apart or more, none one blank apart, and the values under the other
-// word stand as under both, and a pair whose values run over the blank so too. `costless`: the
-// file reads at no cost with a field for each word; then only the last three kinds, and only
-// with words two blanks apart.
+// word stand as under both; and a pair whose values run over the blank where the lines show the
+// report sets its columns apart (one blank or two). `costless`: the file reads at no cost with a
+// field for each word; then only the last three kinds, and only with words two blanks apart.
 // The reader stands after `header`, the file's first line, and passes the data lines.
 // `spans`, where given, gets for each joined word of left-aligned values the first column of the
 // blanks before its run's first word and the last column its values' first words reach ({-1,

@@ -35,11 +35,12 @@ struct WordRun {
     std::vector<std::pair<int, int>> letters;  // each word's first and last column
     std::vector<char> seen;                    // a character under each word's letters
     bool gapUsed = false;                      // a character in a blank between them
+    bool timed = false;                        // a blank between them one of a date's with its time or in words
     bool pair() const { return to == from + 1; }
     bool allSeen() const { return std::all_of(seen.begin(), seen.end(), [](char s) { return s != 0; }); }
-    // Values under every word and the blanks between them blank in every line: columns one blank
-    // apart, as their writer sets its columns.
-    bool apartByOne() const { return allSeen() && !gapUsed; }
+    // Values under every word and the blanks between them blank in every line, none a date's
+    // (before its time, or in words): columns one blank apart, as their writer sets its columns.
+    bool apartByOne() const { return allSeen() && !gapUsed && !timed; }
     // Values under one word of a pair only, standing as one column's under both would:
     // left-aligned from the first word, or right-aligned to the second.
     bool oneSideOnly() const {
@@ -80,10 +81,19 @@ bool timeOfDate(std::string_view l, int c) {
 void weighLeft(WordRun& p, std::string_view l, int from, int last) {
     WordRun::Side& s = p.left;
     if (from != p.first || (p.first > 0 && l[static_cast<size_t>(p.first - 1)] != ' ')) s.apart = true;
+    // a date in words is one value ("18 Jan 1986"), as is a date and its time
+    const int inWords = dateInWordsEnd(l, from);
     for (int c = p.firstGap + 1; c <= last && !s.apart; ++c)
-        if (l[static_cast<size_t>(c)] != ' ' && l[static_cast<size_t>(c - 1)] == ' ' && !timeOfDate(l, c)) s.apart = true;
+        if (l[static_cast<size_t>(c)] != ' ' && l[static_cast<size_t>(c - 1)] == ' ' && c > inWords && !timeOfDate(l, c))
+            s.apart = true;
     if (s.apart) return;
     if (wordEnd(l, from) >= p.firstGap) s.filled = true;
+    if (inWords >= 0) {
+        s.dated = true;
+        s.crossed = s.crossed || inWords > p.gap;
+        p.reach = std::max(p.reach, inWords);
+        return;
+    }
     if (p.gap > last || l[static_cast<size_t>(p.gap)] == ' ') {
         s.shorter = true;
         return;
@@ -122,11 +132,19 @@ void weighRight(WordRun& p, std::string_view l, int from, int last) {
     for (int c = p.over + 1; c <= last; ++c)
         if (l[static_cast<size_t>(c)] != ' ') s.apart = true;
     const std::string_view v = l.substr(static_cast<size_t>(from), over + 1 - static_cast<size_t>(from));
-    if (v.find(' ') != std::string_view::npos) s.apart = true;
+    // one word, or a timestamp: a date and its time one blank after it ("03/03/1975 02:21"), the
+    // date not ending under a word's last letter, where it may as well be a column of its own
+    const size_t blank = v.find(' ');
+    const bool stamp = blank == 10 && v.find(' ', 11) == std::string_view::npos && timeOfDate(l, from + 11) &&
+                       std::none_of(p.letters.begin(), p.letters.end(),
+                                    [&](const std::pair<int, int>& w) { return w.second == from + 9; });
+    if (blank != std::string_view::npos && !stamp) s.apart = true;
+    // a date whose time stands one blank after the last word: a timestamp's, beneath more words
+    if (p.over + 2 <= static_cast<int>(l.size()) - 1 && timeOfDate(l, p.over + 2)) s.apart = true;
     if (s.apart) return;
     if (from <= p.gap) {
         s.crossed = s.filled = true;
-        if (anyDate(v)) s.dated = true;
+        if (stamp || anyDate(v)) s.dated = true;
     }
     if (p.rightStart >= 0 && p.rightStart != from) s.shorter = true;
     p.rightStart = from;
@@ -151,7 +169,10 @@ bool holds(std::string_view l, int a, int z) {
 void weigh(WordRun& p, std::string_view l) {
     for (size_t k = 0; k < p.letters.size(); ++k) {
         p.seen[k] = p.seen[k] || holds(l, p.letters[k].first, p.letters[k].second);
-        if (k > 0) p.gapUsed = p.gapUsed || holds(l, p.letters[k].first - 1, p.letters[k].first - 1);
+        if (k == 0) continue;
+        p.gapUsed = p.gapUsed || holds(l, p.letters[k].first - 1, p.letters[k].first - 1);
+        p.timed = p.timed || (p.letters[k].first < static_cast<int>(l.size()) &&
+                              (timeOfDate(l, p.letters[k].first) || blankInDateInWords(l, p.letters[k].first - 1)));
     }
     int before = std::min(p.first, static_cast<int>(l.size()));
     while (before > 0 && l[static_cast<size_t>(before - 1)] == ' ') --before;
@@ -159,20 +180,23 @@ void weigh(WordRun& p, std::string_view l) {
     if (!p.open()) return;
     int last = std::min(p.end, static_cast<int>(l.size()) - 1);
     // a value of the next column wider than its word starts left of it, after the run's last
-    // word: the next column's, not the run's
+    // word: the next column's, not the run's (a time one blank after a date is the date's)
     if (p.end < static_cast<int>(l.size()) - 1 && l[static_cast<size_t>(p.end) + 1] != ' ') {
         int next = p.end + 1;
         while (next > p.over + 2 && l[static_cast<size_t>(next - 1)] != ' ') --next;
-        if (next >= p.over + 2 && l[static_cast<size_t>(next - 1)] == ' ') last = next - 1;
+        if (next >= p.over + 2 && l[static_cast<size_t>(next - 1)] == ' ' && !timeOfDate(l, next)) last = next - 1;
     }
     int from = p.first;
     while (from <= last && l[static_cast<size_t>(from)] == ' ') ++from;
     if (from > last) return;
-    if (!p.left.apart) weighLeft(p, l, from, last);
     // a right-aligned value wider than the words starts left of the first
     int lead = from;
     if (lead == p.first)
         while (lead > 0 && l[static_cast<size_t>(lead - 1)] != ' ') --lead;
+    // the time of a date right-aligned under the word before them: byte for byte a column of
+    // dates beside one of times, as much as a column of timestamps beneath all the words
+    if (lead == p.before + 2 && timeOfDate(l, lead)) p.left.apart = p.right.apart = true;
+    if (!p.left.apart) weighLeft(p, l, from, last);
     if (!p.right.apart) weighRight(p, l, lead, last);
 }
 
@@ -222,12 +246,17 @@ void nameJoinedFields(std::string_view header, const std::vector<size_t>& joined
 // columns so far apart.
 struct WideGap {
     int first, firstEnd, from, to, second, secondEnd;
-    bool firstSeen = false, secondSeen = false, used = false;
-    bool apart() const { return firstSeen && secondSeen && !used; }
+    bool firstSeen = false, secondSeen = false;
+    std::string used;  // '*' for each column of the blanks between them that holds a character in some line
+    // Two columns side by side blank in every line: a writer that sets its columns one blank
+    // apart leaves one, its widest values filling the rest.
+    bool apart() const { return firstSeen && secondSeen && used.find("  ") != std::string::npos; }
     void weigh(std::string_view l) {
         firstSeen = firstSeen || holds(l, first, firstEnd);
         secondSeen = secondSeen || holds(l, second, secondEnd);
-        used = used || holds(l, from, to);
+        if (used.empty()) used.assign(static_cast<size_t>(to - from + 1), ' ');
+        for (int c = from; c <= to && c < static_cast<int>(l.size()); ++c)
+            if (l[static_cast<size_t>(c)] != ' ') used[static_cast<size_t>(c - from)] = '*';
     }
 };
 
@@ -243,12 +272,12 @@ std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, s
     const auto lastOf = [&](size_t k) { return at(k) + static_cast<int>(ws[k].size()) - 1; };
     for (size_t k = 1; k < ws.size(); ++k) {
         const int gap = at(k) - 1;
-        if (gap > lastOf(k - 1) + 1) wide.push_back({at(k - 1), lastOf(k - 1), lastOf(k - 1) + 1, gap, at(k), lastOf(k)});
+        if (gap > lastOf(k - 1) + 1) wide.push_back({at(k - 1), lastOf(k - 1), lastOf(k - 1) + 1, gap, at(k), lastOf(k), false, false, {}});
     }
     // every run of two words or a few, each one blank after the one before
     for (size_t a = 0; a + 1 < ws.size(); ++a)
         for (size_t b = a + 1; b < ws.size() && b - a < kMostJoinedWords && at(b) == lastOf(b - 1) + 2; ++b) {
-            WordRun run{a, b, at(a), a > 0 ? lastOf(a - 1) : -2, at(a + 1) - 1, at(b) - 1, b + 1 < ws.size() ? at(b + 1) - 1 : INT_MAX, lastOf(b), {}, {}, -1, 0, -1, -1, {}, {}, false};
+            WordRun run{a, b, at(a), a > 0 ? lastOf(a - 1) : -2, at(a + 1) - 1, at(b) - 1, b + 1 < ws.size() ? at(b + 1) - 1 : INT_MAX, lastOf(b), {}, {}, -1, 0, -1, -1, {}, {}, false, false};
             for (size_t k = a; k <= b; ++k) run.letters.emplace_back(at(k), lastOf(k));
             run.seen.assign(run.letters.size(), 0);
             runs.push_back(std::move(run));
@@ -286,7 +315,7 @@ std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, s
         // two columns that touch are one whose values run over the blank where the writer sets
         // its columns two blanks apart or more ("Zip Code" over "38672", not "3867" and "2"); read
         // at no cost with a field for each word, only such a run is weighed
-        const bool runsOver = !overNothing && twoApart && p.gapUsed &&
+        const bool runsOver = !overNothing && (twoApart || oneApart) && p.gapUsed &&
                               ((p.left.crossed && !p.left.apart) || (p.right.crossed && !p.right.apart));
         return runsOver || (!costless && (overNothing || p.joined()));
     };

@@ -137,6 +137,27 @@ static bool dateInWords(std::string_view line, const std::vector<Span>& spans, s
     return j == 0 || spans[j].a != spans[j - 1].z + 2 || !weekdayName(word(j - 1));
 }
 
+int dateInWordsEnd(std::string_view line, int a) {
+    if (a < 0 || a >= static_cast<int>(line.size()) || (a > 0 && line[static_cast<size_t>(a - 1)] != ' ')) return -1;
+    const std::string_view near = line.substr(static_cast<size_t>(a), std::min<size_t>(40, line.size() - static_cast<size_t>(a)));
+    std::vector<Span> spans;
+    spansOf(near, spans);
+    if (spans.size() < 3 || !dateInWords(near, spans, 0)) return -1;
+    return a + spans[2].z;
+}
+
+bool blankInDateInWords(std::string_view line, int c) {
+    if (c <= 0 || c + 1 >= static_cast<int>(line.size()) || line[static_cast<size_t>(c)] != ' ') return false;
+    // a date in words is a few short words: the words near the blank suffice
+    const int from = std::max(0, c - 40);
+    const std::string_view near = line.substr(static_cast<size_t>(from), static_cast<size_t>(std::min(c + 40, static_cast<int>(line.size())) - from));
+    std::vector<Span> spans;
+    spansOf(near, spans);
+    for (size_t j = 0; j + 2 < spans.size(); ++j)
+        if (spans[j].z + 1 + from <= c && c <= spans[j + 2].a - 1 + from && dateInWords(near, spans, j)) return true;
+    return false;
+}
+
 static bool clockGoesOn(std::string_view w);
 
 // Whether w marks a time of the twelve-hour clock before or after noon ("pm", "A.M.").

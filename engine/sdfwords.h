@@ -205,6 +205,12 @@ bool isoDate(std::string_view w);
 // "06/15/1966" or "15/06/1966"): no value of another kind reads so.
 bool anyDate(std::string_view w);
 
+// The last column of the date in words whose day starts at column a of a line ("18 Jan 1986"),
+// -1 where none does.
+int dateInWordsEnd(std::string_view line, int a);
+// Whether column c of a line is a blank inside a date in words ("18 Jan 1986").
+bool blankInDateInWords(std::string_view line, int c);
+
 // A number, a date as this program writes it, or one as reports write it ("1966-06-15").
 inline bool numberOrDate(std::string_view w) { return kindOf(w) != Kind::Text || isoDate(w); }
 
