@@ -171,8 +171,11 @@ void weigh(WordRun& p, std::string_view l) {
         p.seen[k] = p.seen[k] || holds(l, p.letters[k].first, p.letters[k].second);
         if (k == 0) continue;
         p.gapUsed = p.gapUsed || holds(l, p.letters[k].first - 1, p.letters[k].first - 1);
-        p.timed = p.timed || (p.letters[k].first < static_cast<int>(l.size()) &&
-                              (timeOfDate(l, p.letters[k].first) || blankInDateInWords(l, p.letters[k].first - 1)));
+        // a blank between two words of the line right at the blank between the header words
+        const int at = p.letters[k].first;
+        if (!p.timed && at >= 2 && at < static_cast<int>(l.size()) && l[static_cast<size_t>(at)] != ' ' &&
+            l[static_cast<size_t>(at - 1)] == ' ' && l[static_cast<size_t>(at - 2)] != ' ')
+            p.timed = timeOfDate(l, at) || blankInDateInWords(l, at - 1);
     }
     int before = std::min(p.first, static_cast<int>(l.size()));
     while (before > 0 && l[static_cast<size_t>(before - 1)] == ' ') --before;
