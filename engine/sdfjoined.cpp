@@ -132,12 +132,14 @@ void weighRight(WordRun& p, std::string_view l, int from, int last) {
     for (int c = p.over + 1; c <= last; ++c)
         if (l[static_cast<size_t>(c)] != ' ') s.apart = true;
     const std::string_view v = l.substr(static_cast<size_t>(from), over + 1 - static_cast<size_t>(from));
-    // one word, or a timestamp: a date and its time one blank after it ("03/03/1975 02:21"), the
-    // date not ending under a word's last letter, where it may as well be a column of its own
+    // one word, a date in words ("1 Jan 2001"), or a timestamp: a date and its time one blank
+    // after it ("03/03/1975 02:21"), the date not ending under a word's last letter, where it may
+    // as well be a column of its own
     const size_t blank = v.find(' ');
-    const bool stamp = blank == 10 && v.find(' ', 11) == std::string_view::npos && timeOfDate(l, from + 11) &&
-                       std::none_of(p.letters.begin(), p.letters.end(),
-                                    [&](const std::pair<int, int>& w) { return w.second == from + 9; });
+    const bool stamp = (blank == 10 && v.find(' ', 11) == std::string_view::npos && timeOfDate(l, from + 11) &&
+                        std::none_of(p.letters.begin(), p.letters.end(),
+                                     [&](const std::pair<int, int>& w) { return w.second == from + 9; })) ||
+                       (blank != std::string_view::npos && dateInWordsEnd(l, from) == p.over);
     if (blank != std::string_view::npos && !stamp) s.apart = true;
     // a date whose time stands one blank after the last word: a timestamp's, beneath more words
     if (p.over + 2 <= static_cast<int>(l.size()) - 1 && timeOfDate(l, p.over + 2)) s.apart = true;
