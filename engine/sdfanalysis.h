@@ -39,7 +39,8 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
 // nothing is one name where its values fill the blank between the words, or where the report's
 // columns stand two blanks apart or more, none one blank apart, and the values under the other
 // word stand as under both; and a pair whose values run over the blank where the lines show the
-// report sets its columns apart (one blank or two). `costless`: the file reads at no cost with a
+// report sets its columns apart (one blank or two), unless every such value is a word of letters
+// one blank from another (one value of words, maybe). `costless`: the file reads at no cost with a
 // field for each word; then only the last three kinds, and only with words two blanks apart.
 // The reader stands after `header`, the file's first line, and passes the data lines.
 // `spans`, where given, gets for each joined word of left-aligned values the first column of the

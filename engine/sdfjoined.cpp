@@ -27,6 +27,10 @@ struct WordRun {
         bool apart = false;    // a value stands otherwise, or a word of its own stands beneath
         bool dated = false;    // a value running over the blank is one date
         bool filled = false;   // a value fills the blank after the first word (left) or before the last (right)
+        // values, and those that are words of letters one blank after (left) or before (right)
+        // another: where every one is, maybe the end or start of one value of words
+        int64_t values = 0, besideText = 0;
+        bool besideOnly() const { return values > 0 && besideText == values; }
     } left, right;
     int rightStart = -1;  // where the right-aligned values start, while all start alike
     int blankFrom = 0;    // the first of the columns before the first word blank in every line
@@ -50,8 +54,8 @@ struct WordRun {
     // writer that sets its columns apart puts a value in the blank between two of them, so the
     // two words name one column ("Last Name" over "Frank", "Unit price" over "715.88").
     bool fillsTheBlank() const {
-        return pair() && ((seen[0] && !seen[1] && !left.apart && left.filled) ||
-                          (!seen[0] && seen[1] && !right.apart && right.filled));
+        return pair() && ((seen[0] && !seen[1] && !left.apart && left.filled && !left.besideOnly()) ||
+                          (!seen[0] && seen[1] && !right.apart && right.filled && !right.besideOnly()));
     }
     bool open() const { return !left.apart || !right.apart; }
     bool joined() const {
@@ -64,6 +68,14 @@ struct WordRun {
 int wordEnd(std::string_view l, int c) {
     const size_t end = l.find(' ', static_cast<size_t>(c));
     return end == std::string_view::npos ? static_cast<int>(l.size()) - 1 : static_cast<int>(end) - 1;
+}
+
+// Whether a word is a text of letters, as a name's words are ("Salt", "in"), not a code, a
+// number, a date or a time.
+bool wordOfLetters(std::string_view w) {
+    return kindOf(w) == Kind::Text &&
+           std::any_of(w.begin(), w.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c & 0x80); }) &&
+           std::none_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Whether the word at column c of a line is a time of day one blank after a date
@@ -88,6 +100,13 @@ void weighLeft(WordRun& p, std::string_view l, int from, int last) {
             s.apart = true;
     if (s.apart) return;
     if (wordEnd(l, from) >= p.firstGap) s.filled = true;
+    ++s.values;
+    if (from >= 2 && l[static_cast<size_t>(from - 2)] != ' ' &&
+        wordOfLetters(l.substr(static_cast<size_t>(from), static_cast<size_t>(wordEnd(l, from) - from + 1)))) {
+        int before = from - 2;
+        while (before > 0 && l[static_cast<size_t>(before - 1)] != ' ') --before;
+        if (wordOfLetters(l.substr(static_cast<size_t>(before), static_cast<size_t>(from - 1 - before)))) ++s.besideText;
+    }
     if (inWords >= 0) {
         s.dated = true;
         s.crossed = s.crossed || inWords > p.gap;
@@ -141,9 +160,15 @@ void weighRight(WordRun& p, std::string_view l, int from, int last) {
                                      [&](const std::pair<int, int>& w) { return w.second == from + 9; })) ||
                        (blank != std::string_view::npos && dateInWordsEnd(l, from) == p.over);
     if (blank != std::string_view::npos && !stamp) s.apart = true;
-    // a date whose time stands one blank after the last word: a timestamp's, beneath more words
+    // a date whose time stands one blank after the last word: a timestamp's, beneath more words;
+    // so the day of a date in words whose month and year stand there
     if (p.over + 2 <= static_cast<int>(l.size()) - 1 && timeOfDate(l, p.over + 2)) s.apart = true;
+    if (dateInWordsEnd(l, from) > p.over) s.apart = true;
     if (s.apart) return;
+    ++s.values;
+    if (!stamp && wordOfLetters(v) && p.over + 2 < static_cast<int>(l.size()) && l[over + 1] == ' ' &&
+        l[over + 2] != ' ' && wordOfLetters(l.substr(over + 2, static_cast<size_t>(wordEnd(l, p.over + 2) - p.over - 1))))
+        ++s.besideText;
     if (from <= p.gap) {
         s.crossed = s.filled = true;
         if (stamp || anyDate(v)) s.dated = true;
@@ -201,6 +226,12 @@ void weigh(WordRun& p, std::string_view l) {
     // the time of a date right-aligned under the word before them: byte for byte a column of
     // dates beside one of times, as much as a column of timestamps beneath all the words
     if (lead == p.before + 2 && timeOfDate(l, lead)) p.left.apart = p.right.apart = true;
+    // a date in words right-aligned beneath them starts at its day, left of them
+    if (blankInDateInWords(l, lead - 1)) {
+        p.left.apart = true;
+        while (lead >= 2 && blankInDateInWords(l, lead - 1))
+            for (lead -= 2; lead > 0 && l[static_cast<size_t>(lead - 1)] != ' ';) --lead;
+    }
     if (!p.left.apart) weighLeft(p, l, from, last);
     if (!p.right.apart) weighRight(p, l, lead, last);
 }
@@ -320,8 +351,11 @@ std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, s
         // two columns that touch are one whose values run over the blank where the writer sets
         // its columns two blanks apart or more ("Zip Code" over "38672", not "3867" and "2"); read
         // at no cost with a field for each word, only such a run is weighed
+        // (not where every value is a text one blank from another text: the words may be one value's
+        // and the run part of a wider column's name, "paid in" | "full" under "Comment on order")
         const bool runsOver = !overNothing && (twoApart || oneApart) && p.gapUsed &&
-                              ((p.left.crossed && !p.left.apart) || (p.right.crossed && !p.right.apart));
+                              ((p.left.crossed && !p.left.apart && !p.left.besideOnly()) ||
+                               (p.right.crossed && !p.right.apart && !p.right.besideOnly()));
         return runsOver || (!costless && (overNothing || p.joined()));
     };
     // of the runs that start at one word, the longest that names one column; none beside another

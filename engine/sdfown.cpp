@@ -189,6 +189,9 @@ void OwnLayout::add(std::string_view line, long number) {
             // flush left from it, fields that touch may start inside digits ("Room 0|3:16")
             const bool alone = !inTimestamp && firstWord_ > 0 && timeCut(line, x, y, f.end() + 1, true);
             timesCut_ += inTimestamp || alone;
+            // a time after a date in any of its forms ("10/05/1950 9:5|9 am")
+            stampsCut_ += inTimestamp || (x >= 11 && line[static_cast<size_t>(x - 1)] == ' ' &&
+                                          anyDate(columns(line, x - 11, x - 2)) && timeCut(line, x, y, f.end() + 1, true));
             loneTimesCut_ += alone;
         }
         observe(f, i, line);
@@ -279,6 +282,7 @@ void OwnLayout::merge(const OwnLayout& later, long offset) {
     wordsCut_ += later.wordsCut_;
     signsCut_ += later.signsCut_;
     timesCut_ += later.timesCut_;
+    stampsCut_ += later.stampsCut_;
     loneTimesCut_ += later.loneTimesCut_;
     for (size_t i = 0; i < fields_.size(); ++i) {
         mergeField(fields_[i], later.fields_[i]);

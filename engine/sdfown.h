@@ -80,6 +80,9 @@ public:
     // Values that are a piece of one date parted at a cut ("2020-1" | "0-09" under "Order date"):
     // no writer parts a date so, this program's least.
     int64_t datesCut() const;
+    // Cuts that part the time of day one blank after a date ("13:0" | "7:17" under "Date and time"),
+    // as no writer parts one.
+    int64_t stampsCut() const { return stampsCut_; }
     // The first and last column of each field whose end parts a word, letter from letter or
     // digit from digit, in three lines or more while no line shows a value ending or starting
     // there ("Mem:  1 An|n" under "      x   y"): nothing but the header word puts a boundary
@@ -189,6 +192,7 @@ private:
     int64_t wordsCut_ = 0;
     int64_t signsCut_ = 0;  // lines in which a cut parts a number from its sign
     int64_t timesCut_ = 0;  // cuts that part the time of day of a timestamp or a time alone
+    int64_t stampsCut_ = 0;  // of those, the cuts that part a timestamp's time
     int64_t loneTimesCut_ = 0;  // of those, cuts inside a time alone
 };
 

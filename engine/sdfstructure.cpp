@@ -349,8 +349,9 @@ bool headerFields(LineReader& reader, const Options& o, const std::vector<size_t
     return true;
 }
 
-// Under another program's header line, this program's layout that parts a date is no reading
-// of its own: beside others it pays for the pieces, alone it leaves the file refused ("2020-1" |
+// Under another program's header line, this program's layout that parts a date, or the time of
+// a timestamp ("13:0" | "7:17" under "Date and time"), is no reading of its own: beside others it
+// pays for the pieces, alone it leaves the file refused ("2020-1" |
 // "0-09" under "Order date"), or read in bytes where a report pads by them. This program's own
 // files part a number from a text date that touches it ("2" | "9.5.2025"). Nor is it where it
 // parts a word in three lines or more at a column no line ends or starts a value at, in a field
@@ -363,11 +364,12 @@ void dropPartedAlone(std::vector<Candidate>& candidates, const HeaderColumns& co
     bool wordParted = false;
     for (const auto& [a, z] : own.wordsPartedUnshown())
         for (int k = a + 1; k < z && !wordParted; ++k) wordParted = !columns.used(k) && columns.used(k - 1);
-    if (!own.datesCut() && !wordParted) return;
+    if (!own.datesCut() && !own.stampsCut() && !wordParted) return;
     candidates.clear();
     told.partedAlone = true;
-    told.compared = {own.datesCut() ? "own layout: parts a date under a header line not this program's"
-                                    : "own layout: parts a word the bands hold whole under a header line not this program's"};
+    told.compared = {own.datesCut()    ? "own layout: parts a date under a header line not this program's"
+                     : own.stampsCut() ? "own layout: parts a timestamp's time under a header line not this program's"
+                                       : "own layout: parts a word the bands hold whole under a header line not this program's"};
 }
 
 // Under a header line this program may have written, its layout that parts a date in every
