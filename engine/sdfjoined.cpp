@@ -26,20 +26,20 @@ struct WordRun {
         bool shorter = false;  // values differ in length (left: one ends before that blank)
         bool apart = false;    // a value stands otherwise, or a word of its own stands beneath
         bool dated = false;    // a value running over the blank is one date
-        bool filled = false;   // a value fills the blank after the first word (left) or before the last (right)
+        bool filled = false;   // a value fills the blank after the first word (left), before the last (right)
         // values, and those that are words of letters one blank after (left) or before (right)
         // another: where every one is, maybe the end or start of one value of words
         int64_t values = 0, besideText = 0;
         bool besideOnly() const { return values > 0 && besideText == values; }
-    } left, right;
+    } left{}, right{};
     int rightStart = -1;  // where the right-aligned values start, while all start alike
     int blankFrom = 0;    // the first of the columns before the first word blank in every line
     int reach = -1;       // the last column a left-aligned value's first word (a date's time) reaches
     int decimals = -1;    // the right-aligned numbers' count of decimals, while all have one
-    std::vector<std::pair<int, int>> letters;  // each word's first and last column
-    std::vector<char> seen;                    // a character under each word's letters
-    bool gapUsed = false;                      // a character in a blank between them
-    bool timed = false;                        // a blank between them one of a date's with its time or in words
+    std::vector<std::pair<int, int>> letters{};  // each word's first and last column
+    std::vector<char> seen{};                    // a character under each word's letters
+    bool gapUsed = false;                        // a character in a blank between them
+    bool timed = false;  // a blank between them one of a date's, before its time or in words
     bool pair() const { return to == from + 1; }
     bool allSeen() const { return std::all_of(seen.begin(), seen.end(), [](char s) { return s != 0; }); }
     // Values under every word and the blanks between them blank in every line, none a date's
@@ -74,7 +74,8 @@ int wordEnd(std::string_view l, int c) {
 // number, a date or a time.
 bool wordOfLetters(std::string_view w) {
     return kindOf(w) == Kind::Text &&
-           std::any_of(w.begin(), w.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c & 0x80); }) &&
+           std::any_of(w.begin(), w.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c & 0x80); }) &&
            std::none_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
@@ -105,7 +106,8 @@ void weighLeft(WordRun& p, std::string_view l, int from, int last) {
         wordOfLetters(l.substr(static_cast<size_t>(from), static_cast<size_t>(wordEnd(l, from) - from + 1)))) {
         int before = from - 2;
         while (before > 0 && l[static_cast<size_t>(before - 1)] != ' ') --before;
-        if (wordOfLetters(l.substr(static_cast<size_t>(before), static_cast<size_t>(from - 1 - before)))) ++s.besideText;
+        if (wordOfLetters(l.substr(static_cast<size_t>(before), static_cast<size_t>(from - 1 - before))))
+            ++s.besideText;
     }
     if (inWords >= 0) {
         s.dated = true;
@@ -167,7 +169,8 @@ void weighRight(WordRun& p, std::string_view l, int from, int last) {
     if (s.apart) return;
     ++s.values;
     if (!stamp && wordOfLetters(v) && p.over + 2 < static_cast<int>(l.size()) && l[over + 1] == ' ' &&
-        l[over + 2] != ' ' && wordOfLetters(l.substr(over + 2, static_cast<size_t>(wordEnd(l, p.over + 2) - p.over - 1))))
+        l[over + 2] != ' ' &&
+        wordOfLetters(l.substr(over + 2, static_cast<size_t>(wordEnd(l, p.over + 2) - p.over - 1))))
         ++s.besideText;
     if (from <= p.gap) {
         s.crossed = s.filled = true;
@@ -283,7 +286,7 @@ void nameJoinedFields(std::string_view header, const std::vector<size_t>& joined
 struct WideGap {
     int first, firstEnd, from, to, second, secondEnd;
     bool firstSeen = false, secondSeen = false;
-    std::string used;  // '*' for each column of the blanks between them that holds a character in some line
+    std::string used{};  // '*' for each column of the blanks between them that holds a character in some line
     // Two columns side by side blank in every line: a writer that sets its columns one blank
     // apart leaves one, its widest values filling the rest.
     bool apart() const { return firstSeen && secondSeen && used.find("  ") != std::string::npos; }
@@ -308,12 +311,21 @@ std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, s
     const auto lastOf = [&](size_t k) { return at(k) + static_cast<int>(ws[k].size()) - 1; };
     for (size_t k = 1; k < ws.size(); ++k) {
         const int gap = at(k) - 1;
-        if (gap > lastOf(k - 1) + 1) wide.push_back({at(k - 1), lastOf(k - 1), lastOf(k - 1) + 1, gap, at(k), lastOf(k), false, false, {}});
+        if (gap > lastOf(k - 1) + 1)
+            wide.push_back({.first = at(k - 1), .firstEnd = lastOf(k - 1), .from = lastOf(k - 1) + 1, .to = gap,
+                            .second = at(k), .secondEnd = lastOf(k)});
     }
     // every run of two words or a few, each one blank after the one before
     for (size_t a = 0; a + 1 < ws.size(); ++a)
         for (size_t b = a + 1; b < ws.size() && b - a < kMostJoinedWords && at(b) == lastOf(b - 1) + 2; ++b) {
-            WordRun run{a, b, at(a), a > 0 ? lastOf(a - 1) : -2, at(a + 1) - 1, at(b) - 1, b + 1 < ws.size() ? at(b + 1) - 1 : INT_MAX, lastOf(b), {}, {}, -1, 0, -1, -1, {}, {}, false, false};
+            WordRun run{.from = a,
+                        .to = b,
+                        .first = at(a),
+                        .before = a > 0 ? lastOf(a - 1) : -2,
+                        .firstGap = at(a + 1) - 1,
+                        .gap = at(b) - 1,
+                        .end = b + 1 < ws.size() ? at(b + 1) - 1 : INT_MAX,
+                        .over = lastOf(b)};
             for (size_t k = a; k <= b; ++k) run.letters.emplace_back(at(k), lastOf(k));
             run.seen.assign(run.letters.size(), 0);
             runs.push_back(std::move(run));
