@@ -354,16 +354,20 @@ bool headerFields(LineReader& reader, const Options& o, const std::vector<size_t
 // pays for the pieces, alone it leaves the file refused ("2020-1" |
 // "0-09" under "Order date"), or read in bytes where a report pads by them. This program's own
 // files part a number from a text date that touches it ("2" | "9.5.2025"). Nor is it where it
-// parts a word in three lines or more at a column no line ends or starts a value at, in a field
-// that a column blank in every line parts before that word: the bands hold the word whole
-// ("Mem:  1 An" | "n" under "      x   y", "West Fig  B36" | "190-7" under "      tag    id":
-// labels left of the first word).
+// parts a word in three lines or more at a column no line ends or starts a value at ("Mem:  1 An" |
+// "n" under "      x   y", "Madri" | "d" and "Bad E" | "ms" under "Ship City"): under a header line
+// this program never writes, a writer whose columns touch fills them alike in no more lines. In a
+// file the reader is told is separated by a blank, where a value may fill the blank column before
+// the next field, only where a column blank in every line parts the field before that word: the
+// bands hold the word whole.
 void dropPartedAlone(std::vector<Candidate>& candidates, const HeaderColumns& columns, const OwnLayout& own,
-                     SdfDecision& told) {
+                     bool separated, SdfDecision& told) {
     if (candidates.size() != 1 || candidates[0].name != "own layout") return;
     bool wordParted = false;
-    for (const auto& [a, z] : own.wordsPartedUnshown())
+    for (const auto& [a, z] : own.wordsPartedUnshown()) {
+        wordParted = wordParted || !separated;
         for (int k = a + 1; k < z && !wordParted; ++k) wordParted = !columns.used(k) && columns.used(k - 1);
+    }
     if (!own.datesCut() && !own.stampsCut() && !wordParted) return;
     candidates.clear();
     told.partedAlone = true;
@@ -463,7 +467,7 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     std::vector<Candidate> candidates =
         candidatesOf(columns, own, ownStands || keptOnly, ownWeak, asOwn, writtenFits,
                      writtenFits && written.textCrossed(), plain, plainOut, ownCuts, namesOwn);
-    if (!namesOwn) dropPartedAlone(candidates, columns, own, told);
+    if (!namesOwn) dropPartedAlone(candidates, columns, own, o.inBlank, told);
     else dropDatesParted(candidates, own, told);
     const int chosen = chooseCandidate(candidates, told);
     if (chosen < 0 && candidates.size() > 1) {

@@ -235,6 +235,8 @@ TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
          "      Date and time\n1982-11-18 13:07:17\n", {}, {}, 151},
         {"right-aligned dates in words wider than three words, the day left of them",
          "     Day of sale\n  7. August 1986\n26. Oktober 1992\n", {{"7. August 1986"}, {"26. Oktober 1992"}}, {"DAY_OF_SAL"}, 0},
+        {"this program's layout alone parting a word in every line under another program's header line",
+         "Ship City   Memo Text\nMadrid\nLos Angeles\nBad Ems\nSt Louis\n", {}, {}, 151},
         {"a value filling the blank between two words, the second over nothing: no empty column",
          "Last Name  Qty Price\nFrank        5  1.50\nLi          12 12.00\nMaria      300  9.99\n",
          {{"Frank", "5", "1.50"}, {"Li", "12", "12.00"}, {"Maria", "300", "9.99"}},
