@@ -35,13 +35,13 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
 // count of decimals, some over the blank (a date and its time one blank after it, or a date in
 // words, is one value; the time of a date right-aligned under the word before the run makes it
 // none). A value of the next column wider than its word, one blank after the run's last word, is
-// that column's. A pair one word of which stands over
-// nothing is one name where its values fill the blank between the words, or where the report's
-// columns stand two blanks apart or more, none one blank apart, and the values under the other
-// word stand as under both; and a pair whose values run over the blank where the lines show the
-// report sets its columns apart (one blank or two), unless every such value is a word of letters
-// one blank from another (one value of words, maybe). `costless`: the file reads at no cost with a
-// field for each word; then only the last three kinds, and only with words two blanks apart.
+// that column's. A pair one word of which stands over nothing is one name where its values fill
+// the blank between the words, or where the report's columns stand two blanks apart or more, none
+// one blank apart, and the values under the other word stand as under both; and a pair whose
+// values run over the blank where the lines show the report sets its columns apart (one blank or
+// two), unless every such value is a word of letters one blank from another (one value of words,
+// maybe). `costless`: the file reads at no cost with a field for each word; then only the last
+// three kinds, and only with words two blanks apart.
 // The reader stands after `header`, the file's first line, and passes the data lines.
 // `spans`, where given, gets for each joined word of left-aligned values the first column of the
 // blanks before its run's first word and the last column its values' first words reach ({-1,

@@ -157,15 +157,16 @@ void weighRight(WordRun& p, std::string_view l, int from, int last) {
     // after it ("03/03/1975 02:21"), the date not ending under a word's last letter, where it may
     // as well be a column of its own
     const size_t blank = v.find(' ');
+    const int inWords = dateInWordsEnd(l, from);
     const bool stamp = (blank == 10 && v.find(' ', 11) == std::string_view::npos && timeOfDate(l, from + 11) &&
                         std::none_of(p.letters.begin(), p.letters.end(),
                                      [&](const std::pair<int, int>& w) { return w.second == from + 9; })) ||
-                       (blank != std::string_view::npos && dateInWordsEnd(l, from) == p.over);
+                       (blank != std::string_view::npos && inWords == p.over);
     if (blank != std::string_view::npos && !stamp) s.apart = true;
     // a date whose time stands one blank after the last word: a timestamp's, beneath more words;
     // so the day of a date in words whose month and year stand there
     if (p.over + 2 <= static_cast<int>(l.size()) - 1 && timeOfDate(l, p.over + 2)) s.apart = true;
-    if (dateInWordsEnd(l, from) > p.over) s.apart = true;
+    if (inWords > p.over) s.apart = true;
     if (s.apart) return;
     ++s.values;
     if (!stamp && wordOfLetters(v) && p.over + 2 < static_cast<int>(l.size()) && l[over + 1] == ' ' &&
@@ -281,14 +282,14 @@ void nameJoinedFields(std::string_view header, const std::vector<size_t>& joined
 }
 
 // Two header words two blanks apart or more and what the data lines show beneath them: values
-// under both words and the blanks between them blank in every line show a writer that sets its
-// columns so far apart.
+// under both words and two columns side by side between them blank in every line show a writer
+// that sets its columns so far apart.
 struct WideGap {
     int first, firstEnd, from, to, second, secondEnd;
     bool firstSeen = false, secondSeen = false;
-    std::string used{};  // '*' for each column of the blanks between them that holds a character in some line
-    // Two columns side by side blank in every line: a writer that sets its columns one blank
-    // apart leaves one, its widest values filling the rest.
+    std::string used{};  // '*' for each column between them that holds a character in some line
+    // A writer that sets its columns one blank apart leaves one such column blank, its widest
+    // values filling the rest.
     bool apart() const { return firstSeen && secondSeen && used.find("  ") != std::string::npos; }
     void weigh(std::string_view l) {
         firstSeen = firstSeen || holds(l, first, firstEnd);
@@ -346,7 +347,8 @@ std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, s
     if (!whole) return joined;
     // A writer that sets its columns one blank apart (a pair of words shows it) may have set an
     // empty column one blank after another; one that sets them further apart has not.
-    const bool oneApart = std::any_of(runs.begin(), runs.end(), [](const WordRun& p) { return p.pair() && p.apartByOne(); });
+    const bool oneApart =
+        std::any_of(runs.begin(), runs.end(), [](const WordRun& p) { return p.pair() && p.apartByOne(); });
     const bool twoApart = !oneApart && std::any_of(wide.begin(), wide.end(), [](const WideGap& g) { return g.apart(); });
     // A word over nothing beside another one blank away may as well name an empty column ("Is
     // active" over "True", "NOMINATED NODE" over "<none>") as half a column's name: where the
@@ -360,11 +362,10 @@ std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, s
         if (p.fillsTheBlank()) return true;
         const bool overNothing = !p.allSeen();
         if (overNothing && !p.pair()) return false;
-        // two columns that touch are one whose values run over the blank where the writer sets
-        // its columns two blanks apart or more ("Zip Code" over "38672", not "3867" and "2"); read
-        // at no cost with a field for each word, only such a run is weighed
-        // (not where every value is a text one blank from another text: the words may be one value's
-        // and the run part of a wider column's name, "paid in" | "full" under "Comment on order")
+        // two columns that touch are one whose values run over the blank where the lines show the
+        // writer sets its columns apart ("Zip Code" over "38672", not "3867" and "2"), unless every
+        // such value is a word of letters one blank from another: the words may be one value's and
+        // the run part of a wider column's name ("paid in" | "full" under "Comment on order")
         const bool runsOver = !overNothing && (twoApart || oneApart) && p.gapUsed &&
                               ((p.left.crossed && !p.left.apart && !p.left.besideOnly()) ||
                                (p.right.crossed && !p.right.apart && !p.right.besideOnly()));

@@ -363,11 +363,10 @@ bool headerFields(LineReader& reader, const Options& o, const std::vector<size_t
 void dropPartedAlone(std::vector<Candidate>& candidates, const HeaderColumns& columns, const OwnLayout& own,
                      bool separated, SdfDecision& told) {
     if (candidates.size() != 1 || candidates[0].name != "own layout") return;
-    bool wordParted = false;
-    for (const auto& [a, z] : own.wordsPartedUnshown()) {
-        wordParted = wordParted || !separated;
-        for (int k = a + 1; k < z && !wordParted; ++k) wordParted = !columns.used(k) && columns.used(k - 1);
-    }
+    const std::vector<std::pair<int, int>> parted = own.wordsPartedUnshown();
+    bool wordParted = !separated && !parted.empty();
+    for (const auto& [a, z] : parted)
+        for (int k = a + 1; k < z && separated && !wordParted; ++k) wordParted = !columns.used(k) && columns.used(k - 1);
     if (!own.datesCut() && !own.stampsCut() && !wordParted) return;
     candidates.clear();
     told.partedAlone = true;

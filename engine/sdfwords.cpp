@@ -137,9 +137,17 @@ static bool dateInWords(std::string_view line, const std::vector<Span>& spans, s
     return j == 0 || spans[j].a != spans[j - 1].z + 2 || !weekdayName(word(j - 1));
 }
 
+// A date in words is a few short words: the words near a column suffice.
+constexpr int kDateInWordsReach = 40;
+
 int dateInWordsEnd(std::string_view line, int a) {
-    if (a < 0 || a >= static_cast<int>(line.size()) || (a > 0 && line[static_cast<size_t>(a - 1)] != ' ')) return -1;
-    const std::string_view near = line.substr(static_cast<size_t>(a), std::min<size_t>(40, line.size() - static_cast<size_t>(a)));
+    // its day's first digit, at a word's start (a test before the words are found: this runs for
+    // every line a run of header words weighs)
+    if (a < 0 || a >= static_cast<int>(line.size()) || (a > 0 && line[static_cast<size_t>(a - 1)] != ' ') ||
+        line[static_cast<size_t>(a)] < '0' || line[static_cast<size_t>(a)] > '9')
+        return -1;
+    const std::string_view near =
+        line.substr(static_cast<size_t>(a), std::min<size_t>(kDateInWordsReach, line.size() - static_cast<size_t>(a)));
     std::vector<Span> spans;
     spansOf(near, spans);
     if (spans.size() < 3 || !dateInWords(near, spans, 0)) return -1;
@@ -147,10 +155,13 @@ int dateInWordsEnd(std::string_view line, int a) {
 }
 
 bool blankInDateInWords(std::string_view line, int c) {
-    if (c <= 0 || c + 1 >= static_cast<int>(line.size()) || line[static_cast<size_t>(c)] != ' ') return false;
-    // a date in words is a few short words: the words near the blank suffice
-    const int from = std::max(0, c - 40);
-    const std::string_view near = line.substr(static_cast<size_t>(from), static_cast<size_t>(std::min(c + 40, static_cast<int>(line.size())) - from));
+    // the one blank between two of its words
+    if (c <= 0 || c + 1 >= static_cast<int>(line.size()) || line[static_cast<size_t>(c)] != ' ' ||
+        line[static_cast<size_t>(c - 1)] == ' ' || line[static_cast<size_t>(c + 1)] == ' ')
+        return false;
+    const int from = std::max(0, c - kDateInWordsReach);
+    const int to = std::min(c + kDateInWordsReach, static_cast<int>(line.size()));
+    const std::string_view near = line.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
     std::vector<Span> spans;
     spansOf(near, spans);
     for (size_t j = 0; j + 2 < spans.size(); ++j)
@@ -235,7 +246,6 @@ bool anyDate(std::string_view w) {
     const int a = twoDigits(w, 0), b = twoDigits(w, 3);
     return a >= 1 && b >= 1 && a <= 31 && b <= 31 && (a <= 12 || b <= 12);
 }
-
 
 // Whether a date of ten characters ends two columns before column x of a line, one blank before x.
 static bool dateBefore(std::string_view line, int x) {
