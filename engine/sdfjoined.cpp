@@ -27,6 +27,7 @@ struct WordRun {
         bool apart = false;    // a value stands otherwise, or a word of its own stands beneath
         bool dated = false;    // a value running over the blank is one date
         bool filled = false;   // a value fills the blank after the first word (left), before the last (right)
+        bool wordUnder = false;  // a value's word starts under a later word, the blank before it blank in every line
         // values, and those that are words of letters one blank after (left) or before (right)
         // another: where every one is, maybe the end or start of one value of words
         int64_t values = 0, besideText = 0;
@@ -38,9 +39,17 @@ struct WordRun {
     int decimals = -1;    // the right-aligned numbers' count of decimals, while all have one
     std::vector<std::pair<int, int>> letters{};  // each word's first and last column
     std::vector<char> seen{};                    // a character under each word's letters
+    std::vector<char> held{};                    // a character in the blank before each word
+    std::vector<char> startsUnder{};             // a left-aligned value's word starts under each word
     bool gapUsed = false;                        // a character in a blank between them
     bool timed = false;  // a blank between them one of a date's, before its time or in words
     bool pair() const { return to == from + 1; }
+    // Once every line is weighed: a word starting under a later word after the blank before it,
+    // blank in every line, is as much a value of its own.
+    void settle() {
+        for (size_t k = 1; k < startsUnder.size(); ++k)
+            if (startsUnder[k] && !held[k]) left.wordUnder = true;
+    }
     bool allSeen() const { return std::all_of(seen.begin(), seen.end(), [](char s) { return s != 0; }); }
     // Values under every word and the blanks between them blank in every line, none a date's
     // (before its time, or in words): columns one blank apart, as their writer sets its columns.
@@ -59,7 +68,7 @@ struct WordRun {
     }
     bool open() const { return !left.apart || !right.apart; }
     bool joined() const {
-        return (left.crossed && (left.shorter || left.dated) && !left.apart) ||
+        return (left.crossed && (left.shorter || left.dated) && !left.apart && !left.wordUnder) ||
                (right.crossed && (right.shorter || right.dated) && !right.apart);
     }
 };
@@ -96,9 +105,26 @@ void weighLeft(WordRun& p, std::string_view l, int from, int last) {
     if (from != p.first || (p.first > 0 && l[static_cast<size_t>(p.first - 1)] != ' ')) s.apart = true;
     // a date in words is one value ("18 Jan 1986"), as is a date and its time
     const int inWords = dateInWordsEnd(l, from);
-    for (int c = p.firstGap + 1; c <= last && !s.apart; ++c)
-        if (l[static_cast<size_t>(c)] != ' ' && l[static_cast<size_t>(c - 1)] == ' ' && c > inWords && !timeOfDate(l, c))
+    for (int c = p.firstGap + 1; c <= last && !s.apart; ++c) {
+        if (l[static_cast<size_t>(c)] == ' ' || l[static_cast<size_t>(c - 1)] != ' ' || c <= inWords || timeOfDate(l, c))
+            continue;
+        // A word of its own: after a wider blank, or the words from it one blank apart ending
+        // under a later header word's last letter (right-aligned there). One starting under a
+        // later word's first letter is one only where the blank before that word parts every
+        // line ("Salt Lake City" beside "Hamburg" under "home town" is one value); one starting
+        // anywhere else after one blank is the value's next word ("fragile item" under "Ship Via").
+        if (c < 2 || l[static_cast<size_t>(c - 2)] == ' ') {
             s.apart = true;
+            break;
+        }
+        int end = wordEnd(l, c);
+        while (end + 2 <= last && l[static_cast<size_t>(end) + 1] == ' ' && l[static_cast<size_t>(end) + 2] != ' ')
+            end = wordEnd(l, end + 2);
+        for (size_t k = 1; k < p.letters.size(); ++k)
+            if (p.letters[k].second == end) s.apart = true;
+        for (size_t k = 1; k < p.letters.size() && !s.apart; ++k)
+            if (p.letters[k].first == c) p.startsUnder[k] = 1;
+    }
     if (s.apart) return;
     if (wordEnd(l, from) >= p.firstGap) s.filled = true;
     ++s.values;
@@ -201,7 +227,10 @@ void weigh(WordRun& p, std::string_view l) {
     for (size_t k = 0; k < p.letters.size(); ++k) {
         p.seen[k] = p.seen[k] || holds(l, p.letters[k].first, p.letters[k].second);
         if (k == 0) continue;
-        p.gapUsed = p.gapUsed || holds(l, p.letters[k].first - 1, p.letters[k].first - 1);
+        if (holds(l, p.letters[k].first - 1, p.letters[k].first - 1)) {
+            p.gapUsed = true;
+            p.held[k] = 1;
+        }
         // a blank between two words of the line right at the blank between the header words
         const int at = p.letters[k].first;
         if (!p.timed && at >= 2 && at < static_cast<int>(l.size()) && l[static_cast<size_t>(at)] != ' ' &&
@@ -329,6 +358,8 @@ std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, s
                         .over = lastOf(b)};
             for (size_t k = a; k <= b; ++k) run.letters.emplace_back(at(k), lastOf(k));
             run.seen.assign(run.letters.size(), 0);
+            run.held.assign(run.letters.size(), 0);
+            run.startsUnder.assign(run.letters.size(), 0);
             runs.push_back(std::move(run));
         }
     // read at no cost, a run is weighed only where columns two blanks apart may show the writer's
@@ -345,6 +376,7 @@ std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, s
     });
     std::vector<size_t> joined;
     if (!whole) return joined;
+    for (WordRun& p : runs) p.settle();
     // A writer that sets its columns one blank apart (a pair of words shows it) may have set an
     // empty column one blank after another; one that sets them further apart has not.
     const bool oneApart =
@@ -367,7 +399,8 @@ std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, s
         // such value is a word of letters one blank from another: the words may be one value's and
         // the run part of a wider column's name ("paid in" | "full" under "Comment on order")
         const bool runsOver = !overNothing && (twoApart || oneApart) && p.gapUsed &&
-                              ((p.left.crossed && !p.left.apart && !p.left.besideOnly()) ||
+                              ((p.left.crossed && !p.left.apart && !p.left.wordUnder &&
+                                !p.left.besideOnly()) ||
                                (p.right.crossed && !p.right.apart && !p.right.besideOnly()));
         return runsOver || (!costless && (overNothing || p.joined()));
     };
