@@ -23,9 +23,10 @@ std::vector<Candidate> candidatesOf(const HeaderColumns& columns, const OwnLayou
 // pays for the pieces, alone it leaves the file refused ("2020-1" |
 // "0-09" under "Order date"), or read in bytes where a report pads by them. This program's own
 // files part a number from a text date that touches it ("2" | "9.5.2025"). Nor is it where it
-// parts a word in three lines or more at a column no line ends or starts a value at ("Mem:  1 An" |
-// "n" under "      x   y", "Madri" | "d" and "Bad E" | "ms" under "Ship City"): under a header line
-// this program never writes, a writer whose columns touch fills them alike in no more lines. In a
+// parts a word in three lines or more, or a word of letters in every line of fewer, at a column no
+// line ends or starts a value at ("Mem:  1 An" | "n" under "      x   y", "Madri" | "d" and "Bad E" |
+// "ms" under "Ship City"): under a header line this program never writes, a writer whose columns
+// touch fills them alike in no more lines. In a
 // file the reader is told is separated by a blank, where a value may fill the blank column before
 // the next field, only where a column blank in every line parts the field before that word: the
 // bands hold the word whole.

@@ -160,6 +160,7 @@ void OwnLayout::add(std::string_view line, long number) {
         (leadNameless_ == 1 || !firstValueTyped(line)))
         wordlessFirst_ = number;
     if (!blankSeparated_ && leadNameless_ && !wordlessApart_ && wordlessApartIn(line)) wordlessApart_ = number;
+    ++lines_;
     padded_ = padded_ && (size == headerSize_ || size + 1 == headerSize_);
     bool cut = false;
     for (size_t i = 0; i < fields_.size(); ++i) {
@@ -178,6 +179,7 @@ void OwnLayout::add(std::string_view line, long number) {
             lettersCut_ = lettersCut_ || letters;
             f.wordsParted += letters || (std::isdigit(static_cast<unsigned char>(line[end])) &&
                                          std::isdigit(static_cast<unsigned char>(line[end + 1])));
+            f.lettersParted += letters;
             // a lone sign left of the cut, its number right of it ("Li Garcia  -|8.93")
             if ((line[end] == '-' || line[end] == '+') && (end == 0 || line[end - 1] == ' ') &&
                 kindOf(columns(line, f.end(), wordLast(line, f.end()))) == Kind::Number)
@@ -279,6 +281,7 @@ void OwnLayout::merge(const OwnLayout& later, long offset) {
     firstLine(wordlessApart_, later.wordlessApart_, offset);
     padded_ = padded_ && later.padded_;
     lettersCut_ = lettersCut_ || later.lettersCut_;
+    lines_ += later.lines_;
     wordsCut_ += later.wordsCut_;
     signsCut_ += later.signsCut_;
     timesCut_ += later.timesCut_;
@@ -315,6 +318,7 @@ void OwnLayout::mergeField(Field& f, const Field& g) {
     f.datesCut += g.datesCut;
     f.datesOdd += g.datesOdd;
     f.wordsParted += g.wordsParted;
+    f.lettersParted += g.lettersParted;
     f.endShown = f.endShown || g.endShown;
     f.bare += g.bare;
     f.clockOn += g.clockOn;
@@ -501,7 +505,9 @@ int64_t OwnLayout::datesCut() const {
 std::vector<std::pair<int, int>> OwnLayout::wordsPartedUnshown() const {
     std::vector<std::pair<int, int>> out;
     for (const Field& f : fields_)
-        if (f.wordsParted >= kLinesShowingAlignment && !f.endShown) out.emplace_back(f.start(), f.end());
+        if ((f.wordsParted >= kLinesShowingAlignment || (f.lettersParted > 0 && f.lettersParted >= lines_)) &&
+            !f.endShown)
+            out.emplace_back(f.start(), f.end());
     return out;
 }
 

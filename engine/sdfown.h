@@ -86,7 +86,9 @@ public:
     // The first and last column of each field whose end parts a word, letter from letter or
     // digit from digit, in three lines or more while no line shows a value ending or starting
     // there ("Mem:  1 An|n" under "      x   y"): nothing but the header word puts a boundary
-    // there. One or two lines are too few to show how a report's columns align.
+    // there. One or two lines are too few to show how a report's columns align, unless each
+    // parts letters from letters ("New Y|ork", "Bad E|ms"): touching numbers are common, a word
+    // cut so in every line is not.
     std::vector<std::pair<int, int>> wordsPartedUnshown() const;
     // Whether some field's values, three or more, are each one date's piece parted at a cut,
     // and some piece there is a number this program never writes ("05.0" | "2.1999" under "DUE
@@ -129,6 +131,7 @@ private:
         int64_t datesCut = 0;            // values that are one date's piece
         int64_t datesOdd = 0;            // ... of those, pieces no field of this program holds
         int64_t wordsParted = 0;         // lines in which its end parts a word
+        int64_t lettersParted = 0;       // ... a word of letters
         bool endShown = false;           // some line holds a character on one side of its end only
         // the widest number, and the narrowest with a zero before its first digit ("   05")
         int widest = 0, zeroLed = 1 << 30;
@@ -189,6 +192,7 @@ private:
     long wordlessFirst_ = 0;
     long typedTouched_ = 0;
     long wordlessApart_ = 0;
+    int64_t lines_ = 0;  // data lines
     int64_t wordsCut_ = 0;
     int64_t signsCut_ = 0;  // lines in which a cut parts a number from its sign
     int64_t timesCut_ = 0;  // cuts that part the time of day of a timestamp or a time alone
