@@ -28,6 +28,8 @@ struct WordRun {
         bool dated = false;    // a value running over the blank is one date
         bool filled = false;   // a value fills the blank after the first word (left), before the last (right)
         bool wordUnder = false;  // a value's word starts under a later word, the blank before it blank in every line
+        bool endsInGap = false;  // a text ends in the blank before the last word
+        bool wordOnGap = false;  // a value's word starts under a later word whose blank holds a character in some line
         // values, and those that are words of letters one blank after (left) or before (right)
         // another: where every one is, maybe the end or start of one value of words
         int64_t values = 0, besideText = 0;
@@ -47,8 +49,10 @@ struct WordRun {
     // Once every line is weighed: a word starting under a later word after the blank before it,
     // blank in every line, is as much a value of its own.
     void settle() {
-        for (size_t k = 1; k < startsUnder.size(); ++k)
+        for (size_t k = 1; k < startsUnder.size(); ++k) {
             if (startsUnder[k] && !held[k]) left.wordUnder = true;
+            if (startsUnder[k] && held[k]) left.wordOnGap = true;
+        }
     }
     bool allSeen() const { return std::all_of(seen.begin(), seen.end(), [](char s) { return s != 0; }); }
     // Values under every word and the blanks between them blank in every line, none a date's
@@ -68,7 +72,8 @@ struct WordRun {
     }
     bool open() const { return !left.apart || !right.apart; }
     bool joined() const {
-        return (left.crossed && (left.shorter || left.dated) && !left.apart && !left.wordUnder) ||
+        return (((left.crossed && (left.shorter || left.dated)) || (left.endsInGap && left.wordOnGap)) && !left.apart &&
+                !left.wordUnder) ||
                (right.crossed && (right.shorter || right.dated) && !right.apart);
     }
 };
@@ -148,7 +153,7 @@ void weighLeft(WordRun& p, std::string_view l, int from, int last) {
     // a text ending in the blank ("/data" under "file path" beside "/data/log"): shorter too
     if (p.gap == last || l[static_cast<size_t>(p.gap) + 1] == ' ') {
         const std::string_view value = l.substr(static_cast<size_t>(from), static_cast<size_t>(p.gap - from + 1));
-        if (kindOf(value.substr(value.rfind(' ') + 1)) == Kind::Text) s.shorter = true;
+        if (kindOf(value.substr(value.rfind(' ') + 1)) == Kind::Text) s.shorter = s.endsInGap = true;
         return;
     }
     // running on over the blank under the last word's letters; a date so is one value, as no
