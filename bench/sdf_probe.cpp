@@ -95,6 +95,9 @@ std::string probe(const std::string& path, engine::Charset charset, bool blank, 
     rt::FClose(h);
     const int h2 = rt::FOpen(path);
     engine::LineReader lines(h2, charset, engine::Charset::UTF8);
+    // as the conversion: a ruler under the header line is the header's
+    if constexpr (requires { lines.skipRulerUnderHeader(); })
+        if (header) lines.skipRulerUnderHeader();
     std::string line;
     std::vector<std::string> cut;
     bool first = true;

@@ -51,6 +51,36 @@ bool readError() {
 // The end-of-file byte (0x1A) that old xBase and DOS programs write after the last line, as
 // the raw line holds it: one byte, or a unit of two in UTF-16.
 size_t eofByteSize(Charset c) { return c == Charset::UTF16 ? 2 : 1; }
+
+// Where the words of a line start, counted in the file's own units (two bytes each in UTF-16).
+std::vector<size_t> wordStarts(std::string_view raw, size_t unit) {
+    std::vector<size_t> starts;
+    bool blank = true;
+    for (size_t i = 0; i + unit <= raw.size(); i += unit) {
+        const bool b = raw[i] == ' ' && (unit == 1 || raw[i + 1] == 0);
+        if (blank && !b) starts.push_back(i / unit);
+        blank = b;
+    }
+    return starts;
+}
+
+// A ruler under a header line: nothing but dashes (or equals signs) and blanks, in runs of two
+// or more each starting where a header word starts, two runs at least. A record of one text
+// field whose value is a line of dashes stays a record, as does one that lines up otherwise.
+bool sdfRuler(std::string_view raw, size_t unit, const std::vector<size_t>& headerWords) {
+    if (raw.size() % unit) return false;
+    for (size_t i = 0; i < raw.size(); i += unit)
+        if ((unit == 2 && raw[i + 1] != 0) || (raw[i] != '-' && raw[i] != '=' && raw[i] != ' ')) return false;
+    const std::vector<size_t> runs = wordStarts(raw, unit);
+    if (runs.size() < 2) return false;
+    for (const size_t r : runs) {
+        const size_t at = r * unit;
+        if (at + unit >= raw.size() || raw[at + unit] != raw[at] ||
+            !std::binary_search(headerWords.begin(), headerWords.end(), r))
+            return false;
+    }
+    return true;
+}
 bool endsWithEofByte(std::string_view raw, size_t unit) {
     return raw.size() >= unit && raw[raw.size() - unit] == '\x1A' && (unit == 1 || raw.back() == '\0');
 }
@@ -168,7 +198,31 @@ bool LineReader::readRaw(std::string& raw) {
     if (got && !raw.empty() && static_cast<unsigned char>(raw.back()) <= 0x1A)
         dropEofBytes(raw);
     rawSize_ = raw.size();
+    if (got && rulerAt_ > 0 && lineStart_ == rulerAt_ && sdfRuler(raw, eofByteSize(input_), headerWords_))
+        return readRaw(raw);
     return got;
+}
+
+void LineReader::skipRulerUnderHeader() {
+    const int64_t pos = position(), next = next_, start = lineStart_;
+    const long lines = lines_, overlong = overlong_;
+    const bool failed = failed_;
+    const size_t rawSize = rawSize_;
+    const std::string_view end = lineEnd_;
+    rulerAt_ = -1;
+    std::string first;
+    if (seek(0) && readRaw(first)) {
+        rulerAt_ = next_;
+        headerWords_ = wordStarts(first, eofByteSize(input_));
+    }
+    win::SetFilePointer(handle_, pos, win::FILE_BEGIN, nullptr);
+    next_ = next;
+    lineStart_ = start;
+    lines_ = lines;
+    overlong_ = overlong;
+    failed_ = failed;
+    rawSize_ = rawSize;
+    lineEnd_ = end;
 }
 
 void LineReader::dropEofBytes(std::string& raw) const {

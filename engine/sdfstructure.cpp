@@ -593,6 +593,7 @@ std::string explainSdf(const SdfDecision& d) {
 AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& context) {
     long rowNumbered = 0;
     reader.setByteColumns(false);
+    if (o.inHeader) reader.skipRulerUnderHeader();
     AnalysisResult r = sdf::analyseSdfLines(reader, o, context, &rowNumbered);
     if (sdf::readInBytes(reader, o, context, r) || sdf::readJoined(reader, o, context, r)) return r;
     // Where every line begins with a row number apart from the rest and the lines leave no

@@ -164,6 +164,44 @@ TEST(Loops, ABlankSdfNumberIsNoValueInEveryOutput) {
     EXPECT_EQ(sdf.output, " 12.50 Anna\r\n       Bert\r\n  7.25 Carl\r\n");
 }
 
+// sqlite3's ".mode column" rules its header line with dashes: the ruler belongs to the header,
+// in sequence, in blocks and in UTF-16, and a refusal still names the file's own line. A line of
+// dashes further down is a record like any other.
+TEST(Loops, ARulerUnderTheHeaderLineIsNoRecord) {
+    const auto dir = mirvano_test::temp_dir("sdf-ruler");
+    const std::string text =
+        "id   name        price\n---  ----------  -----\n1    Anna Lee     12.50\n22   Bo            7.25\n"
+        "333  Carl Heinz  100.00\n";
+    Options o;
+    o.inFormat = Format::SDF;
+    o.inHeader = true;
+    const std::string expected =
+        "\"1\";\"Anna Lee\";\"12.50\"\r\n\"22\";\"Bo\";\"7.25\"\r\n\"333\";\"Carl Heinz\";\"100.00\"\r\n";
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "UTF-16" : "ANSI");
+        std::string bytes;
+        if (wide) {
+            bytes = "\xFF\xFE";
+            for (const char c : text) bytes += std::string{c, '\0'};
+        }
+        mirvano_test::writeAll(dir / "in.sdf", wide ? bytes : text);
+        o.inCharset = wide ? Charset::UTF16 : Charset::ANSI;
+        const TextRun run = convertBoth((dir / "in.sdf").string(), dir / "out.csv", o);
+        ASSERT_EQ(run.analysis.status, AnalysisStatus::Ok) << run.analysis.message;
+        ASSERT_EQ(run.analysis.structure.size(), 3u);
+        EXPECT_EQ(run.analysis.structure[2], (FieldDef{"PRICE", "N", 6, 2}));
+        EXPECT_EQ(run.output, expected);
+    }
+    o.inCharset = Charset::ANSI;
+    mirvano_test::writeAll(dir / "in.sdf", text + "--   --           --\n");
+    EXPECT_NE(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output.find("\"--\";\"--\""), std::string::npos);
+    // Refused, the line named is the file's: the ruler counts as its line.
+    mirvano_test::writeAll(dir / "in.sdf", "NAME       AMOU CITY\n----       ---- ----\nMain Street 1.50Rom \nAnna        2.5 Bonn\n");
+    const TextRun refused = convertBoth((dir / "in.sdf").string(), dir / "out.csv", o);
+    EXPECT_EQ(refused.analysis.status, AnalysisStatus::Failed);
+    EXPECT_EQ(refused.analysis.record, 3);
+}
+
 namespace {
 
 // A word of one to `longest` letters, or digits not starting with 0.
