@@ -110,6 +110,13 @@ void weighLeft(WordRun& p, std::string_view l, int from, int last) {
     if (from != p.first || (p.first > 0 && l[static_cast<size_t>(p.first - 1)] != ' ')) s.apart = true;
     // a date in words is one value ("18 Jan 1986"), as is a date and its time
     const int inWords = dateInWordsEnd(l, from);
+    // two values side by side under the first word, one after a wider blank ("X-100  Sean"),
+    // unless a time of day after its date
+    for (int c = from + 2; c <= std::min(p.firstGap, last) && !s.apart; ++c)
+        if (l[static_cast<size_t>(c)] != ' ' && l[static_cast<size_t>(c - 1)] == ' ' &&
+            l[static_cast<size_t>(c - 2)] == ' ' && c > inWords &&
+            !clockTime(l.substr(static_cast<size_t>(c), static_cast<size_t>(wordEnd(l, c) - c + 1))))
+            s.apart = true;
     for (int c = p.firstGap + 1; c <= last && !s.apart; ++c) {
         if (l[static_cast<size_t>(c)] == ' ' || l[static_cast<size_t>(c - 1)] != ' ' || c <= inWords || timeOfDate(l, c))
             continue;

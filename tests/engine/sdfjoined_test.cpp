@@ -260,6 +260,8 @@ TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
          {{"1996-12-13", "Jose Maria Rossi"}, {"1995-03-19", "Frank van Fischer"}},
          {"SHIP_DATE", "FULL_NAME"},
          0},
+        {"two values a wider blank apart under the first word: two columns, not one",
+         "remarksorder no\nX-100  Sean Paul Brien\n-      van Dyk\nS      Wu\n", {}, {}, 151},
         {"values under both words of a pair, the blank between them blank in every line: columns one blank apart",
          "x unit price\n- 2511.356\n- 5255.023\n- 55.288\n",
          {{"-", "2511.356"}, {"-", "5255.023"}, {"-", "55.288"}},
