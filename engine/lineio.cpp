@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/sdflayout.h"
 #include "functions/faststring.h"
 #include "functions/largefile.h"
 #include "platform/runtime/files.h"
@@ -52,35 +53,49 @@ bool readError() {
 // the raw line holds it: one byte, or a unit of two in UTF-16.
 size_t eofByteSize(Charset c) { return c == Charset::UTF16 ? 2 : 1; }
 
-// Where the words of a line start, counted in the file's own units (two bytes each in UTF-16).
-std::vector<size_t> wordStarts(std::string_view raw, size_t unit) {
-    std::vector<size_t> starts;
-    bool blank = true;
-    for (size_t i = 0; i + unit <= raw.size(); i += unit) {
-        const bool b = raw[i] == ' ' && (unit == 1 || raw[i + 1] == 0);
-        if (blank && !b) starts.push_back(i / unit);
-        blank = b;
+// A raw line's characters, one byte each: ASCII as it is, any other character '#' (a UTF-8
+// sequence or a UTF-16 surrogate pair one character), so that columns are counted as a reader
+// of the text counts them.
+std::string rawCharacters(std::string_view raw, Charset input) {
+    std::string out;
+    if (input == Charset::UTF16) {
+        for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+            const unsigned u = static_cast<unsigned char>(raw[i]) | static_cast<unsigned>(static_cast<unsigned char>(raw[i + 1])) << 8;
+            if (u < 0xDC00 || u > 0xDFFF) out += u < 0x80 ? static_cast<char>(u) : '#';
+        }
+        return out;
     }
-    return starts;
+    for (const char c : raw) {
+        const auto b = static_cast<unsigned char>(c);
+        if (input != Charset::UTF8 || (b & 0xC0) != 0x80) out += b < 0x80 ? c : '#';
+    }
+    return out;
 }
 
-// A ruler under a header line: nothing but dashes (or equals signs) and blanks, in runs of two
-// or more each starting where a header word starts, two runs at least. A record of one text
-// field whose value is a line of dashes stays a record, as does one that lines up otherwise.
-bool sdfRuler(std::string_view raw, size_t unit, const std::vector<size_t>& headerWords) {
-    if (raw.size() % unit) return false;
-    for (size_t i = 0; i < raw.size(); i += unit)
-        if ((unit == 2 && raw[i + 1] != 0) || (raw[i] != '-' && raw[i] != '=' && raw[i] != ' ')) return false;
-    const std::vector<size_t> runs = wordStarts(raw, unit);
-    if (runs.size() < 2) return false;
-    for (const size_t r : runs) {
-        const size_t at = r * unit;
-        if (at + unit >= raw.size() || raw[at + unit] != raw[at] ||
-            !std::binary_search(headerWords.begin(), headerWords.end(), r))
+// A ruler under a header line another program wrote (this program's names are in capitals,
+// and its record of dashes reads back): nothing but dashes, or nothing but equals signs, and
+// blanks, in two runs or more, each starting where a header word starts and at least as long
+// as that word (sqlite3's ".mode column": "id   name" over "---  ----------").
+bool sdfRuler(std::string_view header, std::string_view line) {
+    if (sdfHeaderMayBeOwn(header)) return false;
+    const size_t mark = line.find_first_not_of(' ');
+    if (mark == std::string_view::npos || (line[mark] != '-' && line[mark] != '=') ||
+        line.find_first_not_of(std::string{' ', line[mark]}) != std::string_view::npos)
+        return false;
+    int runs = 0;
+    for (size_t i = mark; i < line.size();) {
+        const size_t end = std::min(line.find(' ', i), line.size());
+        const size_t wordEnd = std::min(header.find(' ', i), header.size());
+        if ((i > 0 && i - 1 < header.size() && header[i - 1] != ' ') || i >= header.size() || header[i] == ' ' ||
+            end < wordEnd)
             return false;
+        ++runs;
+        i = line.find_first_not_of(' ', end);
+        if (i == std::string_view::npos) break;
     }
-    return true;
+    return runs >= 2;
 }
+
 bool endsWithEofByte(std::string_view raw, size_t unit) {
     return raw.size() >= unit && raw[raw.size() - unit] == '\x1A' && (unit == 1 || raw.back() == '\0');
 }
@@ -198,8 +213,7 @@ bool LineReader::readRaw(std::string& raw) {
     if (got && !raw.empty() && static_cast<unsigned char>(raw.back()) <= 0x1A)
         dropEofBytes(raw);
     rawSize_ = raw.size();
-    if (got && rulerAt_ > 0 && lineStart_ == rulerAt_ && sdfRuler(raw, eofByteSize(input_), headerWords_))
-        return readRaw(raw);
+    if (got && rulerAt_ > 0 && lineStart_ == rulerAt_) return readRaw(raw);
     return got;
 }
 
@@ -210,10 +224,10 @@ void LineReader::skipRulerUnderHeader() {
     const size_t rawSize = rawSize_;
     const std::string_view end = lineEnd_;
     rulerAt_ = -1;
-    std::string first;
+    std::string first, second;
     if (seek(0) && readRaw(first)) {
-        rulerAt_ = next_;
-        headerWords_ = wordStarts(first, eofByteSize(input_));
+        const int64_t at = next_;
+        if (readRaw(second) && sdfRuler(rawCharacters(first, input_), rawCharacters(second, input_))) rulerAt_ = at;
     }
     win::SetFilePointer(handle_, pos, win::FILE_BEGIN, nullptr);
     next_ = next;

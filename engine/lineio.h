@@ -83,16 +83,14 @@ public:
     void setWorking(Charset working) { working_ = working; }
     // Lines read since construction or the last rewind, in both passes.
     long lines() const { return lines_; }
-    // Under an SDF header line, a ruler of dashes right beneath it (sqlite3's ".mode column":
-    // "---  ----------  -----", each run where a header word starts) belongs to the header:
-    // every read from here on passes over it, counting it as its line, wherever the reading
-    // starts. Reads the first line to find where the second begins; the reader stays where it was.
+    // Under an SDF header line, a ruler right beneath it (sqlite3's ".mode column": "---  -----"
+    // under "id   price", each run where a header word starts, at least as long) belongs to the
+    // header: every read from here on passes over it, counting it as its line, wherever the
+    // reading starts. Reads the first two lines; the reader stays where it was.
     void skipRulerUnderHeader();
     // Passes over the ruler where `like`, a reader of the same file, does; or over none.
-    void setRulerAt(const LineReader& like) {
-        rulerAt_ = like.rulerAt_;
-        headerWords_ = like.headerWords_;
-    }
+    void setRulerAt(const LineReader& like) { rulerAt_ = like.rulerAt_; }
+    bool passesRuler() const { return rulerAt_ > 0; }
     // Characters next() could not hold in the working encoding, since construction (each
     // became the default character or a look-alike).
     const uint64_t& lost() const { return lost_; }
@@ -111,8 +109,7 @@ private:
     size_t rawSize_ = 0;
     int64_t lineStart_ = 0;
     int64_t next_ = 0;  // the offset of the next line
-    int64_t rulerAt_ = -1;  // where the line after the header line begins, while a ruler there is passed over
-    std::vector<size_t> headerWords_;  // where the header line's words start, in the file's units
+    int64_t rulerAt_ = -1;  // where the ruler under the header line begins, while it is passed over
     std::string_view lineEnd_;
     bool byteColumns_ = false;
     std::u16string wide_;

@@ -38,6 +38,8 @@ AnalysisResult analyseInMemory(const LineReader& like, const Options& o, Fill&& 
     if (fill(fd) && ::lseek(fd, 0, SEEK_SET) == 0) {
         LineReader reader(fd, like.input(), like.working());
         reader.setByteColumns(like.byteColumns());
+        // the header line's bytes, copied, hold the ruler under it
+        if (like.passesRuler()) reader.skipRulerUnderHeader();
         r = analyseSdfLines(reader, o, nullRunContext());
     }
     win::CloseHandle(fd);

@@ -165,8 +165,10 @@ TEST(Loops, ABlankSdfNumberIsNoValueInEveryOutput) {
 }
 
 // sqlite3's ".mode column" rules its header line with dashes: the ruler belongs to the header,
-// in sequence, in blocks and in UTF-16, and a refusal still names the file's own line. A line of
-// dashes further down is a record like any other.
+// in sequence, in blocks and in each character set (counted in characters), and a refusal still
+// names the file's own line. A line of dashes further down, one that does not line up with the
+// words or mixes dashes with equals signs, and one under a header line in capitals (this
+// program's, whose first record may be dashes) are records like any other.
 TEST(Loops, ARulerUnderTheHeaderLineIsNoRecord) {
     const auto dir = mirvano_test::temp_dir("sdf-ruler");
     const std::string text =
@@ -177,29 +179,49 @@ TEST(Loops, ARulerUnderTheHeaderLineIsNoRecord) {
     o.inHeader = true;
     const std::string expected =
         "\"1\";\"Anna Lee\";\"12.50\"\r\n\"22\";\"Bo\";\"7.25\"\r\n\"333\";\"Carl Heinz\";\"100.00\"\r\n";
-    for (const bool wide : {false, true}) {
-        SCOPED_TRACE(wide ? "UTF-16" : "ANSI");
-        std::string bytes;
-        if (wide) {
-            bytes = "\xFF\xFE";
-            for (const char c : text) bytes += std::string{c, '\0'};
-        }
-        mirvano_test::writeAll(dir / "in.sdf", wide ? bytes : text);
-        o.inCharset = wide ? Charset::UTF16 : Charset::ANSI;
+    const auto utf16 = [](const std::string& t) {
+        std::string bytes = "\xFF\xFE";
+        for (const char c : t) bytes += std::string{c, '\0'};
+        return bytes;
+    };
+    for (const Charset charset : {Charset::ANSI, Charset::UTF16}) {
+        SCOPED_TRACE(charset == Charset::UTF16 ? "UTF-16" : "ANSI");
+        mirvano_test::writeAll(dir / "in.sdf", charset == Charset::UTF16 ? utf16(text) : text);
+        o.inCharset = charset;
         const TextRun run = convertBoth((dir / "in.sdf").string(), dir / "out.csv", o);
         ASSERT_EQ(run.analysis.status, AnalysisStatus::Ok) << run.analysis.message;
         ASSERT_EQ(run.analysis.structure.size(), 3u);
         EXPECT_EQ(run.analysis.structure[2], (FieldDef{"PRICE", "N", 6, 2}));
         EXPECT_EQ(run.output, expected);
     }
-    o.inCharset = Charset::ANSI;
-    mirvano_test::writeAll(dir / "in.sdf", text + "--   --           --\n");
-    EXPECT_NE(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output.find("\"--\";\"--\""), std::string::npos);
+    o.inCharset = Charset::UTF8;
+    mirvano_test::writeAll(dir / "in.sdf", "Größe  name\n-----  ----\n1      Ann\n2      Bo\n");
+    EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, "\"1\";\"Ann\"\r\n\"2\";\"Bo\"\r\n");
+    struct Kept {
+        const char* text;
+        const char* record;
+    };
+    for (const Kept& k : {Kept{"id   name\n1    Ann\n--   ----\n", "\"--\";\"----\""},
+                          Kept{"id   name\n---  ====\n1    Ann\n", "\"---\";\"====\""},
+                          Kept{"id   name\n --  ----\n1    Ann\n", "\"--\";\"----\""},
+                          Kept{"ID   NAME\n---  ----\n1    Ann\n", "\"---\";\"----\""}}) {
+        SCOPED_TRACE(k.text);
+        mirvano_test::writeAll(dir / "in.sdf", k.text);
+        EXPECT_NE(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output.find(k.record), std::string::npos);
+    }
     // Refused, the line named is the file's: the ruler counts as its line.
-    mirvano_test::writeAll(dir / "in.sdf", "NAME       AMOU CITY\n----       ---- ----\nMain Street 1.50Rom \nAnna        2.5 Bonn\n");
-    const TextRun refused = convertBoth((dir / "in.sdf").string(), dir / "out.csv", o);
-    EXPECT_EQ(refused.analysis.status, AnalysisStatus::Failed);
-    EXPECT_EQ(refused.analysis.record, 3);
+    struct Refused {
+        const char* text;
+        long line, line2;
+    };
+    for (const Refused& r : {Refused{"name       amou city\n----       ---- ----\nMain Street 1.50Rom \nAnna        2.5 Bonn\n", 3, 4},
+                             Refused{"id   name        price\n---  ----------  -----\n1\n2\nxxxxxxxxxxxxxxxxxxxxxx\n", 5, 0}}) {
+        mirvano_test::writeAll(dir / "in.sdf", r.text);
+        const TextRun refused = convertBoth((dir / "in.sdf").string(), dir / "out.csv", o);
+        EXPECT_EQ(refused.analysis.status, AnalysisStatus::Failed);
+        EXPECT_EQ(refused.analysis.record, r.line);
+        EXPECT_EQ(refused.analysis.record2, r.line2);
+    }
 }
 
 namespace {
