@@ -224,10 +224,14 @@ void LineReader::skipRulerUnderHeader() {
     const size_t rawSize = rawSize_;
     const std::string_view end = lineEnd_;
     rulerAt_ = -1;
+    ruler_.clear();
     std::string first, second;
     if (seek(0) && readRaw(first)) {
         const int64_t at = next_;
-        if (readRaw(second) && sdfRuler(rawCharacters(first, input_), rawCharacters(second, input_))) rulerAt_ = at;
+        if (readRaw(second) && sdfRuler(rawCharacters(first, input_), ruler_ = rawCharacters(second, input_)))
+            rulerAt_ = at;
+        else
+            ruler_.clear();
     }
     win::SetFilePointer(handle_, pos, win::FILE_BEGIN, nullptr);
     next_ = next;

@@ -89,8 +89,13 @@ public:
     // reading starts. Reads the first two lines; the reader stays where it was.
     void skipRulerUnderHeader();
     // Passes over the ruler where `like`, a reader of the same file, does; or over none.
-    void setRulerAt(const LineReader& like) { rulerAt_ = like.rulerAt_; }
+    void setRulerAt(const LineReader& like) {
+        rulerAt_ = like.rulerAt_;
+        ruler_ = like.ruler_;
+    }
     bool passesRuler() const { return rulerAt_ > 0; }
+    // The ruler passed over, a character a byte as the analysis counts them ("" for none).
+    const std::string& ruler() const { return ruler_; }
     // Characters next() could not hold in the working encoding, since construction (each
     // became the default character or a look-alike).
     const uint64_t& lost() const { return lost_; }
@@ -110,6 +115,7 @@ private:
     int64_t lineStart_ = 0;
     int64_t next_ = 0;  // the offset of the next line
     int64_t rulerAt_ = -1;  // where the ruler under the header line begins, while it is passed over
+    std::string ruler_;
     std::string_view lineEnd_;
     bool byteColumns_ = false;
     std::u16string wide_;

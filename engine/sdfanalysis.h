@@ -56,6 +56,13 @@ std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, s
 // analysis was cancelled, false where `r` stands as it was.
 bool readJoined(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r);
 
+// Header words that start inside one run of the ruler under the header line (sqlite3's `unit
+// price` over `----------`), as joinedHeaderWords gives them: the ruler draws each column whole.
+std::vector<size_t> rulerJoins(std::string_view header, std::string_view ruler);
+// The reading with those words one field each, where the reader passes over a ruler that joins
+// some: true where it is read (`r` then holds it) or the analysis was cancelled.
+bool readRuled(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r);
+
 // The header line with each joined pair's blank made part of one word, and the fields it names
 // told as renamed from the two words as the line holds them (`joined` as joinedHeaderWords gives).
 void joinHeaderWords(std::string& header, const std::vector<size_t>& joined);

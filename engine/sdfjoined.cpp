@@ -434,6 +434,32 @@ std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, s
     return joined;
 }
 
+std::vector<size_t> rulerJoins(std::string_view header, std::string_view ruler) {
+    std::vector<size_t> joined;
+    const std::vector<std::string_view> ws = words(header);
+    for (size_t k = 1; k < ws.size(); ++k) {
+        const auto at = static_cast<size_t>(ws[k].data() - header.data());
+        if (at < ruler.size() && ruler[at] != ' ' && ruler[at - 1] != ' ') joined.push_back(k);
+    }
+    return joined;
+}
+
+bool readRuled(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r) {
+    if (!o.inHeader || !reader.passesRuler() || (o.inLenGiven && !o.inLengths.empty())) return false;
+    std::string header;
+    const bool read = reader.rewind() && reader.nextAnalysis(header);
+    const std::vector<size_t> joined = read ? rulerJoins(header, reader.ruler()) : std::vector<size_t>{};
+    if (!reader.rewind() || joined.empty()) return false;
+    AnalysisResult ruled = analyseSdfLines(reader, o, context, nullptr, &joined);
+    if (ruled.status == AnalysisStatus::Failed) {
+        reader.rewind();
+        return false;
+    }
+    ruled.decision.winner += ", header words over one run of the ruler under them as one name";
+    r = std::move(ruled);
+    return true;
+}
+
 bool readJoined(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r) {
     const bool refused = r.status == AnalysisStatus::Failed && (r.message == 101 || r.message == 144);
     const bool read = r.status == AnalysisStatus::Ok;

@@ -594,7 +594,9 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
     long rowNumbered = 0;
     reader.setByteColumns(false);
     if (o.inHeader) reader.skipRulerUnderHeader();
-    AnalysisResult r = sdf::analyseSdfLines(reader, o, context, &rowNumbered);
+    AnalysisResult r;
+    if (sdf::readRuled(reader, o, context, r)) return r;
+    r = sdf::analyseSdfLines(reader, o, context, &rowNumbered);
     if (sdf::readInBytes(reader, o, context, r) || sdf::readJoined(reader, o, context, r)) return r;
     // Where every line begins with a row number apart from the rest and the lines leave no
     // reading, or two, that column without a header word is what the user is to be told of

@@ -194,6 +194,15 @@ TEST(Loops, ARulerUnderTheHeaderLineIsNoRecord) {
         EXPECT_EQ(run.analysis.structure[2], (FieldDef{"PRICE", "N", 6, 2}));
         EXPECT_EQ(run.output, expected);
     }
+    // Each run draws one column whole: two header words over one run name one field.
+    o.inCharset = Charset::ANSI;
+    mirvano_test::writeAll(dir / "in.sdf", "id  unit price  full name  note\n--  ----------  ---------  ----\n"
+                                           "1   2.5         Anna Lee   x   \n22  100.25      Bo             \n");
+    const TextRun ruled = convertBoth((dir / "in.sdf").string(), dir / "out.csv", o);
+    ASSERT_EQ(ruled.analysis.structure.size(), 4u);
+    EXPECT_EQ(ruled.analysis.structure[1].name, "UNIT_PRICE");
+    EXPECT_EQ(ruled.analysis.structure[2].name, "FULL_NAME");
+    EXPECT_EQ(ruled.output, "\"1\";\"2.5\";\"Anna Lee\";\"x\"\r\n\"22\";\"100.25\";\"Bo\";\"\"\r\n");
     o.inCharset = Charset::UTF8;
     mirvano_test::writeAll(dir / "in.sdf", "Größe  name\n-----  ----\n1      Ann\n2      Bo\n");
     EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, "\"1\";\"Ann\"\r\n\"2\";\"Bo\"\r\n");
