@@ -43,6 +43,7 @@ struct WordRun {
     std::vector<char> seen{};                    // a character under each word's letters
     std::vector<char> held{};                    // a character in the blank before each word
     std::vector<char> startsUnder{};             // a left-aligned value's word starts under each word
+    std::vector<char> blankUnder{};              // a right-aligned value's blank lies in the blank before each word
     bool gapUsed = false;                        // a character in a blank between them
     bool timed = false;  // a blank between them one of a date's, before its time or in words
     bool pair() const { return to == from + 1; }
@@ -52,6 +53,7 @@ struct WordRun {
         for (size_t k = 1; k < startsUnder.size(); ++k) {
             if (startsUnder[k] && !held[k]) left.wordUnder = true;
             if (startsUnder[k] && held[k]) left.wordOnGap = true;
+            if (blankUnder[k] && !held[k]) right.wordUnder = true;
         }
     }
     bool allSeen() const { return std::all_of(seen.begin(), seen.end(), [](char s) { return s != 0; }); }
@@ -74,7 +76,7 @@ struct WordRun {
     bool joined() const {
         return (((left.crossed && (left.shorter || left.dated)) || (left.endsInGap && left.wordOnGap)) && !left.apart &&
                 !left.wordUnder) ||
-               (right.crossed && (right.shorter || right.dated) && !right.apart);
+               (right.crossed && (right.shorter || right.dated) && !right.apart && !right.wordUnder);
     }
 };
 
@@ -200,7 +202,16 @@ void weighRight(WordRun& p, std::string_view l, int from, int last) {
                         std::none_of(p.letters.begin(), p.letters.end(),
                                      [&](const std::pair<int, int>& w) { return w.second == from + 9; })) ||
                        (blank != std::string_view::npos && inWords == p.over);
-    if (blank != std::string_view::npos && !stamp) s.apart = true;
+    // a value of several words right-aligned beneath them: its words one blank apart, none at a
+    // blank between the header words unless some line holds a character there (settle)
+    if (blank != std::string_view::npos && !stamp) {
+        for (size_t b = blank; b != std::string_view::npos && !s.apart; b = v.find(' ', b + 1)) {
+            const int col = from + static_cast<int>(b);
+            if (b + 1 < v.size() && v[b + 1] == ' ') s.apart = true;
+            for (size_t k = 1; k < p.letters.size(); ++k)
+                if (p.letters[k].first - 1 == col) p.blankUnder[k] = 1;
+        }
+    }
     // a date whose time stands one blank after the last word: a timestamp's, beneath more words;
     // so the day of a date in words whose month and year stand there
     if (p.over + 2 <= static_cast<int>(l.size()) - 1 && timeOfDate(l, p.over + 2)) s.apart = true;
@@ -372,6 +383,7 @@ std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, s
             run.seen.assign(run.letters.size(), 0);
             run.held.assign(run.letters.size(), 0);
             run.startsUnder.assign(run.letters.size(), 0);
+            run.blankUnder.assign(run.letters.size(), 0);
             runs.push_back(std::move(run));
         }
     // read at no cost, a run is weighed only where columns two blanks apart may show the writer's
@@ -413,7 +425,7 @@ std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, s
         const bool runsOver = !overNothing && (twoApart || oneApart) && p.gapUsed &&
                               ((p.left.crossed && !p.left.apart && !p.left.wordUnder &&
                                 !p.left.besideOnly()) ||
-                               (p.right.crossed && !p.right.apart && !p.right.besideOnly()));
+                               (p.right.crossed && !p.right.apart && !p.right.wordUnder && !p.right.besideOnly()));
         return runsOver || (!costless && (overNothing || p.joined()));
     };
     // of the runs that start at one word, the longest that names one column; none beside another
