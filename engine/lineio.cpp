@@ -53,25 +53,6 @@ bool readError() {
 // the raw line holds it: one byte, or a unit of two in UTF-16.
 size_t eofByteSize(Charset c) { return c == Charset::UTF16 ? 2 : 1; }
 
-// A raw line's characters, one byte each: ASCII as it is, any other character '#' (a UTF-8
-// sequence or a UTF-16 surrogate pair one character), so that columns are counted as a reader
-// of the text counts them.
-std::string rawCharacters(std::string_view raw, Charset input) {
-    std::string out;
-    if (input == Charset::UTF16) {
-        for (size_t i = 0; i + 1 < raw.size(); i += 2) {
-            const unsigned u = static_cast<unsigned char>(raw[i]) | static_cast<unsigned>(static_cast<unsigned char>(raw[i + 1])) << 8;
-            if (u < 0xDC00 || u > 0xDFFF) out += u < 0x80 ? static_cast<char>(u) : '#';
-        }
-        return out;
-    }
-    for (const char c : raw) {
-        const auto b = static_cast<unsigned char>(c);
-        if (input != Charset::UTF8 || (b & 0xC0) != 0x80) out += b < 0x80 ? c : '#';
-    }
-    return out;
-}
-
 // A ruler under a header line another program wrote (this program's names are in capitals,
 // and its record of dashes reads back): nothing but dashes, or nothing but equals signs, and
 // blanks, in two runs or more, each starting where a header word starts and at least as long
@@ -225,10 +206,13 @@ void LineReader::skipRulerUnderHeader() {
     const std::string_view end = lineEnd_;
     rulerAt_ = -1;
     ruler_.clear();
-    std::string first, second;
+    // both lines a character a byte, as nextAnalysis() gives them
+    std::string first, second, header;
     if (seek(0) && readRaw(first)) {
         const int64_t at = next_;
-        if (readRaw(second) && sdfRuler(rawCharacters(first, input_), ruler_ = rawCharacters(second, input_)))
+        convertLine(first, input_, Charset::ANSI, header);
+        if (readRaw(second)) convertLine(second, input_, Charset::ANSI, ruler_);
+        if (sdfRuler(header, ruler_))
             rulerAt_ = at;
         else
             ruler_.clear();
