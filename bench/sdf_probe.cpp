@@ -96,8 +96,8 @@ std::string probe(const std::string& path, engine::Charset charset, bool blank, 
     const int h2 = rt::FOpen(path);
     engine::LineReader lines(h2, charset, engine::Charset::UTF8);
     // as the conversion: a ruler under the header line is the header's
-    if constexpr (requires { lines.skipRulerUnderHeader(); })
-        if (header) lines.skipRulerUnderHeader();
+    if constexpr (requires { lines.skipReportFrame(); })
+        if (header) lines.skipReportFrame();
     std::string line;
     std::vector<std::string> cut;
     bool first = true;

@@ -242,7 +242,7 @@ bool ReaderShare::open(const LineReader& input) {
     if (handle == win::INVALID_FILE_HANDLE) return false;
     reader = std::make_unique<LineReader>(handle, input.input(), input.working());
     reader->setByteColumns(input.byteColumns());
-    reader->setRulerAt(input);
+    reader->setFrameAt(input);
     return true;
 }
 

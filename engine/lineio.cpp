@@ -1,6 +1,7 @@
 #include "engine/lineio.h"
 
 #include <algorithm>
+#include <regex>
 
 #include "engine/sdflayout.h"
 #include "functions/faststring.h"
@@ -53,28 +54,78 @@ bool readError() {
 // the raw line holds it: one byte, or a unit of two in UTF-16.
 size_t eofByteSize(Charset c) { return c == Charset::UTF16 ? 2 : 1; }
 
-// A ruler under a header line another program wrote (this program's names are in capitals,
-// and its record of dashes reads back): nothing but dashes, or nothing but equals signs, and
-// blanks, in two runs or more, each starting where a header word starts and at least as long
-// as that word (sqlite3's ".mode column": "id   name" over "---  ----------").
-bool sdfRuler(std::string_view header, std::string_view line) {
-    if (sdfHeaderMayBeOwn(header)) return false;
+// A number as database tools print it ("7369", "-12.50", "1.5E3").
+bool numberValue(std::string_view v) {
+    size_t i = v.find_first_not_of(' ');
+    const size_t end = v.find_last_not_of(' ') + 1;
+    if (i == std::string_view::npos) return false;
+    if (v[i] == '-' || v[i] == '+') ++i;
+    bool digit = false;
+    for (; i < end; ++i) {
+        const char c = v[i];
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c != '.' && c != ',' && c != 'E' && c != 'e')
+            return false;
+    }
+    return digit;
+}
+
+// A ruler under a header line: nothing but dashes, or nothing but equals signs, and blanks, in
+// runs, each under header words, starting where the first starts or ending where the last ends
+// (Oracle's SQL*Plus right-aligns a number column's name), as long at least, no word across its
+// edges (sqlite3's ".mode column": "id   name" over "---  ----------"); one run only under every
+// word and two characters long at least (Miller's "x" over "-" is an empty value). This
+// program's names are in capitals, and its record of dashes reads back: under a header line it
+// may have written, the line is a ruler only over a column of numbers right-aligned to the run's
+// end in the lines `below`, one shorter than the run at least (sqlcmd's "ID" over "-----" over
+// "    7"): this program aligns a text so never, and a number field of its never holds a dash.
+bool sdfRuler(std::string_view header, std::string_view line, const std::vector<std::string>& below) {
     const size_t mark = line.find_first_not_of(' ');
     if (mark == std::string_view::npos || (line[mark] != '-' && line[mark] != '=') ||
         line.find_first_not_of(std::string{' ', line[mark]}) != std::string_view::npos)
         return false;
+    const bool mayBeOwn = sdfHeaderMayBeOwn(header);
+    const auto blankAt = [&](size_t k) { return k >= header.size() || header[k] == ' '; };
     int runs = 0;
+    bool typed = false;
     for (size_t i = mark; i < line.size();) {
         const size_t end = std::min(line.find(' ', i), line.size());
-        const size_t wordEnd = std::min(header.find(' ', i), header.size());
-        if ((i > 0 && i - 1 < header.size() && header[i - 1] != ' ') || i >= header.size() || header[i] == ' ' ||
-            end < wordEnd)
-            return false;
+        if ((i > 0 && !blankAt(i - 1)) || !blankAt(end)) return false;
+        const size_t word = header.find_first_not_of(' ', i);
+        if (word == std::string_view::npos || word >= end || (word > i && !(end > 0 && !blankAt(end - 1)))) return false;
         ++runs;
+        if (mayBeOwn && !typed) {
+            int values = 0, shorter = 0;
+            bool all = true;
+            for (const std::string& l : below) {
+                if (i >= l.size()) continue;
+                const std::string_view v = std::string_view(l).substr(i, end - i);
+                if (v.find_first_not_of(' ') == std::string_view::npos) continue;
+                ++values;
+                shorter += v[0] == ' ';
+                all = all && numberValue(v) && v.size() == end - i && v.back() != ' ' && (i == 0 || l[i - 1] == ' ') &&
+                      (end >= l.size() || l[end] == ' ');
+            }
+            typed = all && shorter > 0;
+        }
         i = line.find_first_not_of(' ', end);
         if (i == std::string_view::npos) break;
     }
-    return runs >= 2;
+    // one run is a ruler under all the names only, and a lone dash is a missing value's mark
+    return (runs >= 2 || (line.size() >= header.find_last_not_of(' ') + 1 && line.size() - mark > 1)) &&
+           (!mayBeOwn || typed);
+}
+
+// The count of rows a database tool prints under its report, after an empty line: sqlcmd's and
+// Sybase's "(2 rows affected)", SQL*Plus's "3 rows selected.", DB2's "2 record(s) selected.", in
+// English or German.
+bool sdfRowCountTrailer(const std::string& line) {
+    static const std::regex kCount(
+        R"(\s*(\(\d+ (rows?|row\(s\)|zeilen?) (affected|betroffen)\)|(\d+|no|keine) (rows?|zeilen?|record\(s\)) )"
+        R"((selected|ausgew.{1,2}hlt)\.?)\s*)",
+        std::regex::icase | std::regex::optimize);
+    return line.size() < 64 && std::regex_match(line, kCount);
 }
 
 bool endsWithEofByte(std::string_view raw, size_t unit) {
@@ -194,25 +245,35 @@ bool LineReader::readRaw(std::string& raw) {
     if (got && !raw.empty() && static_cast<unsigned char>(raw.back()) <= 0x1A)
         dropEofBytes(raw);
     rawSize_ = raw.size();
-    if (got && rulerAt_ > 0 && lineStart_ == rulerAt_) return readRaw(raw);
+    if (got && ((rulerAt_ > 0 && lineStart_ == rulerAt_) || (trailerAt_ > 0 && lineStart_ == trailerAt_)))
+        return readRaw(raw);
     return got;
 }
 
-void LineReader::skipRulerUnderHeader() {
+void LineReader::skipReportFrame() {
     const int64_t pos = position(), next = next_, start = lineStart_;
     const long lines = lines_, overlong = overlong_;
     const bool failed = failed_;
     const size_t rawSize = rawSize_;
     const std::string_view end = lineEnd_;
-    rulerAt_ = -1;
+    rulerAt_ = trailerAt_ = -1;
     ruler_.clear();
-    // both lines a character a byte, as nextAnalysis() gives them
-    std::string first, second, header;
-    if (seek(0) && readRaw(first)) {
+    // the lines a character a byte, as nextAnalysis() gives them
+    std::string raw, header;
+    findTrailer();
+    overlong_ = overlong;
+    failed_ = failed;
+    if (seek(0) && readRaw(raw)) {
         const int64_t at = next_;
-        convertLine(first, input_, Charset::ANSI, header);
-        if (readRaw(second)) convertLine(second, input_, Charset::ANSI, ruler_);
-        if (sdfRuler(header, ruler_))
+        convertLine(raw, input_, Charset::ANSI, header);
+        if (readRaw(raw)) convertLine(raw, input_, Charset::ANSI, ruler_);
+        std::vector<std::string> below;
+        if (sdfHeaderMayBeOwn(header))
+            for (std::string line; below.size() < kRulerEvidenceLines && readRaw(raw);) {
+                convertLine(raw, input_, Charset::ANSI, line);
+                below.push_back(line);
+            }
+        if (sdfRuler(header, ruler_, below))
             rulerAt_ = at;
         else
             ruler_.clear();
@@ -225,6 +286,26 @@ void LineReader::skipRulerUnderHeader() {
     failed_ = failed;
     rawSize_ = rawSize;
     lineEnd_ = end;
+}
+
+// The last lines are read from a little before the end; the first of them may be the rest of a
+// line and only shows where the next begins.
+void LineReader::findTrailer() {
+    const int64_t total = size();
+    int64_t from = std::max<int64_t>(0, total - kTrailerTail);
+    if (input_ == Charset::UTF16) from &= ~int64_t{1};
+    if (!seek(from) || overlong_) return;
+    std::string raw, line;
+    bool whole = from == 0, emptyBefore = false;
+    int64_t candidate = -1;
+    while (readRaw(raw)) {
+        convertLine(raw, input_, Charset::ANSI, line);
+        const bool blank = line.find_first_not_of(" \t\f") == std::string::npos;
+        if (!blank) candidate = whole && emptyBefore && lineStart_ > 0 && sdfRowCountTrailer(line) ? lineStart_ : -1;
+        emptyBefore = whole && line.empty();
+        whole = true;
+    }
+    if (!failed_) trailerAt_ = candidate;
 }
 
 void LineReader::dropEofBytes(std::string& raw) const {

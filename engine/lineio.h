@@ -83,16 +83,19 @@ public:
     void setWorking(Charset working) { working_ = working; }
     // Lines read since construction or the last rewind, in both passes.
     long lines() const { return lines_; }
-    // Under an SDF header line, a ruler right beneath it (sqlite3's ".mode column": "---  -----"
-    // under "id   price", each run where a header word starts, at least as long) belongs to the
-    // header: every read from here on passes over it, counting it as its line, wherever the
-    // reading starts. Reads the first two lines; the reader stays where it was.
-    void skipRulerUnderHeader();
-    // Passes over the ruler where `like`, a reader of the same file, does; or over none.
-    void setRulerAt(const LineReader& like) {
+    // What another program's report puts around its records, found once and passed over in
+    // every read from here on, counting its line, wherever the reading starts: under an SDF header
+    // line a ruler right beneath it (sqlite3's ".mode column": "---  -----" under "id   price",
+    // each run under a word), and a count of rows after an empty line at the end (sqlcmd's
+    // "(2 rows affected)"). Reads the first lines and the last; the reader stays where it was.
+    void skipReportFrame();
+    // Passes over what `like`, a reader of the same file, passes over; or over nothing.
+    void setFrameAt(const LineReader& like) {
         rulerAt_ = like.rulerAt_;
+        trailerAt_ = like.trailerAt_;
         ruler_ = like.ruler_;
     }
+    bool passesFrame() const { return rulerAt_ > 0 || trailerAt_ > 0; }
     bool passesRuler() const { return rulerAt_ > 0; }
     // The ruler passed over, a character a byte as the analysis counts them ("" for none).
     const std::string& ruler() const { return ruler_; }
@@ -102,6 +105,9 @@ public:
 
 private:
     bool readRaw(std::string& raw);
+    void findTrailer();
+    static constexpr size_t kRulerEvidenceLines = 64;  // read under a ruler for its columns' kinds
+    static constexpr int64_t kTrailerTail = 4096;       // bytes before the end a row count is looked for in
     [[gnu::noinline]] void dropEofBytes(std::string& raw) const;
     win::FileHandle handle_;
     Charset input_;
@@ -116,6 +122,7 @@ private:
     int64_t next_ = 0;  // the offset of the next line
     int64_t rulerAt_ = -1;  // where the ruler under the header line begins, while it is passed over
     std::string ruler_;
+    int64_t trailerAt_ = -1;  // where the count of rows under the records begins
     std::string_view lineEnd_;
     bool byteColumns_ = false;
     std::u16string wide_;

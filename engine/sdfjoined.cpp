@@ -449,9 +449,16 @@ std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, s
 std::vector<size_t> rulerJoins(std::string_view header, std::string_view ruler) {
     std::vector<size_t> joined;
     const std::vector<std::string_view> ws = words(header);
+    // the run a word starts in, by where the run starts (a word may stand right-aligned in it)
+    const auto runOf = [&](size_t at) {
+        if (at >= ruler.size() || ruler[at] == ' ') return std::string_view::npos;
+        const size_t blank = ruler.find_last_of(' ', at);
+        return blank == std::string_view::npos ? 0 : blank + 1;
+    };
     for (size_t k = 1; k < ws.size(); ++k) {
-        const auto at = static_cast<size_t>(ws[k].data() - header.data());
-        if (at < ruler.size() && ruler[at] != ' ' && ruler[at - 1] != ' ') joined.push_back(k);
+        const size_t run = runOf(static_cast<size_t>(ws[k].data() - header.data()));
+        if (run != std::string_view::npos && run == runOf(static_cast<size_t>(ws[k - 1].data() - header.data())))
+            joined.push_back(k);
     }
     return joined;
 }

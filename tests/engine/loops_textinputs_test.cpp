@@ -206,6 +206,25 @@ TEST(Loops, ARulerUnderTheHeaderLineIsNoRecord) {
     o.inCharset = Charset::UTF8;
     mirvano_test::writeAll(dir / "in.sdf", "Größe  name\n-----  ----\n1      Ann\n2      Bo\n");
     EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, "\"1\";\"Ann\"\r\n\"2\";\"Bo\"\r\n");
+    // Database tools' reports: sqlcmd's ruler under names in capitals over right-aligned numbers,
+    // SQL*Plus's right-aligned number names, and the count of rows each prints at the end.
+    struct Report {
+        const char* text;
+        const char* output;
+    };
+    for (const Report& r :
+         {Report{"ID          NAME\n----------- ----------\n          1 Anna\n        316 Bo\n\n(2 rows affected)\n",
+                 "\"1\";\"Anna\"\r\n\"316\";\"Bo\"\r\n"},
+          Report{"     EMPNO ENAME      HIREDATE\n---------- ---------- ---------\n      7369 SMITH      17-DEC-80\n"
+                 "        15 WARD       22-FEB-81\n\n2 rows selected.\n\n",
+                 "\"7369\";\"SMITH\";\"17-DEC-80\"\r\n\"15\";\"WARD\";\"22-FEB-81\"\r\n"},
+          Report{"id   name\n1    Ann\n2    Bo\n\n(2 Zeilen betroffen)\n", "\"1\";\"Ann\"\r\n\"2\";\"Bo\"\r\n"}}) {
+        SCOPED_TRACE(r.text);
+        mirvano_test::writeAll(dir / "in.sdf", r.text);
+        const TextRun run = convertBoth((dir / "in.sdf").string(), dir / "out.csv", o);
+        EXPECT_EQ(run.analysis.structure[0].type, "N");
+        EXPECT_EQ(run.output, r.output);
+    }
     struct Kept {
         const char* text;
         const char* record;
@@ -213,7 +232,13 @@ TEST(Loops, ARulerUnderTheHeaderLineIsNoRecord) {
     for (const Kept& k : {Kept{"id   name\n1    Ann\n--   ----\n", "\"--\";\"----\""},
                           Kept{"id   name\n---  ====\n1    Ann\n", "\"---\";\"====\""},
                           Kept{"id   name\n --  ----\n1    Ann\n", "\"--\";\"----\""},
-                          Kept{"ID   NAME\n---  ----\n1    Ann\n", "\"---\";\"----\""}}) {
+                          Kept{"ID   NAME\n---  ----\n1    Ann\n", "\"---\";\"----\""},
+                          // this program's text of digits is left-aligned; a count not after an empty line
+                          // or not the last line is a record
+                          Kept{"ID   NAME\n---  ----\n123  Ann\n", "\"---\";\"----\""},
+                          Kept{"note               id\nAnn                1\n(2 rows affected)\n", "\"(2 rows affected)\""},
+                          Kept{"note               id\nAnn                1\n\n(2 rows affected)\nBo                 2\n",
+                               "\"(2 rows affected)\""}}) {
         SCOPED_TRACE(k.text);
         mirvano_test::writeAll(dir / "in.sdf", k.text);
         EXPECT_NE(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output.find(k.record), std::string::npos);
