@@ -56,6 +56,11 @@ std::vector<size_t> joinedHeaderWords(LineReader& reader, RunContext& context, s
 // analysis was cancelled, false where `r` stands as it was.
 bool readJoined(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r);
 
+// The ruler's runs as the fields, each named by the header words above it, where no line holds a
+// character in a column the ruler leaves blank before its last run (sqlcmd's `NULL` right-aligned
+// over its column beside `Ann`): the tool drew its columns so. True where it is read (`r` then
+// holds it) or the analysis was cancelled.
+bool readRulerColumns(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r);
 // Header words that start inside one run of the ruler under the header line (sqlite3's `unit
 // price` over `----------`), as joinedHeaderWords gives them: the ruler draws each column whole.
 std::vector<size_t> rulerJoins(std::string_view header, std::string_view ruler);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <climits>
 
 #include "engine/sdfanalysis.h"
@@ -463,6 +464,62 @@ std::vector<size_t> rulerJoins(std::string_view header, std::string_view ruler) 
     return joined;
 }
 
+bool readRulerColumns(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r) {
+    if (!o.inHeader || !reader.passesRuler() || (o.inLenGiven && !o.inLengths.empty())) return false;
+    const std::string& ruler = reader.ruler();
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t i = ruler.find_first_not_of(' '); i != std::string::npos; i = ruler.find_first_not_of(' ', i)) {
+        const size_t end = std::min(ruler.find(' ', i), ruler.size());
+        runs.emplace_back(i, end);
+        i = end;
+    }
+    std::string header;
+    if (runs.empty() || !reader.rewind() || !reader.nextAnalysis(header)) return false;
+    // a value in a column the ruler leaves blank is wider than the tool drew it: no reading of
+    // the ruler's then
+    bool within = true;
+    const bool whole = scanLines(reader, context, [&](std::string_view l) {
+        for (size_t c = 0; c < runs.back().first && c < l.size() && within; ++c)
+            within = l[c] == ' ' || (c < ruler.size() && ruler[c] != ' ');
+        return !within;
+    });
+    if (!whole) {
+        r.status = AnalysisStatus::Cancelled;
+        return true;
+    }
+    if (!within || reader.readFailed() || !reader.rewind()) {
+        reader.rewind();
+        return false;
+    }
+    AnalysisResult ruled;
+    ruled.structure = makeStructNew(runs.size());
+    ruled.pos.resize(runs.size());
+    ruled.len.resize(runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const auto [from, to] = runs[i];
+        const bool last = i + 1 == runs.size();
+        ruled.pos[i] = static_cast<int>(from) + 1;
+        ruled.len[i] = static_cast<int>(last ? std::max(to, header.size()) - from : to - from);
+        ruled.structure[i].length = ruled.len[i];
+        std::string name(from < header.size() ? header.substr(from, to - from) : std::string());
+        const size_t a = name.find_first_not_of(' '), z = name.find_last_not_of(' ');
+        name = a == std::string::npos ? std::string() : name.substr(a, z - a + 1);
+        // words over one run are one name, each blank between them one "_" ("unit price")
+        for (size_t b = name.find(' '); b != std::string::npos; b = name.find(' ', b + 1))
+            name.replace(b, name.find_first_not_of(' ', b) - b, "_");
+        ruled.structure[i].name = makeFieldName(ruled.structure, i + 1, name);
+        noteNameChange(ruled.renamed, i + 1, name, ruled.structure[i].name);
+    }
+    ruled.decision = {{"the ruler's runs"}, "the ruler's runs", {}, {}, "the ruler under the header line draws each column"};
+    typePass(reader, o, context, ruled, Way::Header);
+    if (ruled.status == AnalysisStatus::Failed) {
+        reader.rewind();
+        return false;
+    }
+    r = std::move(ruled);
+    return true;
+}
+
 bool readRuled(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r) {
     if (!o.inHeader || !reader.passesRuler() || (o.inLenGiven && !o.inLengths.empty())) return false;
     std::string header;
@@ -479,6 +536,48 @@ bool readRuled(LineReader& reader, const Options& o, RunContext& context, Analys
     return true;
 }
 
+// Whether every field of `r` that starts at a header word joined to another is text, the two
+// such fields of each joined word hold a letter in some line (this program's text fields may
+// hold pieces of a date that touch: "2026-" beside "02-23" under "RATE DATE"), and two columns
+// side by side are blank in every line between header words (its fields of codes that fill
+// them touch in every line: "Q250X458" under "AMT PXSW"). Rewinds.
+bool joinsWords(LineReader& reader, RunContext& context, std::string_view header, const std::vector<size_t>& joined,
+                const AnalysisResult& r) {
+    const std::vector<std::string_view> ws = words(header);
+    const auto fieldAt = [&](size_t k) {
+        const int at = static_cast<int>(ws[k].data() - header.data()) + 1;  // positions count from 1
+        for (size_t f = 0; f < r.pos.size() && f < r.structure.size() && f < r.len.size(); ++f)
+            if (r.pos[f] == at) return r.structure[f].type == "C" ? static_cast<int>(f) : -1;
+        return -1;
+    };
+    std::vector<std::pair<size_t, size_t>> spans;  // from the first field's start to the second's end
+    for (const size_t k : joined) {
+        const int a = k < ws.size() ? fieldAt(k - 1) : -1, b = k < ws.size() ? fieldAt(k) : -1;
+        if (a < 0 || b < 0) return false;
+        spans.emplace_back(r.pos[static_cast<size_t>(a)] - 1, r.pos[static_cast<size_t>(b)] - 1 + r.len[static_cast<size_t>(b)]);
+    }
+    std::vector<char> lettered(spans.size(), 0);
+    // the columns blank in the header line and in every line: two side by side between header
+    // words show a report that sets its columns apart, as this program's plain layout does not
+    std::vector<char> blank(header.size(), 0);
+    for (size_t c = 0; c < header.size(); ++c) blank[c] = header[c] == ' ';
+    std::string line;
+    if (!reader.rewind() || !reader.nextAnalysis(line)) return false;
+    scanLines(reader, context, [&](std::string_view l) {
+        for (size_t i = 0; i < spans.size(); ++i)
+            for (size_t c = spans[i].first; c < spans[i].second && c < l.size() && !lettered[i]; ++c)
+                lettered[i] = std::isalpha(static_cast<unsigned char>(l[c])) || static_cast<unsigned char>(l[c]) >= 0x80;
+        for (size_t c = 0; c < blank.size() && c < l.size(); ++c) blank[c] = blank[c] && l[c] == ' ';
+        return false;
+    });
+    reader.rewind();
+    const size_t first = static_cast<size_t>(ws.front().data() - header.data());
+    const size_t last = static_cast<size_t>(ws.back().data() - header.data());
+    bool apart = false;
+    for (size_t c = first; c + 1 < last && !apart; ++c) apart = blank[c] && blank[c + 1];
+    return apart && std::all_of(lettered.begin(), lettered.end(), [](char x) { return x != 0; });
+}
+
 bool readJoined(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r) {
     const bool refused = r.status == AnalysisStatus::Failed && (r.message == 101 || r.message == 144);
     const bool read = r.status == AnalysisStatus::Ok;
@@ -489,7 +588,13 @@ bool readJoined(LineReader& reader, const Options& o, RunContext& context, Analy
     // filling its field runs on into the next one's ("3:04am28.05.2025" under "CREAT DATE").
     // Where this program's layout parts a date in every line, the header line is another's.
     std::string header;
-    if (!reader.rewind() || !reader.nextAnalysis(header) || (sdfHeaderMayBeOwn(header) && !r.decision.partedAlone)) {
+    // Where it leaves no reading, or one that costs and whose fields the words would join are
+    // all text with letters, another program's names of two words are as likely (docker's
+    // `NETWORK ID` over `7fca4eb8c647`); a costly reading of this program's that a join would
+    // make text of is its own file, where a value filling its field touches the next (`.F.49.70`).
+    const bool textOnly = read && !costless && r.decision.winner == "own layout";
+    if (!reader.rewind() || !reader.nextAnalysis(header) ||
+        (sdfHeaderMayBeOwn(header) && !r.decision.partedAlone && !(refused && r.message == 101) && !textOnly)) {
         reader.rewind();
         return false;
     }
@@ -499,7 +604,11 @@ bool readJoined(LineReader& reader, const Options& o, RunContext& context, Analy
         r.status = AnalysisStatus::Cancelled;
         return true;
     }
-    if (!reader.rewind() || joined.empty()) return false;
+    if (!reader.rewind() || joined.empty() ||
+        (textOnly && sdfHeaderMayBeOwn(header) && !joinsWords(reader, context, header, joined, r))) {
+        reader.rewind();
+        return false;
+    }
     AnalysisResult j = analyseSdfLines(reader, o, context, nullptr, &joined);
     if (j.status == AnalysisStatus::Cancelled) {
         r = std::move(j);

@@ -595,7 +595,7 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
     reader.setByteColumns(false);
     if (o.inHeader) reader.skipReportFrame();
     AnalysisResult r;
-    if (sdf::readRuled(reader, o, context, r)) return r;
+    if (sdf::readRulerColumns(reader, o, context, r) || sdf::readRuled(reader, o, context, r)) return r;
     r = sdf::analyseSdfLines(reader, o, context, &rowNumbered);
     if (sdf::readInBytes(reader, o, context, r) || sdf::readJoined(reader, o, context, r)) return r;
     // Where every line begins with a row number apart from the rest and the lines leave no

@@ -225,6 +225,18 @@ TEST(Loops, ARulerUnderTheHeaderLineIsNoRecord) {
         EXPECT_EQ(run.analysis.structure[0].type, "N");
         EXPECT_EQ(run.output, r.output);
     }
+    // Where no value runs into a blank the ruler leaves, its runs are the columns, whatever
+    // the values beside each other would let a reading join or part.
+    for (const Report& r :
+         {Report{"id          name\n----------- ----------\n       NULL Ann\n         42 Bob\n",
+                 "\"NULL\";\"Ann\"\r\n\"42\";\"Bob\"\r\n"},
+          Report{"first last  k\n----------  -\nAnn   Lee   x\nBob   Ray   y\n", "\"Ann   Lee\";\"x\"\r\n\"Bob   Ray\";\"y\"\r\n"},
+          Report{"price       note        amount\n----------- ----------- ----------\n          0        NULL NULL\n",
+                 "\"0\";\"NULL\";\"NULL\"\r\n"}}) {
+        SCOPED_TRACE(r.text);
+        mirvano_test::writeAll(dir / "in.sdf", r.text);
+        EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, r.output);
+    }
     struct Kept {
         const char* text;
         const char* record;
