@@ -96,8 +96,7 @@ std::string probe(const std::string& path, engine::Charset charset, bool blank, 
     const int h2 = rt::FOpen(path);
     engine::LineReader lines(h2, charset, engine::Charset::UTF8);
     // as the conversion: a ruler under the header line is the header's
-    if constexpr (requires { lines.skipReportFrame(); })
-        if (header) lines.skipReportFrame();
+    if constexpr (requires { lines.skipReportFrame(header); }) lines.skipReportFrame(header);
     std::string line;
     std::vector<std::string> cut;
     bool first = true;

@@ -65,6 +65,8 @@ bool numberValue(std::string_view v) {
         const char c = v[i];
         if (c >= '0' && c <= '9')
             digit = true;
+        else if ((c == '-' || c == '+') && i > 0 && (v[i - 1] == 'E' || v[i - 1] == 'e'))
+            continue;
         else if (c != '.' && c != ',' && c != 'E' && c != 'e')
             return false;
     }
@@ -77,15 +79,15 @@ bool numberValue(std::string_view v) {
 // edges (sqlite3's ".mode column": "id   name" over "---  ----------"); one run only under every
 // word and two characters long at least (Miller's "x" over "-" is an empty value). This
 // program's names are in capitals, and its record of dashes reads back: under a header line it
-// may have written, the line is a ruler only over a column of numbers right-aligned to the run's
-// end in the lines `below`, one shorter than the run at least (sqlcmd's "ID" over "-----" over
-// "    7"): this program aligns a text so never, and a number field of its never holds a dash.
-bool sdfRuler(std::string_view header, std::string_view line, const std::vector<std::string>& below) {
+// may have written (`mayBeOwn`), the line is a ruler only over a column of numbers right-aligned
+// to the run's end in the lines `below`, one shorter than the run at least, NULL aside (sqlcmd's
+// "ID" over "-----" over "    7"): this program aligns a text so never, and a number field of
+// its never holds a dash.
+bool sdfRuler(std::string_view header, std::string_view line, bool mayBeOwn, const std::vector<std::string>& below) {
     const size_t mark = line.find_first_not_of(' ');
     if (mark == std::string_view::npos || (line[mark] != '-' && line[mark] != '=') ||
         line.find_first_not_of(std::string{' ', line[mark]}) != std::string_view::npos)
         return false;
-    const bool mayBeOwn = sdfHeaderMayBeOwn(header);
     const auto blankAt = [&](size_t k) { return k >= header.size() || header[k] == ' '; };
     int runs = 0;
     bool typed = false;
@@ -101,7 +103,9 @@ bool sdfRuler(std::string_view header, std::string_view line, const std::vector<
             for (const std::string& l : below) {
                 if (i >= l.size()) continue;
                 const std::string_view v = std::string_view(l).substr(i, end - i);
-                if (v.find_first_not_of(' ') == std::string_view::npos) continue;
+                if (v.find_first_not_of(' ') == std::string_view::npos ||
+                    v.substr(v.find_first_not_of(' ')).starts_with("NULL"))
+                    continue;
                 ++values;
                 shorter += v[0] == ' ';
                 all = all && numberValue(v) && v.size() == end - i && v.back() != ' ' && (i == 0 || l[i - 1] == ' ') &&
@@ -119,11 +123,11 @@ bool sdfRuler(std::string_view header, std::string_view line, const std::vector<
 
 // The count of rows a database tool prints under its report, after an empty line: sqlcmd's and
 // Sybase's "(2 rows affected)", SQL*Plus's "3 rows selected.", DB2's "2 record(s) selected.", in
-// English or German.
+// English or German ("(1 Zeile(n) betroffen)", "1 Zeile wurde ausgewählt.").
 bool sdfRowCountTrailer(const std::string& line) {
     static const std::regex kCount(
-        R"(\s*(\(\d+ (rows?|row\(s\)|zeilen?) (affected|betroffen)\)|(\d+|no|keine) (rows?|zeilen?|record\(s\)) )"
-        R"((selected|ausgew.{1,2}hlt)\.?)\s*)",
+        R"(\s*(\(\d+ (rows?|row\(s\)|zeilen?|zeile\(n\)) (affected|betroffen)\)|)"
+        R"((\d+|no|keine) (rows?|zeilen?|record\(s\)) (wurden? )?(selected|ausgew.{1,2}hlt)\.?)\s*)",
         std::regex::icase | std::regex::optimize);
     return line.size() < 64 && std::regex_match(line, kCount);
 }
@@ -245,35 +249,45 @@ bool LineReader::readRaw(std::string& raw) {
     if (got && !raw.empty() && static_cast<unsigned char>(raw.back()) <= 0x1A)
         dropEofBytes(raw);
     rawSize_ = raw.size();
-    if (got && ((rulerAt_ > 0 && lineStart_ == rulerAt_) || (trailerAt_ > 0 && lineStart_ == trailerAt_)))
+    if (got && ((rulerAt_ > 0 && lineStart_ == rulerAt_) || (trailerAt_ > 0 && lineStart_ == trailerAt_) ||
+                lineStart_ < leadEnd_))
         return readRaw(raw);
     return got;
 }
 
-void LineReader::skipReportFrame() {
+void LineReader::skipReportFrame(bool header) {
     const int64_t pos = position(), next = next_, start = lineStart_;
     const long lines = lines_, overlong = overlong_;
     const bool failed = failed_;
     const size_t rawSize = rawSize_;
     const std::string_view end = lineEnd_;
-    rulerAt_ = trailerAt_ = -1;
+    rulerAt_ = trailerAt_ = leadEnd_ = -1;
+    frameHeader_ = header;
     ruler_.clear();
     // the lines a character a byte, as nextAnalysis() gives them
-    std::string raw, header;
+    std::string raw, first;
     findTrailer();
     overlong_ = overlong;
     failed_ = failed;
-    if (seek(0) && readRaw(raw)) {
+    // the empty lines a tool prints before its header line (DB2's, a SQL*Plus spool's)
+    int64_t headerAt = 0;
+    if (header && seek(0))
+        while (readRaw(raw) && raw.empty()) headerAt = next_;
+    if (headerAt > 0 && !failed_) leadEnd_ = headerAt;
+    if (header && seek(0) && readRaw(raw)) {
         const int64_t at = next_;
-        convertLine(raw, input_, Charset::ANSI, header);
+        convertLine(raw, input_, Charset::ANSI, first);
         if (readRaw(raw)) convertLine(raw, input_, Charset::ANSI, ruler_);
         std::vector<std::string> below;
-        if (sdfHeaderMayBeOwn(header))
+        // a count of rows under the records shows another program's report
+        const bool mayBeOwn = trailerAt_ < 0 && sdfHeaderMayBeOwn(first) &&
+                              first.find_first_not_of(" ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") == std::string::npos;
+        if (mayBeOwn)
             for (std::string line; below.size() < kRulerEvidenceLines && readRaw(raw);) {
                 convertLine(raw, input_, Charset::ANSI, line);
                 below.push_back(line);
             }
-        if (sdfRuler(header, ruler_, below))
+        if (sdfRuler(first, ruler_, mayBeOwn, below))
             rulerAt_ = at;
         else
             ruler_.clear();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -84,18 +85,23 @@ public:
     // Lines read since construction or the last rewind, in both passes.
     long lines() const { return lines_; }
     // What another program's report puts around its records, found once and passed over in
-    // every read from here on, counting its line, wherever the reading starts: under an SDF header
-    // line a ruler right beneath it (sqlite3's ".mode column": "---  -----" under "id   price",
-    // each run under a word), and a count of rows after an empty line at the end (sqlcmd's
-    // "(2 rows affected)"). Reads the first lines and the last; the reader stays where it was.
-    void skipReportFrame();
+    // every read from here on, counting its lines, wherever the reading starts: a count of rows
+    // after an empty line at the end (sqlcmd's "(2 rows affected)"), and with a `header` line the
+    // empty lines before it and a ruler right beneath it (sqlite3's ".mode column": "---  -----"
+    // under "id   price", each run under a word). Reads the first lines and the last; the reader
+    // stays where it was.
+    void skipReportFrame(bool header);
     // Passes over what `like`, a reader of the same file, passes over; or over nothing.
     void setFrameAt(const LineReader& like) {
         rulerAt_ = like.rulerAt_;
         trailerAt_ = like.trailerAt_;
+        leadEnd_ = like.leadEnd_;
+        frameHeader_ = like.frameHeader_;
         ruler_ = like.ruler_;
     }
-    bool passesFrame() const { return rulerAt_ > 0 || trailerAt_ > 0; }
+    // Whether skipReportFrame looked for a frame, and whether under a header line.
+    bool framed() const { return frameHeader_.has_value(); }
+    bool frameHeader() const { return frameHeader_.value_or(false); }
     bool passesRuler() const { return rulerAt_ > 0; }
     // The ruler passed over, a character a byte as the analysis counts them ("" for none).
     const std::string& ruler() const { return ruler_; }
@@ -106,7 +112,7 @@ public:
 private:
     bool readRaw(std::string& raw);
     void findTrailer();
-    static constexpr size_t kRulerEvidenceLines = 64;  // read under a ruler for its columns' kinds
+    static constexpr size_t kRulerEvidenceLines = 1000;  // read under a ruler for its columns' kinds
     static constexpr int64_t kTrailerTail = 4096;       // bytes before the end a row count is looked for in
     [[gnu::noinline]] void dropEofBytes(std::string& raw) const;
     win::FileHandle handle_;
@@ -123,6 +129,8 @@ private:
     int64_t rulerAt_ = -1;  // where the ruler under the header line begins, while it is passed over
     std::string ruler_;
     int64_t trailerAt_ = -1;  // where the count of rows under the records begins
+    int64_t leadEnd_ = -1;    // where the header line begins after empty lines, while they are passed over
+    std::optional<bool> frameHeader_;
     std::string_view lineEnd_;
     bool byteColumns_ = false;
     std::u16string wide_;

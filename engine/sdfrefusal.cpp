@@ -39,7 +39,7 @@ AnalysisResult analyseInMemory(const LineReader& like, const Options& o, Fill&& 
         LineReader reader(fd, like.input(), like.working());
         reader.setByteColumns(like.byteColumns());
         // the header line's bytes, copied, hold the ruler under it
-        if (like.passesFrame()) reader.skipReportFrame();
+        if (like.framed()) reader.skipReportFrame(like.frameHeader());
         r = analyseSdfLines(reader, o, nullRunContext());
     }
     win::CloseHandle(fd);

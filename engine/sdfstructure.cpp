@@ -593,7 +593,7 @@ std::string explainSdf(const SdfDecision& d) {
 AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& context) {
     long rowNumbered = 0;
     reader.setByteColumns(false);
-    if (o.inHeader) reader.skipReportFrame();
+    reader.skipReportFrame(o.inHeader);
     AnalysisResult r;
     if (sdf::readRulerColumns(reader, o, context, r) || sdf::readRuled(reader, o, context, r)) return r;
     r = sdf::analyseSdfLines(reader, o, context, &rowNumbered);

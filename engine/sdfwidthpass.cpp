@@ -22,7 +22,7 @@ SdfWidths computeSdfWidths(const LoopJob& job, LoopInput& input, RunContext& con
     if (!sdfNeedsWidthPass(o.inFormat, mode)) return sdfStartWidths(fields, o.inFormat, mode);
 
     const bool dbf = o.inFormat == Format::DBF;
-    if (o.inFormat == Format::SDF && o.inHeader) input.reader->skipReportFrame();
+    if (o.inFormat == Format::SDF) input.reader->skipReportFrame(o.inHeader);
     context.progressStart();
     context.progressSetMax(dbf ? static_cast<double>(input.table->LASTREC()) : static_cast<double>(input.reader->size()));
     hooks.showTransient(55);

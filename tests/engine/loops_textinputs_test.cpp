@@ -232,11 +232,21 @@ TEST(Loops, ARulerUnderTheHeaderLineIsNoRecord) {
                  "\"NULL\";\"Ann\"\r\n\"42\";\"Bob\"\r\n"},
           Report{"first last  k\n----------  -\nAnn   Lee   x\nBob   Ray   y\n", "\"Ann   Lee\";\"x\"\r\n\"Bob   Ray\";\"y\"\r\n"},
           Report{"price       note        amount\n----------- ----------- ----------\n          0        NULL NULL\n",
-                 "\"0\";\"NULL\";\"NULL\"\r\n"}}) {
+                 "\"0\";\"NULL\";\"NULL\"\r\n"},
+          // a count of rows shows a report under names in capitals too; the empty lines before the
+          // header line are the report's
+          Report{"ID          NAME\n----------- ----------\n\n(0 rows affected)\n", ""},
+          Report{"ENAME      JOB\n---------- ---------\nSMITH      CLERK\n\n1 Zeile wurde ausgewählt.\n", "\"SMITH\";\"CLERK\"\r\n"},
+          Report{"\nID          NAME\n----------- ----------\n          1 Ann\n\n  1 record(s) selected.\n", "\"1\";\"Ann\"\r\n"},
+          Report{"COUNT(*)\n--------\n3\n", "\"3\"\r\n"}}) {
         SCOPED_TRACE(r.text);
         mirvano_test::writeAll(dir / "in.sdf", r.text);
         EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, r.output);
     }
+    o.inHeader = false;  // sqlcmd's -h -1
+    mirvano_test::writeAll(dir / "in.sdf", "          1 Ann\n         22 Bob\n\n(2 rows affected)\n");
+    EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, "\"1\";\"Ann\"\r\n\"22\";\"Bob\"\r\n");
+    o.inHeader = true;
     struct Kept {
         const char* text;
         const char* record;
