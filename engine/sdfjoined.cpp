@@ -588,10 +588,11 @@ bool readJoined(LineReader& reader, const Options& o, RunContext& context, Analy
     // filling its field runs on into the next one's ("3:04am28.05.2025" under "CREAT DATE").
     // Where this program's layout parts a date in every line, the header line is another's.
     std::string header;
-    // Where it leaves no reading, or one that costs and whose fields the words would join are
-    // all text with letters, another program's names of two words are as likely (docker's
-    // `NETWORK ID` over `7fca4eb8c647`); a costly reading of this program's that a join would
-    // make text of is its own file, where a value filling its field touches the next (`.F.49.70`).
+    // Where it leaves no reading, or one that costs, in kinds (helm's `APP VERSION` over `1.9.5`:
+    // `1.9.` and `5`) or where the fields the words would join are all text with letters,
+    // another program's names of two words are as likely (docker's `NETWORK ID` over
+    // `7fca4eb8c647`); a reading of this program's that costs only in words cut and that a join
+    // would make text of is its own file, a value filling its field touching the next (`.F.49.70`).
     const bool textOnly = read && !costless && r.decision.winner == "own layout";
     if (!reader.rewind() || !reader.nextAnalysis(header) ||
         (sdfHeaderMayBeOwn(header) && !r.decision.partedAlone && !(refused && r.message == 101) && !textOnly)) {
@@ -605,7 +606,8 @@ bool readJoined(LineReader& reader, const Options& o, RunContext& context, Analy
         return true;
     }
     if (!reader.rewind() || joined.empty() ||
-        (textOnly && sdfHeaderMayBeOwn(header) && !joinsWords(reader, context, header, joined, r))) {
+        (textOnly && sdfHeaderMayBeOwn(header) && !(costs.size() > 0 && costs[0] > 0) &&
+         !joinsWords(reader, context, header, joined, r))) {
         reader.rewind();
         return false;
     }

@@ -181,6 +181,14 @@ TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
           {"cf03ee007fb4", "none", "null", "local"}},
          {"NETWORK_ID", "NAME", "DRIVER", "SCOPE"},
          0},
+        {"helm's names in capitals, a version cut by this program's layout into values of odd kinds",
+         "NAME            REVISION        UPDATED                                 STATUS          APP VERSION\n"
+         "ingress-nginx   3               2024-01-15 10:23:45.123456 +0000 UTC    deployed        1.9.5\n"
+         "my-redis        1               2024-02-01 08:00:12.654321 +0100 CET    failed          7.2.4\n",
+         {{"ingress-nginx", "3", "2024-01-15 10:23:45.123456 +0000 UTC", "deployed", "1.9.5"},
+          {"my-redis", "1", "2024-02-01 08:00:12.654321 +0100 CET", "failed", "7.2.4"}},
+         {"NAME", "REVISION", "UPDATED", "STATUS", "APP_VERSIO"},
+         0},
         {"this program's codes filling their fields, no columns set apart: kept apart",
          "AMT PXSW\nQ250X458\nX861B989\nB35     \n", {{"Q250", "X458"}, {"X861", "B989"}, {"B35", ""}}, {"AMT", "PXSW"}, 0},
         {"this program's texts of a date's pieces: kept apart",
