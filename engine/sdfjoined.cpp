@@ -536,13 +536,14 @@ bool readRuled(LineReader& reader, const Options& o, RunContext& context, Analys
     return true;
 }
 
-// Whether every field of `r` that starts at a header word joined to another is text, the two
-// such fields of each joined word hold a letter in some line (this program's text fields may
-// hold pieces of a date that touch: "2026-" beside "02-23" under "RATE DATE"), and two columns
-// side by side are blank in every line between header words (its fields of codes that fill
-// them touch in every line: "Q250X458" under "AMT PXSW"). Rewinds.
+// Whether two columns side by side are blank in every line between header words, as this
+// program's plain layout leaves none where its values fill their fields ("Q250X458" under "AMT
+// PXSW", "123abc" under "AB CD"), and with `text` whether every field of `r` that starts at a
+// header word joined to another is text and the two such fields of each joined word hold a
+// letter in some line (its text fields may hold pieces of a date that touch: "2026-" beside
+// "02-23" under "RATE DATE"). Rewinds.
 bool joinsWords(LineReader& reader, RunContext& context, std::string_view header, const std::vector<size_t>& joined,
-                const AnalysisResult& r) {
+                const AnalysisResult& r, bool text) {
     const std::vector<std::string_view> ws = words(header);
     const auto fieldAt = [&](size_t k) {
         const int at = static_cast<int>(ws[k].data() - header.data()) + 1;  // positions count from 1
@@ -551,7 +552,7 @@ bool joinsWords(LineReader& reader, RunContext& context, std::string_view header
         return -1;
     };
     std::vector<std::pair<size_t, size_t>> spans;  // from the first field's start to the second's end
-    for (const size_t k : joined) {
+    for (const size_t k : text ? joined : std::vector<size_t>{}) {
         const int a = k < ws.size() ? fieldAt(k - 1) : -1, b = k < ws.size() ? fieldAt(k) : -1;
         if (a < 0 || b < 0) return false;
         spans.emplace_back(r.pos[static_cast<size_t>(a)] - 1, r.pos[static_cast<size_t>(b)] - 1 + r.len[static_cast<size_t>(b)]);
@@ -590,9 +591,10 @@ bool readJoined(LineReader& reader, const Options& o, RunContext& context, Analy
     std::string header;
     // Where it leaves no reading, or one that costs, in kinds (helm's `APP VERSION` over `1.9.5`:
     // `1.9.` and `5`) or where the fields the words would join are all text with letters,
-    // another program's names of two words are as likely (docker's `NETWORK ID` over
-    // `7fca4eb8c647`); a reading of this program's that costs only in words cut and that a join
-    // would make text of is its own file, a value filling its field touching the next (`.F.49.70`).
+    // another program's names of two words are as likely in a report that sets its columns apart
+    // (docker's `NETWORK ID` over `7fca4eb8c647`); a reading of this program's that costs only in
+    // words cut and that a join would make text of is its own file, a value filling its field
+    // touching the next (`.F.49.70`).
     const bool textOnly = read && !costless && r.decision.winner == "own layout";
     if (!reader.rewind() || !reader.nextAnalysis(header) ||
         (sdfHeaderMayBeOwn(header) && !r.decision.partedAlone && !(refused && r.message == 101) && !textOnly)) {
@@ -606,8 +608,8 @@ bool readJoined(LineReader& reader, const Options& o, RunContext& context, Analy
         return true;
     }
     if (!reader.rewind() || joined.empty() ||
-        (textOnly && sdfHeaderMayBeOwn(header) && !(costs.size() > 0 && costs[0] > 0) &&
-         !joinsWords(reader, context, header, joined, r))) {
+        (sdfHeaderMayBeOwn(header) && !r.decision.partedAlone &&
+         !joinsWords(reader, context, header, joined, r, textOnly && !(costs.size() > 0 && costs[0] > 0)))) {
         reader.rewind();
         return false;
     }

@@ -189,6 +189,8 @@ TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
           {"my-redis", "1", "2024-02-01 08:00:12.654321 +0100 CET", "failed", "7.2.4"}},
          {"NAME", "REVISION", "UPDATED", "STATUS", "APP_VERSIO"},
          0},
+        {"this program's text of digits touching the next, no columns set apart: not one name where its layout is refused",
+         "AB CD\n123abc\nxyz   \nxyzabc\n", {}, {}, 151},
         {"this program's codes filling their fields, no columns set apart: kept apart",
          "AMT PXSW\nQ250X458\nX861B989\nB35     \n", {{"Q250", "X458"}, {"X861", "B989"}, {"B35", ""}}, {"AMT", "PXSW"}, 0},
         {"this program's texts of a date's pieces: kept apart",
