@@ -83,11 +83,16 @@ bool numberValue(std::string_view v) {
 // to the run's end in the lines `below`, one shorter than the run at least, NULL aside (sqlcmd's
 // "ID" over "-----" over "    7"): this program aligns a text so never, and a number field of
 // its never holds a dash.
-bool sdfRuler(std::string_view header, std::string_view line, bool mayBeOwn, const std::vector<std::string>& below) {
+// Nothing but dashes, or nothing but equals signs, and blanks.
+bool sdfRulerShape(std::string_view line) {
     const size_t mark = line.find_first_not_of(' ');
-    if (mark == std::string_view::npos || (line[mark] != '-' && line[mark] != '=') ||
-        line.find_first_not_of(std::string{' ', line[mark]}) != std::string_view::npos)
-        return false;
+    return mark != std::string_view::npos && (line[mark] == '-' || line[mark] == '=') &&
+           line.find_first_not_of(std::string{' ', line[mark]}) == std::string_view::npos;
+}
+
+bool sdfRuler(std::string_view header, std::string_view line, bool mayBeOwn, const std::vector<std::string>& below) {
+    if (!sdfRulerShape(line)) return false;
+    const size_t mark = line.find_first_not_of(' ');
     const auto blankAt = [&](size_t k) { return k >= header.size() || header[k] == ' '; };
     int runs = 0;
     bool typed = false;
@@ -282,9 +287,13 @@ void LineReader::skipReportFrame(bool header) {
         // a count of rows under the records shows another program's report
         const bool mayBeOwn = trailerAt_ < 0 && sdfHeaderMayBeOwn(first) &&
                               first.find_first_not_of(" ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") == std::string::npos;
-        if (mayBeOwn)
-            for (std::string line; below.size() < kRulerEvidenceLines && readRaw(raw);) {
+        // only what lies under the ruler counts, kept within a bound whatever the lines' length
+        size_t kept = 0;
+        if (mayBeOwn && sdfRulerShape(ruler_))
+            for (std::string line; below.size() < kRulerEvidenceLines && kept < kRulerEvidenceBytes && readRaw(raw);) {
                 convertLine(raw, input_, Charset::ANSI, line);
+                if (line.size() > ruler_.size() + 1) line.resize(ruler_.size() + 1);
+                kept += line.size();
                 below.push_back(line);
             }
         if (sdfRuler(first, ruler_, mayBeOwn, below))

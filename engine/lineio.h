@@ -112,7 +112,8 @@ public:
 private:
     bool readRaw(std::string& raw);
     void findTrailer();
-    static constexpr size_t kRulerEvidenceLines = 1000;  // read under a ruler for its columns' kinds
+    static constexpr size_t kRulerEvidenceLines = 1000;  // read under a ruler for its columns' kinds,
+    static constexpr size_t kRulerEvidenceBytes = size_t{4} << 20;  // and no more of them than this
     static constexpr int64_t kTrailerTail = 4096;       // bytes before the end a row count is looked for in
     [[gnu::noinline]] void dropEofBytes(std::string& raw) const;
     win::FileHandle handle_;
