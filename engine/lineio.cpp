@@ -73,6 +73,30 @@ bool numberValue(std::string_view v) {
     return digit;
 }
 
+// Nothing but dashes, or nothing but equals signs, and blanks.
+bool sdfRulerShape(std::string_view line) {
+    const size_t mark = line.find_first_not_of(' ');
+    return mark != std::string_view::npos && (line[mark] == '-' || line[mark] == '=') &&
+           line.find_first_not_of(std::string{' ', line[mark]}) == std::string_view::npos;
+}
+
+// Whether every value beneath the run [from, end) in the lines `below` is a number right-aligned
+// to the run's end, within it, NULL aside, one of them at least shorter than the run.
+bool rightAlignedNumbersUnder(const std::vector<std::string>& below, size_t from, size_t end) {
+    int shorter = 0;
+    for (const std::string& l : below) {
+        if (from >= l.size()) continue;
+        const std::string_view v = std::string_view(l).substr(from, end - from);
+        const size_t first = v.find_first_not_of(' ');
+        if (first == std::string_view::npos || v.substr(first).starts_with("NULL")) continue;
+        if (!numberValue(v) || v.size() != end - from || v.back() == ' ' ||
+            (from > 0 && l[from - 1] != ' ') || (end < l.size() && l[end] != ' '))
+            return false;
+        shorter += first > 0;
+    }
+    return shorter > 0;
+}
+
 // A ruler under a header line: nothing but dashes, or nothing but equals signs, and blanks, in
 // runs, each under header words, starting where the first starts or ending where the last ends
 // (Oracle's SQL*Plus right-aligns a number column's name), as long at least, no word across its
@@ -83,46 +107,21 @@ bool numberValue(std::string_view v) {
 // to the run's end in the lines `below`, one shorter than the run at least, NULL aside (sqlcmd's
 // "ID" over "-----" over "    7"): this program aligns a text so never, and a number field of
 // its never holds a dash.
-// Nothing but dashes, or nothing but equals signs, and blanks.
-bool sdfRulerShape(std::string_view line) {
-    const size_t mark = line.find_first_not_of(' ');
-    return mark != std::string_view::npos && (line[mark] == '-' || line[mark] == '=') &&
-           line.find_first_not_of(std::string{' ', line[mark]}) == std::string_view::npos;
-}
-
 bool sdfRuler(std::string_view header, std::string_view line, bool mayBeOwn, const std::vector<std::string>& below) {
     if (!sdfRulerShape(line)) return false;
-    const size_t mark = line.find_first_not_of(' ');
     const auto blankAt = [&](size_t k) { return k >= header.size() || header[k] == ' '; };
-    int runs = 0;
+    const std::vector<std::pair<size_t, size_t>> runs = sdfRulerRuns(line);
     bool typed = false;
-    for (size_t i = mark; i < line.size();) {
-        const size_t end = std::min(line.find(' ', i), line.size());
-        if ((i > 0 && !blankAt(i - 1)) || !blankAt(end)) return false;
-        const size_t word = header.find_first_not_of(' ', i);
-        if (word == std::string_view::npos || word >= end || (word > i && !(end > 0 && !blankAt(end - 1)))) return false;
-        ++runs;
-        if (mayBeOwn && !typed) {
-            int values = 0, shorter = 0;
-            bool all = true;
-            for (const std::string& l : below) {
-                if (i >= l.size()) continue;
-                const std::string_view v = std::string_view(l).substr(i, end - i);
-                if (v.find_first_not_of(' ') == std::string_view::npos ||
-                    v.substr(v.find_first_not_of(' ')).starts_with("NULL"))
-                    continue;
-                ++values;
-                shorter += v[0] == ' ';
-                all = all && numberValue(v) && v.size() == end - i && v.back() != ' ' && (i == 0 || l[i - 1] == ' ') &&
-                      (end >= l.size() || l[end] == ' ');
-            }
-            typed = all && shorter > 0;
-        }
-        i = line.find_first_not_of(' ', end);
-        if (i == std::string_view::npos) break;
+    for (const auto& [from, end] : runs) {
+        // under header words whose first starts where the run does or whose last ends where it does
+        const size_t word = header.find_first_not_of(' ', from);
+        if ((from > 0 && !blankAt(from - 1)) || !blankAt(end) || word == std::string_view::npos || word >= end ||
+            (word > from && blankAt(end - 1)))
+            return false;
+        typed = typed || (mayBeOwn && rightAlignedNumbersUnder(below, from, end));
     }
     // one run is a ruler under all the names only, and a lone dash is a missing value's mark
-    return (runs >= 2 || (line.size() >= header.find_last_not_of(' ') + 1 && line.size() - mark > 1)) &&
+    return (runs.size() >= 2 || (line.size() >= header.find_last_not_of(' ') + 1 && line.size() - runs[0].first > 1)) &&
            (!mayBeOwn || typed);
 }
 
@@ -171,6 +170,16 @@ const ByteRecoding* byteRecodingOf(Charset from, Charset to) {
 }
 
 }  // namespace
+
+std::vector<std::pair<size_t, size_t>> sdfRulerRuns(std::string_view ruler) {
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t i = ruler.find_first_not_of(' '); i != std::string_view::npos; i = ruler.find_first_not_of(' ', i)) {
+        const size_t end = std::min(ruler.find(' ', i), ruler.size());
+        runs.emplace_back(i, end);
+        i = end;
+    }
+    return runs;
+}
 
 void convertLine(std::string_view text, Charset from, Charset to, std::string& out, uint64_t* lost) {
     if (from == to || text.empty()) {
@@ -323,8 +332,7 @@ void LineReader::findTrailer() {
     int64_t candidate = -1;
     while (readRaw(raw)) {
         convertLine(raw, input_, Charset::ANSI, line);
-        const bool blank = line.find_first_not_of(" \t\f") == std::string::npos;
-        if (!blank) candidate = whole && emptyBefore && lineStart_ > 0 && sdfRowCountTrailer(line) ? lineStart_ : -1;
+        if (!sdfWhiteOnly(line)) candidate = whole && emptyBefore && lineStart_ > 0 && sdfRowCountTrailer(line) ? lineStart_ : -1;
         emptyBefore = whole && line.empty();
         whole = true;
     }

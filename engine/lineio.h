@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/fieldstructure.h"
@@ -257,6 +258,10 @@ private:
     std::vector<std::string_view> views_;
     std::vector<std::string> owned_;
 };
+
+// The runs of a ruler of dashes or equals signs, each from its first column to the one after its
+// last.
+std::vector<std::pair<size_t, size_t>> sdfRulerRuns(std::string_view ruler);
 
 // The next line of an SDF input that holds a record, read by next() or, with `analysis`, by
 // nextAnalysis(): an empty line or a line of white space holds none, except a line of blanks at

@@ -467,12 +467,7 @@ std::vector<size_t> rulerJoins(std::string_view header, std::string_view ruler) 
 bool readRulerColumns(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r) {
     if (!o.inHeader || !reader.passesRuler() || (o.inLenGiven && !o.inLengths.empty())) return false;
     const std::string& ruler = reader.ruler();
-    std::vector<std::pair<size_t, size_t>> runs;
-    for (size_t i = ruler.find_first_not_of(' '); i != std::string::npos; i = ruler.find_first_not_of(' ', i)) {
-        const size_t end = std::min(ruler.find(' ', i), ruler.size());
-        runs.emplace_back(i, end);
-        i = end;
-    }
+    const std::vector<std::pair<size_t, size_t>> runs = sdfRulerRuns(ruler);
     std::string header;
     if (runs.empty() || !reader.rewind() || !reader.nextAnalysis(header)) return false;
     // a value in a column the ruler leaves blank is wider than the tool drew it: no reading of
@@ -510,6 +505,9 @@ bool readRulerColumns(LineReader& reader, const Options& o, RunContext& context,
         ruled.structure[i].name = makeFieldName(ruled.structure, i + 1, name);
         noteNameChange(ruled.renamed, i + 1, name, ruled.structure[i].name);
     }
+    // the words over one run told as one field's, as the header line holds them
+    const std::vector<size_t> joined = rulerJoins(header, ruler);
+    if (words(header).size() == runs.size() + joined.size()) nameJoinedFields(header, joined, ruled);
     ruled.decision = {{"the ruler's runs"}, "the ruler's runs", {}, {}, "the ruler under the header line draws each column"};
     typePass(reader, o, context, ruled, Way::Header);
     if (ruled.status == AnalysisStatus::Failed) {

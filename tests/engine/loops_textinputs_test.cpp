@@ -202,6 +202,7 @@ TEST(Loops, ARulerUnderTheHeaderLineIsNoRecord) {
     ASSERT_EQ(ruled.analysis.structure.size(), 4u);
     EXPECT_EQ(ruled.analysis.structure[1].name, "UNIT_PRICE");
     EXPECT_EQ(ruled.analysis.structure[2].name, "FULL_NAME");
+    EXPECT_EQ(ruled.analysis.joinedWords, (std::vector<size_t>{2, 3}));
     EXPECT_EQ(ruled.output, "\"1\";\"2.5\";\"Anna Lee\";\"x\"\r\n\"22\";\"100.25\";\"Bo\";\"\"\r\n");
     o.inCharset = Charset::UTF8;
     mirvano_test::writeAll(dir / "in.sdf", "Größe  name\n-----  ----\n1      Ann\n2      Bo\n");
