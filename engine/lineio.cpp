@@ -1,9 +1,7 @@
 #include "engine/lineio.h"
 
 #include <algorithm>
-#include <regex>
 
-#include "engine/sdflayout.h"
 #include "functions/faststring.h"
 #include "functions/largefile.h"
 #include "platform/runtime/files.h"
@@ -54,88 +52,6 @@ bool readError() {
 // the raw line holds it: one byte, or a unit of two in UTF-16.
 size_t eofByteSize(Charset c) { return c == Charset::UTF16 ? 2 : 1; }
 
-// A number as database tools print it ("7369", "-12.50", "1.5E3").
-bool numberValue(std::string_view v) {
-    size_t i = v.find_first_not_of(' ');
-    const size_t end = v.find_last_not_of(' ') + 1;
-    if (i == std::string_view::npos) return false;
-    if (v[i] == '-' || v[i] == '+') ++i;
-    bool digit = false;
-    for (; i < end; ++i) {
-        const char c = v[i];
-        if (c >= '0' && c <= '9')
-            digit = true;
-        else if ((c == '-' || c == '+') && i > 0 && (v[i - 1] == 'E' || v[i - 1] == 'e'))
-            continue;
-        else if (c != '.' && c != ',' && c != 'E' && c != 'e')
-            return false;
-    }
-    return digit;
-}
-
-// Nothing but dashes, or nothing but equals signs, and blanks.
-bool sdfRulerShape(std::string_view line) {
-    const size_t mark = line.find_first_not_of(' ');
-    return mark != std::string_view::npos && (line[mark] == '-' || line[mark] == '=') &&
-           line.find_first_not_of(std::string{' ', line[mark]}) == std::string_view::npos;
-}
-
-// Whether every value beneath the run [from, end) in the lines `below` is a number right-aligned
-// to the run's end, within it, NULL aside, one of them at least shorter than the run.
-bool rightAlignedNumbersUnder(const std::vector<std::string>& below, size_t from, size_t end) {
-    int shorter = 0;
-    for (const std::string& l : below) {
-        if (from >= l.size()) continue;
-        const std::string_view v = std::string_view(l).substr(from, end - from);
-        const size_t first = v.find_first_not_of(' ');
-        if (first == std::string_view::npos || v.substr(first).starts_with("NULL")) continue;
-        if (!numberValue(v) || v.size() != end - from || v.back() == ' ' ||
-            (from > 0 && l[from - 1] != ' ') || (end < l.size() && l[end] != ' '))
-            return false;
-        shorter += first > 0;
-    }
-    return shorter > 0;
-}
-
-// A ruler under a header line: nothing but dashes, or nothing but equals signs, and blanks, in
-// runs, each under header words, starting where the first starts or ending where the last ends
-// (Oracle's SQL*Plus right-aligns a number column's name), as long at least, no word across its
-// edges (sqlite3's ".mode column": "id   name" over "---  ----------"); one run only under every
-// word and two characters long at least (Miller's "x" over "-" is an empty value). This
-// program's names are in capitals, and its record of dashes reads back: under a header line it
-// may have written (`mayBeOwn`), the line is a ruler only over a column of numbers right-aligned
-// to the run's end in the lines `below`, one shorter than the run at least, NULL aside (sqlcmd's
-// "ID" over "-----" over "    7"): this program aligns a text so never, and a number field of
-// its never holds a dash.
-bool sdfRuler(std::string_view header, std::string_view line, bool mayBeOwn, const std::vector<std::string>& below) {
-    if (!sdfRulerShape(line)) return false;
-    const auto blankAt = [&](size_t k) { return k >= header.size() || header[k] == ' '; };
-    const std::vector<std::pair<size_t, size_t>> runs = sdfRulerRuns(line);
-    bool typed = false;
-    for (const auto& [from, end] : runs) {
-        // under header words whose first starts where the run does or whose last ends where it does
-        const size_t word = header.find_first_not_of(' ', from);
-        if ((from > 0 && !blankAt(from - 1)) || !blankAt(end) || word == std::string_view::npos || word >= end ||
-            (word > from && blankAt(end - 1)))
-            return false;
-        typed = typed || (mayBeOwn && rightAlignedNumbersUnder(below, from, end));
-    }
-    // one run is a ruler under all the names only, and a lone dash is a missing value's mark
-    return (runs.size() >= 2 || (line.size() >= header.find_last_not_of(' ') + 1 && line.size() - runs[0].first > 1)) &&
-           (!mayBeOwn || typed);
-}
-
-// The count of rows a database tool prints under its report, after an empty line: sqlcmd's and
-// Sybase's "(2 rows affected)", SQL*Plus's "3 rows selected.", DB2's "2 record(s) selected.", in
-// English or German ("(1 Zeile(n) betroffen)", "1 Zeile wurde ausgewählt.").
-bool sdfRowCountTrailer(const std::string& line) {
-    static const std::regex kCount(
-        R"(\s*(\(\d+ (rows?|row\(s\)|zeilen?|zeile\(n\)) (affected|betroffen)\)|)"
-        R"((\d+|no|keine) (rows?|zeilen?|record\(s\)) (wurden? )?(selected|ausgew.{1,2}hlt)\.?)\s*)",
-        std::regex::icase | std::regex::optimize);
-    return line.size() < 64 && std::regex_match(line, kCount);
-}
-
 bool endsWithEofByte(std::string_view raw, size_t unit) {
     return raw.size() >= unit && raw[raw.size() - unit] == '\x1A' && (unit == 1 || raw.back() == '\0');
 }
@@ -170,16 +86,6 @@ const ByteRecoding* byteRecodingOf(Charset from, Charset to) {
 }
 
 }  // namespace
-
-std::vector<std::pair<size_t, size_t>> sdfRulerRuns(std::string_view ruler) {
-    std::vector<std::pair<size_t, size_t>> runs;
-    for (size_t i = ruler.find_first_not_of(' '); i != std::string_view::npos; i = ruler.find_first_not_of(' ', i)) {
-        const size_t end = std::min(ruler.find(' ', i), ruler.size());
-        runs.emplace_back(i, end);
-        i = end;
-    }
-    return runs;
-}
 
 void convertLine(std::string_view text, Charset from, Charset to, std::string& out, uint64_t* lost) {
     if (from == to || text.empty()) {
@@ -263,80 +169,11 @@ bool LineReader::readRaw(std::string& raw) {
     if (got && !raw.empty() && static_cast<unsigned char>(raw.back()) <= 0x1A)
         dropEofBytes(raw);
     rawSize_ = raw.size();
-    if (got && ((rulerAt_ > 0 && lineStart_ == rulerAt_) || (trailerAt_ > 0 && lineStart_ == trailerAt_) ||
-                lineStart_ < leadEnd_))
+    if (got && ((rulerAt_ > 0 && lineStart_ == rulerAt_) || (trailerAt_ > 0 && lineStart_ >= trailerAt_) ||
+                lineStart_ < leadEnd_ || (!top_.empty() && topRule(raw))))
         return readRaw(raw);
+    barred_ = got && !bars_.empty() && blankBars(raw);
     return got;
-}
-
-void LineReader::skipReportFrame(bool header) {
-    const int64_t pos = position(), next = next_, start = lineStart_;
-    const long lines = lines_, overlong = overlong_;
-    const bool failed = failed_;
-    const size_t rawSize = rawSize_;
-    const std::string_view end = lineEnd_;
-    rulerAt_ = trailerAt_ = leadEnd_ = -1;
-    frameHeader_ = header;
-    ruler_.clear();
-    // the lines a character a byte, as nextAnalysis() gives them
-    std::string raw, first;
-    findTrailer();
-    overlong_ = overlong;
-    failed_ = failed;
-    // the empty lines a tool prints before its header line (DB2's, a SQL*Plus spool's)
-    int64_t headerAt = 0;
-    if (header && seek(0))
-        while (readRaw(raw) && raw.empty()) headerAt = next_;
-    if (headerAt > 0 && !failed_) leadEnd_ = headerAt;
-    if (header && seek(0) && readRaw(raw)) {
-        const int64_t at = next_;
-        convertLine(raw, input_, Charset::ANSI, first);
-        if (readRaw(raw)) convertLine(raw, input_, Charset::ANSI, ruler_);
-        std::vector<std::string> below;
-        // a count of rows under the records shows another program's report
-        const bool mayBeOwn = trailerAt_ < 0 && sdfHeaderMayBeOwn(first) &&
-                              first.find_first_not_of(" ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") == std::string::npos;
-        // only what lies under the ruler counts, kept within a bound whatever the lines' length
-        size_t kept = 0;
-        if (mayBeOwn && sdfRulerShape(ruler_))
-            for (std::string line; below.size() < kRulerEvidenceLines && kept < kRulerEvidenceBytes && readRaw(raw);) {
-                convertLine(raw, input_, Charset::ANSI, line);
-                if (line.size() > ruler_.size() + 1) line.resize(ruler_.size() + 1);
-                kept += line.size();
-                below.push_back(line);
-            }
-        if (sdfRuler(first, ruler_, mayBeOwn, below))
-            rulerAt_ = at;
-        else
-            ruler_.clear();
-    }
-    win::SetFilePointer(handle_, pos, win::FILE_BEGIN, nullptr);
-    next_ = next;
-    lineStart_ = start;
-    lines_ = lines;
-    overlong_ = overlong;
-    failed_ = failed;
-    rawSize_ = rawSize;
-    lineEnd_ = end;
-}
-
-// The last lines are read from a little before the end; the first of them may be the rest of a
-// line and only shows where the next begins.
-void LineReader::findTrailer() {
-    const int64_t total = size();
-    int64_t from = std::max<int64_t>(0, total - kTrailerTail);
-    if (input_ == Charset::UTF16) from &= ~int64_t{1};
-    if (!seek(from) || overlong_) return;
-    std::string raw, line;
-    bool whole = from == 0, emptyBefore = false;
-    int64_t candidate = -1;
-    while (readRaw(raw)) {
-        convertLine(raw, input_, Charset::ANSI, line);
-        if (!sdfWhiteOnly(line)) candidate = whole && emptyBefore && lineStart_ > 0 && sdfRowCountTrailer(line) ? lineStart_ : -1;
-        emptyBefore = whole && line.empty();
-        whole = true;
-    }
-    if (!failed_) trailerAt_ = candidate;
 }
 
 void LineReader::dropEofBytes(std::string& raw) const {
@@ -791,7 +628,7 @@ bool nextSdfRecord(LineReader& reader, std::string& line, bool analysis, size_t 
         if (!(analysis ? reader.nextAnalysis(line) : reader.next(line)))
             return false;
         if (line.size() >= blankRecord && line.find_first_not_of(' ') == std::string::npos) return true;
-    } while (sdfWhiteOnly(line));
+    } while (sdfWhiteOnly(line) && !reader.lastBarred());
     return true;
 }
 

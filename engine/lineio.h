@@ -89,8 +89,10 @@ public:
     // every read from here on, counting its lines, wherever the reading starts: a count of rows
     // after an empty line at the end (sqlcmd's "(2 rows affected)"), and with a `header` line the
     // empty lines before it and a ruler right beneath it (sqlite3's ".mode column": "---  -----"
-    // under "id   price", each run under a word). Reads the first lines and the last; the reader
-    // stays where it was.
+    // under "id   price", each run under a word); of a table drawn with bars (psql's, mysql's, a
+    // Markdown table) also the bars, read as blanks, the rules of its box and the count of rows
+    // right under it ("(3 rows)"). Reads the first lines and the last; the reader stays where it
+    // was.
     void skipReportFrame(bool header);
     // Passes over what `like`, a reader of the same file, passes over; or over nothing.
     void setFrameAt(const LineReader& like) {
@@ -99,11 +101,18 @@ public:
         leadEnd_ = like.leadEnd_;
         frameHeader_ = like.frameHeader_;
         ruler_ = like.ruler_;
+        bars_ = like.bars_;
+        top_ = like.top_;
     }
     // Whether skipReportFrame looked for a frame, and whether under a header line.
     bool framed() const { return frameHeader_.has_value(); }
     bool frameHeader() const { return frameHeader_.value_or(false); }
     bool passesRuler() const { return rulerAt_ > 0; }
+    // Whether the lines are a table drawn with bars between its columns (psql's, mysql's, a
+    // Markdown table), which are read as blanks.
+    bool drawn() const { return !bars_.empty(); }
+    // Whether the last line read held each of those bars: a record, if only of empty values.
+    bool lastBarred() const { return barred_; }
     // The ruler passed over, a character a byte as the analysis counts them ("" for none).
     const std::string& ruler() const { return ruler_; }
     // Characters next() could not hold in the working encoding, since construction (each
@@ -111,8 +120,15 @@ public:
     const uint64_t& lost() const { return lost_; }
 
 private:
+    struct TailLine {
+        std::string text;
+        int64_t start = 0;
+    };
     bool readRaw(std::string& raw);
-    void findTrailer();
+    std::vector<TailLine> findTrailer();
+    void findRuler(std::string& top);
+    bool blankBars(std::string& raw) const;
+    bool topRule(std::string_view raw) const;
     static constexpr size_t kRulerEvidenceLines = 1000;  // read under a ruler for its columns' kinds,
     static constexpr size_t kRulerEvidenceBytes = size_t{4} << 20;  // and no more of them than this
     static constexpr int64_t kTrailerTail = 4096;       // bytes before the end a row count is looked for in
@@ -130,7 +146,10 @@ private:
     int64_t next_ = 0;  // the offset of the next line
     int64_t rulerAt_ = -1;  // where the ruler under the header line begins, while it is passed over
     std::string ruler_;
-    int64_t trailerAt_ = -1;  // where the count of rows under the records begins
+    int64_t trailerAt_ = -1;  // where the count of rows under the records begins, or the box's bottom rule
+    std::vector<size_t> bars_;  // the columns of the bars of a table drawn with them, in characters
+    bool barred_ = false;
+    std::string top_;  // the rule over the header line as drawnLine gives it; a line so anywhere is no record
     int64_t leadEnd_ = -1;    // where the header line begins after empty lines, while they are passed over
     std::optional<bool> frameHeader_;
     std::string_view lineEnd_;

@@ -243,14 +243,17 @@ void typePass(LineReader& reader, const Options& o, RunContext& context, Analysi
         r.message = 25;
         return;
     }
+    // in a table drawn with bars each cell holds one value, however it stands in it (sqlite3's
+    // numbers flush left, tabulate's lined up on their decimal point)
+    const bool cells = reader.drawn() || reader.passesRuler();
     for (size_t i = 0; i < right.size(); ++i) {
         const RightAligned& e = right[i];
         FieldDef& f = r.structure[i];
         // a lone value is the column's number only where indented; a date has one width, so a
         // lone one followed by blanks (a blank field of width 1 after it) is a date as well
-        if (f.type == "C" && e.end >= 0 && (e.indented || e.values > 1 || e.def.type == "D") && e.end + 1 < r.len[i] &&
-            (e.def.type == "N" || e.def.type == "D")) {
-            r.len[i] = e.end + 1;
+        const bool flush = e.end >= 0 && (e.indented || e.values > 1 || e.def.type == "D") && e.end + 1 < r.len[i];
+        if (f.type == "C" && (flush || (cells && e.values > 0)) && (e.def.type == "N" || e.def.type == "D")) {
+            if (flush) r.len[i] = e.end + 1;
             f.type = e.def.type;
             f.decimals = e.def.type == "N" ? e.def.decimals : 0;
             f.length = e.def.type == "N" ? std::max(r.len[i], e.def.length) : r.len[i];

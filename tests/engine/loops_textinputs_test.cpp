@@ -203,7 +203,7 @@ TEST(Loops, ARulerUnderTheHeaderLineIsNoRecord) {
     EXPECT_EQ(ruled.analysis.structure[1].name, "UNIT_PRICE");
     EXPECT_EQ(ruled.analysis.structure[2].name, "FULL_NAME");
     EXPECT_EQ(ruled.analysis.joinedWords, (std::vector<size_t>{2, 3}));
-    EXPECT_EQ(ruled.output, "\"1\";\"2.5\";\"Anna Lee\";\"x\"\r\n\"22\";\"100.25\";\"Bo\";\"\"\r\n");
+    EXPECT_EQ(ruled.output, "\"1\";\"2.50\";\"Anna Lee\";\"x\"\r\n\"22\";\"100.25\";\"Bo\";\"\"\r\n");
     o.inCharset = Charset::UTF8;
     mirvano_test::writeAll(dir / "in.sdf", "Größe  name\n-----  ----\n1      Ann\n2      Bo\n");
     EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, "\"1\";\"Ann\"\r\n\"2\";\"Bo\"\r\n");
@@ -278,6 +278,91 @@ TEST(Loops, ARulerUnderTheHeaderLineIsNoRecord) {
         EXPECT_EQ(refused.analysis.status, AnalysisStatus::Failed);
         EXPECT_EQ(refused.analysis.record, r.line);
         EXPECT_EQ(refused.analysis.record2, r.line2);
+    }
+}
+
+// Tables drawn by database clients and for Markdown: the bars, the box's rules and the count of
+// rows are none of the records, each cell holds one value however it stands in it, and a row of
+// missing values between bars is a record.
+TEST(Loops, ATableDrawnWithBarsIsReadByItsCells) {
+    const auto dir = mirvano_test::temp_dir("sdf-drawn");
+    Options o;
+    o.inFormat = Format::SDF;
+    o.inHeader = true;
+    o.inCharset = Charset::UTF8;
+    const std::string rows = "\"1\";\"Ann\";\"2.50\"\r\n\"30\";\"Li Wei\";\"-1.25\"\r\n";
+    struct Drawn {
+        const char* writer;
+        std::string text;
+        std::string output;
+    };
+    const std::vector<Drawn> tables = {
+        {"psql, border 0: names centred",
+         "id  full_name price    day     \n--- --------- ----- ----------\n  1 Ann Smith  3.50 2024-03-05\n"
+         " 22 Bob       12.25 \n333           -7.00 1999-12-31\n(3 rows)\n\n",
+         "\"1\";\"Ann Smith\";\"3.50\";\"2024-03-05\"\r\n\"22\";\"Bob\";\"12.25\";\"\"\r\n"
+         "\"333\";\"\";\"-7.00\";\"1999-12-31\"\r\n"},
+        {"psql, border 1", " id |  name  | amount \n----+--------+--------\n  1 | Ann    |    2.5\n    |        |       \n"
+                           " 30 | Li Wei |  -1.25\n(3 rows)\n\n",
+         "\"1\";\"Ann\";\"2.50\"\r\n\"\";\"\";\"\"\r\n\"30\";\"Li Wei\";\"-1.25\"\r\n"},
+        {"psql, border 2", "+----+--------+--------+\n| id |  name  | amount |\n+----+--------+--------+\n"
+                           "|  1 | Ann    |    2.5 |\n| 30 | Li Wei |  -1.25 |\n+----+--------+--------+\n(2 rows)\n\n",
+         "\"1\";\"Ann\";\"2.50\"\r\n\"30\";\"Li Wei\";\"-1.25\"\r\n"},
+        {"mysql", "+----+--------+--------+\n| id | name   | amount |\n+----+--------+--------+\n|  1 | Ann    |   2.50 |\n"
+                  "| 30 | NULL   |   NULL |\n+----+--------+--------+\n2 rows in set (0.00 sec)\n\n",
+         "\"1\";\"Ann\";\"2.50\"\r\n\"30\";\"\";\"\"\r\n"},
+        {"tabulate, grid", "+------+--------+----------+\n|   id | name   |   amount |\n+======+========+==========+\n"
+                           "|    1 | Ann    |     2.5  |\n+------+--------+----------+\n|   30 | Li Wei |    -1.25 |\n"
+                           "+------+--------+----------+\n",
+         "\"1\";\"Ann\";\"2.50\"\r\n\"30\";\"Li Wei\";\"-1.25\"\r\n"},
+        {"tabulate, rst", "====  ======  ========\n  id  name      amount\n====  ======  ========\n   1  Ann         2.5\n"
+                          "  30  Li Wei     -1.25\n====  ======  ========\n",
+         rows},
+        {"Markdown, sqlite3", "| id |  name  | amount |\n|----|--------|--------|\n| 1  | Ann    | 2.5    |\n"
+                              "| 30 | Li Wei | -1.25  |\n",
+         "\"1\";\"Ann\";\"2.50\"\r\n\"30\";\"Li Wei\";\"-1.25\"\r\n"},
+        {"sqlite3, box",
+         "┌────┬────────┬────────┐\n│ id │  name  │ amount │\n├────┼────────┼────────┤\n│ 1  │ Zoë    │ 2.5    │\n"
+         "│ 30 │ Li Wei │ -1.25  │\n└────┴────────┴────────┘\n",
+         "\"1\";\"Zo\xEB\";\"2.50\"\r\n\"30\";\"Li Wei\";\"-1.25\"\r\n"},
+        // indented; a table without a box's top rule keeps a text NULL
+        {"Markdown, indented", "  | id | name   | amount |\n  |---:|:-------|-------:|\n  |  1 | NULL   |    2.5 |\n"
+                               "  | 30 | Li Wei |  -1.25 |\n",
+         "\"1\";\"NULL\";\"2.50\"\r\n\"30\";\"Li Wei\";\"-1.25\"\r\n"},
+        // numbers lined up on their decimal point under a ruler are numbers too
+        {"tabulate, simple", "  id  name      amount\n----  ------  --------\n   1  Ann        2.5\n  30  Li Wei    -1.25\n",
+         rows}};
+    for (const Drawn& t : tables) {
+        SCOPED_TRACE(t.writer);
+        mirvano_test::writeAll(dir / "in.sdf", t.text);
+        const TextRun run = convertBoth((dir / "in.sdf").string(), dir / "out.csv", o);
+        ASSERT_EQ(run.analysis.status, AnalysisStatus::Ok) << run.analysis.message;
+        EXPECT_EQ(run.analysis.structure[0].type, "N");
+        EXPECT_EQ(run.analysis.structure[2].type, "N");
+        EXPECT_EQ(run.output, t.output);
+    }
+    // in UTF-16, and from a DOS program's box in the OEM code page
+    o.inCharset = Charset::UTF16;
+    const std::u16string wide = u"┌────┬────────┐\n│ id │ name   │\n├────┼────────┤\n│  1 │ Zoë    │\n│ 30 │ NULL   │\n└────┴────────┘\n";
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t c : wide) bytes += std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    mirvano_test::writeAll(dir / "in.sdf", bytes);
+    EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, "\"1\";\"Zo\xEB\"\r\n\"30\";\"\"\r\n");
+    o.inCharset = Charset::OEM;
+    mirvano_test::writeAll(dir / "in.sdf", "\xDA\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xBF\n\xB3 id \xB3 name \xB3\n"
+                                           "\xC3\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xB4\n\xB3  7 \xB3 Bo   \xB3\n"
+                                           "\xC0\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xD9\n");
+    EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, "\"7\";\"Bo\"\r\n");
+    o.inCharset = Charset::ANSI;
+    // psql's count of rows stands at the line's start; a value so in a column of one stands after a blank
+    mirvano_test::writeAll(dir / "in.sdf", "    a     \n----------\n (2 rows)\n (1 row)\n");
+    EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, "\"(2 rows)\"\r\n\"(1 row)\"\r\n");
+    // a bar the ruler does not cross, or a line without its bars, is no table drawn so
+    for (const char* text : {"id | name\n---------\n1  | Ann\n", "| id | name |\n|---|---|\n| 1 | Ann Smith |\n| 22 | Bo |\n"}) {
+        SCOPED_TRACE(text);
+        mirvano_test::writeAll(dir / "in.sdf", text);
+        const TextRun run = convertBoth((dir / "in.sdf").string(), dir / "out.csv", o);
+        EXPECT_TRUE(run.analysis.status != AnalysisStatus::Ok || run.output.find('|') != std::string::npos) << run.output;
     }
 }
 

@@ -1,0 +1,407 @@
+#include <algorithm>
+#include <regex>
+
+#include "engine/lineio.h"
+#include "engine/sdflayout.h"
+#include "platform/win/filehandle.h"
+
+// What another program's report puts around its records: the ruler under the header line, the
+// count of rows under the records, and the bars, rules and boxes a table is drawn with. Found once
+// from the first lines and the last, and passed over by the reader in every pass.
+namespace engine {
+
+namespace {
+// A number as database tools print it ("7369", "-12.50", "1.5E3").
+bool numberValue(std::string_view v) {
+    size_t i = v.find_first_not_of(' ');
+    const size_t end = v.find_last_not_of(' ') + 1;
+    if (i == std::string_view::npos) return false;
+    if (v[i] == '-' || v[i] == '+') ++i;
+    bool digit = false;
+    for (; i < end; ++i) {
+        const char c = v[i];
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if ((c == '-' || c == '+') && i > 0 && (v[i - 1] == 'E' || v[i - 1] == 'e'))
+            continue;
+        else if (c != '.' && c != ',' && c != 'E' && c != 'e')
+            return false;
+    }
+    return digit;
+}
+
+// Nothing but dashes, or nothing but equals signs, and blanks.
+bool sdfRulerShape(std::string_view line) {
+    const size_t mark = line.find_first_not_of(' ');
+    return mark != std::string_view::npos && (line[mark] == '-' || line[mark] == '=') &&
+           line.find_first_not_of(std::string{' ', line[mark]}) == std::string_view::npos;
+}
+
+// Whether every value beneath the run [from, end) in the lines `below` is a number right-aligned
+// to the run's end, within it, NULL aside, one of them at least shorter than the run.
+bool rightAlignedNumbersUnder(const std::vector<std::string>& below, size_t from, size_t end) {
+    int shorter = 0;
+    for (const std::string& l : below) {
+        if (from >= l.size()) continue;
+        const std::string_view v = std::string_view(l).substr(from, end - from);
+        const size_t first = v.find_first_not_of(' ');
+        if (first == std::string_view::npos || v.substr(first).starts_with("NULL")) continue;
+        if (!numberValue(v) || v.size() != end - from || v.back() == ' ' ||
+            (from > 0 && l[from - 1] != ' ') || (end < l.size() && l[end] != ' '))
+            return false;
+        shorter += first > 0;
+    }
+    return shorter > 0;
+}
+
+// A ruler under a header line: nothing but dashes, or nothing but equals signs, and blanks, in
+// runs, each under header words, starting where the first starts or ending where the last ends
+// (Oracle's SQL*Plus right-aligns a number column's name), as long at least, no word across its
+// edges (sqlite3's ".mode column": "id   name" over "---  ----------"); one run only under every
+// word and two characters long at least (Miller's "x" over "-" is an empty value). This
+// program's names are in capitals, and its record of dashes reads back: under a header line it
+// may have written (`mayBeOwn`), the line is a ruler only over a column of numbers right-aligned
+// to the run's end in the lines `below`, one shorter than the run at least, NULL aside (sqlcmd's
+// "ID" over "-----" over "    7"): this program aligns a text so never, and a number field of
+// its never holds a dash.
+bool sdfRuler(std::string_view header, std::string_view line, bool mayBeOwn, const std::vector<std::string>& below) {
+    if (!sdfRulerShape(line)) return false;
+    const auto blankAt = [&](size_t k) { return k >= header.size() || header[k] == ' '; };
+    const std::vector<std::pair<size_t, size_t>> runs = sdfRulerRuns(line);
+    bool typed = false;
+    for (const auto& [from, end] : runs) {
+        // under header words whose first starts where the run does or whose last ends where it does
+        const size_t word = header.find_first_not_of(' ', from);
+        if ((from > 0 && !blankAt(from - 1)) || !blankAt(end) || word == std::string_view::npos || word >= end)
+            return false;
+        // psql centres its names over their runs
+        const size_t last = std::min(header.find_last_not_of(' ', end - 1) + 1, end);
+        const size_t left = word - from, right = end - last;
+        if (word > from && blankAt(end - 1) && (left > right + 1 || right > left + 1)) return false;
+        typed = typed || (mayBeOwn && rightAlignedNumbersUnder(below, from, end));
+    }
+    // one run is a ruler under all the names only, and a lone dash is a missing value's mark
+    return (runs.size() >= 2 || (line.size() >= header.find_last_not_of(' ') + 1 && line.size() - runs[0].first > 1)) &&
+           (!mayBeOwn || typed);
+}
+
+// The count of rows a database tool prints under its report, after an empty line: sqlcmd's and
+// Sybase's "(2 rows affected)", SQL*Plus's "3 rows selected.", DB2's "2 record(s) selected.", in
+// English or German ("(1 Zeile(n) betroffen)", "1 Zeile wurde ausgewählt.").
+bool sdfRowCountTrailer(const std::string& line) {
+    static const std::regex kCount(
+        R"(\s*(\(\d+ (rows?|row\(s\)|zeilen?|zeile\(n\)) (affected|betroffen)\)|)"
+        R"((\d+|no|keine) (rows?|zeilen?|record\(s\)) (wurden? )?(selected|ausgew.{1,2}hlt)\.?)\s*)",
+        std::regex::icase | std::regex::optimize);
+    return line.size() < 64 && std::regex_match(line, kCount);
+}
+
+// The count of rows a database client prints right under its table: psql's "(2 rows)", mysql's
+// "2 rows in set (0.00 sec)" and "Empty set (0.00 sec)".
+bool sdfClientRowCount(const std::string& line) {
+    static const std::regex kCount(R"((\(\d+ rows?\)|(\d+ rows? in set|Empty set)(, \d+ warnings?)?( \(\d+(\.\d+)? sec\))?)\s*)",
+                                   std::regex::optimize);
+    return line.size() < 64 && std::regex_match(line, kCount);
+}
+
+std::string_view rightTrimmed(std::string_view s) { return s.substr(0, std::min(s.size(), s.find_last_not_of(' ') + 1)); }
+
+// What a box-drawing character draws: a bar '|', a rule '-' (or '=' for a double one), a cross
+// or corner '+'; 0 for any other character.
+char boxDrawn(char32_t c) {
+    if (c < 0x2500 || c > 0x257F) return 0;
+    switch (c) {
+    case 0x2502: case 0x2503: case 0x2506: case 0x2507: case 0x250A: case 0x250B: case 0x2551: case 0x254E: case 0x254F:
+        return '|';
+    case 0x2500: case 0x2501: case 0x2504: case 0x2505: case 0x2508: case 0x2509: case 0x254C: case 0x254D: return '-';
+    case 0x2550: return '=';
+    default: return '+';
+    }
+}
+
+// The box-drawing characters the DOS code pages 437 and 850 share, by what each draws.
+char oemBoxDrawn(unsigned char b) {
+    switch (b) {
+    case 0xB3: case 0xBA: return '|';
+    case 0xC4: return '-';
+    case 0xCD: return '=';
+    case 0xB4: case 0xB9: case 0xBB: case 0xBC: case 0xBF: case 0xC0: case 0xC1: case 0xC2: case 0xC3: case 0xC5:
+    case 0xC8: case 0xC9: case 0xCA: case 0xCB: case 0xCC: case 0xCE: case 0xD9: case 0xDA: return '+';
+    default: return 0;
+    }
+}
+
+// A raw line a character a byte, as a table's frame is told by: ASCII as it is, a box-drawing
+// character as what it draws, any other character '?'.
+void drawnLine(std::string_view raw, Charset input, std::string& out) {
+    out.clear();
+    if (input == Charset::ANSI || input == Charset::OEM) {
+        out.assign(raw);
+        if (input == Charset::OEM)
+            for (char& c : out)
+                if (const char d = oemBoxDrawn(static_cast<unsigned char>(c))) c = d;
+        return;
+    }
+    const auto shown = [&](char32_t c) { return c < 0x80 ? static_cast<char>(c) : boxDrawn(c) ? boxDrawn(c) : '?'; };
+    if (input == Charset::UTF16) {
+        for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+            const char16_t u = static_cast<char16_t>(static_cast<unsigned char>(raw[i]) | (static_cast<unsigned char>(raw[i + 1]) << 8));
+            if (u >= 0xDC00 && u <= 0xDFFF && i > 0) continue;  // the second half of a pair
+            out += shown(u);
+        }
+        return;
+    }
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const auto b = static_cast<unsigned char>(raw[i]);
+        if ((b & 0xC0) == 0x80) continue;
+        char32_t c = b;
+        if (b >= 0xE0 && b < 0xF0 && i + 2 < raw.size())
+            c = ((b & 0x0F) << 12) | ((static_cast<unsigned char>(raw[i + 1]) & 0x3F) << 6) | (static_cast<unsigned char>(raw[i + 2]) & 0x3F);
+        else if (b >= 0x80)
+            c = 0xFFFD;
+        out += shown(c);
+    }
+}
+
+// The columns of the bars a table is drawn with (psql's " id | name", mysql's "| id | name |", a
+// Markdown table's): a bar in the header line over each cross of the ruler beneath it ("----+-----",
+// "|---:|:---|"), the ruler otherwise dashes, equals signs or a Markdown column's alignment
+// colons, as long as the header line's words at least; where a rule stands over the header line
+// (`top`), a box's top, it is dashes crossed by a plus at each bar. None where the lines are no
+// such table.
+std::vector<size_t> sdfBars(std::string_view header, std::string_view ruler, std::string_view top) {
+    header = rightTrimmed(header);
+    ruler = rightTrimmed(ruler);
+    top = rightTrimmed(top);
+    std::vector<size_t> bars;
+    if (ruler.size() < header.size() || ruler.find_first_of("-=") == std::string_view::npos) return bars;
+    // an indented table: blanks before both
+    const size_t indent = std::min(ruler.find_first_not_of(' '), header.find_first_not_of(' '));
+    for (size_t i = indent; i < ruler.size(); ++i) {
+        const bool bar = i < header.size() && header[i] == '|';
+        if (bar ? ruler[i] != '+' && ruler[i] != '|' : ruler[i] != '-' && ruler[i] != '=' && ruler[i] != ':') return {};
+        if (bar) bars.push_back(i);
+    }
+    if (!top.empty() && top.size() != ruler.size()) return {};
+    for (size_t i = indent, b = 0; i < top.size(); ++i) {
+        const bool bar = b < bars.size() && bars[b] == i;
+        if (top[i] != (bar ? '+' : '-')) return {};
+        b += bar;
+    }
+    return bars;
+}
+
+// Whether a line of a table drawn with bars holds one at each of `bars`.
+bool holdsBars(std::string_view line, const std::vector<size_t>& bars) {
+    for (const size_t b : bars)
+        if (b >= line.size() || line[b] != '|') return false;
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::pair<size_t, size_t>> sdfRulerRuns(std::string_view ruler) {
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t i = ruler.find_first_not_of(' '); i != std::string_view::npos; i = ruler.find_first_not_of(' ', i)) {
+        const size_t end = std::min(ruler.find(' ', i), ruler.size());
+        runs.emplace_back(i, end);
+        i = end;
+    }
+    return runs;
+}
+
+// A table's bars are no value's: each becomes a blank, counted in characters of the input's
+// character set, where the line holds one.
+bool LineReader::blankBars(std::string& raw) const {
+    const size_t unit = input_ == Charset::UTF16 ? 2 : 1;
+    std::vector<size_t> cuts;  // where each bar stood, in bytes
+    if (input_ == Charset::UTF16) {
+        for (const size_t b : bars_)
+            if (2 * b + 1 < raw.size()) {
+                const char32_t u = static_cast<unsigned char>(raw[2 * b]) | (static_cast<unsigned char>(raw[2 * b + 1]) << 8);
+                if (u == '|' || boxDrawn(u) == '|') raw[2 * b] = ' ', raw[2 * b + 1] = '\0', cuts.push_back(2 * b);
+            }
+    } else {
+        size_t column = 0, next = 0;
+        for (size_t i = 0; i < raw.size() && next < bars_.size(); ++i) {
+            const auto b = static_cast<unsigned char>(raw[i]);
+            if (input_ == Charset::UTF8 && (b & 0xC0) == 0x80) continue;
+            if (column == bars_[next]) {
+                ++next;
+                if (b == '|' || (input_ == Charset::OEM && oemBoxDrawn(b) == '|'))
+                    raw[i] = ' ', cuts.push_back(i);
+                else if (input_ == Charset::UTF8 && b == 0xE2 && i + 2 < raw.size() &&
+                         boxDrawn(0x2000 | ((static_cast<unsigned char>(raw[i + 1]) & 0x3F) << 6) |
+                                  (static_cast<unsigned char>(raw[i + 2]) & 0x3F)) == '|')
+                    raw.replace(i, 3, " "), cuts.push_back(i);
+            }
+            ++column;
+        }
+    }
+    // mysql's mark of a missing value alone in its cell is none of the values, in a box with its
+    // top rule as mysql draws one; a table without one (psql's of one border, Markdown's) keeps it
+    cuts.push_back(raw.size());
+    for (size_t k = top_.empty() ? cuts.size() : 0, from = 0; k < cuts.size(); from = cuts[k++] + unit) {
+        const auto blank = [&](size_t at) { return raw[at] == ' ' && (unit == 1 || raw[at + 1] == '\0'); };
+        size_t first = from, last = cuts[k];
+        while (first + unit <= last && blank(first)) first += unit;
+        while (last >= first + unit && blank(last - unit)) last -= unit;
+        if (last - first == 4 * unit) {
+            bool null = true;
+            for (size_t c = 0; c < 4; ++c) null = null && raw[first + c * unit] == "NULL"[c] && (unit == 1 || raw[first + c * unit + 1] == '\0');
+            if (null)
+                for (size_t c = 0; c < 4; ++c) raw[first + c * unit] = ' ';
+        }
+    }
+    return cuts.size() == bars_.size() + 1;
+}
+
+// Whether a raw line is the rule over the header line, or one like it (a box's bottom, drawn
+// with other corners; a grid table's rule between its records).
+bool LineReader::topRule(std::string_view raw) const {
+    thread_local std::string drawn;
+    drawnLine(raw, input_, drawn);
+    return rightTrimmed(drawn) == top_;
+}
+
+void LineReader::skipReportFrame(bool header) {
+    const int64_t pos = position(), next = next_, start = lineStart_;
+    const long lines = lines_, overlong = overlong_;
+    const bool failed = failed_;
+    const size_t rawSize = rawSize_;
+    const std::string_view end = lineEnd_;
+    rulerAt_ = trailerAt_ = leadEnd_ = -1;
+    frameHeader_ = header;
+    ruler_.clear();
+    bars_.clear();
+    top_.clear();
+    const std::vector<TailLine> tail = findTrailer();
+    overlong_ = overlong;
+    failed_ = failed;
+    // the empty lines a tool prints before its header line (DB2's, a SQL*Plus spool's)
+    int64_t headerAt = 0;
+    if (header && seek(0))
+        while (readRaw(raw_) && raw_.empty()) headerAt = next_;
+    if (headerAt > 0 && !failed_) leadEnd_ = headerAt;
+    std::string top;
+    if (header && seek(0)) findRuler(top);
+    // the count of rows a client prints right under its table, and the box's bottom rule
+    if (rulerAt_ > 0 && trailerAt_ < 0 && !tail.empty()) {
+        const auto rule = [&](const TailLine& t) { return !top.empty() && rightTrimmed(t.text) == rightTrimmed(top); };
+        size_t k = tail.size() - 1;
+        if (sdfClientRowCount(tail[k].text) && tail[k].start > rulerAt_) trailerAt_ = tail[k].start, k -= k > 0;
+        if (rule(tail[k]) && tail[k].start > rulerAt_) trailerAt_ = tail[k].start;
+    }
+    win::SetFilePointer(handle_, pos, win::FILE_BEGIN, nullptr);
+    next_ = next;
+    lineStart_ = start;
+    lines_ = lines;
+    overlong_ = overlong;
+    failed_ = failed;
+    rawSize_ = rawSize;
+    lineEnd_ = end;
+}
+
+// The header line's ruler from the start of the file, and the bars of a table drawn with them
+// whose box's top rule (`top`) may stand over the header line.
+void LineReader::findRuler(std::string& top) {
+    // the lines a character a byte, as nextAnalysis() gives them
+    struct Head {
+        std::string text, raw;
+        int64_t start = 0;
+    };
+    std::vector<Head> head;
+    for (std::string raw; head.size() < 3 && readRaw(raw);) {
+        head.push_back({{}, raw, lineStart_});
+        drawnLine(raw, input_, head.back().text);
+    }
+    if (head.size() < 2) return;
+    const int64_t leadEnd = leadEnd_;
+    size_t h = 0;
+    std::vector<size_t> bars;
+    // a rule over the header line: a box's top (mysql's, psql's with border 2), or the ruler
+    // itself over it as under it (reStructuredText's); no header line of this program's is one
+    if (head.size() == 3) {
+        bars = sdfBars(head[1].text, head[2].text, head[0].text);
+        if (!bars.empty() || (sdfRulerShape(head[0].text) && rightTrimmed(head[0].text) == rightTrimmed(head[2].text) &&
+                              sdfRuler(head[1].text, head[2].text, false, {})))
+            h = 1;
+    }
+    if (h == 0) bars = sdfBars(head[0].text, head[1].text, {});
+    const std::string& first = head[h].text;
+    ruler_ = head[h + 1].text;
+    if (h == 1) {
+        top = head[0].text;
+        top_ = rightTrimmed(top);
+        leadEnd_ = head[1].start;
+        rulerAt_ = head[2].start;
+    }
+    // a count of rows under the records shows another program's report
+    const bool mayBeOwn = bars.empty() && trailerAt_ < 0 && sdfHeaderMayBeOwn(first) &&
+                          first.find_first_not_of(" ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") == std::string::npos;
+    // only what lies under the ruler counts, kept within a bound whatever the lines' length
+    std::vector<std::string> below;
+    size_t kept = 0;
+    bool barred = !bars.empty();
+    if ((barred || (mayBeOwn && sdfRulerShape(ruler_))) && seek(head[h + 1].start) && readRaw(raw_))
+        for (std::string line; below.size() < kRulerEvidenceLines && kept < kRulerEvidenceBytes && readRaw(raw_);) {
+            drawnLine(raw_, input_, line);
+            if (barred) {
+                // every line of the table holds its bars, up to the box's bottom or the count of rows
+                if (rightTrimmed(line) == rightTrimmed(top)) continue;  // grid tables rule every row off
+                if (sdfClientRowCount(line) || sdfRowCountTrailer(line)) break;
+                barred = sdfWhiteOnly(line) || holdsBars(line, bars);
+                if (!barred) break;
+                ++kept;
+                continue;
+            }
+            if (line.size() > ruler_.size() + 1) line.resize(ruler_.size() + 1);
+            kept += line.size();
+            below.push_back(line);
+        }
+    if (barred) {
+        bars_ = bars;
+        for (const size_t b : bars) ruler_[b] = ' ';
+        std::replace(ruler_.begin(), ruler_.end(), ':', '-');
+        rulerAt_ = head[h + 1].start;
+        return;
+    }
+    if (h == 1 && bars.empty()) return;
+    top.clear();
+    top_.clear();
+    leadEnd_ = leadEnd;
+    if (h == 0 && sdfRuler(first, ruler_, mayBeOwn, below))
+        rulerAt_ = head[1].start;
+    else
+        ruler_.clear();
+}
+
+// The last lines are read from a little before the end; the first of them may be the rest of a
+// line and only shows where the next begins. Gives the last two lines that are not white.
+std::vector<LineReader::TailLine> LineReader::findTrailer() {
+    const int64_t total = size();
+    int64_t from = std::max<int64_t>(0, total - kTrailerTail);
+    if (input_ == Charset::UTF16) from &= ~int64_t{1};
+    std::vector<TailLine> tail;
+    if (!seek(from) || overlong_) return tail;
+    std::string raw, line;
+    bool whole = from == 0, emptyBefore = false;
+    int64_t candidate = -1;
+    while (readRaw(raw)) {
+        drawnLine(raw, input_, line);
+        if (!sdfWhiteOnly(line)) {
+            candidate = whole && emptyBefore && lineStart_ > 0 && sdfRowCountTrailer(line) ? lineStart_ : -1;
+            if (whole) {
+                if (tail.size() == 2) tail.erase(tail.begin());
+                tail.push_back({line, lineStart_});
+            }
+        }
+        emptyBefore = whole && line.empty();
+        whole = true;
+    }
+    if (failed_) tail.clear();
+    if (!failed_) trailerAt_ = candidate;
+    return tail;
+}
+
+}  // namespace engine
