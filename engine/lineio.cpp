@@ -141,7 +141,7 @@ LineReader::LineReader(win::FileHandle handle, Charset input, Charset working)
 // A read error ends the input as its end would, but is remembered: the caller reports it
 // instead of taking a cut file for a whole one.
 bool LineReader::readRaw(std::string& raw) {
-    if (overlong_) {  // the reading stopped inside that line
+    if (overlong_ || runsOn_) {  // the reading stopped inside that line
         raw.clear();
         return false;
     }
@@ -170,9 +170,20 @@ bool LineReader::readRaw(std::string& raw) {
         dropEofBytes(raw);
     rawSize_ = raw.size();
     if (got && ((rulerAt_ > 0 && lineStart_ == rulerAt_) || (trailerAt_ > 0 && lineStart_ >= trailerAt_) ||
-                lineStart_ < leadEnd_ || (!top_.empty() && topRule(raw))))
+                lineStart_ < leadEnd_ || (!top_.empty() && topRule(raw)))) {
+        sinceRule_ = 0;
+        passed_.push_back(lineStart_);
         return readRaw(raw);
+    }
     barred_ = got && !bars_.empty() && blankBars(raw);
+    if (barred_ && runsOn(raw)) {
+        // a value over several lines is read as none of the fixed columns could hold it
+        runsOn_ = lines_;
+        failed_ = true;
+        rawSize_ = 0;
+        raw.clear();
+        return false;
+    }
     return got;
 }
 
@@ -183,9 +194,13 @@ void LineReader::dropEofBytes(std::string& raw) const {
             raw.resize(raw.size() - unit);
 }
 
-bool LineReader::nextRaw(std::string& raw) { return readRaw(raw); }
+bool LineReader::nextRaw(std::string& raw) {
+    passed_.clear();
+    return readRaw(raw);
+}
 
 bool LineReader::next(std::string& line) {
+    passed_.clear();
     if (input_ == working_ && input_ != Charset::UTF16)
         return readRaw(line);
     if (!readRaw(raw_)) {
@@ -197,6 +212,7 @@ bool LineReader::next(std::string& line) {
 }
 
 bool LineReader::nextAnalysis(std::string& line) {
+    passed_.clear();
     if (input_ == Charset::ANSI) {
         if (!readRaw(line))
             return false;
@@ -264,6 +280,9 @@ bool LineReader::rewind() { return seek(0); }
 
 bool LineReader::seek(int64_t offset, long lines) {
     lines_ = lines;
+    sinceRule_ = 0;
+    passed_.clear();
+    if (runsOn_) runsOn_ = 0, failed_ = false;  // each pass meets that line anew
     lineStart_ = next_ = offset;
     return win::SetFilePointer(handle_, offset, win::FILE_BEGIN, nullptr);
 }

@@ -68,6 +68,9 @@ public:
     // The number of the line that was longer than kMaxLineBytes (counted as lines() counts),
     // 0 when none was; the reading stopped there.
     long overlongLine() const { return overlong_; }
+    // The number of the line of a table drawn with bars whose value runs on over the next (psql's
+    // "line1+", a grid table's cell of two lines), 0 when none was; the reading stopped there.
+    long runsOnLine() const { return runsOn_; }
 
     uint32_t lineMax() const { return lineMax_; }
     void setLineMax(uint32_t n) { lineMax_ = n; }
@@ -85,6 +88,13 @@ public:
     void setWorking(Charset working) { working_ = working; }
     // Lines read since construction or the last rewind, in both passes.
     long lines() const { return lines_; }
+    // Of those, the lines that begin before `offset`, where the last line given begins at or after
+    // it (the lines passed over on the way to it counted where they stand).
+    long linesBefore(int64_t offset) const {
+        long n = lines_ - (lineStart_ >= offset ? 1 : 0);
+        for (const int64_t p : passed_) n -= p >= offset;
+        return n;
+    }
     // What another program's report puts around its records, found once and passed over in
     // every read from here on, counting its lines, wherever the reading starts: a count of rows
     // after an empty line at the end (sqlcmd's "(2 rows affected)"), and with a `header` line the
@@ -103,6 +113,8 @@ public:
         ruler_ = like.ruler_;
         bars_ = like.bars_;
         top_ = like.top_;
+        pads_ = like.pads_;
+        grid_ = like.grid_;
     }
     // Whether skipReportFrame looked for a frame, and whether under a header line.
     bool framed() const { return frameHeader_.has_value(); }
@@ -129,6 +141,7 @@ private:
     void findRuler(std::string& top);
     bool blankBars(std::string& raw) const;
     bool topRule(std::string_view raw) const;
+    bool runsOn(std::string_view raw);
     static constexpr size_t kRulerEvidenceLines = 1000;  // read under a ruler for its columns' kinds,
     static constexpr size_t kRulerEvidenceBytes = size_t{4} << 20;  // and no more of them than this
     static constexpr int64_t kTrailerTail = 4096;       // bytes before the end a row count is looked for in
@@ -149,6 +162,11 @@ private:
     int64_t trailerAt_ = -1;  // where the count of rows under the records begins, or the box's bottom rule
     std::vector<size_t> bars_;  // the columns of the bars of a table drawn with them, in characters
     bool barred_ = false;
+    std::vector<int64_t> passed_;  // where the lines passed over on the way to the last line given begin
+    std::vector<size_t> pads_;  // the blank columns before each bar and after the last cell
+    bool grid_ = false;         // a rule parts the records
+    long sinceRule_ = 0;        // the table's lines read since the last rule
+    long runsOn_ = 0;
     std::string top_;  // the rule over the header line as drawnLine gives it; a line so anywhere is no record
     int64_t leadEnd_ = -1;    // where the header line begins after empty lines, while they are passed over
     std::optional<bool> frameHeader_;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <regex>
+#include <utility>
 
 #include "engine/lineio.h"
 #include "engine/sdflayout.h"
@@ -256,6 +257,18 @@ bool LineReader::blankBars(std::string& raw) const {
     return cuts.size() == bars_.size() + 1;
 }
 
+// Whether a line of the table, its bars blanked, holds a value that runs on over lines: psql's
+// mark after a cell ("line1+"), or a grid table's second line before the rule that ends a record.
+bool LineReader::runsOn(std::string_view raw) {
+    if (grid_ && sinceRule_++ > 0) return true;
+    if (pads_.empty()) return false;
+    thread_local std::string drawn;
+    drawnLine(raw, input_, drawn);
+    for (const size_t p : pads_)
+        if (p < drawn.size() && drawn[p] == '+') return true;
+    return false;
+}
+
 // Whether a raw line is the rule over the header line, or one like it (a box's bottom, drawn
 // with other corners; a grid table's rule between its records).
 bool LineReader::topRule(std::string_view raw) const {
@@ -274,6 +287,8 @@ void LineReader::skipReportFrame(bool header) {
     frameHeader_ = header;
     ruler_.clear();
     bars_.clear();
+    pads_.clear();
+    grid_ = false;
     top_.clear();
     const std::vector<TailLine> tail = findTrailer();
     overlong_ = overlong;
@@ -342,16 +357,24 @@ void LineReader::findRuler(std::string& top) {
     // only what lies under the ruler counts, kept within a bound whatever the lines' length
     std::vector<std::string> below;
     size_t kept = 0;
-    bool barred = !bars.empty();
-    if ((barred || (mayBeOwn && sdfRulerShape(ruler_))) && seek(head[h + 1].start) && readRaw(raw_))
+    bool barred = !bars.empty(), grid = false, ruled = false, data = false;
+    const std::string rule = std::exchange(top_, {});  // the rules between records are weighed too
+    if ((barred || (mayBeOwn && sdfRulerShape(ruler_))) && seek(head[h + 1].start) &&
+        (rulerAt_ == head[h + 1].start || readRaw(raw_)))  // the ruler, unless passed over already
         for (std::string line; below.size() < kRulerEvidenceLines && kept < kRulerEvidenceBytes && readRaw(raw_);) {
             drawnLine(raw_, input_, line);
             if (barred) {
                 // every line of the table holds its bars, up to the box's bottom or the count of rows
-                if (rightTrimmed(line) == rightTrimmed(top)) continue;  // grid tables rule every row off
+                if (rightTrimmed(line) == rightTrimmed(top)) {  // grid tables rule every record off
+                    ruled = data;
+                    continue;
+                }
                 if (sdfClientRowCount(line) || sdfRowCountTrailer(line)) break;
-                barred = sdfWhiteOnly(line) || holdsBars(line, bars);
+                if (sdfWhiteOnly(line)) continue;
+                barred = holdsBars(line, bars);
                 if (!barred) break;
+                grid = grid || ruled;
+                data = true;
                 ++kept;
                 continue;
             }
@@ -359,7 +382,18 @@ void LineReader::findRuler(std::string& top) {
             kept += line.size();
             below.push_back(line);
         }
+    top_ = rule;
     if (barred) {
+        // the blank before each bar and after the last cell, where psql marks a value that runs on
+        // over the next line ("line1+"); none where a cell may fill its room (a Markdown table
+        // written tight, "|a|b|")
+        std::vector<size_t> pads;
+        for (const size_t b : bars)
+            if (b > 0 && b - 1 < first.size() && first[b - 1] == ' ') pads.push_back(b - 1);
+        const size_t end = rightTrimmed(ruler_).size();
+        if (end > bars.back() + 1 && end - 1 < first.size() && first[end - 1] == ' ') pads.push_back(end - 1);
+        if (pads.size() >= bars.size() - (bars.front() == 0)) pads_ = pads;
+        grid_ = grid;
         bars_ = bars;
         for (const size_t b : bars) ruler_[b] = ' ';
         std::replace(ruler_.begin(), ruler_.end(), ':', '-');

@@ -26,6 +26,7 @@ bool DataLineBlocks::pass(RunContext& context, AnalysisResult& r, const std::fun
     struct Stretch {
         long lines = 0;
         long overlong = 0;
+        long runsOn = 0;
         bool failed = false;
     };
     const size_t blocks = count();
@@ -45,13 +46,16 @@ bool DataLineBlocks::pass(RunContext& context, AnalysisResult& r, const std::fun
                 return;
             }
             std::string line;
+            bool beyond = false;
             while (lines.nextAnalysis(line)) {
-                if (lines.lineStart() >= starts_[b + 1]) break;
-                s.lines = lines.lines();
-                if (!sdfWhiteOnly(line)) add(b, line, s.lines);
+                if ((beyond = lines.lineStart() >= starts_[b + 1])) break;
+                if (!sdfWhiteOnly(line)) add(b, line, lines.lines());
                 if (stop.load(std::memory_order_relaxed)) break;
             }
+            // the lines a report's frame passes over count where they stand (a grid table's rules)
+            s.lines = beyond ? lines.linesBefore(starts_[b + 1]) : lines.lines();
             s.overlong = lines.overlongLine();
+            s.runsOn = lines.runsOnLine();
             s.failed = lines.readFailed();
         },
         [&](size_t b) {
@@ -59,8 +63,8 @@ bool DataLineBlocks::pass(RunContext& context, AnalysisResult& r, const std::fun
             if (s.failed) {
                 failed = true;
                 r.status = AnalysisStatus::Failed;
-                r.message = s.overlong ? 92 : 25;
-                r.record = s.overlong ? offset + s.overlong : 0;
+                r.message = s.overlong ? 92 : s.runsOn ? 179 : 25;
+                r.record = s.overlong ? offset + s.overlong : s.runsOn ? offset + s.runsOn : 0;
                 return false;
             }
             take(b, offset);

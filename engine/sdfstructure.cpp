@@ -149,7 +149,8 @@ bool scanDataLines(LineReader& reader, RunContext& context, DataLineBlocks* bloc
     }
     if (reader.readFailed()) {
         r.status = AnalysisStatus::Failed;
-        r.message = 25;
+        r.message = reader.runsOnLine() ? 179 : 25;
+        r.record = reader.runsOnLine();
         return false;
     }
     return true;

@@ -382,6 +382,10 @@ constexpr MessageText kMessages[] = {
      "Reading the SDF file back may be refused: fields of width 1 that hold characters have no name in its header "
      "line ($1). Written with the SDF data fields optimized or separated by blanks, it reads back: $2"},
     {178, "die Datei ließ sich nicht weiter lesen", "the file could not be read further"},
+    {179, "In Zeile $1 der SDF-Datei läuft ein Wert der Tabelle über mehrere Zeilen; keine Spalte fester Breite kann "
+          "ihn halten: exportieren Sie die Tabelle als CSV",
+     "In line $1 of the SDF file a value of the table runs on over several lines, which no column of fixed width "
+     "can hold: export the table as CSV"},
 };
 
 }  // namespace

@@ -308,6 +308,9 @@ TEST(Loops, ATableDrawnWithBarsIsReadByItsCells) {
         {"psql, border 2", "+----+--------+--------+\n| id |  name  | amount |\n+----+--------+--------+\n"
                            "|  1 | Ann    |    2.5 |\n| 30 | Li Wei |  -1.25 |\n+----+--------+--------+\n(2 rows)\n\n",
          "\"1\";\"Ann\";\"2.50\"\r\n\"30\";\"Li Wei\";\"-1.25\"\r\n"},
+        {"psql, border 2, without its count", "+----+--------+--------+\n| id |  name  | amount |\n+----+--------+--------+\n"
+                                              "|  1 | Ann    |    2.5 |\n| 30 | Li Wei |  -1.25 |\n+----+--------+--------+\n\n",
+         "\"1\";\"Ann\";\"2.50\"\r\n\"30\";\"Li Wei\";\"-1.25\"\r\n"},
         {"mysql", "+----+--------+--------+\n| id | name   | amount |\n+----+--------+--------+\n|  1 | Ann    |   2.50 |\n"
                   "| 30 | NULL   |   NULL |\n+----+--------+--------+\n2 rows in set (0.00 sec)\n\n",
          "\"1\";\"Ann\";\"2.50\"\r\n\"30\";\"\";\"\"\r\n"},
@@ -357,6 +360,28 @@ TEST(Loops, ATableDrawnWithBarsIsReadByItsCells) {
     // psql's count of rows stands at the line's start; a value so in a column of one stands after a blank
     mirvano_test::writeAll(dir / "in.sdf", "    a     \n----------\n (2 rows)\n (1 row)\n");
     EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, "\"(2 rows)\"\r\n\"(1 row)\"\r\n");
+    // a value over several lines, which no fixed column holds, is refused with its line
+    struct RunsOn {
+        const char* text;
+        long line;
+    };
+    for (const RunsOn& r : {RunsOn{" id | note  | t \n----+-------+---\n  1 | line1+| x\n    | line2 | \n(1 row)\n\n", 3},
+                            RunsOn{" id | t \n----+---\n  1 | x\n  2 | p+\n    | q\n(2 rows)\n\n", 4},
+                            RunsOn{"+----+---+\n| id | n |\n+====+===+\n|  1 | a |\n+----+---+\n|  2 | c |\n|    | d |\n"
+                                   "+----+---+\n",
+                                   7},
+                            RunsOn{"┌────┬───┐\n│ id │ n │\n├────┼───┤\n│ 1  │ a │\n│    │ b │\n├────┼───┤\n│ 2  │ c │\n"
+                                   "└────┴───┘\n",
+                                   5}}) {
+        SCOPED_TRACE(r.text);
+        o.inCharset = Charset::UTF8;
+        mirvano_test::writeAll(dir / "in.sdf", r.text);
+        const TextRun run = convertBoth((dir / "in.sdf").string(), dir / "out.csv", o);
+        EXPECT_EQ(run.analysis.status, AnalysisStatus::Failed);
+        EXPECT_EQ(run.analysis.message, 179);
+        EXPECT_EQ(run.analysis.record, r.line);
+    }
+    o.inCharset = Charset::ANSI;
     // a bar the ruler does not cross, or a line without its bars, is no table drawn so
     for (const char* text : {"id | name\n---------\n1  | Ann\n", "| id | name |\n|---|---|\n| 1 | Ann Smith |\n| 22 | Bo |\n"}) {
         SCOPED_TRACE(text);
