@@ -63,6 +63,18 @@ bool holdsNoData(std::string_view line, std::string_view separator) {
     return line.empty() || ((line[0] == ' ' || line[0] == '\t') && line.find_first_not_of(white) == std::string_view::npos);
 }
 
+}  // namespace
+
+// A raw line of nothing but blanks and TABs, in the input's units.
+bool LineReader::whiteRaw(std::string_view raw) const {
+    if (input_ != Charset::UTF16) return sdfWhiteOnly(raw);
+    for (size_t i = 0; i + 1 < raw.size(); i += 2)
+        if ((raw[i] != ' ' && raw[i] != '\t') || raw[i + 1] != '\0') return false;
+    return true;
+}
+
+namespace {
+
 // The byte maps between ANSI and OEM with a flag per byte whose character the other lacks.
 struct ByteRecoding {
     unsigned char bytes[256];
@@ -141,7 +153,7 @@ LineReader::LineReader(win::FileHandle handle, Charset input, Charset working)
 // A read error ends the input as its end would, but is remembered: the caller reports it
 // instead of taking a cut file for a whole one.
 bool LineReader::readRaw(std::string& raw) {
-    if (overlong_ || runsOn_) {  // the reading stopped inside that line
+    if (overlong_ || break_) {  // the reading stopped inside that line
         raw.clear();
         return false;
     }
@@ -176,9 +188,12 @@ bool LineReader::readRaw(std::string& raw) {
         return readRaw(raw);
     }
     barred_ = got && !bars_.empty() && blankBars(raw);
-    if (barred_ && runsOn(raw)) {
-        // a value over several lines is read as none of the fixed columns could hold it
-        runsOn_ = lines_;
+    const bool unbarred = got && ((!barred_ && !bars_.empty() && !whiteRaw(raw)) || lineStart_ == outOfLine_);
+    if (unbarred || ((barred_ || (got && bars_.empty() && !pads_.empty() && !sdfWhiteOnly(raw))) && runsOn(raw))) {
+        // a value over several lines, or one beside bars out of line, is read as no fixed column
+        // could hold it
+        break_ = lines_;
+        breakMessage_ = unbarred ? 180 : 179;
         failed_ = true;
         rawSize_ = 0;
         raw.clear();
@@ -282,7 +297,7 @@ bool LineReader::seek(int64_t offset, long lines) {
     lines_ = lines;
     sinceRule_ = 0;
     passed_.clear();
-    if (runsOn_) runsOn_ = 0, failed_ = false;  // each pass meets that line anew
+    if (break_) break_ = 0, failed_ = false;  // each pass meets that line anew
     lineStart_ = next_ = offset;
     return win::SetFilePointer(handle_, offset, win::FILE_BEGIN, nullptr);
 }

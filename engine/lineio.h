@@ -68,9 +68,12 @@ public:
     // The number of the line that was longer than kMaxLineBytes (counted as lines() counts),
     // 0 when none was; the reading stopped there.
     long overlongLine() const { return overlong_; }
-    // The number of the line of a table drawn with bars whose value runs on over the next (psql's
-    // "line1+", a grid table's cell of two lines), 0 when none was; the reading stopped there.
-    long runsOnLine() const { return runsOn_; }
+    // The number of the line of a table drawn with bars that breaks it, 0 when none did; the
+    // reading stopped there: a value that runs on over the next line (psql's "line1+", a grid
+    // table's cell of two lines; message 179), or a line without the bars at the header line's
+    // columns (message 180).
+    long tableBreakLine() const { return break_; }
+    int tableBreakMessage() const { return breakMessage_; }
 
     uint32_t lineMax() const { return lineMax_; }
     void setLineMax(uint32_t n) { lineMax_ = n; }
@@ -115,6 +118,7 @@ public:
         top_ = like.top_;
         pads_ = like.pads_;
         grid_ = like.grid_;
+        outOfLine_ = like.outOfLine_;
     }
     // Whether skipReportFrame looked for a frame, and whether under a header line.
     bool framed() const { return frameHeader_.has_value(); }
@@ -142,6 +146,7 @@ private:
     bool blankBars(std::string& raw) const;
     bool topRule(std::string_view raw) const;
     bool runsOn(std::string_view raw);
+    bool whiteRaw(std::string_view raw) const;
     static constexpr size_t kRulerEvidenceLines = 1000;  // read under a ruler for its columns' kinds,
     static constexpr size_t kRulerEvidenceBytes = size_t{4} << 20;  // and no more of them than this
     static constexpr int64_t kTrailerTail = 4096;       // bytes before the end a row count is looked for in
@@ -166,7 +171,9 @@ private:
     std::vector<size_t> pads_;  // the blank columns before each bar and after the last cell
     bool grid_ = false;         // a rule parts the records
     long sinceRule_ = 0;        // the table's lines read since the last rule
-    long runsOn_ = 0;
+    long break_ = 0;
+    int64_t outOfLine_ = -1;  // where a Markdown rule whose bars do not line up with the header line's begins
+    int breakMessage_ = 0;
     std::string top_;  // the rule over the header line as drawnLine gives it; a line so anywhere is no record
     int64_t leadEnd_ = -1;    // where the header line begins after empty lines, while they are passed over
     std::optional<bool> frameHeader_;

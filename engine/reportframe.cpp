@@ -143,7 +143,10 @@ void drawnLine(std::string_view raw, Charset input, std::string& out) {
                 if (const char d = oemBoxDrawn(static_cast<unsigned char>(c))) c = d;
         return;
     }
-    const auto shown = [&](char32_t c) { return c < 0x80 ? static_cast<char>(c) : boxDrawn(c) ? boxDrawn(c) : '?'; };
+    // psql's marks of a value going on in the next line in its unicode line style, as in ASCII
+    const auto shown = [&](char32_t c) {
+        return c < 0x80 ? static_cast<char>(c) : boxDrawn(c) ? boxDrawn(c) : c == 0x21B5 ? '+' : c == 0x2026 ? '.' : '?';
+    };
     if (input == Charset::UTF16) {
         for (size_t i = 0; i + 1 < raw.size(); i += 2) {
             const char16_t u = static_cast<char16_t>(static_cast<unsigned char>(raw[i]) | (static_cast<unsigned char>(raw[i + 1]) << 8));
@@ -190,6 +193,20 @@ std::vector<size_t> sdfBars(std::string_view header, std::string_view ruler, std
         b += bar;
     }
     return bars;
+}
+
+// A header line between bars over a Markdown table's rule ("|x|y|" over "|---|:--|") with as many
+// bars, whether or not they line up.
+bool markdownRule(std::string_view header, std::string_view ruler) {
+    header = rightTrimmed(header);
+    ruler = rightTrimmed(ruler);
+    const size_t from = ruler.find_first_not_of(' ');
+    if (from == std::string_view::npos || ruler[from] != '|' || ruler.back() != '|' ||
+        ruler.find_first_not_of("|-: ", from) != std::string_view::npos || ruler.find('-') == std::string_view::npos)
+        return false;
+    const size_t first = header.find_first_not_of(' ');
+    return first != std::string_view::npos && header[first] == '|' && header.back() == '|' &&
+           std::count(header.begin(), header.end(), '|') == std::count(ruler.begin(), ruler.end(), '|');
 }
 
 // Whether a line of a table drawn with bars holds one at each of `bars`.
@@ -265,7 +282,7 @@ bool LineReader::runsOn(std::string_view raw) {
     thread_local std::string drawn;
     drawnLine(raw, input_, drawn);
     for (const size_t p : pads_)
-        if (p < drawn.size() && drawn[p] == '+') return true;
+        if (p < drawn.size() && (drawn[p] == '+' || drawn[p] == '.')) return true;
     return false;
 }
 
@@ -289,6 +306,7 @@ void LineReader::skipReportFrame(bool header) {
     bars_.clear();
     pads_.clear();
     grid_ = false;
+    outOfLine_ = -1;
     top_.clear();
     const std::vector<TailLine> tail = findTrailer();
     overlong_ = overlong;
@@ -343,6 +361,11 @@ void LineReader::findRuler(std::string& top) {
             h = 1;
     }
     if (h == 0) bars = sdfBars(head[0].text, head[1].text, {});
+    // a Markdown table whose bars do not line up (as Markdown allows): no columns of fixed width
+    if (bars.empty() && markdownRule(head[0].text, head[1].text)) {
+        outOfLine_ = head[1].start;
+        return;
+    }
     const std::string& first = head[h].text;
     ruler_ = head[h + 1].text;
     if (h == 1) {
@@ -357,7 +380,7 @@ void LineReader::findRuler(std::string& top) {
     // only what lies under the ruler counts, kept within a bound whatever the lines' length
     std::vector<std::string> below;
     size_t kept = 0;
-    bool barred = !bars.empty(), grid = false, ruled = false, data = false;
+    bool barred = !bars.empty(), grid = false, ruled = false, data = false, padded = true;
     const std::string rule = std::exchange(top_, {});  // the rules between records are weighed too
     if ((barred || (mayBeOwn && sdfRulerShape(ruler_))) && seek(head[h + 1].start) &&
         (rulerAt_ == head[h + 1].start || readRaw(raw_)))  // the ruler, unless passed over already
@@ -371,8 +394,10 @@ void LineReader::findRuler(std::string& top) {
                 }
                 if (sdfClientRowCount(line) || sdfRowCountTrailer(line)) break;
                 if (sdfWhiteOnly(line)) continue;
-                barred = holdsBars(line, bars);
-                if (!barred) break;
+                // a line out of line ends the weighing; the reader refuses it where it stands
+                if (!holdsBars(line, bars)) break;
+                for (const size_t b : bars)
+                    padded = padded && (b + 1 >= line.size() || line[b + 1] == ' ' || line[b + 1] == '.');
                 grid = grid || ruled;
                 data = true;
                 ++kept;
@@ -385,14 +410,14 @@ void LineReader::findRuler(std::string& top) {
     top_ = rule;
     if (barred) {
         // the blank before each bar and after the last cell, where psql marks a value that runs on
-        // over the next line ("line1+"); none where a cell may fill its room (a Markdown table
-        // written tight, "|a|b|")
+        // over the next line ("line1+", "abcdefg." wrapped); none where a cell may fill its room (a
+        // Markdown table written tight, "|a+|b |": no blank after a bar)
         std::vector<size_t> pads;
         for (const size_t b : bars)
             if (b > 0 && b - 1 < first.size() && first[b - 1] == ' ') pads.push_back(b - 1);
         const size_t end = rightTrimmed(ruler_).size();
         if (end > bars.back() + 1 && end - 1 < first.size() && first[end - 1] == ' ') pads.push_back(end - 1);
-        if (pads.size() >= bars.size() - (bars.front() == 0)) pads_ = pads;
+        if (padded && pads.size() >= bars.size() - (bars.front() == 0)) pads_ = pads;
         grid_ = grid;
         bars_ = bars;
         for (const size_t b : bars) ruler_[b] = ' ';
@@ -404,10 +429,16 @@ void LineReader::findRuler(std::string& top) {
     top.clear();
     top_.clear();
     leadEnd_ = leadEnd;
-    if (h == 0 && sdfRuler(first, ruler_, mayBeOwn, below))
+    if (h == 0 && sdfRuler(first, ruler_, mayBeOwn, below)) {
         rulerAt_ = head[1].start;
-    else
+        // psql without borders marks a value that runs on in the blank between two runs, or
+        // after the last; other tools part their runs by two blanks or hold nothing there
+        const std::vector<std::pair<size_t, size_t>> runs = sdfRulerRuns(ruler_);
+        for (size_t k = 0; k < runs.size(); ++k)
+            if (k + 1 == runs.size() || runs[k + 1].first == runs[k].second + 1) pads_.push_back(runs[k].second);
+    } else {
         ruler_.clear();
+    }
 }
 
 // The last lines are read from a little before the end; the first of them may be the rest of a

@@ -26,7 +26,8 @@ bool DataLineBlocks::pass(RunContext& context, AnalysisResult& r, const std::fun
     struct Stretch {
         long lines = 0;
         long overlong = 0;
-        long runsOn = 0;
+        long broken = 0;
+        int breakMessage = 0;
         bool failed = false;
     };
     const size_t blocks = count();
@@ -55,7 +56,8 @@ bool DataLineBlocks::pass(RunContext& context, AnalysisResult& r, const std::fun
             // the lines a report's frame passes over count where they stand (a grid table's rules)
             s.lines = beyond ? lines.linesBefore(starts_[b + 1]) : lines.lines();
             s.overlong = lines.overlongLine();
-            s.runsOn = lines.runsOnLine();
+            s.broken = lines.tableBreakLine();
+            s.breakMessage = lines.tableBreakMessage();
             s.failed = lines.readFailed();
         },
         [&](size_t b) {
@@ -63,8 +65,8 @@ bool DataLineBlocks::pass(RunContext& context, AnalysisResult& r, const std::fun
             if (s.failed) {
                 failed = true;
                 r.status = AnalysisStatus::Failed;
-                r.message = s.overlong ? 92 : s.runsOn ? 179 : 25;
-                r.record = s.overlong ? offset + s.overlong : s.runsOn ? offset + s.runsOn : 0;
+                r.message = s.overlong ? 92 : s.broken ? s.breakMessage : 25;
+                r.record = s.overlong ? offset + s.overlong : s.broken ? offset + s.broken : 0;
                 return false;
             }
             take(b, offset);

@@ -149,8 +149,8 @@ bool scanDataLines(LineReader& reader, RunContext& context, DataLineBlocks* bloc
     }
     if (reader.readFailed()) {
         r.status = AnalysisStatus::Failed;
-        r.message = reader.runsOnLine() ? 179 : 25;
-        r.record = reader.runsOnLine();
+        r.message = reader.tableBreakLine() ? reader.tableBreakMessage() : 25;
+        r.record = reader.tableBreakLine();
         return false;
     }
     return true;

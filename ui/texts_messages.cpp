@@ -386,6 +386,10 @@ constexpr MessageText kMessages[] = {
           "ihn halten: exportieren Sie die Tabelle als CSV",
      "In line $1 of the SDF file a value of the table runs on over several lines, which no column of fixed width "
      "can hold: export the table as CSV"},
+    {180, "In Zeile $1 der SDF-Datei stehen die Striche der Tabelle nicht unter denen ihrer Kopfzeile; keine Spalte "
+          "fester Breite trennt ihre Werte: exportieren Sie die Tabelle als CSV",
+     "In line $1 of the SDF file the bars of the table do not stand under those of its header line, so no column "
+     "of fixed width parts its values: export the table as CSV"},
 };
 
 }  // namespace

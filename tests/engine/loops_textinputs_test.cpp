@@ -364,8 +364,16 @@ TEST(Loops, ATableDrawnWithBarsIsReadByItsCells) {
     struct RunsOn {
         const char* text;
         long line;
+        int message = 179;
     };
     for (const RunsOn& r : {RunsOn{" id | note  | t \n----+-------+---\n  1 | line1+| x\n    | line2 | \n(1 row)\n\n", 3},
+                            // without borders, in the unicode line style, wrapped
+                            RunsOn{"x y\n- -\na b+\n  c\nd e\n(2 rows)\n\n", 3},
+                            RunsOn{" x │ y \n───┼───\n a │ p↵\n   │ q\n", 3},
+                            RunsOn{"       x        | y\n----------------+---\n abcdefghijklmn.| y\n.opqrstuvwxyz   |\n", 3},
+                            // bars out of line: a line of the table, a Markdown rule
+                            RunsOn{" id | name\n----+------\n  1 | Ann\n 22  | Bo\n", 4, 180},
+                            RunsOn{"| x | y |\n|-|-|\n| ab | b |\n", 2, 180},
                             RunsOn{" id | t \n----+---\n  1 | x\n  2 | p+\n    | q\n(2 rows)\n\n", 4},
                             RunsOn{"+----+---+\n| id | n |\n+====+===+\n|  1 | a |\n+----+---+\n|  2 | c |\n|    | d |\n"
                                    "+----+---+\n",
@@ -378,17 +386,15 @@ TEST(Loops, ATableDrawnWithBarsIsReadByItsCells) {
         mirvano_test::writeAll(dir / "in.sdf", r.text);
         const TextRun run = convertBoth((dir / "in.sdf").string(), dir / "out.csv", o);
         EXPECT_EQ(run.analysis.status, AnalysisStatus::Failed);
-        EXPECT_EQ(run.analysis.message, 179);
+        EXPECT_EQ(run.analysis.message, r.message);
         EXPECT_EQ(run.analysis.record, r.line);
     }
     o.inCharset = Charset::ANSI;
-    // a bar the ruler does not cross, or a line without its bars, is no table drawn so
-    for (const char* text : {"id | name\n---------\n1  | Ann\n", "| id | name |\n|---|---|\n| 1 | Ann Smith |\n| 22 | Bo |\n"}) {
-        SCOPED_TRACE(text);
-        mirvano_test::writeAll(dir / "in.sdf", text);
-        const TextRun run = convertBoth((dir / "in.sdf").string(), dir / "out.csv", o);
-        EXPECT_TRUE(run.analysis.status != AnalysisStatus::Ok || run.output.find('|') != std::string::npos) << run.output;
-    }
+    // a bar the ruler does not cross is no table drawn so; a Markdown table written tight reads
+    mirvano_test::writeAll(dir / "in.sdf", "id | name\n---------\n1  | Ann\n");
+    EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, "\"1  | Ann\"\r\n");
+    mirvano_test::writeAll(dir / "in.sdf", "|x  |y |\n|---|--|\n|C++|b+|\n");
+    EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, "\"C++\";\"b+\"\r\n");
 }
 
 namespace {

@@ -142,7 +142,7 @@ TEST(MessageTable, EveryNumberInUseHasItsTextInBothLanguages) {
     used.insert(177);  // a plain SDF file whose header line names no field of width 1 that holds a character
     used.insert({170, 171, 172, 173, 178});  // reasons added to a message in brackets
     used.insert({174, 175, 176});  // field names that differ from their header words: several, one, the rest
-    used.insert(179);  // a value of a table drawn with bars that runs on over several lines
+    used.insert({179, 180});  // a table drawn with bars: a value over several lines, bars out of line
     std::set<int> present;
     for (const auto& m : ui::messageTable()) {
         EXPECT_TRUE(present.insert(m.number).second) << m.number;
