@@ -63,18 +63,6 @@ bool holdsNoData(std::string_view line, std::string_view separator) {
     return line.empty() || ((line[0] == ' ' || line[0] == '\t') && line.find_first_not_of(white) == std::string_view::npos);
 }
 
-}  // namespace
-
-// A raw line of nothing but blanks and TABs, in the input's units.
-bool LineReader::whiteRaw(std::string_view raw) const {
-    if (input_ != Charset::UTF16) return sdfWhiteOnly(raw);
-    for (size_t i = 0; i + 1 < raw.size(); i += 2)
-        if ((raw[i] != ' ' && raw[i] != '\t') || raw[i + 1] != '\0') return false;
-    return true;
-}
-
-namespace {
-
 // The byte maps between ANSI and OEM with a flag per byte whose character the other lacks.
 struct ByteRecoding {
     unsigned char bytes[256];
@@ -187,13 +175,12 @@ bool LineReader::readRaw(std::string& raw) {
         passed_.push_back(lineStart_);
         return readRaw(raw);
     }
-    barred_ = got && !bars_.empty() && blankBars(raw);
-    const bool unbarred = got && ((!barred_ && !bars_.empty() && !whiteRaw(raw)) || lineStart_ == outOfLine_);
-    if (unbarred || ((barred_ || (got && bars_.empty() && !pads_.empty() && !sdfWhiteOnly(raw))) && runsOn(raw))) {
+    barred_ = false;
+    if (const int message = got ? tableBreak(raw) : 0) {
         // a value over several lines, or one beside bars out of line, is read as no fixed column
         // could hold it
         break_ = lines_;
-        breakMessage_ = unbarred ? 180 : 179;
+        breakMessage_ = message;
         failed_ = true;
         rawSize_ = 0;
         raw.clear();

@@ -124,9 +124,6 @@ public:
     bool framed() const { return frameHeader_.has_value(); }
     bool frameHeader() const { return frameHeader_.value_or(false); }
     bool passesRuler() const { return rulerAt_ > 0; }
-    // Whether the lines are a table drawn with bars between its columns (psql's, mysql's, a
-    // Markdown table), which are read as blanks.
-    bool drawn() const { return !bars_.empty(); }
     // Whether the last line read held each of those bars: a record, if only of empty values.
     bool lastBarred() const { return barred_; }
     // The ruler passed over, a character a byte as the analysis counts them ("" for none).
@@ -142,10 +139,11 @@ private:
     };
     bool readRaw(std::string& raw);
     std::vector<TailLine> findTrailer();
-    void findRuler(std::string& top);
+    void findRuler();
     bool blankBars(std::string& raw) const;
     bool topRule(std::string_view raw) const;
     bool runsOn(std::string_view raw);
+    int tableBreak(std::string& raw);
     bool whiteRaw(std::string_view raw) const;
     static constexpr size_t kRulerEvidenceLines = 1000;  // read under a ruler for its columns' kinds,
     static constexpr size_t kRulerEvidenceBytes = size_t{4} << 20;  // and no more of them than this
@@ -164,7 +162,7 @@ private:
     int64_t next_ = 0;  // the offset of the next line
     int64_t rulerAt_ = -1;  // where the ruler under the header line begins, while it is passed over
     std::string ruler_;
-    int64_t trailerAt_ = -1;  // where the count of rows under the records begins, or the box's bottom rule
+    int64_t trailerAt_ = -1;  // where the count of rows under the records begins
     std::vector<size_t> bars_;  // the columns of the bars of a table drawn with them, in characters
     bool barred_ = false;
     std::vector<int64_t> passed_;  // where the lines passed over on the way to the last line given begin

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <regex>
-#include <utility>
 
 #include "engine/lineio.h"
 #include "engine/sdflayout.h"
@@ -133,11 +132,11 @@ char oemBoxDrawn(unsigned char b) {
 }
 
 // A raw line a character a byte, as a table's frame is told by: ASCII as it is, a box-drawing
-// character as what it draws, any other character '?'.
-void drawnLine(std::string_view raw, Charset input, std::string& out) {
+// character as what it draws, any other character '?'; its first `limit` characters only.
+void drawnLine(std::string_view raw, Charset input, std::string& out, size_t limit = std::string::npos) {
     out.clear();
     if (input == Charset::ANSI || input == Charset::OEM) {
-        out.assign(raw);
+        out.assign(raw.substr(0, limit));
         if (input == Charset::OEM)
             for (char& c : out)
                 if (const char d = oemBoxDrawn(static_cast<unsigned char>(c))) c = d;
@@ -148,14 +147,14 @@ void drawnLine(std::string_view raw, Charset input, std::string& out) {
         return c < 0x80 ? static_cast<char>(c) : boxDrawn(c) ? boxDrawn(c) : c == 0x21B5 ? '+' : c == 0x2026 ? '.' : '?';
     };
     if (input == Charset::UTF16) {
-        for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+        for (size_t i = 0; i + 1 < raw.size() && out.size() < limit; i += 2) {
             const char16_t u = static_cast<char16_t>(static_cast<unsigned char>(raw[i]) | (static_cast<unsigned char>(raw[i + 1]) << 8));
             if (u >= 0xDC00 && u <= 0xDFFF && i > 0) continue;  // the second half of a pair
             out += shown(u);
         }
         return;
     }
-    for (size_t i = 0; i < raw.size(); ++i) {
+    for (size_t i = 0; i < raw.size() && out.size() < limit; ++i) {
         const auto b = static_cast<unsigned char>(raw[i]);
         if ((b & 0xC0) == 0x80) continue;
         char32_t c = b;
@@ -280,7 +279,7 @@ bool LineReader::runsOn(std::string_view raw) {
     if (grid_ && sinceRule_++ > 0) return true;
     if (pads_.empty()) return false;
     thread_local std::string drawn;
-    drawnLine(raw, input_, drawn);
+    drawnLine(raw, input_, drawn, pads_.back() + 1);
     for (const size_t p : pads_)
         if (p < drawn.size() && (drawn[p] == '+' || drawn[p] == '.')) return true;
     return false;
@@ -290,8 +289,27 @@ bool LineReader::runsOn(std::string_view raw) {
 // with other corners; a grid table's rule between its records).
 bool LineReader::topRule(std::string_view raw) const {
     thread_local std::string drawn;
+    // most lines part from the rule in their first characters
+    drawnLine(raw, input_, drawn, top_.size() + 1);
+    if (rightTrimmed(drawn) != top_) return false;
     drawnLine(raw, input_, drawn);
     return rightTrimmed(drawn) == top_;
+}
+
+// 0, or the message a line that breaks a table drawn with bars is refused with: 179 where a value
+// runs on over lines, 180 where its bars stand elsewhere than the header line's. Blanks the bars.
+int LineReader::tableBreak(std::string& raw) {
+    barred_ = !bars_.empty() && blankBars(raw);
+    if (lineStart_ == outOfLine_ || (!bars_.empty() && !barred_ && !whiteRaw(raw))) return 180;
+    return (barred_ || bars_.empty()) && runsOn(raw) ? 179 : 0;
+}
+
+// A raw line of nothing but blanks and TABs, in the input's units.
+bool LineReader::whiteRaw(std::string_view raw) const {
+    if (input_ != Charset::UTF16) return sdfWhiteOnly(raw);
+    for (size_t i = 0; i + 1 < raw.size(); i += 2)
+        if ((raw[i] != ' ' && raw[i] != '\t') || raw[i + 1] != '\0') return false;
+    return true;
 }
 
 void LineReader::skipReportFrame(bool header) {
@@ -316,15 +334,12 @@ void LineReader::skipReportFrame(bool header) {
     if (header && seek(0))
         while (readRaw(raw_) && raw_.empty()) headerAt = next_;
     if (headerAt > 0 && !failed_) leadEnd_ = headerAt;
-    std::string top;
-    if (header && seek(0)) findRuler(top);
-    // the count of rows a client prints right under its table, and the box's bottom rule
-    if (rulerAt_ > 0 && trailerAt_ < 0 && !tail.empty()) {
-        const auto rule = [&](const TailLine& t) { return !top.empty() && rightTrimmed(t.text) == rightTrimmed(top); };
-        size_t k = tail.size() - 1;
-        if (sdfClientRowCount(tail[k].text) && tail[k].start > rulerAt_) trailerAt_ = tail[k].start, k -= k > 0;
-        if (rule(tail[k]) && tail[k].start > rulerAt_) trailerAt_ = tail[k].start;
-    }
+    if (header && seek(0)) findRuler();
+    // the count of rows a client prints right under its table (a box's bottom rule before it is
+    // passed over as its top rule is)
+    if (rulerAt_ > 0 && trailerAt_ < 0 && !tail.empty() && sdfClientRowCount(tail.back().text) &&
+        tail.back().start > rulerAt_)
+        trailerAt_ = tail.back().start;
     win::SetFilePointer(handle_, pos, win::FILE_BEGIN, nullptr);
     next_ = next;
     lineStart_ = start;
@@ -336,16 +351,16 @@ void LineReader::skipReportFrame(bool header) {
 }
 
 // The header line's ruler from the start of the file, and the bars of a table drawn with them
-// whose box's top rule (`top`) may stand over the header line.
-void LineReader::findRuler(std::string& top) {
+// whose box's top rule may stand over the header line.
+void LineReader::findRuler() {
     // the lines a character a byte, as nextAnalysis() gives them
     struct Head {
-        std::string text, raw;
+        std::string text;
         int64_t start = 0;
     };
     std::vector<Head> head;
     for (std::string raw; head.size() < 3 && readRaw(raw);) {
-        head.push_back({{}, raw, lineStart_});
+        head.push_back({{}, lineStart_});
         drawnLine(raw, input_, head.back().text);
     }
     if (head.size() < 2) return;
@@ -368,9 +383,9 @@ void LineReader::findRuler(std::string& top) {
     }
     const std::string& first = head[h].text;
     ruler_ = head[h + 1].text;
+    const std::string top = h == 1 ? std::string(rightTrimmed(head[0].text)) : std::string();
     if (h == 1) {
-        top = head[0].text;
-        top_ = rightTrimmed(top);
+        top_ = top;
         leadEnd_ = head[1].start;
         rulerAt_ = head[2].start;
     }
@@ -379,16 +394,17 @@ void LineReader::findRuler(std::string& top) {
                           first.find_first_not_of(" ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") == std::string::npos;
     // only what lies under the ruler counts, kept within a bound whatever the lines' length
     std::vector<std::string> below;
-    size_t kept = 0;
-    bool barred = !bars.empty(), grid = false, ruled = false, data = false, padded = true;
-    const std::string rule = std::exchange(top_, {});  // the rules between records are weighed too
+    size_t kept = 0, weighed = 0;
+    const bool barred = !bars.empty();
+    bool grid = false, ruled = false, data = false, padded = true;
+    top_.clear();  // the rules between records are weighed too
     if ((barred || (mayBeOwn && sdfRulerShape(ruler_))) && seek(head[h + 1].start) &&
         (rulerAt_ == head[h + 1].start || readRaw(raw_)))  // the ruler, unless passed over already
-        for (std::string line; below.size() < kRulerEvidenceLines && kept < kRulerEvidenceBytes && readRaw(raw_);) {
+        for (std::string line; weighed++ < kRulerEvidenceLines && kept < kRulerEvidenceBytes && readRaw(raw_);) {
             drawnLine(raw_, input_, line);
             if (barred) {
                 // every line of the table holds its bars, up to the box's bottom or the count of rows
-                if (rightTrimmed(line) == rightTrimmed(top)) {  // grid tables rule every record off
+                if (rightTrimmed(line) == top) {  // grid tables rule every record off
                     ruled = data;
                     continue;
                 }
@@ -400,14 +416,14 @@ void LineReader::findRuler(std::string& top) {
                     padded = padded && (b + 1 >= line.size() || line[b + 1] == ' ' || line[b + 1] == '.');
                 grid = grid || ruled;
                 data = true;
-                ++kept;
+                kept += line.size();
                 continue;
             }
             if (line.size() > ruler_.size() + 1) line.resize(ruler_.size() + 1);
             kept += line.size();
             below.push_back(line);
         }
-    top_ = rule;
+    top_ = top;
     if (barred) {
         // the blank before each bar and after the last cell, where psql marks a value that runs on
         // over the next line ("line1+", "abcdefg." wrapped); none where a cell may fill its room (a
@@ -426,7 +442,6 @@ void LineReader::findRuler(std::string& top) {
         return;
     }
     if (h == 1 && bars.empty()) return;
-    top.clear();
     top_.clear();
     leadEnd_ = leadEnd;
     if (h == 0 && sdfRuler(first, ruler_, mayBeOwn, below)) {

@@ -243,9 +243,9 @@ void typePass(LineReader& reader, const Options& o, RunContext& context, Analysi
         r.message = 25;
         return;
     }
-    // in a table drawn with bars each cell holds one value, however it stands in it (sqlite3's
-    // numbers flush left, tabulate's lined up on their decimal point)
-    const bool cells = reader.drawn() || reader.passesRuler();
+    // under another program's ruler, and in a table drawn with bars, each cell holds one value
+    // however it stands in it (sqlite3's numbers flush left, tabulate's lined up on their point)
+    const bool cells = reader.passesRuler();
     for (size_t i = 0; i < right.size(); ++i) {
         const RightAligned& e = right[i];
         FieldDef& f = r.structure[i];
