@@ -62,6 +62,18 @@ bool charsetOf(const std::string& name, engine::Charset& c) {
     return true;
 }
 
+// Cuts a line as the reading counts its columns: in bytes or cells where it found them so; a
+// build without them cuts by characters.
+template <class Reading>
+void cutAsRead(const Reading& r, std::string_view line, size_t n, std::vector<std::string>& cut) {
+    if constexpr (requires { r.columns; })
+        engine::copySdf2ArrayOut(line, r.len, r.pos, n, r.columns, cut);
+    else if constexpr (requires { r.bytes; })
+        engine::copySdf2ArrayOut(line, r.len, r.pos, n, !r.bytes, cut);
+    else
+        engine::copySdf2ArrayOut(line, r.len, r.pos, n, true, cut);
+}
+
 std::string probe(const std::string& path, engine::Charset charset, bool blank, bool header) {
     const int h = rt::FOpen(path);
     if (h == -1)
@@ -100,10 +112,6 @@ std::string probe(const std::string& path, engine::Charset charset, bool blank, 
     std::string line;
     std::vector<std::string> cut;
     bool first = true;
-    // Columns counted in bytes (text padded by bytes) are cut so; a build without them cuts by
-    // characters.
-    bool characters = true;
-    if constexpr (requires { r.bytes; }) characters = !r.bytes;
     while (lines.next(line)) {
         if (first && header) {
             first = false;
@@ -112,7 +120,7 @@ std::string probe(const std::string& path, engine::Charset charset, bool blank, 
         first = false;
         // as the conversion: a line of white space, or the end-of-file byte, is no record
         if (line.find_first_not_of(" \t\f\x1a") == std::string::npos) continue;
-        engine::copySdf2ArrayOut(line, r.len, r.pos, n, characters, cut);
+        cutAsRead(r, line, n, cut);
         for (size_t i = 0; i < n; ++i)
             values[i].push_back(trimmed(cut[i]));
     }

@@ -150,8 +150,8 @@ struct AnalysisResult {
     std::string field;
     int first = 0, second = 0;
     SdfDecision decision;  // SDF only
-    // SDF in UTF-8: the starts and widths count bytes (Options::inBytes).
-    bool bytes = false;
+    // SDF in UTF-8 or UTF-16: what the starts and widths count (Options::inColumns).
+    SdfColumns columns = SdfColumns::Characters;
     // SDF: the fields (from 1) named by two header words one blank apart, in order.
     std::vector<size_t> joinedWords;
 };

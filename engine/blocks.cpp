@@ -241,7 +241,7 @@ bool ReaderShare::open(const LineReader& input) {
     handle = win::ReopenFile(input.handle());
     if (handle == win::INVALID_FILE_HANDLE) return false;
     reader = std::make_unique<LineReader>(handle, input.input(), input.working());
-    reader->setByteColumns(input.byteColumns());
+    reader->setColumns(input.columns());
     reader->setFrameAt(input);
     return true;
 }

@@ -186,6 +186,8 @@ bool LineReader::readRaw(std::string& raw) {
         raw.clear();
         return false;
     }
+    if (got && dots_ != std::string::npos) blankDots(raw);
+    if (got && blankRecords_ && whiteRaw(raw)) barred_ = true;
     return got;
 }
 
@@ -226,10 +228,18 @@ bool LineReader::nextAnalysis(std::string& line) {
         return false;
     }
     lineMax_ = std::max<uint32_t>(lineMax_, static_cast<uint32_t>(std::min<size_t>(raw_.size(), UINT32_MAX)));
-    if (byteColumns_ && input_ == Charset::UTF8)
+    if (columns_ == SdfColumns::Bytes && input_ == Charset::UTF8) {
         utf8ByteColumns(raw_, line);
-    else
+    } else if (columns_ == SdfColumns::Cells && input_ != Charset::OEM) {
+        if (input_ == Charset::UTF16) {
+            convertLine(raw_, input_, Charset::UTF8, cellLine_);
+            utf8CellColumns(cellLine_, line);
+        } else {
+            utf8CellColumns(raw_, line);
+        }
+    } else {
         convertLine(raw_, input_, Charset::ANSI, line);
+    }
     return true;
 }
 
@@ -264,7 +274,7 @@ void utf8ByteColumns(std::string_view text, std::string& out) {
             for (const auto& [code, byte] : kHigh)
                 if (code == cp) shown = byte;
         out += shown;
-        out.append(n - 1, kByteColumnFiller);
+        out.append(n - 1, kColumnFiller);
         i += n;
     }
 }
@@ -743,12 +753,46 @@ std::vector<std::string> copySdf2ArrayIn(std::string_view line, const FieldStruc
 
 namespace {
 size_t utf8Step(std::string_view text, size_t i);
+char32_t utf8CodePoint(std::string_view text, size_t i, size_t n);
+}  // namespace
+
+namespace {
+
+// Cuts by cells: a field takes the characters whose first cell lies in it.
+void cutByCells(std::string_view line, const std::vector<int>& widths, const std::vector<int>& starts, size_t n,
+                std::vector<std::string>& out) {
+    // where each character of cells begins, in bytes and in cells; a character of none goes
+    // with the one before it
+    std::vector<std::pair<size_t, long>> at;
+    long cell = 1;
+    for (size_t pos = 0; pos < line.size();) {
+        const size_t step = utf8Step(line, pos);
+        const int cells = cellsOf(utf8CodePoint(line, pos, step));
+        if (cells > 0 || at.empty()) {
+            at.emplace_back(pos, cell);
+            cell += std::max(cells, 1);
+        }
+        pos += step;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        out[i].clear();
+        const long s = i < starts.size() ? starts[i] : 0;
+        const long w = i < widths.size() ? widths[i] : 0;
+        if (s < 1 || w <= 0) continue;
+        const auto first = std::lower_bound(at.begin(), at.end(), s, [](const auto& a, long c) { return a.second < c; });
+        const auto last = std::lower_bound(first, at.end(), s + w, [](const auto& a, long c) { return a.second < c; });
+        if (first == last) continue;
+        const size_t from = first->first, to = last == at.end() ? line.size() : last->first;
+        out[i].assign(line.substr(from, to - from));
+    }
+}
+
 }  // namespace
 
 void copySdf2ArrayOut(std::string_view line, const std::vector<int>& widths, const std::vector<int>& starts,
-                      size_t n, bool characters, std::vector<std::string>& out) {
+                      size_t n, SdfColumns unit, std::vector<std::string>& out) {
     out.resize(n);
-    if (!characters) {
+    if (unit == SdfColumns::Bytes) {
         for (size_t i = 0; i < n; ++i) {
             const int s = i < starts.size() ? starts[i] : 0;
             const int w = i < widths.size() ? widths[i] : 0;
@@ -757,6 +801,10 @@ void copySdf2ArrayOut(std::string_view line, const std::vector<int>& widths, con
             else
                 out[i].assign(line.substr(static_cast<size_t>(s - 1), static_cast<size_t>(w)));
         }
+        return;
+    }
+    if (unit == SdfColumns::Cells) {
+        cutByCells(line, widths, starts, n, out);
         return;
     }
     // Character positions: walk the line once, a character at a time as a decoder reads it (an
@@ -798,6 +846,72 @@ size_t utf8Step(std::string_view text, size_t i) {
     return static_cast<unsigned char>(text[i]) < 0x80 ? 1 : win::Utf8CharacterLength(text, i);
 }
 }  // namespace
+
+namespace {
+
+// The code point of the UTF-8 character of `n` bytes at `i` (U+FFFD for an ill-formed one).
+char32_t utf8CodePoint(std::string_view text, size_t i, size_t n) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (n == 1) return b < 0x80 ? b : 0xFFFD;
+    char32_t cp = b & (0xFF >> (n + 1));
+    for (size_t k = 1; k < n; ++k) {
+        const auto c = static_cast<unsigned char>(text[i + k]);
+        if ((c & 0xC0) != 0x80) return 0xFFFD;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    return cp;
+}
+
+}  // namespace
+
+int cellsOf(char32_t c) {
+    if (c < 0x300) return 1;
+    // marks that combine with the letter before them, and characters of no width
+    static constexpr std::pair<char32_t, char32_t> kNone[] = {
+        {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x065F},
+        {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2060, 0x2064},
+        {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF}};
+    // the wide letters and signs of Chinese, Japanese and Korean, the full-width forms, and the
+    // pictographs terminals draw two cells wide
+    static constexpr std::pair<char32_t, char32_t> kWide[] = {
+        {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},
+        {0xA000, 0xA4CF}, {0xA960, 0xA97F}, {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFE10, 0xFE19},
+        {0xFE30, 0xFE6F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF},
+        {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD}};
+    const auto in = [c](const auto& ranges) {
+        return std::any_of(std::begin(ranges), std::end(ranges),
+                           [c](const auto& r) { return c >= r.first && c <= r.second; });
+    };
+    if (in(kNone)) return 0;
+    return in(kWide) ? 2 : 1;
+}
+
+bool utf8OddCells(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const size_t step = utf8Step(text, i);
+        if (step > 1 && cellsOf(utf8CodePoint(text, i, step)) != 1) return true;
+        i += step;
+    }
+    return false;
+}
+
+void utf8CellColumns(std::string_view text, std::string& out) {
+    std::string shown;
+    out.clear();
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t step = utf8Step(text, i);
+        const int cells = cellsOf(utf8CodePoint(text, i, step));
+        if (cells > 0) {
+            utf8ByteColumns(text.substr(i, step), shown);
+            out += shown.empty() ? '?' : shown[0];
+            out.append(static_cast<size_t>(cells - 1), kColumnFiller);
+        } else if (out.empty()) {
+            out += '?';  // a mark before any letter, as cutByCells counts it
+        }
+        i += step;
+    }
+}
 
 size_t utf8Characters(std::string_view text) {
     size_t n = 0;

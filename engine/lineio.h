@@ -44,10 +44,12 @@ public:
     // Analysis pass: the next line as ANSI text; raises lineMax() to the line's raw length in
     // bytes (two per unit in UTF-16) when that is larger.
     bool nextAnalysis(std::string& line);
-    // With `on`, nextAnalysis() gives each character of a UTF-8 input as many columns as it
-    // takes bytes (see utf8ByteColumns), for text padded by bytes; off by default.
-    void setByteColumns(bool on) { byteColumns_ = on; }
-    bool byteColumns() const { return byteColumns_; }
+    // What the columns of nextAnalysis()'s lines count: each character of a UTF-8 input as many
+    // columns as it takes bytes (see utf8ByteColumns), for text padded by bytes, or of a UTF-8
+    // or UTF-16 input as many as it takes cells (see utf8CellColumns), for text padded for a
+    // terminal; characters by default.
+    void setColumns(SdfColumns unit) { columns_ = unit; }
+    SdfColumns columns() const { return columns_; }
     // The raw next line without any conversion (UTF-16 as its bytes); false at the end.
     bool nextRaw(std::string& raw);
 
@@ -119,12 +121,15 @@ public:
         pads_ = like.pads_;
         grid_ = like.grid_;
         outOfLine_ = like.outOfLine_;
+        dots_ = like.dots_;
+        blankRecords_ = like.blankRecords_;
     }
     // Whether skipReportFrame looked for a frame, and whether under a header line.
     bool framed() const { return frameHeader_.has_value(); }
     bool frameHeader() const { return frameHeader_.value_or(false); }
     bool passesRuler() const { return rulerAt_ > 0; }
-    // Whether the last line read held each of those bars: a record, if only of empty values.
+    // Whether the last line read held each of those bars, or is a line of blanks a count of rows
+    // counts: a record, if only of empty values.
     bool lastBarred() const { return barred_; }
     // The ruler passed over, a character a byte as the analysis counts them ("" for none).
     const std::string& ruler() const { return ruler_; }
@@ -139,11 +144,13 @@ private:
     };
     bool readRaw(std::string& raw);
     std::vector<TailLine> findTrailer();
-    void findRuler();
+    void findRuler(bool counted);
     bool blankBars(std::string& raw) const;
     bool topRule(std::string_view raw) const;
     bool runsOn(std::string_view raw);
     int tableBreak(std::string& raw);
+    void blankDots(std::string& raw) const;
+    bool countsEveryLine(const std::string& count);
     bool whiteRaw(std::string_view raw) const;
     static constexpr size_t kRulerEvidenceLines = 1000;  // read under a ruler for its columns' kinds,
     static constexpr size_t kRulerEvidenceBytes = size_t{4} << 20;  // and no more of them than this
@@ -167,6 +174,8 @@ private:
     bool barred_ = false;
     std::vector<int64_t> passed_;  // where the lines passed over on the way to the last line given begin
     std::vector<size_t> pads_;  // the blank columns before each bar and after the last cell
+    size_t dots_ = std::string::npos;  // a reStructuredText table's first column, where ".." is no value
+    bool blankRecords_ = false;  // a line of blanks is a record (psql's count of rows counts it)
     bool grid_ = false;         // a rule parts the records
     long sinceRule_ = 0;        // the table's lines read since the last rule
     long break_ = 0;
@@ -176,9 +185,10 @@ private:
     int64_t leadEnd_ = -1;    // where the header line begins after empty lines, while they are passed over
     std::optional<bool> frameHeader_;
     std::string_view lineEnd_;
-    bool byteColumns_ = false;
+    SdfColumns columns_ = SdfColumns::Characters;
     std::u16string wide_;
     std::string raw_;
+    std::string cellLine_;  // a UTF-16 line in UTF-8, where columns count cells
 };
 
 // The records of a CSV input, read through a line reader: a framed value goes on over line
@@ -392,24 +402,36 @@ void convertLine(std::string_view text, Charset from, Charset to, std::string& o
 // OEM): the byte each byte becomes; null for any other pair.
 const char* byteRecoding(Charset from, Charset to);
 
-// What follows a character of several bytes in a line whose columns count bytes: a byte that
-// is no blank, so that the character's word stays one, and no letter a text holds.
-constexpr char kByteColumnFiller = '\x7f';
+// What follows a character of several bytes, or of two cells, in a line whose columns count
+// bytes or cells: a byte that is no blank, so that the character's word stays one, and no
+// letter a text holds.
+constexpr char kColumnFiller = '\x7f';
 // A UTF-8 line as ANSI text whose columns are the line's bytes: each character as the code
 // page holds it ("?" where it lacks it, and for each byte of no character), then one filler
 // for each further byte it takes.
 void utf8ByteColumns(std::string_view text, std::string& out);
+// The cells a terminal gives a character: two for the wide letters of Chinese, Japanese and
+// Korean and the full-width forms, none for a combining mark or a character of no width, one
+// for any other.
+int cellsOf(char32_t c);
+// A UTF-8 line as ANSI text whose columns are the cells a terminal gives it: each character
+// as utf8ByteColumns shows it, then a filler for its second cell; a character of no cells is
+// left out.
+void utf8CellColumns(std::string_view text, std::string& out);
+// Whether a UTF-8 text holds a character of other than one cell.
+bool utf8OddCells(std::string_view text);
 
 // Cuts a line by byte starts (1-based) and the lengths of the structure's entries; a start
 // past the end gives "", a field the line cuts short is shorter.
 std::vector<std::string> copySdf2ArrayIn(std::string_view line, const FieldStructure& structure,
                                          const std::vector<int>& starts, size_t n);
 
-// Cuts a line into n fields by widths and starts (1-based). With `characters` they count
-// UTF-8 characters (a multi-byte character is never split), else bytes. `out` is resized to
-// n and its strings reused.
+// Cuts a line into n fields by widths and starts (1-based), counted as `unit` says: UTF-8
+// characters (a multi-byte character is never split), bytes, or cells (a character of no cells
+// goes with the one before it, and a wide one with the field its first cell is in). `out` is
+// resized to n and its strings reused.
 void copySdf2ArrayOut(std::string_view line, const std::vector<int>& widths, const std::vector<int>& starts,
-                      size_t n, bool characters, std::vector<std::string>& out);
+                      size_t n, SdfColumns unit, std::vector<std::string>& out);
 
 // The number of UTF-8 characters of a text as a decoder shows them: a well-formed character
 // is one, and so is each ill-formed sequence that becomes one U+FFFD, so a width counted here

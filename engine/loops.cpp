@@ -76,7 +76,11 @@ LoopResult runConversion(const LoopJob& given, LoopInput& input, LoopOutput& out
     if (o.outFormat == Format::DBF && !o.outCodePage && output.table) o.outCodePage = output.table->CODEPAGE();
     const unsigned working = workingCodePage(o);
     if (input.reader) input.reader->setWorking(workingEncoding(o));
-    if (input.reader && o.inFormat == Format::SDF) input.reader->skipReportFrame(o.inHeader);
+    if (input.reader && o.inFormat == Format::SDF) {
+        // a table's bars stand where the analysis found them, in its columns
+        input.reader->setColumns(sdfColumns(o));
+        input.reader->skipReportFrame(o.inHeader);
+    }
     if (output.writer) output.writer->setWorking(workingEncoding(o));
     if (input.table) input.table->setTextCodePage(working);
     if (output.table) output.table->setTextCodePage(working);

@@ -31,8 +31,8 @@ unsigned outputCodePage(const Options& o) {
 unsigned workingCodePage(const Options& o) {
     const unsigned in = inputCodePage(o), out = outputCodePage(o);
     if (in == out || in == kAnsiCodePage) return in;
-    // Columns counted in bytes are cut from the UTF-8 line as it stands.
-    if (sdfByteColumns(o)) return kUtf8CodePage;
+    // Columns counted in bytes or cells are cut from the UTF-8 line as it stands.
+    if (sdfColumns(o) != SdfColumns::Characters) return kUtf8CodePage;
     if (out == kUtf8CodePage) return kUtf8CodePage;
     if (in == kOemCodePage && out == kAnsiCodePage) return kAnsiCodePage;
     // A filter compares the input's text as it stands.
@@ -52,8 +52,15 @@ Charset workingEncoding(const Options& o) {
 
 bool countsCharacters(const Options& o) { return workingCodePage(o) == kUtf8CodePage; }
 
-bool sdfByteColumns(const Options& o) {
-    return o.inFormat == Format::SDF && o.inBytes && o.inCharset == Charset::UTF8;
+SdfColumns sdfColumns(const Options& o) {
+    if (o.inFormat != Format::SDF) return SdfColumns::Characters;
+    switch (o.inColumns) {
+    case SdfColumns::Bytes: return o.inCharset == Charset::UTF8 ? SdfColumns::Bytes : SdfColumns::Characters;
+    case SdfColumns::Cells:
+        return o.inCharset == Charset::UTF8 || o.inCharset == Charset::UTF16 ? SdfColumns::Cells
+                                                                              : SdfColumns::Characters;
+    default: return SdfColumns::Characters;
+    }
 }
 
 }  // namespace engine

@@ -7,6 +7,11 @@ namespace engine {
 
 enum class Format { DBF, CSV, SDF };
 enum class Charset { ANSI, OEM, UTF8, UTF16 };
+// What an SDF input's columns count in a line of UTF-8 or UTF-16: its characters (as this
+// program and most writers pad), its bytes (C's printf pads UTF-8 text so), or the cells a
+// terminal gives them, two for a wide East Asian letter and none for a combining mark (as
+// psql, column and a console's tables pad).
+enum class SdfColumns { Characters, Bytes, Cells };
 
 struct Options {
     // input side
@@ -20,9 +25,9 @@ struct Options {
     bool inLenGiven = false;           // lengths (CSV) or widths (SDF) given by the user
     std::string inLengths;             // blank-separated numbers
     bool inBlank = false;              // SDF: one blank separates the fields
-    // SDF in UTF-8: the columns count bytes, not characters (text padded by bytes, as C's
-    // printf pads it); set by the analysis where only such columns read the file.
-    bool inBytes = false;
+    // SDF in UTF-8 or UTF-16: what the columns count; set by the analysis where only bytes or
+    // cells read the file.
+    SdfColumns inColumns = SdfColumns::Characters;
 
     // output side
     Format outFormat = Format::CSV;
@@ -78,8 +83,9 @@ Charset workingEncoding(const Options& o);
 // Whether SDF positions and widths count characters rather than bytes: only where the
 // working encoding is UTF-8.
 bool countsCharacters(const Options& o);
-// Whether an SDF input's columns count the bytes of its UTF-8 lines (Options::inBytes): the
-// lines are then worked in UTF-8 and cut by bytes, the output still written by characters.
-bool sdfByteColumns(const Options& o);
+// What an SDF input's columns count (Options::inColumns; characters but for an SDF input in
+// UTF-8, or in UTF-16 for cells). Where it is bytes or cells the lines are worked in UTF-8 and
+// cut so, the output still written by characters.
+SdfColumns sdfColumns(const Options& o);
 
 }  // namespace engine

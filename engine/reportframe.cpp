@@ -64,7 +64,10 @@ bool rightAlignedNumbersUnder(const std::vector<std::string>& below, size_t from
 // to the run's end in the lines `below`, one shorter than the run at least, NULL aside (sqlcmd's
 // "ID" over "-----" over "    7"): this program aligns a text so never, and a number field of
 // its never holds a dash.
-bool sdfRuler(std::string_view header, std::string_view line, bool mayBeOwn, const std::vector<std::string>& below) {
+// `counted`: the file ends in a client's count of rows, so that a lone dash under a name of one
+// letter is psql's ruler.
+bool sdfRuler(std::string_view header, std::string_view line, bool mayBeOwn, const std::vector<std::string>& below,
+              bool counted = false) {
     if (!sdfRulerShape(line)) return false;
     const auto blankAt = [&](size_t k) { return k >= header.size() || header[k] == ' '; };
     const std::vector<std::pair<size_t, size_t>> runs = sdfRulerRuns(line);
@@ -81,7 +84,9 @@ bool sdfRuler(std::string_view header, std::string_view line, bool mayBeOwn, con
         typed = typed || (mayBeOwn && rightAlignedNumbersUnder(below, from, end));
     }
     // one run is a ruler under all the names only, and a lone dash is a missing value's mark
-    return (runs.size() >= 2 || (line.size() >= header.find_last_not_of(' ') + 1 && line.size() - runs[0].first > 1)) &&
+    // (Miller's) but over a client's count of rows
+    return (runs.size() >= 2 || (line.size() >= header.find_last_not_of(' ') + 1 &&
+                                 (line.size() - runs[0].first > 1 || counted))) &&
            (!mayBeOwn || typed);
 }
 
@@ -131,9 +136,47 @@ char oemBoxDrawn(unsigned char b) {
     }
 }
 
+// Calls `fn(offset, bytes, code point)` for each character of a raw UTF-8 or UTF-16 line until it
+// returns false: a character of several bytes decoded (U+FFFD where ill-formed), a byte that
+// only continues one part of the character before it, as the second half of a surrogate pair is.
+template <class Fn>
+void forEachCharacter(std::string_view raw, Charset input, Fn&& fn) {
+    if (input == Charset::UTF16) {
+        for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+            const auto unitAt = [&](size_t k) {
+                return static_cast<char32_t>(static_cast<unsigned char>(raw[k]) | (static_cast<unsigned char>(raw[k + 1]) << 8));
+            };
+            char32_t u = unitAt(i);
+            if (u >= 0xDC00 && u <= 0xDFFF && i > 0) continue;  // the second half of a pair
+            size_t bytes = 2;
+            if (u >= 0xD800 && u <= 0xDBFF && i + 3 < raw.size() && unitAt(i + 2) >= 0xDC00 && unitAt(i + 2) <= 0xDFFF) {
+                u = 0x10000 + ((u - 0xD800) << 10) + (unitAt(i + 2) - 0xDC00);
+                bytes = 4;
+            }
+            if (!fn(i, bytes, u)) return;
+        }
+        return;
+    }
+    for (size_t i = 0; i < raw.size();) {
+        const auto b = static_cast<unsigned char>(raw[i]);
+        const size_t want = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        size_t n = 1;
+        while (i + n < raw.size() && (static_cast<unsigned char>(raw[i + n]) & 0xC0) == 0x80) ++n;
+        char32_t c = b < 0x80 ? b : 0xFFFD;
+        if (want > 1 && n == want) {
+            c = b & (0xFF >> (want + 1));
+            for (size_t k = 1; k < want; ++k) c = (c << 6) | (static_cast<unsigned char>(raw[i + k]) & 0x3F);
+        }
+        if ((b & 0xC0) != 0x80 && !fn(i, n, c)) return;
+        i += n;
+    }
+}
+
 // A raw line a character a byte, as a table's frame is told by: ASCII as it is, a box-drawing
-// character as what it draws, any other character '?'; its first `limit` characters only.
-void drawnLine(std::string_view raw, Charset input, std::string& out, size_t limit = std::string::npos) {
+// character as what it draws, any other character '?'; its first `limit` columns only. Where the
+// columns count cells, a wide character takes two ('?' twice) and a combining mark none.
+void drawnLine(std::string_view raw, Charset input, std::string& out, size_t limit = std::string::npos,
+               SdfColumns unit = SdfColumns::Characters) {
     out.clear();
     if (input == Charset::ANSI || input == Charset::OEM) {
         out.assign(raw.substr(0, limit));
@@ -143,27 +186,17 @@ void drawnLine(std::string_view raw, Charset input, std::string& out, size_t lim
         return;
     }
     // psql's marks of a value going on in the next line in its unicode line style, as in ASCII
-    const auto shown = [&](char32_t c) {
-        return c < 0x80 ? static_cast<char>(c) : boxDrawn(c) ? boxDrawn(c) : c == 0x21B5 ? '+' : c == 0x2026 ? '.' : '?';
+    const auto show = [&](char32_t c) {
+        const int cells = unit == SdfColumns::Cells ? cellsOf(c) : 1;
+        if (cells == 0) return;
+        out += c < 0x80 ? static_cast<char>(c) : boxDrawn(c) ? boxDrawn(c) : c == 0x21B5 ? '+' : c == 0x2026 ? '.' : '?';
+        if (cells == 2) out += '?';
     };
-    if (input == Charset::UTF16) {
-        for (size_t i = 0; i + 1 < raw.size() && out.size() < limit; i += 2) {
-            const char16_t u = static_cast<char16_t>(static_cast<unsigned char>(raw[i]) | (static_cast<unsigned char>(raw[i + 1]) << 8));
-            if (u >= 0xDC00 && u <= 0xDFFF && i > 0) continue;  // the second half of a pair
-            out += shown(u);
-        }
-        return;
-    }
-    for (size_t i = 0; i < raw.size() && out.size() < limit; ++i) {
-        const auto b = static_cast<unsigned char>(raw[i]);
-        if ((b & 0xC0) == 0x80) continue;
-        char32_t c = b;
-        if (b >= 0xE0 && b < 0xF0 && i + 2 < raw.size())
-            c = ((b & 0x0F) << 12) | ((static_cast<unsigned char>(raw[i + 1]) & 0x3F) << 6) | (static_cast<unsigned char>(raw[i + 2]) & 0x3F);
-        else if (b >= 0x80)
-            c = 0xFFFD;
-        out += shown(c);
-    }
+    forEachCharacter(raw, input, [&](size_t, size_t, char32_t c) {
+        show(c);
+        return out.size() < limit;
+    });
+    if (out.size() > limit) out.resize(limit);
 }
 
 // The columns of the bars a table is drawn with (psql's " id | name", mysql's "| id | name |", a
@@ -232,27 +265,34 @@ std::vector<std::pair<size_t, size_t>> sdfRulerRuns(std::string_view ruler) {
 bool LineReader::blankBars(std::string& raw) const {
     const size_t unit = input_ == Charset::UTF16 ? 2 : 1;
     std::vector<size_t> cuts;  // where each bar stood, in bytes
-    if (input_ == Charset::UTF16) {
+    if (input_ == Charset::ANSI || input_ == Charset::OEM) {
         for (const size_t b : bars_)
-            if (2 * b + 1 < raw.size()) {
-                const char32_t u = static_cast<unsigned char>(raw[2 * b]) | (static_cast<unsigned char>(raw[2 * b + 1]) << 8);
-                if (u == '|' || boxDrawn(u) == '|') raw[2 * b] = ' ', raw[2 * b + 1] = '\0', cuts.push_back(2 * b);
-            }
+            if (b < raw.size() && (raw[b] == '|' || (input_ == Charset::OEM && oemBoxDrawn(static_cast<unsigned char>(raw[b])) == '|')))
+                raw[b] = ' ', cuts.push_back(b);
     } else {
+        // where each bar stands, in bytes, and how many bytes it takes: counted as the drawn line
+        // counts its columns
+        std::vector<std::pair<size_t, size_t>> at;
         size_t column = 0, next = 0;
-        for (size_t i = 0; i < raw.size() && next < bars_.size(); ++i) {
-            const auto b = static_cast<unsigned char>(raw[i]);
-            if (input_ == Charset::UTF8 && (b & 0xC0) == 0x80) continue;
+        forEachCharacter(raw, input_, [&](size_t i, size_t bytes, char32_t c) {
             if (column == bars_[next]) {
+                if (c == '|' || boxDrawn(c) == '|') at.emplace_back(i, bytes);
                 ++next;
-                if (b == '|' || (input_ == Charset::OEM && oemBoxDrawn(b) == '|'))
-                    raw[i] = ' ', cuts.push_back(i);
-                else if (input_ == Charset::UTF8 && b == 0xE2 && i + 2 < raw.size() &&
-                         boxDrawn(0x2000 | ((static_cast<unsigned char>(raw[i + 1]) & 0x3F) << 6) |
-                                  (static_cast<unsigned char>(raw[i + 2]) & 0x3F)) == '|')
-                    raw.replace(i, 3, " "), cuts.push_back(i);
             }
-            ++column;
+            column += columns_ == SdfColumns::Cells ? static_cast<size_t>(cellsOf(c)) : 1;
+            while (next < bars_.size() && bars_[next] < column) ++next;  // a bar inside a wide letter is none
+            return next < bars_.size();
+        });
+        // from the end, so that a bar of three bytes made one blank moves no bar before it
+        for (auto k = at.rbegin(); k != at.rend(); ++k) {
+            if (input_ == Charset::UTF16)
+                raw[k->first] = ' ', raw[k->first + 1] = '\0';
+            else
+                raw.replace(k->first, k->second, " ");
+        }
+        for (size_t k = 0, shift = 0; k < at.size(); ++k) {
+            cuts.push_back(at[k].first - shift);
+            if (input_ != Charset::UTF16) shift += at[k].second - 1;
         }
     }
     // mysql's mark of a missing value alone in its cell is none of the values, in a box with its
@@ -279,7 +319,7 @@ bool LineReader::runsOn(std::string_view raw) {
     if (grid_ && sinceRule_++ > 0) return true;
     if (pads_.empty()) return false;
     thread_local std::string drawn;
-    drawnLine(raw, input_, drawn, pads_.back() + 1);
+    drawnLine(raw, input_, drawn, pads_.back() + 1, columns_);
     for (const size_t p : pads_)
         if (p < drawn.size() && (drawn[p] == '+' || drawn[p] == '.')) return true;
     return false;
@@ -290,9 +330,9 @@ bool LineReader::runsOn(std::string_view raw) {
 bool LineReader::topRule(std::string_view raw) const {
     thread_local std::string drawn;
     // most lines part from the rule in their first characters
-    drawnLine(raw, input_, drawn, top_.size() + 1);
+    drawnLine(raw, input_, drawn, top_.size() + 1, columns_);
     if (rightTrimmed(drawn) != top_) return false;
-    drawnLine(raw, input_, drawn);
+    drawnLine(raw, input_, drawn, std::string::npos, columns_);
     return rightTrimmed(drawn) == top_;
 }
 
@@ -304,6 +344,30 @@ int LineReader::tableBreak(std::string& raw) {
     return (barred_ || bars_.empty()) && runsOn(raw) ? 179 : 0;
 }
 
+// A reStructuredText table's mark of an empty first cell, ".." alone at the column the cell
+// starts in, is no value: blanks.
+void LineReader::blankDots(std::string& raw) const {
+    const size_t unit = input_ == Charset::UTF16 ? 2 : 1;
+    const auto is = [&](size_t at, char c) { return raw.size() >= (at + 1) * unit && raw[at * unit] == c && (unit == 1 || raw[at * unit + 1] == '\0'); };
+    for (size_t i = 0; i < dots_; ++i)
+        if (!is(i, ' ')) return;
+    if (!is(dots_, '.') || !is(dots_ + 1, '.') || (raw.size() > (dots_ + 2) * unit && !is(dots_ + 2, ' '))) return;
+    raw[dots_ * unit] = raw[(dots_ + 1) * unit] = ' ';
+}
+
+// Whether psql's count of rows ("(3 rows)") counts every line between the ruler and it, the empty
+// ones too: a table without borders prints a record of nothing but missing values as an empty
+// line. Reads those lines, at most one more than the count.
+bool LineReader::countsEveryLine(const std::string& count) {
+    static const std::regex kRows(R"(\((\d{1,9}) rows?\)\s*)");
+    std::smatch m;
+    if (!std::regex_match(count, m, kRows) || !seek(rulerAt_)) return false;
+    const long rows = std::stol(m[1].str());
+    long lines = 0;
+    while (lines <= rows && readRaw(raw_)) ++lines;
+    return lines == rows && !failed_;
+}
+
 // A raw line of nothing but blanks and TABs, in the input's units.
 bool LineReader::whiteRaw(std::string_view raw) const {
     if (input_ != Charset::UTF16) return sdfWhiteOnly(raw);
@@ -313,6 +377,8 @@ bool LineReader::whiteRaw(std::string_view raw) const {
 }
 
 void LineReader::skipReportFrame(bool header) {
+    // a line that broke the frame looked for before is met anew in this one's
+    if (break_) break_ = 0, failed_ = false;
     const int64_t pos = position(), next = next_, start = lineStart_;
     const long lines = lines_, overlong = overlong_;
     const bool failed = failed_;
@@ -325,6 +391,8 @@ void LineReader::skipReportFrame(bool header) {
     pads_.clear();
     grid_ = false;
     outOfLine_ = -1;
+    dots_ = std::string::npos;
+    blankRecords_ = false;
     top_.clear();
     const std::vector<TailLine> tail = findTrailer();
     overlong_ = overlong;
@@ -334,12 +402,14 @@ void LineReader::skipReportFrame(bool header) {
     if (header && seek(0))
         while (readRaw(raw_) && raw_.empty()) headerAt = next_;
     if (headerAt > 0 && !failed_) leadEnd_ = headerAt;
-    if (header && seek(0)) findRuler();
+    if (header && seek(0)) findRuler(!tail.empty() && sdfClientRowCount(tail.back().text));
     // the count of rows a client prints right under its table (a box's bottom rule before it is
     // passed over as its top rule is)
     if (rulerAt_ > 0 && trailerAt_ < 0 && !tail.empty() && sdfClientRowCount(tail.back().text) &&
-        tail.back().start > rulerAt_)
+        tail.back().start > rulerAt_) {
         trailerAt_ = tail.back().start;
+        blankRecords_ = bars_.empty() && countsEveryLine(tail.back().text);
+    }
     win::SetFilePointer(handle_, pos, win::FILE_BEGIN, nullptr);
     next_ = next;
     lineStart_ = start;
@@ -352,7 +422,7 @@ void LineReader::skipReportFrame(bool header) {
 
 // The header line's ruler from the start of the file, and the bars of a table drawn with them
 // whose box's top rule may stand over the header line.
-void LineReader::findRuler() {
+void LineReader::findRuler(bool counted) {
     // the lines a character a byte, as nextAnalysis() gives them
     struct Head {
         std::string text;
@@ -361,7 +431,7 @@ void LineReader::findRuler() {
     std::vector<Head> head;
     for (std::string raw; head.size() < 3 && readRaw(raw);) {
         head.push_back({{}, lineStart_});
-        drawnLine(raw, input_, head.back().text);
+        drawnLine(raw, input_, head.back().text, std::string::npos, columns_);
     }
     if (head.size() < 2) return;
     const int64_t leadEnd = leadEnd_;
@@ -401,7 +471,7 @@ void LineReader::findRuler() {
     if ((barred || (mayBeOwn && sdfRulerShape(ruler_))) && seek(head[h + 1].start) &&
         (rulerAt_ == head[h + 1].start || readRaw(raw_)))  // the ruler, unless passed over already
         for (std::string line; weighed++ < kRulerEvidenceLines && kept < kRulerEvidenceBytes && readRaw(raw_);) {
-            drawnLine(raw_, input_, line);
+            drawnLine(raw_, input_, line, std::string::npos, columns_);
             if (barred) {
                 // every line of the table holds its bars, up to the box's bottom or the count of rows
                 if (rightTrimmed(line) == top) {  // grid tables rule every record off
@@ -441,10 +511,15 @@ void LineReader::findRuler() {
         rulerAt_ = head[h + 1].start;
         return;
     }
-    if (h == 1 && bars.empty()) return;
+    if (h == 1 && bars.empty()) {
+        // reStructuredText marks an empty first cell "..", as a blank one would go on the record
+        // before it (tabulate's "rst")
+        if (top.find_first_not_of("= ") == std::string::npos) dots_ = top.find_first_not_of(' ');
+        return;
+    }
     top_.clear();
     leadEnd_ = leadEnd;
-    if (h == 0 && sdfRuler(first, ruler_, mayBeOwn, below)) {
+    if (h == 0 && sdfRuler(first, ruler_, mayBeOwn, below, counted)) {
         rulerAt_ = head[1].start;
         // psql without borders marks a value that runs on in the blank between two runs, or
         // after the last; other tools part their runs by two blanks or hold nothing there
@@ -468,7 +543,7 @@ std::vector<LineReader::TailLine> LineReader::findTrailer() {
     bool whole = from == 0, emptyBefore = false;
     int64_t candidate = -1;
     while (readRaw(raw)) {
-        drawnLine(raw, input_, line);
+        drawnLine(raw, input_, line, std::string::npos, columns_);
         if (!sdfWhiteOnly(line)) {
             candidate = whole && emptyBefore && lineStart_ > 0 && sdfRowCountTrailer(line) ? lineStart_ : -1;
             if (whole) {

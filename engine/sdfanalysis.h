@@ -2,6 +2,7 @@
 // The steps of the SDF analysis that more than one of its files take.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +22,14 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
 
 // Where a UTF-8 file with a header line is refused as its columns count characters, the
 // analysis once more with its columns counting bytes (text padded by bytes); true where that
-// reads it (`r` then holds that reading, `bytes` set, and the reader keeps counting bytes) or
-// the analysis was cancelled, false where `r` stands as it was.
-bool readInBytes(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r);
+// reads it (`r` then holds that reading, `columns` set, and the reader keeps counting bytes) or
+// the analysis was cancelled, false where `r` stands as it was. Where it read every line,
+// `oddCells` says whether one holds a character a terminal gives other than one cell.
+bool readInBytes(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r,
+                 std::optional<bool>* oddCells = nullptr);
+// Makes `other`, read with its columns counting `unit`, the file's reading `r`, telling the
+// reading in characters it replaces (`refused`, or read at a cost: `costly`).
+void takeReading(AnalysisResult& r, AnalysisResult&& other, SdfColumns unit, bool refused, bool costly);
 
 // Header words one blank apart that name one column (`Mounted on` over `/boot/efi`, `Date of
 // birth` over `1966-12-21`), two to four of them: the places (from 0) of every word but the

@@ -37,7 +37,7 @@ AnalysisResult analyseInMemory(const LineReader& like, const Options& o, Fill&& 
         return r;
     if (fill(fd) && ::lseek(fd, 0, SEEK_SET) == 0) {
         LineReader reader(fd, like.input(), like.working());
-        reader.setByteColumns(like.byteColumns());
+        reader.setColumns(like.columns());
         // the header line's bytes, copied, hold the ruler under it
         if (like.framed()) reader.skipReportFrame(like.frameHeader());
         r = analyseSdfLines(reader, o, nullRunContext());

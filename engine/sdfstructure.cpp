@@ -180,7 +180,7 @@ void tellTwoReadings(AnalysisResult& r, const HeaderColumns::Whole& whole, std::
     // The word as the user wrote it: the analysis line's ANSI text (fillers of a line read in
     // columns of bytes dropped) back in UTF-8, which messages are shown in.
     std::string word(words(header)[whole.boundary + 1]);
-    word.erase(std::remove(word.begin(), word.end(), kByteColumnFiller), word.end());
+    word.erase(std::remove(word.begin(), word.end(), kColumnFiller), word.end());
     if (!win::ConvertMultiByte(win::CP_ACP, win::CP_UTF8, word, r.field)) r.field = word;
     // a word of nothing but such bytes (a DEL in the header line) is named as the field is
     const size_t field = whole.boundary + 1;
@@ -194,7 +194,7 @@ void tellTwoReadings(AnalysisResult& r, const HeaderColumns::Whole& whole, std::
 // names (and the changes told) are those of the words without them.
 void namesWithoutFillers(std::string_view header, const Options& o, AnalysisResult& r) {
     std::string plain(header);
-    plain.erase(std::remove(plain.begin(), plain.end(), kByteColumnFiller), plain.end());
+    plain.erase(std::remove(plain.begin(), plain.end(), kColumnFiller), plain.end());
     AnalysisResult named;
     if (!fieldsOfWords(plain, true, o, named) || named.structure.size() != r.structure.size()) return;
     for (size_t i = 0; i < r.structure.size(); ++i) r.structure[i].name = named.structure[i].name;
@@ -296,7 +296,7 @@ bool headerFields(LineReader& reader, const Options& o, const std::vector<size_t
     if (joined) joinHeaderWords(line, *joined);
     if (!fieldsOfWords(line, true, o, r)) return false;
     if (joined) nameJoinedFields(wordsAsWritten, *joined, r);
-    if (reader.byteColumns()) namesWithoutFillers(line, o, r);
+    if (reader.columns() != SdfColumns::Characters) namesWithoutFillers(line, o, r);
     cutAtMissingStart(r);
     return true;
 }
@@ -329,7 +329,7 @@ bool readHeaderColumns(LineReader& reader, const Options& o, RunContext& context
     // line, never joined to the value before it.
     SdfDecision& told = r.decision;
     // Columns counted in bytes are no layout of this program's, which counts characters.
-    const bool asOwn = !reader.byteColumns();
+    const bool asOwn = reader.columns() == SdfColumns::Characters;
     if (asOwn && (columns.columns() > 1 || written.firstColumn())) {
         if (const long line = written.wordless()) {
             told.compared = {"own layout: a character in the column of a field without header word"};
@@ -452,6 +452,7 @@ struct LineLengths {
     long lines = 0;  // data lines that hold more than blanks
     long inBytes = 0, inCharacters = 0;
     bool trailing = false;  // some data line ends in a blank: its writer pads the last column too
+    bool oddCells = false;  // some line holds a character a terminal gives other than one cell
     bool paddedByBytes() const { return high && inBytes > inCharacters; }
     // most lines as long in bytes as the one before, and under half as many so in characters
     bool clearlyPaddedByBytes() const { return paddedByBytes() && inBytes * 2 > lines && inCharacters * 2 < inBytes; }
@@ -470,6 +471,7 @@ LineLengths lineLengths(LineReader& reader, RunContext& context, AnalysisResult&
     };
     if (!reader.rewind() || !reader.nextRaw(raw)) return out;
     out.high = high(raw);
+    out.oddCells = out.high && utf8OddCells(raw);
     size_t bytes = raw.size(), characters = utf8Characters(raw);
     while (reader.nextRaw(raw)) {
         if (sdfWhiteOnly(raw)) continue;
@@ -477,6 +479,7 @@ LineLengths lineLengths(LineReader& reader, RunContext& context, AnalysisResult&
         out.trailing = out.trailing || raw.back() == ' ';
         const bool beyond = high(raw);
         out.high = out.high || beyond;
+        out.oddCells = out.oddCells || (beyond && utf8OddCells(raw));
         const size_t c = beyond ? utf8Characters(raw) : raw.size();
         out.inBytes += raw.size() == bytes;
         out.inCharacters += c == characters;
@@ -494,13 +497,27 @@ LineLengths lineLengths(LineReader& reader, RunContext& context, AnalysisResult&
 
 }  // namespace
 
+// `other`, a reading in columns of `unit`, as the file's: the reading in characters it replaces
+// (refused, or read at a cost) told among the readings compared.
+void takeReading(AnalysisResult& r, AnalysisResult&& other, SdfColumns unit, bool refused, bool costly) {
+    SdfDecision& told = other.decision;
+    told.compared.insert(told.compared.begin(), refused ? "columns counted in characters: refused (message " +
+                                                              std::to_string(r.message) + ")"
+                                                        : "columns counted in characters: " + r.decision.winner);
+    if (costly) told.runnerUpCost = r.decision.winnerCost;
+    told.winner += unit == SdfColumns::Bytes ? ", columns counted in bytes" : ", columns counted in cells";
+    other.columns = unit;
+    r = std::move(other);
+}
+
 std::vector<long long> costsOf(const AnalysisResult& r) {
     std::vector<long long> costs;
     for (const auto& [term, cost] : r.decision.winnerCost) costs.push_back(cost);
     return costs;
 }
 
-bool readInBytes(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r) {
+bool readInBytes(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r,
+                 std::optional<bool>* oddCells) {
     // C's printf pads UTF-8 text by bytes: a letter of several bytes shifts the columns after it
     // in its line, so that in characters the lines leave no reading, or one that costs: values
     // of odd kinds, words cut (`Größe` in the header line alone moves every column after it).
@@ -523,10 +540,11 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
         return false;
     const LineLengths lengths = lineLengths(reader, context, r);
     if (r.status == AnalysisStatus::Cancelled) return true;
+    if (oddCells) *oddCells = lengths.oddCells;
     const bool weighed = refused && !costly ? lengths.paddedByBytes()
                                             : (costly && !lengths.paddedByCharacters()) || lengths.clearlyPaddedByBytes();
     if (!lengths.high || !weighed) return false;
-    reader.setByteColumns(true);
+    reader.setColumns(SdfColumns::Bytes);
     AnalysisResult inBytes = analyseSdfLines(reader, o, context);
     if (inBytes.status == AnalysisStatus::Cancelled) {
         r = std::move(inBytes);
@@ -538,18 +556,11 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
     const bool cheaper = costsOf(inBytes) < charCosts ||
                          ((lengths.clearlyPaddedByBytes() || standsBetter) && costsOf(inBytes) == charCosts);
     if (inBytes.status != AnalysisStatus::Ok || (read && !cheaper)) {
-        reader.setByteColumns(false);
+        reader.setColumns(SdfColumns::Characters);
         reader.rewind();
         return false;
     }
-    SdfDecision& told = inBytes.decision;
-    told.compared.insert(told.compared.begin(), refused ? "columns counted in characters: refused (message " +
-                                                              std::to_string(r.message) + ")"
-                                                        : "columns counted in characters: " + r.decision.winner);
-    if (costly) told.runnerUpCost = r.decision.winnerCost;
-    told.winner += ", columns counted in bytes";
-    inBytes.bytes = true;
-    r = std::move(inBytes);
+    takeReading(r, std::move(inBytes), SdfColumns::Bytes, refused, costly);
     return true;
 }
 
@@ -591,14 +602,21 @@ std::string explainSdf(const SdfDecision& d) {
     return out;
 }
 
-AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& context) {
+namespace {
+
+// The analysis with the reader's columns counting `unit`.
+// The analysis with the reader's columns counting `unit`; `oddCells` as readInBytes gives it.
+AnalysisResult analyseSdfIn(LineReader& reader, const Options& o, RunContext& context, SdfColumns unit,
+                            std::optional<bool>* oddCells = nullptr) {
     long rowNumbered = 0;
-    reader.setByteColumns(false);
+    reader.setColumns(unit);
     reader.skipReportFrame(o.inHeader);
     AnalysisResult r;
     if (sdf::readRulerColumns(reader, o, context, r) || sdf::readRuled(reader, o, context, r)) return r;
     r = sdf::analyseSdfLines(reader, o, context, &rowNumbered);
-    if (sdf::readInBytes(reader, o, context, r) || sdf::readJoined(reader, o, context, r)) return r;
+    if ((unit == SdfColumns::Characters && sdf::readInBytes(reader, o, context, r, oddCells)) ||
+        sdf::readJoined(reader, o, context, r))
+        return r;
     // Where every line begins with a row number apart from the rest and the lines leave no
     // reading, or two, that column without a header word is what the user is to be told of
     // (pandas' default index, R's row names): the reading of the rest does not help him.
@@ -615,6 +633,98 @@ AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& cont
         r.record2 = 0;
         sdf::nameRefusedLines(reader, o, context, r);
     }
+    return r;
+}
+
+// Whether one of the first `lines` lines of a UTF-8 or UTF-16 input holds a character a terminal
+// gives other than one cell (a wide East Asian letter, a combining mark); rewinds, the reader's
+// frame found again as before. `r` says where the reading was cancelled.
+bool holdsOddCells(LineReader& reader, RunContext& context, AnalysisResult& r, long lines) {
+    std::string raw, line;
+    bool odd = false;
+    const bool header = reader.frameHeader();
+    // every line as it stands: a table's bars that a wide letter pushes out of line do not end it
+    reader.skipReportFrame(false);
+    if (!reader.rewind()) return false;
+    for (long n = 0; !odd && n < lines && reader.nextRaw(raw); ++n) {
+        if (reader.input() == Charset::UTF16)
+            convertLine(raw, Charset::UTF16, Charset::UTF8, line);
+        else if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            continue;
+        odd = utf8OddCells(reader.input() == Charset::UTF16 ? std::string_view(line) : raw);
+        context.pump();
+        if (context.cancelled()) {
+            r.status = AnalysisStatus::Cancelled;
+            break;
+        }
+    }
+    reader.skipReportFrame(header);
+    reader.rewind();
+    return odd;
+}
+
+// The lines a table's header, its ruler and a box's top rule stand in, and the empty lines a
+// client may print before them.
+constexpr long kFrameHeadLines = 4;
+
+// Where the columns counted in characters leave no reading, or one that costs, or one without
+// the ruler or bars a table's head shows, and a line holds a wide letter or a combining mark
+// (in the head, for the last), the columns counted in the cells a terminal gives them: psql,
+// column and pandas for East Asian text pad so, and a wide letter then stands one column
+// further right than a narrow one in characters. Read so where that reads the file, and costs
+// less than the reading in characters, or finds the ruler it lacks (a writer that pads by
+// characters, as sqlite3 and this program do, leaves its lines in columns of characters).
+void readInCells(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r,
+                 std::optional<bool> oddCells) {
+    const bool refused = r.status == AnalysisStatus::Failed &&
+                         (r.message == 101 || r.message == 144 || r.message == 147 || r.message == 151 ||
+                          r.message == 179 || r.message == 180);
+    const std::vector<long long> charCosts = sdf::costsOf(r);
+    const bool costly = r.status == AnalysisStatus::Ok &&
+                        std::any_of(charCosts.begin(), charCosts.end(), [](long long c) { return c > 0; });
+    const bool unruled = r.status == AnalysisStatus::Ok && !reader.passesRuler();
+    if (!(refused || costly || unruled) || r.columns != SdfColumns::Characters ||
+        (reader.input() != Charset::UTF8 && reader.input() != Charset::UTF16) || !o.inHeader ||
+        (o.inLenGiven && !o.inLengths.empty()))
+        return;
+    // the pass over the lines' lengths may have told already
+    if (!oddCells) {
+        AnalysisResult scan;
+        oddCells = holdsOddCells(reader, context, scan, refused || costly ? LONG_MAX : kFrameHeadLines);
+        if (scan.status == AnalysisStatus::Cancelled) r = std::move(scan);
+    }
+    if (!*oddCells || r.status == AnalysisStatus::Cancelled) return;
+    reader.rewind();  // the reading in characters may have stopped anywhere
+    AnalysisResult inCells = analyseSdfIn(reader, o, context, SdfColumns::Cells);
+    if (inCells.status == AnalysisStatus::Cancelled) {
+        r = std::move(inCells);
+        return;
+    }
+    const bool better = refused || (costly && sdf::costsOf(inCells) < charCosts) || (unruled && reader.passesRuler());
+    // a table whose head only cells show, read in characters without it, is that table: a line
+    // of it out of line even in cells (its writer gives a character other cells) is refused
+    const bool broken = inCells.status == AnalysisStatus::Failed && (inCells.message == 179 || inCells.message == 180) &&
+                        unruled && reader.passesRuler();
+    if (broken) {
+        r = std::move(inCells);
+        r.decision.decidedBy = "a table's head in cells, a line of it out of line";
+        return;
+    }
+    if (inCells.status != AnalysisStatus::Ok || !better) {
+        reader.setColumns(SdfColumns::Characters);
+        reader.skipReportFrame(o.inHeader);
+        reader.rewind();
+        return;
+    }
+    sdf::takeReading(r, std::move(inCells), SdfColumns::Cells, refused, costly);
+}
+
+}  // namespace
+
+AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& context) {
+    std::optional<bool> oddCells;
+    AnalysisResult r = analyseSdfIn(reader, o, context, SdfColumns::Characters, &oddCells);
+    readInCells(reader, o, context, r, oddCells);
     return r;
 }
 

@@ -22,7 +22,10 @@ SdfWidths computeSdfWidths(const LoopJob& job, LoopInput& input, RunContext& con
     if (!sdfNeedsWidthPass(o.inFormat, mode)) return sdfStartWidths(fields, o.inFormat, mode);
 
     const bool dbf = o.inFormat == Format::DBF;
-    if (o.inFormat == Format::SDF) input.reader->skipReportFrame(o.inHeader);
+    if (o.inFormat == Format::SDF) {
+        input.reader->setColumns(sdfColumns(o));
+        input.reader->skipReportFrame(o.inHeader);
+    }
     context.progressStart();
     context.progressSetMax(dbf ? static_cast<double>(input.table->LASTREC()) : static_cast<double>(input.reader->size()));
     hooks.showTransient(55);
@@ -56,15 +59,14 @@ SdfWidths computeSdfWidths(const LoopJob& job, LoopInput& input, RunContext& con
         LineReader& reader = *input.reader;
         std::string line;
         std::vector<std::string> values;
-        reader.setByteColumns(sdfByteColumns(o));
         if (o.inHeader) reader.nextAnalysis(line);
         // Each value cut and read as the record loop will cut and write it (an analysis line
         // has one byte per character, or per byte of the file where its columns count bytes,
         // the fillers then no part of the value).
         while (nextSdfRecord(reader, line, true)) {
-            copySdf2ArrayOut(line, job.out.len, job.out.pos, n, false, values);
-            if (reader.byteColumns())
-                for (std::string& v : values) v.erase(std::remove(v.begin(), v.end(), kByteColumnFiller), v.end());
+            copySdf2ArrayOut(line, job.out.len, job.out.pos, n, SdfColumns::Bytes, values);
+            if (reader.columns() != SdfColumns::Characters)
+                for (std::string& v : values) v.erase(std::remove(v.begin(), v.end(), kColumnFiller), v.end());
             for (size_t i = 0; i < n; ++i) {
                 if (fields[i].type == "C")
                     measureSdfText(widths, fields[i], i, values[i], mode, false);

@@ -28,18 +28,23 @@ bool mentions(const std::string& text, std::string_view upperName) {
 // Under an SDF header line, a line of blanks as long as the header line without its trailing
 // blanks is a record whose values are all empty, as this program writes one (each line as wide
 // as its fields, names no wider); a shorter one, a report's blank line, is none.
-size_t blankRecordOf(const std::string& header, bool characters) {
+size_t blankRecordOf(const std::string& header, SdfColumns unit) {
     const size_t end = header.find_last_not_of(' ');
     if (end == std::string::npos) return std::string::npos;
     const std::string_view words(header.data(), end + 1);
-    return characters ? utf8Characters(words) : words.size();
+    if (unit == SdfColumns::Cells) {
+        std::string cells;
+        utf8CellColumns(words, cells);
+        return cells.size();
+    }
+    return unit == SdfColumns::Characters ? utf8Characters(words) : words.size();
 }
 
 // What every stretch of a text input's records needs, worked out once per run.
 struct TextPlan {
     const LoopJob& job;
     bool csv;
-    bool characters;  // SDF cut by UTF-8 characters
+    SdfColumns columns;  // what an SDF line's columns count (bytes in a single-byte working code page)
     size_t fieldsIn;
     std::vector<size_t> column;  // CSV: the record entry of each output field
     // SDF under a header line: the length from which a line of blanks is a record (see
@@ -48,7 +53,7 @@ struct TextPlan {
 
     explicit TextPlan(const LoopJob& j)
         : job(j), csv(j.options.inFormat == Format::CSV),
-          characters(countsCharacters(j.options) && !sdfByteColumns(j.options)),
+          columns(countsCharacters(j.options) ? sdfColumns(j.options) : SdfColumns::Bytes),
           fieldsIn(j.structIn.size()), column(j.out.fields.size(), 0) {
         if (!csv) return;
         const FieldStructure& fields = j.out.fields;
@@ -97,7 +102,7 @@ void readTextStretch(const TextPlan& plan, LineReader& reader, Sink<Table>& sink
     // An SDF file's header is its first line, as the analysis took it.
     if (header && (csv ? records.next(fieldsCsv) : reader.next(line))) {
         if (csv) out.dittos.add(records.dittos(), records.dittoLine(), false);
-        else if (o.inHeader) blankRecord = blankRecordOf(line, plan.characters);
+        else if (o.inHeader) blankRecord = blankRecordOf(line, plan.columns);
     }
     records.setFields(plan.fieldsIn);
     if (csv)
@@ -124,9 +129,9 @@ void readTextStretch(const TextPlan& plan, LineReader& reader, Sink<Table>& sink
             // The filter reads the record by field names, as strings.
             if (filtered) record.assign(fieldsCsv.begin(), fieldsCsv.end());
         } else {
-            copySdf2ArrayOut(line, plan.job.out.len, plan.job.out.pos, n, plan.characters, record);
+            copySdf2ArrayOut(line, plan.job.out.len, plan.job.out.pos, n, plan.columns, record);
             if (filtered)
-                copySdf2ArrayOut(line, plan.job.lenIn, plan.job.posIn, plan.fieldsIn, plan.characters, recordIn);
+                copySdf2ArrayOut(line, plan.job.lenIn, plan.job.posIn, plan.fieldsIn, plan.columns, recordIn);
         }
         const std::vector<std::string>& tested = csv ? record : recordIn;
         const bool pass = !filtered || (control.recordFilter ? control.recordFilter->test(tested)
@@ -201,7 +206,7 @@ bool parallelTextRecords(const LoopJob& job, LineReader& input, Sink<db::DBSERVE
     }
     // The blocks after the first read no header line: they take its length from here.
     if (std::string header; !plan.csv && o.inHeader && pool[workers].reader->seek(0) && pool[workers].reader->next(header))
-        plan.blankRecord = blankRecordOf(header, plan.characters);
+        plan.blankRecord = blankRecordOf(header, plan.columns);
     const std::vector<int64_t> starts = lineBlockStarts(*pool[workers].reader, 0, size, blocks);
     std::vector<Stretch> stretches(blocks);
     std::atomic<bool> stop{false};

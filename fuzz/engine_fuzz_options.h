@@ -29,7 +29,7 @@ inline engine::Options inputOptions(uint8_t b, engine::Format format) {
 inline engine::Charset working(const engine::Options& o) {
     const bool wide = o.inCharset == engine::Charset::UTF8 || o.inCharset == engine::Charset::UTF16;
     // columns counted in bytes are cut from the UTF-8 line as it stands
-    if (o.inBytes && o.inCharset == engine::Charset::UTF8) return engine::Charset::UTF8;
+    if (engine::sdfColumns(o) != engine::SdfColumns::Characters) return engine::Charset::UTF8;
     return wide && o.outFormat != engine::Format::DBF ? engine::Charset::UTF8 : engine::Charset::ANSI;
 }
 

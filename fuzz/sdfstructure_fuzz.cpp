@@ -33,14 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(r.structure[i].length >= 0);
         }
         // The conversion pass cuts each line by these starts and widths.
-        o.inBytes = r.bytes;
+        o.inColumns = r.columns;
         engine::LineReader conversion(h, o.inCharset, fuzz::working(o));
         std::string line;
         std::vector<std::string> values;
         while (!conversion.atEnd()) {
             FUZZ_CHECK(conversion.next(line));
             engine::copySdf2ArrayOut(line, r.len, r.pos, r.structure.size(),
-                                     fuzz::working(o) == engine::Charset::UTF8 && !r.bytes, values);
+                                     fuzz::working(o) == engine::Charset::UTF8 ? r.columns : engine::SdfColumns::Bytes,
+                                     values);
             FUZZ_CHECK(values.size() == r.structure.size());
         }
     } else if (r.status == engine::AnalysisStatus::Failed) {

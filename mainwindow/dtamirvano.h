@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/fieldstructure.h"
+#include "engine/options.h"
 #include "platform/gui/gdiobjects.h"
 #include "platform/win/filehandle.h"
 #include "ui/dtamirvano_vo.h"
@@ -268,8 +269,8 @@ public:
     bool lInHeader = false;
     bool lInLenGiven = false;
     bool lInBlank = false;
-    // The analysis found the SDF input's columns counting the bytes of its UTF-8 lines.
-    bool lInSdfBytes = false;
+    // What the analysis found the SDF input's columns counting (bytes or cells in UTF-8).
+    engine::SdfColumns nInSdfColumns = engine::SdfColumns::Characters;
     std::string cInLengths;
     // the same families for the output
     bool lOutDBF = false, lOutCSV = false, lOutSDF = false;

@@ -141,7 +141,7 @@ DTAMIRVANO& DTAMIRVANO::BUTDATEIOEFFNEN(bool selectOnly) {
         enterBusyState();
         aPosIn.clear();
         aLenIn.clear();
-        lInSdfBytes = false;
+        nInSdfColumns = engine::SdfColumns::Characters;
         switch (format) {
         case engine::Format::SDF: ANALYSESDF(); break;
         case engine::Format::CSV: ANALYSECSV(); break;
@@ -306,7 +306,7 @@ void takeAnalysis(DTAMIRVANO& w, engine::AnalysisResult& r, uint32_t lineMax, bo
         w.aPosIn = std::move(r.pos);
         if (sdf) {
             w.aLenIn = std::move(r.len);
-            w.lInSdfBytes = r.bytes;
+            w.nInSdfColumns = r.columns;
         }
         w.wFieldsIn = static_cast<uint16_t>(std::min<size_t>(w.aStructIn.size(), 65535));
         return;
@@ -440,7 +440,9 @@ std::vector<std::string> DTAMIRVANO::COPYSDF2ARRAYIN(const std::string& line, co
 std::vector<std::string> DTAMIRVANO::COPYSDF2ARRAYOUT(const std::string& line, const std::vector<int>& aLen,
                                                       const std::vector<int>& aPos, size_t n) const {
     std::vector<std::string> out;
-    engine::copySdf2ArrayOut(line, aLen, aPos, n, engine::countsCharacters(readOptions(*this)), out);
+    const engine::Options o = readOptions(*this);
+    engine::copySdf2ArrayOut(line, aLen, aPos, n,
+                             engine::countsCharacters(o) ? engine::sdfColumns(o) : engine::SdfColumns::Bytes, out);
     return out;
 }
 

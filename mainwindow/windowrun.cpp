@@ -91,7 +91,7 @@ engine::Options readOptions(const DTAMIRVANO& w) {
     o.inLenGiven = w.lInLenGiven;
     o.inLengths = w.cInLengths;
     o.inBlank = w.lInBlank;
-    o.inBytes = w.lInSdfBytes;
+    o.inColumns = w.nInSdfColumns;
 
     o.outFormat = formatOf(w.lOutDBF, w.lOutCSV, w.lOutSDF);
     o.outCharset = charsetOf(w.lOutANSI, w.lOutOEM, w.lOutUTF8, w.lOutUTF16);

@@ -300,35 +300,47 @@ TEST(LineWriter, ReportsAFailedWrite) {
     EXPECT_FALSE(writer.write("y"));
 }
 
-TEST(SdfCutting, ByBytesOrByCharacters) {
+TEST(SdfCutting, ByBytesCharactersOrCells) {
     const std::string utf8 = "\xC3\xA4" "bcdef";  // äbcdef
     const std::string ansi = "\xE4" "bcdef";
     std::vector<std::string> out;
-    engine::copySdf2ArrayOut(utf8, {2, 2}, {1, 3}, 2, true, out);
+    engine::copySdf2ArrayOut(utf8, {2, 2}, {1, 3}, 2, engine::SdfColumns::Characters, out);
     EXPECT_EQ(out, (std::vector<std::string>{"\xC3\xA4" "b", "cd"}));
-    engine::copySdf2ArrayOut(ansi, {2, 2}, {1, 3}, 2, false, out);
+    engine::copySdf2ArrayOut(ansi, {2, 2}, {1, 3}, 2, engine::SdfColumns::Bytes, out);
     EXPECT_EQ(out, (std::vector<std::string>{"\xE4" "b", "cd"}));
     // An ANSI line (a UTF-8 input bound for a table) is cut in bytes: Ä followed by a
     // byte from 0x80 to 0xBF must not count as one character.
-    engine::copySdf2ArrayOut("\xC4\xA9xy", {1, 1}, {1, 2}, 2, false, out);
+    engine::copySdf2ArrayOut("\xC4\xA9xy", {1, 1}, {1, 2}, 2, engine::SdfColumns::Bytes, out);
     EXPECT_EQ(out, (std::vector<std::string>{"\xC4", "\xA9"}));
     // A short line gives "" for the fields past its end; a last multi-byte character stays whole.
-    engine::copySdf2ArrayOut("ab", {1, 2, 2}, {1, 3, 5}, 3, true, out);
+    engine::copySdf2ArrayOut("ab", {1, 2, 2}, {1, 3, 5}, 3, engine::SdfColumns::Characters, out);
     EXPECT_EQ(out, (std::vector<std::string>{"a", "", ""}));
-    engine::copySdf2ArrayOut("ab\xE2\x82\xAC", {1, 5}, {1, 3}, 2, true, out);
+    engine::copySdf2ArrayOut("ab\xE2\x82\xAC", {1, 5}, {1, 3}, 2, engine::SdfColumns::Characters, out);
     EXPECT_EQ(out, (std::vector<std::string>{"a", "\xE2\x82\xAC"}));
     // A field without a start stays empty and does not shift the others.
-    engine::copySdf2ArrayOut("\xC3\xA4" "bcd", {1, 1, 2}, {1, 0, 3}, 3, true, out);
+    engine::copySdf2ArrayOut("\xC3\xA4" "bcd", {1, 1, 2}, {1, 0, 3}, 3, engine::SdfColumns::Characters, out);
     EXPECT_EQ(out, (std::vector<std::string>{"\xC3\xA4", "", "cd"}));
-    engine::copySdf2ArrayOut("xy\xC3\xA4z", {2, 9}, {2, 3}, 2, true, out);
+    engine::copySdf2ArrayOut("xy\xC3\xA4z", {2, 9}, {2, 3}, 2, engine::SdfColumns::Characters, out);
     EXPECT_EQ(out, (std::vector<std::string>{"y\xC3\xA4", "\xC3\xA4z"}));
     // Ill-formed sequences take the columns of the U+FFFD a decoder makes of them, as the
     // analysis counts them: C0 80 two (was one, which cut "Rom" to "om" in the line after the
     // analysis had placed it), a lead byte cut short (E2 82) one.
-    engine::copySdf2ArrayOut("o\xC0\x80" "eRom", {4, 3}, {1, 5}, 2, true, out);
+    engine::copySdf2ArrayOut("o\xC0\x80" "eRom", {4, 3}, {1, 5}, 2, engine::SdfColumns::Characters, out);
     EXPECT_EQ(out, (std::vector<std::string>{"o\xC0\x80" "e", "Rom"}));
-    engine::copySdf2ArrayOut("o\xE2\x82" "eRom", {3, 3}, {1, 4}, 2, true, out);
+    engine::copySdf2ArrayOut("o\xE2\x82" "eRom", {3, 3}, {1, 4}, 2, engine::SdfColumns::Characters, out);
     EXPECT_EQ(out, (std::vector<std::string>{"o\xE2\x82" "e", "Rom"}));
+
+    // In cells a wide letter takes two, a combining mark none (it goes with its letter); a field
+    // takes the characters whose first cell it holds, and one that starts inside a wide letter
+    // none of it.
+    const std::string cells = "a\xE6\x9D\xB1" "b\xCC\x81" "c";  // a, 東, b with an acute, c
+    engine::copySdf2ArrayOut(cells, {1, 2, 1, 1}, {1, 2, 4, 5}, 4, engine::SdfColumns::Cells, out);
+    EXPECT_EQ(out, (std::vector<std::string>{"a", "\xE6\x9D\xB1", "b\xCC\x81", "c"}));
+    engine::copySdf2ArrayOut(cells, {2, 2, 9}, {1, 3, 6}, 3, engine::SdfColumns::Cells, out);
+    EXPECT_EQ(out, (std::vector<std::string>{"a\xE6\x9D\xB1", "b\xCC\x81", ""}));
+    std::string shown;
+    engine::utf8CellColumns(cells, shown);
+    EXPECT_EQ(shown, std::string("a?") + engine::kColumnFiller + "bc");
 
     engine::FieldStructure s = {{"A", "C", 2, 0}, {"B", "C", 3, 0}};
     EXPECT_EQ(engine::copySdf2ArrayIn("abcdef", s, {1, 5}, 2), (std::vector<std::string>{"ab", "ef"}));

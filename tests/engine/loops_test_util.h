@@ -238,6 +238,7 @@ inline TextRun convertText(const std::string& in, const fs::path& out, const Opt
     job.options.outSeparator = ";";
     job.options.outFrameAll = true;
     job.options.outBlankSDF = true;
+    job.options.inColumns = run.analysis.columns;  // as the form takes them from the analysis
     job.structIn = run.analysis.structure;
     job.posIn = run.analysis.pos;
     job.lenIn = run.analysis.len;

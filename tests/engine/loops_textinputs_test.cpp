@@ -281,15 +281,25 @@ TEST(Loops, ARulerUnderTheHeaderLineIsNoRecord) {
     }
 }
 
+namespace {
+
+// An SDF table in UTF-8 under a header line, as a client prints one.
+Options utf8TableOptions() {
+    Options o;
+    o.inFormat = Format::SDF;
+    o.inHeader = true;
+    o.inCharset = Charset::UTF8;
+    return o;
+}
+
+}  // namespace
+
 // Tables drawn by database clients and for Markdown: the bars, the box's rules and the count of
 // rows are none of the records, each cell holds one value however it stands in it, and a row of
 // missing values between bars is a record.
 TEST(Loops, ATableDrawnWithBarsIsReadByItsCells) {
     const auto dir = mirvano_test::temp_dir("sdf-drawn");
-    Options o;
-    o.inFormat = Format::SDF;
-    o.inHeader = true;
-    o.inCharset = Charset::UTF8;
+    Options o = utf8TableOptions();
     const std::string rows = "\"1\";\"Ann\";\"2.50\"\r\n\"30\";\"Li Wei\";\"-1.25\"\r\n";
     struct Drawn {
         const char* writer;
@@ -357,6 +367,16 @@ TEST(Loops, ATableDrawnWithBarsIsReadByItsCells) {
                                            "\xC0\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xD9\n");
     EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, "\"7\";\"Bo\"\r\n");
     o.inCharset = Charset::ANSI;
+    // psql without borders prints a record of missing values as an empty line, which its count of
+    // rows counts, and rules a column of a name of one letter with one dash
+    mirvano_test::writeAll(dir / "in.sdf", "id name \n-- ----\n 1 Ann\n   \n 3 Li\n(3 rows)\n\n");
+    EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output,
+              "\"1\";\"Ann\"\r\n\"\";\"\"\r\n\"3\";\"Li\"\r\n");
+    mirvano_test::writeAll(dir / "in.sdf", "n \n-\nA\n\nB\n(3 rows)\n\n");
+    EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, "\"A\"\r\n\"\"\r\n\"B\"\r\n");
+    // reStructuredText marks an empty first cell ".."; a ".." elsewhere is a value
+    mirvano_test::writeAll(dir / "in.sdf", "====  ======\nname  note\n====  ======\n..    x\nb     ..\n====  ======\n");
+    EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, "\"\";\"x\"\r\n\"b\";\"..\"\r\n");
     // psql's count of rows stands at the line's start; a value so in a column of one stands after a blank
     mirvano_test::writeAll(dir / "in.sdf", "    a     \n----------\n (2 rows)\n (1 row)\n");
     EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, "\"(2 rows)\"\r\n\"(1 row)\"\r\n");
@@ -395,6 +415,68 @@ TEST(Loops, ATableDrawnWithBarsIsReadByItsCells) {
     EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, "\"1  | Ann\"\r\n");
     mirvano_test::writeAll(dir / "in.sdf", "|x  |y |\n|---|--|\n|C++|b+|\n");
     EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, "\"C++\";\"b+\"\r\n");
+}
+
+// Tables aligned for a terminal, where a wide East Asian letter takes two cells and a combining
+// mark none (psql, column, pandas for East Asian text), are read by those cells; one a writer
+// pads by characters (sqlite3's) stays read by characters.
+TEST(Loops, ATableAlignedForTheScreenIsReadByItsCells) {
+    const auto dir = mirvano_test::temp_dir("sdf-cells");
+    Options o = utf8TableOptions();
+    o.outCharset = Charset::UTF8;
+    const std::string cities = "\"東京都\";\"12.50\";\"2020-01-02\"\r\n\"Berlin\";\"3.25\";\"2021-03-04\"\r\n"
+                               "\"大阪\";\"100.00\";\"2022-05-06\"\r\n";
+    struct Screen {
+        const char* writer;
+        std::string text;
+        std::string output;
+        SdfColumns columns = SdfColumns::Cells;
+    };
+    const std::vector<Screen> tables = {
+        {"psql", " id |  city  | amount \n----+--------+--------\n  1 | 東京都 |   12.5\n  2 | Berlin |   3.25\n"
+                 "  3 | 大阪   |  100.0\n(3 rows)\n\n",
+         "\"1\";\"東京都\";\"12.50\"\r\n\"2\";\"Berlin\";\"3.25\"\r\n\"3\";\"大阪\";\"100.00\"\r\n"},
+        // a wide name over its column: in characters no bar of the box stands under the header's
+        {"psql, border 2, unicode lines",
+         "┌────┬────────┬────────┐\n│ id │  都市  │ amount │\n├────┼────────┼────────┤\n│  1 │ 東京都 │   12.5 │\n"
+         "│ 22 │ 서울   │   3.25 │\n│  3 │        │   -1.0 │\n└────┴────────┴────────┘\n(3 rows)\n\n",
+         "\"1\";\"東京都\";\"12.50\"\r\n\"22\";\"서울\";\"3.25\"\r\n\"3\";\"\";\"-1.00\"\r\n"},
+        {"psql, border 0", " city  amount    day     \n------ ------ ----------\n東京都   12.5 2020-01-02\n"
+                           "Berlin   3.25 2021-03-04\n大阪    100.0 2022-05-06\n(3 rows)\n\n",
+         cities},
+        {"psql, combining marks", " id |    name    | amount \n----+------------+--------\n"
+                                  "  1 | Rene\xCC\x81" "e Cafe\xCC\x81 |   12.5\n  2 | Jose       |   3.25\n(2 rows)\n\n",
+         "\"1\";\"Rene\xCC\x81" "e Cafe\xCC\x81\";\"12.50\"\r\n\"2\";\"Jose\";\"3.25\"\r\n"},
+        {"pandas, east_asian_width", "  city  amount        day\n東京都   12.50 2020-01-02\nBerlin    3.25 2021-03-04\n"
+                                     "  大阪  100.00 2022-05-06\n",
+         cities},
+        {"sqlite3, padded by characters", "city    amount  day       \n------  ------  ----------\n東京都     12.5    2020-01-02\n"
+                                          "Berlin  3.25    2021-03-04\n大阪      100.0   2022-05-06\n",
+         cities, SdfColumns::Characters}};
+    for (const Screen& t : tables) {
+        SCOPED_TRACE(t.writer);
+        mirvano_test::writeAll(dir / "in.sdf", t.text);
+        const TextRun run = convertBoth((dir / "in.sdf").string(), dir / "out.csv", o);
+        ASSERT_EQ(run.analysis.status, AnalysisStatus::Ok) << run.analysis.message << " line " << run.analysis.record;
+        EXPECT_EQ(run.analysis.columns, t.columns);
+        EXPECT_EQ(run.output, t.output);
+    }
+    // a box whose head only cells line up, a line of which its writer drew with another count of
+    // cells (psql gives ✅ one), is refused with that line, not read as one column of whole lines
+    mirvano_test::writeAll(dir / "in.sdf", "+------+---+\n| 名前 | n |\n+------+---+\n| ✅   | 1 |\n| ab   | 2 |\n"
+                                           "+------+---+\n(2 rows)\n\n");
+    const TextRun refused = convertBoth((dir / "in.sdf").string(), dir / "out.csv", o);
+    EXPECT_EQ(refused.analysis.status, AnalysisStatus::Failed);
+    EXPECT_EQ(refused.analysis.message, 180);
+    EXPECT_EQ(refused.analysis.record, 4);
+    // in UTF-16
+    o.inCharset = Charset::UTF16;
+    const std::u16string wide = u" id |  city  | amount \n----+--------+--------\n  1 | 東京都 |   12.5\n  2 | Berlin |   3.25\n";
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t c : wide) bytes += std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    mirvano_test::writeAll(dir / "in.sdf", bytes);
+    EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output,
+              "\"1\";\"東京都\";\"12.50\"\r\n\"2\";\"Berlin\";\"3.25\"\r\n");
 }
 
 namespace {

@@ -42,7 +42,7 @@ inline void expectReadOrRefused(const std::string& path, const std::string& cont
     ASSERT_TRUE(reader.nextAnalysis(text));  // the header
     for (const auto& expected : values) {
         ASSERT_TRUE(reader.nextAnalysis(text));
-        engine::copySdf2ArrayOut(text, r.len, r.pos, r.structure.size(), false, read);
+        engine::copySdf2ArrayOut(text, r.len, r.pos, r.structure.size(), engine::SdfColumns::Bytes, read);
         for (std::string& v : read) {
             v.erase(0, std::min(v.size(), v.find_first_not_of(' ')));
             v.erase(v.find_last_not_of(' ') + 1);

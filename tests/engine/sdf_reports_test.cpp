@@ -242,7 +242,7 @@ Outcome readReport(const std::string& path, const Report& report, const Cells& e
             out.detail = "the file ended at line " + std::to_string(l + 1);
             return out;
         }
-        engine::copySdf2ArrayOut(line, r.len, r.pos, n, !r.bytes, values);
+        engine::copySdf2ArrayOut(line, r.len, r.pos, n, r.columns, values);
         for (std::string& v : values)
             trim(v);
         out.read.push_back(values);
@@ -468,7 +468,7 @@ void tallyReport(Tally& t, const Writer& w, int number, const Report& report, co
         ++t.wrong;
         if (j.plain)
             ++t.plainWrong;
-        const bool limits = readAsALimitAllows(j, report, expected, o.read, o.analysis.bytes);
+        const bool limits = readAsALimitAllows(j, report, expected, o.read, o.analysis.columns == engine::SdfColumns::Bytes);
         if (limits) {
             ++t.wrongInLimits;
         } else {

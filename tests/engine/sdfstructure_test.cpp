@@ -861,7 +861,7 @@ TEST(SdfAnalysis, LinesPaddedByCharactersAreNotWeighedInBytes) {
         o.inCharset = Charset::UTF8;
         const engine::AnalysisResult r = engine::analyseSdf(reader, o, engine::nullRunContext());
         ASSERT_EQ(r.status, AnalysisStatus::Ok) << engine::explainSdf(r.decision);
-        EXPECT_EQ(r.bytes, c.bytes) << engine::explainSdf(r.decision);
+        EXPECT_EQ(r.columns == engine::SdfColumns::Bytes, c.bytes) << engine::explainSdf(r.decision);
         EXPECT_EQ(r.pos, c.pos) << engine::explainSdf(r.decision);
     }
 }
