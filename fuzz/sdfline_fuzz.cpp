@@ -44,11 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     starts.resize(given);
     const std::string_view line(reinterpret_cast<const char*>(data), size);
 
-    std::vector<std::string> bytes, chars;
-    engine::copySdf2ArrayOut(line, widths, starts, n, false, bytes);
-    engine::copySdf2ArrayOut(line, widths, starts, n, true, chars);
+    std::vector<std::string> bytes, chars, cells;
+    engine::copySdf2ArrayOut(line, widths, starts, n, engine::SdfColumns::Bytes, bytes);
+    engine::copySdf2ArrayOut(line, widths, starts, n, engine::SdfColumns::Characters, chars);
+    engine::copySdf2ArrayOut(line, widths, starts, n, engine::SdfColumns::Cells, cells);
     const std::vector<std::string> analysed = engine::copySdf2ArrayIn(line, structure, starts, n);
-    FUZZ_CHECK(bytes.size() == n && chars.size() == n && analysed.size() == n);
+    FUZZ_CHECK(bytes.size() == n && chars.size() == n && cells.size() == n && analysed.size() == n);
     bool ascii = true;
     for (char c : line)
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rising = rising && starts[i] >= starts[i - 1];
     for (size_t i = 0; i < n; ++i) {
         const bool cut = i < starts.size() && starts[i] >= 1 && widths[i] >= 1;
-        FUZZ_CHECK(cut || (bytes[i].empty() && chars[i].empty()));
+        FUZZ_CHECK(cut || (bytes[i].empty() && chars[i].empty() && cells[i].empty()));
         FUZZ_CHECK(bytes[i] == analysed[i]);
         if (!cut)
             continue;
@@ -70,8 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // By characters: a piece of the line, at most the width in characters.
         FUZZ_CHECK(characters(chars[i]) <= static_cast<size_t>(widths[i]));
         FUZZ_CHECK(line.find(chars[i]) != std::string_view::npos);
+        // By cells: a piece of the line too; in ASCII each character is one cell.
+        FUZZ_CHECK(line.find(cells[i]) != std::string_view::npos);
         if (ascii && rising)
-            FUZZ_CHECK(chars[i] == bytes[i]);
+            FUZZ_CHECK(chars[i] == bytes[i] && cells[i] == bytes[i]);
     }
     return 0;
 }
