@@ -753,7 +753,6 @@ std::vector<std::string> copySdf2ArrayIn(std::string_view line, const FieldStruc
 
 namespace {
 size_t utf8Step(std::string_view text, size_t i);
-char32_t utf8CodePoint(std::string_view text, size_t i, size_t n);
 }  // namespace
 
 namespace {
@@ -763,7 +762,8 @@ void cutByCells(std::string_view line, const std::vector<int>& widths, const std
                 std::vector<std::string>& out) {
     // where each character of cells begins, in bytes and in cells; a character of none goes
     // with the one before it
-    std::vector<std::pair<size_t, long>> at;
+    thread_local std::vector<std::pair<size_t, long>> at;  // a record's line at a time: no allocation each
+    at.clear();
     long cell = 1;
     for (size_t pos = 0; pos < line.size();) {
         const size_t step = utf8Step(line, pos);
@@ -847,9 +847,6 @@ size_t utf8Step(std::string_view text, size_t i) {
 }
 }  // namespace
 
-namespace {
-
-// The code point of the UTF-8 character of `n` bytes at `i` (U+FFFD for an ill-formed one).
 char32_t utf8CodePoint(std::string_view text, size_t i, size_t n) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (n == 1) return b < 0x80 ? b : 0xFFFD;
@@ -861,8 +858,6 @@ char32_t utf8CodePoint(std::string_view text, size_t i, size_t n) {
     }
     return cp;
 }
-
-}  // namespace
 
 int cellsOf(char32_t c) {
     if (c < 0x300) return 1;

@@ -186,6 +186,10 @@ private:
     std::optional<bool> frameHeader_;
     std::string_view lineEnd_;
     SdfColumns columns_ = SdfColumns::Characters;
+    // countsEveryLine's last answer and the ruler and count of rows it was for, kept over the
+    // frame's finding again, which each pass does
+    std::pair<int64_t, int64_t> countedAt_{-1, -1};
+    bool countedEvery_ = false;
     std::u16string wide_;
     std::string raw_;
     std::string cellLine_;  // a UTF-16 line in UTF-8, where columns count cells
@@ -418,6 +422,8 @@ int cellsOf(char32_t c);
 // as utf8ByteColumns shows it, then a filler for its second cell; a character of no cells is
 // left out.
 void utf8CellColumns(std::string_view text, std::string& out);
+// The code point of the UTF-8 character of `n` bytes at `i` (U+FFFD for an ill-formed one).
+char32_t utf8CodePoint(std::string_view text, size_t i, size_t n);
 // Whether a UTF-8 text holds a character of other than one cell.
 bool utf8OddCells(std::string_view text);
 

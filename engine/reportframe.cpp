@@ -162,11 +162,7 @@ void forEachCharacter(std::string_view raw, Charset input, Fn&& fn) {
         const size_t want = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
         size_t n = 1;
         while (i + n < raw.size() && (static_cast<unsigned char>(raw[i + n]) & 0xC0) == 0x80) ++n;
-        char32_t c = b < 0x80 ? b : 0xFFFD;
-        if (want > 1 && n == want) {
-            c = b & (0xFF >> (want + 1));
-            for (size_t k = 1; k < want; ++k) c = (c << 6) | (static_cast<unsigned char>(raw[i + k]) & 0x3F);
-        }
+        const char32_t c = want > 1 && n == want ? utf8CodePoint(raw, i, n) : b < 0x80 ? b : 0xFFFD;
         if ((b & 0xC0) != 0x80 && !fn(i, n, c)) return;
         i += n;
     }
@@ -360,12 +356,15 @@ void LineReader::blankDots(std::string& raw) const {
 // line. Reads those lines, at most one more than the count.
 bool LineReader::countsEveryLine(const std::string& count) {
     static const std::regex kRows(R"(\((\d{1,9}) rows?\)\s*)");
+    if (countedAt_ == std::pair{rulerAt_, trailerAt_}) return countedEvery_;
     std::smatch m;
     if (!std::regex_match(count, m, kRows) || !seek(rulerAt_)) return false;
     const long rows = std::stol(m[1].str());
     long lines = 0;
     while (lines <= rows && readRaw(raw_)) ++lines;
-    return lines == rows && !failed_;
+    countedAt_ = {rulerAt_, trailerAt_};
+    countedEvery_ = lines == rows && !failed_;
+    return countedEvery_;
 }
 
 // A raw line of nothing but blanks and TABs, in the input's units.
@@ -402,11 +401,11 @@ void LineReader::skipReportFrame(bool header) {
     if (header && seek(0))
         while (readRaw(raw_) && raw_.empty()) headerAt = next_;
     if (headerAt > 0 && !failed_) leadEnd_ = headerAt;
-    if (header && seek(0)) findRuler(!tail.empty() && sdfClientRowCount(tail.back().text));
+    const bool counted = !tail.empty() && sdfClientRowCount(tail.back().text);
+    if (header && seek(0)) findRuler(counted);
     // the count of rows a client prints right under its table (a box's bottom rule before it is
     // passed over as its top rule is)
-    if (rulerAt_ > 0 && trailerAt_ < 0 && !tail.empty() && sdfClientRowCount(tail.back().text) &&
-        tail.back().start > rulerAt_) {
+    if (rulerAt_ > 0 && trailerAt_ < 0 && counted && tail.back().start > rulerAt_) {
         trailerAt_ = tail.back().start;
         blankRecords_ = bars_.empty() && countsEveryLine(tail.back().text);
     }

@@ -604,7 +604,6 @@ std::string explainSdf(const SdfDecision& d) {
 
 namespace {
 
-// The analysis with the reader's columns counting `unit`.
 // The analysis with the reader's columns counting `unit`; `oddCells` as readInBytes gives it.
 AnalysisResult analyseSdfIn(LineReader& reader, const Options& o, RunContext& context, SdfColumns unit,
                             std::optional<bool>* oddCells = nullptr) {
@@ -647,10 +646,7 @@ bool holdsOddCells(LineReader& reader, RunContext& context, AnalysisResult& r, l
     reader.skipReportFrame(false);
     if (!reader.rewind()) return false;
     for (long n = 0; !odd && n < lines && reader.nextRaw(raw); ++n) {
-        if (reader.input() == Charset::UTF16)
-            convertLine(raw, Charset::UTF16, Charset::UTF8, line);
-        else if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-            continue;
+        if (reader.input() == Charset::UTF16) convertLine(raw, Charset::UTF16, Charset::UTF8, line);
         odd = utf8OddCells(reader.input() == Charset::UTF16 ? std::string_view(line) : raw);
         context.pump();
         if (context.cancelled()) {
