@@ -107,7 +107,9 @@ std::string probe(const std::string& path, engine::Charset charset, bool blank, 
     rt::FClose(h);
     const int h2 = rt::FOpen(path);
     engine::LineReader lines(h2, charset, engine::Charset::UTF8);
-    // as the conversion: a ruler under the header line is the header's
+    // as the conversion: a ruler under the header line is the header's, found in the columns
+    // the reading counts
+    if constexpr (requires { lines.setColumns(r.columns); }) lines.setColumns(r.columns);
     if constexpr (requires { lines.skipReportFrame(header); }) lines.skipReportFrame(header);
     std::string line;
     std::vector<std::string> cut;

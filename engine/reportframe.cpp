@@ -101,6 +101,14 @@ bool sdfRowCountTrailer(const std::string& line) {
     return line.size() < 64 && std::regex_match(line, kCount);
 }
 
+// The time SQL Server Management Studio tells a query ended at, under its count of rows, in
+// English or German ("Completion time: 2024-01-01T10:00:00.1234567+01:00", "Abschlusszeit: ...").
+bool sdfCompletionTime(const std::string& line) {
+    static const std::regex kTime(R"((Completion time|Abschlusszeit): \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?([+-]\d\d:\d\d|Z)?\s*)",
+                                  std::regex::optimize);
+    return line.size() < 64 && std::regex_match(line, kTime);
+}
+
 // The count of rows a database client prints right under its table: psql's "(2 rows)", mysql's
 // "2 rows in set (0.00 sec)" and "Empty set (0.00 sec)".
 bool sdfClientRowCount(const std::string& line) {
@@ -170,7 +178,8 @@ void forEachCharacter(std::string_view raw, Charset input, Fn&& fn) {
 
 // A raw line a character a byte, as a table's frame is told by: ASCII as it is, a box-drawing
 // character as what it draws, any other character '?'; its first `limit` columns only. Where the
-// columns count cells, a wide character takes two ('?' twice) and a combining mark none.
+// columns count cells, a wide character takes two ('?' twice) and a combining mark none; where
+// they count bytes, a character as many as its bytes.
 void drawnLine(std::string_view raw, Charset input, std::string& out, size_t limit = std::string::npos,
                SdfColumns unit = SdfColumns::Characters) {
     out.clear();
@@ -182,14 +191,15 @@ void drawnLine(std::string_view raw, Charset input, std::string& out, size_t lim
         return;
     }
     // psql's marks of a value going on in the next line in its unicode line style, as in ASCII
-    const auto show = [&](char32_t c) {
-        const int cells = unit == SdfColumns::Cells ? cellsOf(c) : 1;
-        if (cells == 0) return;
+    // a character as many columns as it takes in the unit: a filler for each but its first
+    const auto show = [&](char32_t c, size_t bytes) {
+        const size_t columns = unit == SdfColumns::Cells ? cellsOf(c) : unit == SdfColumns::Bytes ? bytes : 1;
+        if (columns == 0) return;
         out += c < 0x80 ? static_cast<char>(c) : boxDrawn(c) ? boxDrawn(c) : c == 0x21B5 ? '+' : c == 0x2026 ? '.' : '?';
-        if (cells == 2) out += '?';
+        out.append(columns - 1, '?');
     };
-    forEachCharacter(raw, input, [&](size_t, size_t, char32_t c) {
-        show(c);
+    forEachCharacter(raw, input, [&](size_t, size_t bytes, char32_t c) {
+        show(c, bytes);
         return out.size() < limit;
     });
     if (out.size() > limit) out.resize(limit);
@@ -544,7 +554,8 @@ std::vector<LineReader::TailLine> LineReader::findTrailer() {
     while (readRaw(raw)) {
         drawnLine(raw, input_, line, std::string::npos, columns_);
         if (!sdfWhiteOnly(line)) {
-            candidate = whole && emptyBefore && lineStart_ > 0 && sdfRowCountTrailer(line) ? lineStart_ : -1;
+            if (!(candidate >= 0 && sdfCompletionTime(line)))
+                candidate = whole && emptyBefore && lineStart_ > 0 && sdfRowCountTrailer(line) ? lineStart_ : -1;
             if (whole) {
                 if (tail.size() == 2) tail.erase(tail.begin());
                 tail.push_back({line, lineStart_});

@@ -67,6 +67,11 @@ bool readJoined(LineReader& reader, const Options& o, RunContext& context, Analy
 // over its column beside `Ann`): the tool drew its columns so. True where it is read (`r` then
 // holds it) or the analysis was cancelled.
 bool readRulerColumns(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r);
+// Whether every value under the reader's ruler stands flush with its run's start or its end,
+// none past the last run, as every tool that draws a ruler pads its columns: where a ruler lines
+// up in another count of columns by chance, values stand loose in its runs. Rewinds; false where
+// cancelled (`r` then says so).
+bool flushInRuns(LineReader& reader, RunContext& context, AnalysisResult& r);
 // Header words that start inside one run of the ruler under the header line (sqlite3's `unit
 // price` over `----------`), as joinedHeaderWords gives them: the ruler draws each column whole.
 std::vector<size_t> rulerJoins(std::string_view header, std::string_view ruler);

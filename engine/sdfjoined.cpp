@@ -464,6 +464,28 @@ std::vector<size_t> rulerJoins(std::string_view header, std::string_view ruler) 
     return joined;
 }
 
+bool flushInRuns(LineReader& reader, RunContext& context, AnalysisResult& r) {
+    const std::vector<std::pair<size_t, size_t>> runs = sdfRulerRuns(reader.ruler());
+    std::string header;
+    if (runs.empty() || !reader.rewind() || !reader.nextAnalysis(header)) return false;
+    bool flush = true;
+    const bool whole = scanLines(reader, context, [&](std::string_view l) {
+        for (size_t k = 0; k < runs.size() && flush; ++k) {
+            const auto [from, to] = runs[k];
+            if (from >= l.size()) break;
+            const std::string_view v = l.substr(from, k + 1 == runs.size() ? std::string_view::npos : to - from);
+            const size_t first = v.find_first_not_of(' ');
+            if (first == std::string_view::npos) continue;
+            const size_t end = from + v.find_last_not_of(' ') + 1;
+            flush = end <= to && (first == 0 || end == to);
+        }
+        return !flush;
+    });
+    if (!whole) r.status = AnalysisStatus::Cancelled;
+    reader.rewind();
+    return whole && flush;
+}
+
 bool readRulerColumns(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r) {
     if (!o.inHeader || !reader.passesRuler() || (o.inLenGiven && !o.inLengths.empty())) return false;
     const std::string& ruler = reader.ruler();

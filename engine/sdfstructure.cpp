@@ -544,8 +544,13 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
     const bool weighed = refused && !costly ? lengths.paddedByBytes()
                                             : (costly && !lengths.paddedByCharacters()) || lengths.clearlyPaddedByBytes();
     if (!lengths.high || !weighed) return false;
+    // the frame too: a ruler printf draws under names of such letters lines up in bytes only
     reader.setColumns(SdfColumns::Bytes);
-    AnalysisResult inBytes = analyseSdfLines(reader, o, context);
+    reader.skipReportFrame(o.inHeader);
+    AnalysisResult inBytes;
+    if (!readRulerColumns(reader, o, context, inBytes) && !readRuled(reader, o, context, inBytes))
+        inBytes = analyseSdfLines(reader, o, context);
+    const bool loose = inBytes.status == AnalysisStatus::Ok && reader.passesRuler() && !flushInRuns(reader, context, inBytes);
     if (inBytes.status == AnalysisStatus::Cancelled) {
         r = std::move(inBytes);
         return true;
@@ -555,8 +560,9 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
     const bool standsBetter = inBytes.decision.standing > r.decision.standing && r.decision.standing > 0;
     const bool cheaper = costsOf(inBytes) < charCosts ||
                          ((lengths.clearlyPaddedByBytes() || standsBetter) && costsOf(inBytes) == charCosts);
-    if (inBytes.status != AnalysisStatus::Ok || (read && !cheaper)) {
+    if (inBytes.status != AnalysisStatus::Ok || loose || (read && !cheaper)) {
         reader.setColumns(SdfColumns::Characters);
+        reader.skipReportFrame(o.inHeader);
         reader.rewind();
         return false;
     }
@@ -611,7 +617,12 @@ AnalysisResult analyseSdfIn(LineReader& reader, const Options& o, RunContext& co
     reader.setColumns(unit);
     reader.skipReportFrame(o.inHeader);
     AnalysisResult r;
-    if (sdf::readRulerColumns(reader, o, context, r) || sdf::readRuled(reader, o, context, r)) return r;
+    if (sdf::readRulerColumns(reader, o, context, r) || sdf::readRuled(reader, o, context, r)) {
+        // a ruler of dashes lines up in characters and in bytes where only values hold letters
+        // of several bytes: printf's values padded by bytes then stand in its runs in bytes only
+        if (unit == SdfColumns::Characters) sdf::readInBytes(reader, o, context, r, oddCells);
+        return r;
+    }
     r = sdf::analyseSdfLines(reader, o, context, &rowNumbered);
     if ((unit == SdfColumns::Characters && sdf::readInBytes(reader, o, context, r, oddCells)) ||
         sdf::readJoined(reader, o, context, r))

@@ -219,7 +219,13 @@ TEST(Loops, ARulerUnderTheHeaderLineIsNoRecord) {
           Report{"     EMPNO ENAME      HIREDATE\n---------- ---------- ---------\n      7369 SMITH      17-DEC-80\n"
                  "        15 WARD       22-FEB-81\n\n2 rows selected.\n\n",
                  "\"7369\";\"SMITH\";\"17-DEC-80\"\r\n\"15\";\"WARD\";\"22-FEB-81\"\r\n"},
-          Report{"id   name\n1    Ann\n2    Bo\n\n(2 Zeilen betroffen)\n", "\"1\";\"Ann\"\r\n\"2\";\"Bo\"\r\n"}}) {
+          Report{"id   name\n1    Ann\n2    Bo\n\n(2 Zeilen betroffen)\n", "\"1\";\"Ann\"\r\n\"2\";\"Bo\"\r\n"},
+          // Management Studio tells when the query ended under the count
+          Report{"ID          NAME\n----------- ----------\n          1 Anna\n        316 Bo\n\n(2 rows affected)\n\n"
+                 "Completion time: 2024-01-01T10:00:00.1234567+01:00\n",
+                 "\"1\";\"Anna\"\r\n\"316\";\"Bo\"\r\n"},
+          Report{"id   name\n1    Ann\n2    Bo\n\n(2 Zeilen betroffen)\nAbschlusszeit: 2024-01-01T10:00:00Z\n",
+                 "\"1\";\"Ann\"\r\n\"2\";\"Bo\"\r\n"}}) {
         SCOPED_TRACE(r.text);
         mirvano_test::writeAll(dir / "in.sdf", r.text);
         const TextRun run = convertBoth((dir / "in.sdf").string(), dir / "out.csv", o);
@@ -261,7 +267,10 @@ TEST(Loops, ARulerUnderTheHeaderLineIsNoRecord) {
                           Kept{"ID   NAME\n---  ----\n123  Ann\n", "\"---\";\"----\""},
                           Kept{"note               id\nAnn                1\n(2 rows affected)\n", "\"(2 rows affected)\""},
                           Kept{"note               id\nAnn                1\n\n(2 rows affected)\nBo                 2\n",
-                               "\"(2 rows affected)\""}}) {
+                               "\"(2 rows affected)\""},
+                          Kept{"note                                   id\nAnn                                    1\n\n"
+                               "Completion time: 2024-01-01T10:00:00\n",
+                               "\"Completion time: 2024-01-01T10:00:00\""}}) {
         SCOPED_TRACE(k.text);
         mirvano_test::writeAll(dir / "in.sdf", k.text);
         EXPECT_NE(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output.find(k.record), std::string::npos);
@@ -450,6 +459,19 @@ TEST(Loops, ATableAlignedForTheScreenIsReadByItsCells) {
         {"pandas, east_asian_width", "  city  amount        day\n東京都   12.50 2020-01-02\nBerlin    3.25 2021-03-04\n"
                                      "  大阪  100.00 2022-05-06\n",
          cities},
+        // C's printf pads by bytes: its ruler under a wide name lines up in bytes only, and beside
+        // names in ASCII a value of wide letters moves the next one into its run in characters;
+        // psql's ruler lines up in bytes by chance where its values stand loose in the runs
+        {"printf, padded by bytes, a wide name",
+         "都市        amount  day       \n------------  ------  ----------\n東京都      12.50  2020-01-02\n"
+         "Berlin          3.25  2021-03-04\n大阪        100.00  2022-05-06\n",
+         cities, SdfColumns::Bytes},
+        {"printf, padded by bytes, names in ASCII", "b    n                n2\n---  --------------  ---\n"
+                                                   "806  값 Ｘ１      595\n197  값 中文 값     \n",
+         "\"806\";\"값 Ｘ１\";\"595\"\r\n\"197\";\"값 中文 값\";\"\"\r\n", SdfColumns::Bytes},
+        {"psql, border 0, a ruler in line in bytes by chance",
+         " b      n      n2 \n--- ---------- ---\n806 값 Ｘ１    595\n197 값 中文 값    \n(2 rows)\n\n",
+         "\"806\";\"값 Ｘ１\";\"595\"\r\n\"197\";\"값 中文 값\";\"\"\r\n"},
         {"sqlite3, padded by characters", "city    amount  day       \n------  ------  ----------\n東京都     12.5    2020-01-02\n"
                                           "Berlin  3.25    2021-03-04\n大阪      100.0   2022-05-06\n",
          cities, SdfColumns::Characters}};
