@@ -125,6 +125,7 @@ struct SdfDecision {
     // Refused where this program's layout, the only reading under another program's header
     // line, parts a date, or a word that the bands hold whole.
     bool partedAlone = false;
+    bool byRuler = false;  // read by the runs of a ruler under the header line
 };
 
 struct AnalysisResult {

@@ -170,7 +170,8 @@ bool LineReader::readRaw(std::string& raw) {
         dropEofBytes(raw);
     rawSize_ = raw.size();
     if (got && ((rulerAt_ > 0 && lineStart_ == rulerAt_) || (trailerAt_ > 0 && lineStart_ >= trailerAt_) ||
-                lineStart_ < leadEnd_ || (!top_.empty() && topRule(raw)))) {
+                lineStart_ < leadEnd_ || (!top_.empty() && topRule(raw)) ||
+                (!rulerRaw_.empty() && lineStart_ > rulerAt_ && pageHead(raw)))) {
         sinceRule_ = 0;
         passed_.push_back(lineStart_);
         return readRaw(raw);

@@ -73,7 +73,9 @@ public:
     // The number of the line of a table drawn with bars that breaks it, 0 when none did; the
     // reading stopped there: a value that runs on over the next line (psql's "line1+", a grid
     // table's cell of two lines; message 179), or a line without the bars at the header line's
-    // columns (message 180).
+    // columns (message 180); or a report wrapped at its line size, its header line in pieces each
+    // over a ruler (message 181, at the second piece); or a count of rows under a ruler before
+    // the end, another table after it (message 182).
     long tableBreakLine() const { return break_; }
     int tableBreakMessage() const { return breakMessage_; }
 
@@ -116,11 +118,14 @@ public:
         leadEnd_ = like.leadEnd_;
         frameHeader_ = like.frameHeader_;
         ruler_ = like.ruler_;
+        headRaw_ = like.headRaw_;
+        rulerRaw_ = like.rulerRaw_;
         bars_ = like.bars_;
         top_ = like.top_;
         pads_ = like.pads_;
         grid_ = like.grid_;
         outOfLine_ = like.outOfLine_;
+        wrappedAt_ = like.wrappedAt_;
         dots_ = like.dots_;
         blankRecords_ = like.blankRecords_;
     }
@@ -147,6 +152,9 @@ private:
     void findRuler(bool counted);
     bool blankBars(std::string& raw) const;
     bool topRule(std::string_view raw) const;
+    std::string_view rawTrimmed(std::string_view raw) const;
+    bool pageHead(std::string_view raw) const;
+    bool countOfRows(std::string_view raw) const;
     bool runsOn(std::string_view raw);
     int tableBreak(std::string& raw);
     void blankDots(std::string& raw) const;
@@ -169,6 +177,9 @@ private:
     int64_t next_ = 0;  // the offset of the next line
     int64_t rulerAt_ = -1;  // where the ruler under the header line begins, while it is passed over
     std::string ruler_;
+    // the header line and the ruler as the file holds them, trailing blanks aside: where a tool
+    // repeats them at the head of each page (SQL*Plus, sqlcmd's -h), no record
+    std::string headRaw_, rulerRaw_;
     int64_t trailerAt_ = -1;  // where the count of rows under the records begins
     std::vector<size_t> bars_;  // the columns of the bars of a table drawn with them, in characters
     bool barred_ = false;
@@ -180,6 +191,7 @@ private:
     long sinceRule_ = 0;        // the table's lines read since the last rule
     long break_ = 0;
     int64_t outOfLine_ = -1;  // where a Markdown rule whose bars do not line up with the header line's begins
+    int64_t wrappedAt_ = -1;  // where the header line's second piece begins in a report wrapped at its line size
     int breakMessage_ = 0;
     std::string top_;  // the rule over the header line as drawnLine gives it; a line so anywhere is no record
     int64_t leadEnd_ = -1;    // where the header line begins after empty lines, while they are passed over
@@ -318,6 +330,8 @@ private:
 // The runs of a ruler of dashes or equals signs, each from its first column to the one after its
 // last.
 std::vector<std::pair<size_t, size_t>> sdfRulerRuns(std::string_view ruler);
+// Whether a line is nothing but dashes, or nothing but equals signs, and blanks: a ruler's shape.
+bool sdfRulerShape(std::string_view line);
 
 // The next line of an SDF input that holds a record, read by next() or, with `analysis`, by
 // nextAnalysis(): an empty line or a line of white space holds none, except a line of blanks at

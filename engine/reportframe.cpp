@@ -30,13 +30,6 @@ bool numberValue(std::string_view v) {
     return digit;
 }
 
-// Nothing but dashes, or nothing but equals signs, and blanks.
-bool sdfRulerShape(std::string_view line) {
-    const size_t mark = line.find_first_not_of(' ');
-    return mark != std::string_view::npos && (line[mark] == '-' || line[mark] == '=') &&
-           line.find_first_not_of(std::string{' ', line[mark]}) == std::string_view::npos;
-}
-
 // Whether every value beneath the run [from, end) in the lines `below` is a number right-aligned
 // to the run's end, within it, NULL aside, one of them at least shorter than the run.
 bool rightAlignedNumbersUnder(const std::vector<std::string>& below, size_t from, size_t end) {
@@ -256,6 +249,12 @@ bool holdsBars(std::string_view line, const std::vector<size_t>& bars) {
 
 }  // namespace
 
+bool sdfRulerShape(std::string_view line) {
+    const size_t mark = line.find_first_not_of(' ');
+    return mark != std::string_view::npos && (line[mark] == '-' || line[mark] == '=') &&
+           line.find_first_not_of(std::string{' ', line[mark]}) == std::string_view::npos;
+}
+
 std::vector<std::pair<size_t, size_t>> sdfRulerRuns(std::string_view ruler) {
     std::vector<std::pair<size_t, size_t>> runs;
     for (size_t i = ruler.find_first_not_of(' '); i != std::string_view::npos; i = ruler.find_first_not_of(' ', i)) {
@@ -333,6 +332,24 @@ bool LineReader::runsOn(std::string_view raw) {
 
 // Whether a raw line is the rule over the header line, or one like it (a box's bottom, drawn
 // with other corners; a grid table's rule between its records).
+std::string_view LineReader::rawTrimmed(std::string_view raw) const {
+    if (input_ != Charset::UTF16) return rightTrimmed(raw);
+    while (raw.size() >= 2 && raw[raw.size() - 2] == ' ' && raw.back() == '\0') raw.remove_suffix(2);
+    return raw;
+}
+
+bool LineReader::countOfRows(std::string_view raw) const {
+    if (raw.size() > (input_ == Charset::UTF16 ? 128 : 64)) return false;
+    thread_local std::string line;
+    drawnLine(raw, input_, line);
+    return sdfRowCountTrailer(line) || sdfClientRowCount(line);
+}
+
+bool LineReader::pageHead(std::string_view raw) const {
+    const std::string_view trimmed = rawTrimmed(raw);
+    return trimmed == headRaw_ || trimmed == rulerRaw_;
+}
+
 bool LineReader::topRule(std::string_view raw) const {
     thread_local std::string drawn;
     // most lines part from the rule in their first characters
@@ -343,9 +360,13 @@ bool LineReader::topRule(std::string_view raw) const {
 }
 
 // 0, or the message a line that breaks a table drawn with bars is refused with: 179 where a value
-// runs on over lines, 180 where its bars stand elsewhere than the header line's. Blanks the bars.
+// runs on over lines, 180 where its bars stand elsewhere than the header line's; 181 at the
+// header line's second piece of a report wrapped at its line size; 182 at a count of rows under
+// a ruler before the end, where another table follows. Blanks the bars.
 int LineReader::tableBreak(std::string& raw) {
     barred_ = !bars_.empty() && blankBars(raw);
+    if (lineStart_ == wrappedAt_) return 181;
+    if (!rulerRaw_.empty() && countOfRows(raw)) return 182;
     if (lineStart_ == outOfLine_ || (!bars_.empty() && !barred_ && !whiteRaw(raw))) return 180;
     return (barred_ || bars_.empty()) && runsOn(raw) ? 179 : 0;
 }
@@ -396,10 +417,12 @@ void LineReader::skipReportFrame(bool header) {
     rulerAt_ = trailerAt_ = leadEnd_ = -1;
     frameHeader_ = header;
     ruler_.clear();
+    headRaw_.clear();
+    rulerRaw_.clear();
     bars_.clear();
     pads_.clear();
     grid_ = false;
-    outOfLine_ = -1;
+    outOfLine_ = wrappedAt_ = -1;
     dots_ = std::string::npos;
     blankRecords_ = false;
     top_.clear();
@@ -425,6 +448,7 @@ void LineReader::skipReportFrame(bool header) {
     lines_ = lines;
     overlong_ = overlong;
     failed_ = failed;
+    break_ = 0;  // a line the frame's lines broke is met anew where it is read
     rawSize_ = rawSize;
     lineEnd_ = end;
 }
@@ -436,10 +460,11 @@ void LineReader::findRuler(bool counted) {
     struct Head {
         std::string text;
         int64_t start = 0;
+        std::string raw;
     };
     std::vector<Head> head;
     for (std::string raw; head.size() < 3 && readRaw(raw);) {
-        head.push_back({{}, lineStart_});
+        head.push_back({{}, lineStart_, std::string(rawTrimmed(raw))});
         drawnLine(raw, input_, head.back().text, std::string::npos, columns_);
     }
     if (head.size() < 2) return;
@@ -498,6 +523,9 @@ void LineReader::findRuler(bool counted) {
                 kept += line.size();
                 continue;
             }
+            // a page's head repeated is no record's evidence
+            const std::string_view trimmed = rawTrimmed(raw_);
+            if (trimmed == head[h].raw || trimmed == head[h + 1].raw) continue;
             if (line.size() > ruler_.size() + 1) line.resize(ruler_.size() + 1);
             kept += line.size();
             below.push_back(line);
@@ -530,6 +558,15 @@ void LineReader::findRuler(bool counted) {
     leadEnd_ = leadEnd;
     if (h == 0 && sdfRuler(first, ruler_, mayBeOwn, below, counted)) {
         rulerAt_ = head[1].start;
+        // SQL*Plus wraps a record wider than its line size (80 by default) onto further lines,
+        // its header line too, each piece over a ruler of its own: no line holds a record
+        std::string fourth;
+        if (head.size() == 3 && seek(head[2].start) && readRaw(raw_) && readRaw(raw_)) {
+            drawnLine(raw_, input_, fourth, std::string::npos, columns_);
+            if (sdfRuler(head[2].text, fourth, false, {})) wrappedAt_ = head[2].start;
+        }
+        headRaw_ = head[0].raw;
+        rulerRaw_ = head[1].raw;
         // psql without borders marks a value that runs on in the blank between two runs, or
         // after the last; other tools part their runs by two blanks or hold nothing there
         const std::vector<std::pair<size_t, size_t>> runs = sdfRulerRuns(ruler_);
@@ -554,8 +591,11 @@ std::vector<LineReader::TailLine> LineReader::findTrailer() {
     while (readRaw(raw)) {
         drawnLine(raw, input_, line, std::string::npos, columns_);
         if (!sdfWhiteOnly(line)) {
+            // Management Studio tells the time under the count, or alone where it counts nothing
             if (!(candidate >= 0 && sdfCompletionTime(line)))
-                candidate = whole && emptyBefore && lineStart_ > 0 && sdfRowCountTrailer(line) ? lineStart_ : -1;
+                candidate = whole && emptyBefore && lineStart_ > 0 && (sdfRowCountTrailer(line) || sdfCompletionTime(line))
+                                ? lineStart_
+                                : -1;
             if (whole) {
                 if (tail.size() == 2) tail.erase(tail.begin());
                 tail.push_back({line, lineStart_});

@@ -27,6 +27,13 @@ AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext&
 // `oddCells` says whether one holds a character a terminal gives other than one cell.
 bool readInBytes(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r,
                  std::optional<bool>* oddCells = nullptr);
+// Whether the reader's count of columns may miss a ruler's: it passes over a ruler the reading
+// `r` was not read by, or the line under a header line of letters beyond ASCII has a ruler's
+// shape and was not taken for one. Rewinds.
+bool rulerAside(LineReader& reader, const AnalysisResult& r);
+// Whether more of the lines whose length in `unit` differs from their length in characters end
+// where the reader's ruler ends in `unit` than in characters. Rewinds; `r` says where cancelled.
+bool endsWithRulerIn(SdfColumns unit, LineReader& reader, RunContext& context, AnalysisResult& r);
 // Makes `other`, read with its columns counting `unit`, the file's reading `r`, telling the
 // reading in characters it replaces (`refused`, or read at a cost: `costly`).
 void takeReading(AnalysisResult& r, AnalysisResult&& other, SdfColumns unit, bool refused, bool costly);

@@ -531,6 +531,7 @@ bool readRulerColumns(LineReader& reader, const Options& o, RunContext& context,
     const std::vector<size_t> joined = rulerJoins(header, ruler);
     if (words(header).size() == runs.size() + joined.size()) nameJoinedFields(header, joined, ruled);
     ruled.decision = {{"the ruler's runs"}, "the ruler's runs", {}, {}, "the ruler under the header line draws each column"};
+    ruled.decision.byRuler = true;
     typePass(reader, o, context, ruled, Way::Header);
     if (ruled.status == AnalysisStatus::Failed) {
         reader.rewind();
@@ -552,6 +553,7 @@ bool readRuled(LineReader& reader, const Options& o, RunContext& context, Analys
         return false;
     }
     ruled.decision.winner += ", header words over one run of the ruler under them as one name";
+    ruled.decision.byRuler = true;
     r = std::move(ruled);
     return true;
 }

@@ -516,6 +516,55 @@ std::vector<long long> costsOf(const AnalysisResult& r) {
     return costs;
 }
 
+// Whether more of the lines whose length in `unit` (bytes, or the cells a terminal gives them)
+// differs from their length in characters end where the ruler ends counted in `unit` than
+// counted in characters, trailing blanks with them or not: a table padded so (printf's by bytes,
+// Python's ljust by east_asian_width, psql's right-aligned last column) whose ruler in ASCII
+// lines up in both. Rewinds; `r` says where the reading was cancelled.
+bool endsWithRulerIn(SdfColumns unit, LineReader& reader, RunContext& context, AnalysisResult& r) {
+    const std::string& ruler = reader.ruler();
+    const size_t end = ruler.find_last_not_of(' ') + 1;
+    long inUnit = 0, inCharacters = 0;
+    std::string raw, line, cells;
+    if (end == 0 || !reader.rewind() || !reader.nextRaw(raw)) return false;
+    while (reader.nextRaw(raw)) {
+        if (reader.input() == Charset::UTF16) convertLine(raw, Charset::UTF16, Charset::UTF8, line);
+        const std::string_view text = reader.input() == Charset::UTF16 ? std::string_view(line) : raw;
+        const size_t characters = utf8Characters(text);
+        if (unit == SdfColumns::Cells) {
+            if (!utf8OddCells(text)) continue;
+            utf8CellColumns(text, cells);
+        } else if (characters == text.size()) {
+            continue;
+        }
+        const size_t length = unit == SdfColumns::Cells ? cells.size() : text.size();
+        const size_t trailing = text.size() - (text.find_last_not_of(' ') + 1);
+        inUnit += length == end || length - trailing == end;
+        inCharacters += characters == end || characters - trailing == end;
+        context.pump();
+        if (context.cancelled()) {
+            r.status = AnalysisStatus::Cancelled;
+            break;
+        }
+    }
+    reader.rewind();
+    return inUnit > inCharacters;
+}
+
+// Whether the columns counted as the reader counts them may miss a ruler's: the reader passes
+// over a ruler the reading `r` was not read by (a value stands where the ruler leaves a blank),
+// or the line under a header line of letters beyond ASCII is a ruler's shape not taken for one
+// (its runs lie under the words in another count of columns). Rewinds.
+bool rulerAside(LineReader& reader, const AnalysisResult& r) {
+    if (r.status != AnalysisStatus::Ok || r.decision.byRuler) return false;
+    if (reader.passesRuler()) return true;
+    std::string header, second;
+    const bool aside = reader.rewind() && reader.nextRaw(header) && reader.nextRaw(second) && sdfRulerShape(second) &&
+                       std::any_of(header.begin(), header.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    reader.rewind();
+    return aside;
+}
+
 bool readInBytes(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r,
                  std::optional<bool>* oddCells) {
     // C's printf pads UTF-8 text by bytes: a letter of several bytes shifts the columns after it
@@ -543,7 +592,16 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
     if (oddCells) *oddCells = lengths.oddCells;
     const bool weighed = refused && !costly ? lengths.paddedByBytes()
                                             : (costly && !lengths.paddedByCharacters()) || lengths.clearlyPaddedByBytes();
-    if (!lengths.high || !weighed) return false;
+    // a ruler that lines up in bytes only (printf's under `Größe`, or beside values of such
+    // letters in every line, which their lengths cannot show), or lines that end with a ruler in
+    // bytes only, are weighed too, read by its runs
+    AnalysisResult ends;
+    const bool aside = rulerAside(reader, r) || (read && r.decision.byRuler && endsWithRulerIn(SdfColumns::Bytes, reader, context, ends));
+    if (ends.status == AnalysisStatus::Cancelled) {
+        r = std::move(ends);
+        return true;
+    }
+    if (!lengths.high || !(weighed || aside)) return false;
     // the frame too: a ruler printf draws under names of such letters lines up in bytes only
     reader.setColumns(SdfColumns::Bytes);
     reader.skipReportFrame(o.inHeader);
@@ -558,8 +616,9 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
     // as costly, the reading whose bands stand nearer their words is the table's: printf's text
     // of a letter of two bytes under another word in characters ("srv01 Ende der" | "Übertragung")
     const bool standsBetter = inBytes.decision.standing > r.decision.standing && r.decision.standing > 0;
-    const bool cheaper = costsOf(inBytes) < charCosts ||
-                         ((lengths.clearlyPaddedByBytes() || standsBetter) && costsOf(inBytes) == charCosts);
+    const bool cheaper = (aside && inBytes.decision.byRuler) ||
+                         (weighed && (costsOf(inBytes) < charCosts ||
+                                      ((lengths.clearlyPaddedByBytes() || standsBetter) && costsOf(inBytes) == charCosts)));
     if (inBytes.status != AnalysisStatus::Ok || loose || (read && !cheaper)) {
         reader.setColumns(SdfColumns::Characters);
         reader.skipReportFrame(o.inHeader);
@@ -690,14 +749,23 @@ void readInCells(LineReader& reader, const Options& o, RunContext& context, Anal
     const bool costly = r.status == AnalysisStatus::Ok &&
                         std::any_of(charCosts.begin(), charCosts.end(), [](long long c) { return c > 0; });
     const bool unruled = r.status == AnalysisStatus::Ok && !reader.passesRuler();
-    if (!(refused || costly || unruled) || r.columns != SdfColumns::Characters ||
-        (reader.input() != Charset::UTF8 && reader.input() != Charset::UTF16) || !o.inHeader ||
-        (o.inLenGiven && !o.inLengths.empty()))
+    if (r.columns != SdfColumns::Characters || (reader.input() != Charset::UTF8 && reader.input() != Charset::UTF16) ||
+        !o.inHeader || (o.inLenGiven && !o.inLengths.empty()))
         return;
+    const bool aside = sdf::rulerAside(reader, r);
+    // read by a ruler in characters, where the lines end with it in cells
+    AnalysisResult ends;
+    const bool screen = r.status == AnalysisStatus::Ok && r.decision.byRuler && sdf::endsWithRulerIn(SdfColumns::Cells, reader, context, ends);
+    if (ends.status == AnalysisStatus::Cancelled) {
+        r = std::move(ends);
+        return;
+    }
+    if (!(refused || costly || unruled || aside || screen)) return;
+    if (screen) oddCells = true;
     // the pass over the lines' lengths may have told already
     if (!oddCells) {
         AnalysisResult scan;
-        oddCells = holdsOddCells(reader, context, scan, refused || costly ? LONG_MAX : kFrameHeadLines);
+        oddCells = holdsOddCells(reader, context, scan, refused || costly || aside ? LONG_MAX : kFrameHeadLines);
         if (scan.status == AnalysisStatus::Cancelled) r = std::move(scan);
     }
     if (!*oddCells || r.status == AnalysisStatus::Cancelled) return;
@@ -707,7 +775,15 @@ void readInCells(LineReader& reader, const Options& o, RunContext& context, Anal
         r = std::move(inCells);
         return;
     }
-    const bool better = refused || (costly && sdf::costsOf(inCells) < charCosts) || (unruled && reader.passesRuler());
+    // a ruler the characters read around or whose lines end with it in cells only, read by its
+    // runs in cells with every value flush in them
+    const bool ruled = (aside || screen) && inCells.status == AnalysisStatus::Ok && inCells.decision.byRuler &&
+                       sdf::flushInRuns(reader, context, inCells);
+    if (inCells.status == AnalysisStatus::Cancelled) {
+        r = std::move(inCells);
+        return;
+    }
+    const bool better = refused || (costly && sdf::costsOf(inCells) < charCosts) || (unruled && reader.passesRuler()) || ruled;
     // a table whose head only cells show, read in characters without it, is that table: a line
     // of it out of line even in cells (its writer gives a character other cells) is refused
     const bool broken = inCells.status == AnalysisStatus::Failed && (inCells.message == 179 || inCells.message == 180) &&

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // no column at all, columns whose lines leave no reading that keeps the values apart, or that
         // can be told apart two ways, or a column without a header word, each named with the
         // line that shows it; a drawn table's value over several lines, named by its line
-        FUZZ_CHECK(r.message == 63 || ((r.message == 151 || r.message == 147 || r.message == 179 || r.message == 180) &&
+        FUZZ_CHECK(r.message == 63 || ((r.message == 151 || r.message == 147 || r.message == 179 || r.message == 180 ||
+                                  r.message == 181 || r.message == 182) &&
                                                      r.record >= 1) ||
                    (r.message == 144 && r.record >= 1 && !r.field.empty() && 1 <= r.first && r.first < r.second));
         FUZZ_CHECK(r.record2 == 0 || (r.record2 >= 1 && r.record2 != r.record));

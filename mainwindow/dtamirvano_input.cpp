@@ -315,7 +315,7 @@ void takeAnalysis(DTAMIRVANO& w, engine::AnalysisResult& r, uint32_t lineMax, bo
         std::string text = w.message(r.message);
         if (r.message == 53)
             text += ": " + std::to_string(r.record);
-        else if (r.message == 92 || r.message == 108 || r.message == 179 || r.message == 180)
+        else if (r.message == 92 || r.message == 108 || r.message == 179 || r.message == 180 || r.message == 181 || r.message == 182)
             text = rt::StrTran(text, "$1", std::to_string(r.record));
         else if (r.message == 101 || r.message == 147 || r.message == 151)
             text = rt::StrTran(text, "$", sdfLines(r));

@@ -11,7 +11,7 @@ namespace ui {
 constexpr int kGerman = 1;
 constexpr int kEnglish = 2;
 
-constexpr int kMessageCount = 180;  // numbers 1 .. 180; a few numbers are unused
+constexpr int kMessageCount = 182;  // numbers 1 .. 182; a few numbers are unused
 
 struct MessageText {
     int number;

@@ -390,6 +390,16 @@ constexpr MessageText kMessages[] = {
           "fester Breite trennt ihre Werte: exportieren Sie die Tabelle als CSV",
      "In line $1 of the SDF file the bars of the table do not stand under those of its header line, so no column "
      "of fixed width parts its values: export the table as CSV"},
+    {181, "In Zeile $1 der SDF-Datei geht die Kopfzeile mit weiteren Namen über einem eigenen Lineal weiter: jeder "
+          "Datensatz läuft über mehrere Zeilen, und keine SDF-Zeile hält ihn: geben Sie den Bericht mit Zeilen aus, die "
+          "einen Datensatz fassen (SQL*Plus: SET LINESIZE)",
+     "In line $1 of the SDF file the header line goes on with more names over a ruler of their own: each record runs "
+     "on over several lines, and no SDF line holds it: print the report with lines wide enough for a record "
+     "(SQL*Plus: SET LINESIZE)"},
+    {182, "In Zeile $1 der SDF-Datei beendet eine Zeilenzahl die Tabelle, und weitere Zeilen folgen: die Datei hält "
+          "mehr als eine Tabelle; wandeln Sie jede für sich um",
+     "In line $1 of the SDF file a count of rows ends the table, and more lines follow: the file holds more than one "
+     "table; convert each on its own"},
 };
 
 }  // namespace

@@ -220,6 +220,13 @@ TEST(Loops, ARulerUnderTheHeaderLineIsNoRecord) {
                  "        15 WARD       22-FEB-81\n\n2 rows selected.\n\n",
                  "\"7369\";\"SMITH\";\"17-DEC-80\"\r\n\"15\";\"WARD\";\"22-FEB-81\"\r\n"},
           Report{"id   name\n1    Ann\n2    Bo\n\n(2 Zeilen betroffen)\n", "\"1\";\"Ann\"\r\n\"2\";\"Bo\"\r\n"},
+          // SQL*Plus repeats its header line and ruler at the head of each page, sqlcmd with -h
+          Report{"\n        ID NAME\n---------- ----------\n         1 Ann\n         2 Bo\n\n        ID NAME\n"
+                 "---------- ----------\n       316 Cy\n\n3 rows selected.\n\n",
+                 "\"1\";\"Ann\"\r\n\"2\";\"Bo\"\r\n\"316\";\"Cy\"\r\n"},
+          Report{"ID          NAME\n----------- ----------\n          1 Anna\n\nID          NAME\n----------- ----------\n"
+                 "        316 Bo\n",
+                 "\"1\";\"Anna\"\r\n\"316\";\"Bo\"\r\n"},
           // Management Studio tells when the query ended under the count
           Report{"ID          NAME\n----------- ----------\n          1 Anna\n        316 Bo\n\n(2 rows affected)\n\n"
                  "Completion time: 2024-01-01T10:00:00.1234567+01:00\n",
@@ -245,7 +252,10 @@ TEST(Loops, ARulerUnderTheHeaderLineIsNoRecord) {
           Report{"ID          NAME\n----------- ----------\n\n(0 rows affected)\n", ""},
           Report{"ENAME      JOB\n---------- ---------\nSMITH      CLERK\n\n1 Zeile wurde ausgewählt.\n", "\"SMITH\";\"CLERK\"\r\n"},
           Report{"\nID          NAME\n----------- ----------\n          1 Ann\n\n  1 record(s) selected.\n", "\"1\";\"Ann\"\r\n"},
-          Report{"COUNT(*)\n--------\n3\n", "\"3\"\r\n"}}) {
+          Report{"COUNT(*)\n--------\n3\n", "\"3\"\r\n"},
+          // Management Studio tells the time where it counts nothing (SET NOCOUNT ON) too
+          Report{"Label      City\n---------- ------\nMain St    London\n\nCompletion time: 2024-05-01T10:11:12.1234567+02:00\n",
+                 "\"Main St\";\"London\"\r\n"}}) {
         SCOPED_TRACE(r.text);
         mirvano_test::writeAll(dir / "in.sdf", r.text);
         EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, r.output);
@@ -268,7 +278,7 @@ TEST(Loops, ARulerUnderTheHeaderLineIsNoRecord) {
                           Kept{"note               id\nAnn                1\n(2 rows affected)\n", "\"(2 rows affected)\""},
                           Kept{"note               id\nAnn                1\n\n(2 rows affected)\nBo                 2\n",
                                "\"(2 rows affected)\""},
-                          Kept{"note                                   id\nAnn                                    1\n\n"
+                          Kept{"note                                   id\nAnn                                    1\n"
                                "Completion time: 2024-01-01T10:00:00\n",
                                "\"Completion time: 2024-01-01T10:00:00\""}}) {
         SCOPED_TRACE(k.text);
@@ -403,6 +413,14 @@ TEST(Loops, ATableDrawnWithBarsIsReadByItsCells) {
                             // bars out of line: a line of the table, a Markdown rule
                             RunsOn{" id | name\n----+------\n  1 | Ann\n 22  | Bo\n", 4, 180},
                             RunsOn{"| x | y |\n|-|-|\n| ab | b |\n", 2, 180},
+                            // a report wrapped at its line size, its header line's second piece over a
+                            // ruler of its own (SQL*Plus); a second table after a count of rows (sqlcmd)
+                            RunsOn{"        ID NAME\n---------- ----------\nHIRE_DATE\n---------\n       100 King\n"
+                                   "17-JUN-03\n\n1 row selected.\n\n",
+                                   3, 181},
+                            RunsOn{"Name\n----------\nAnna      \nBob       \n\n(2 rows affected)\n\nCity       Qty\n"
+                                   "---------- -----------\nParis                5\n\n(1 rows affected)\n",
+                                   6, 182},
                             RunsOn{" id | t \n----+---\n  1 | x\n  2 | p+\n    | q\n(2 rows)\n\n", 4},
                             RunsOn{"+----+---+\n| id | n |\n+====+===+\n|  1 | a |\n+----+---+\n|  2 | c |\n|    | d |\n"
                                    "+----+---+\n",
@@ -469,6 +487,17 @@ TEST(Loops, ATableAlignedForTheScreenIsReadByItsCells) {
         {"printf, padded by bytes, names in ASCII", "b    n                n2\n---  --------------  ---\n"
                                                    "806  값 Ｘ１      595\n197  값 中文 값     \n",
          "\"806\";\"값 Ｘ１\";\"595\"\r\n\"197\";\"값 中文 값\";\"\"\r\n", SdfColumns::Bytes},
+        // every line shifted alike, so that their lengths show nothing; a ruler under `Größe`
+        {"printf, padded by bytes, every line alike", "City          Label\n------------  ------\nМосква  Paris\n"
+                                                      "Москва  Rome\n",
+         "\"Москва\";\"Paris\"\r\n\"Москва\";\"Rome\"\r\n", SdfColumns::Bytes},
+        {"printf, a ruler under names of letters of two bytes", "Größe  Straße\n-------  --------\nBob      Anna\n"
+                                                               "Carl     Main\n",
+         "\"Bob\";\"Anna\"\r\n\"Carl\";\"Main\"\r\n", SdfColumns::Bytes},
+        // its runs line up in characters too, but the lines end with the ruler in cells only
+        {"Python's ljust by east_asian_width, the last column padded",
+         "Price      Label  Amount        \n---------- ------ --------------\n2030-11-10 한국어 x             \n",
+         "\"2030-11-10\";\"한국어\";\"x\"\r\n"},
         {"psql, border 0, a ruler in line in bytes by chance",
          " b      n      n2 \n--- ---------- ---\n806 값 Ｘ１    595\n197 값 中文 값    \n(2 rows)\n\n",
          "\"806\";\"값 Ｘ１\";\"595\"\r\n\"197\";\"값 中文 값\";\"\"\r\n"},

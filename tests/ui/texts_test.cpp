@@ -143,6 +143,7 @@ TEST(MessageTable, EveryNumberInUseHasItsTextInBothLanguages) {
     used.insert({170, 171, 172, 173, 178});  // reasons added to a message in brackets
     used.insert({174, 175, 176});  // field names that differ from their header words: several, one, the rest
     used.insert({179, 180});  // a table drawn with bars: a value over several lines, bars out of line
+    used.insert({181, 182});  // a report wrapped at its line size; a second table after a count of rows
     std::set<int> present;
     for (const auto& m : ui::messageTable()) {
         EXPECT_TRUE(present.insert(m.number).second) << m.number;
