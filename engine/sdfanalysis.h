@@ -32,8 +32,9 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
 // shape and was not taken for one. Rewinds.
 bool rulerAside(LineReader& reader, const AnalysisResult& r);
 // Whether more of the lines whose length in `unit` differs from their length in characters end
-// where the reader's ruler ends in `unit` than in characters. Rewinds; `r` says where cancelled.
-bool endsWithRulerIn(SdfColumns unit, LineReader& reader, RunContext& context, AnalysisResult& r);
+// where the reader's ruler ends, or fill more of its runs, in `unit` than in characters.
+// Rewinds; `r` says where cancelled.
+bool rulerFitsBetterIn(SdfColumns unit, LineReader& reader, RunContext& context, AnalysisResult& r);
 // Makes `other`, read with its columns counting `unit`, the file's reading `r`, telling the
 // reading in characters it replaces (`refused`, or read at a cost: `costly`).
 void takeReading(AnalysisResult& r, AnalysisResult&& other, SdfColumns unit, bool refused, bool costly);

@@ -516,16 +516,27 @@ std::vector<long long> costsOf(const AnalysisResult& r) {
     return costs;
 }
 
-// Whether more of the lines whose length in `unit` (bytes, or the cells a terminal gives them)
-// differs from their length in characters end where the ruler ends counted in `unit` than
-// counted in characters, trailing blanks with them or not: a table padded so (printf's by bytes,
-// Python's ljust by east_asian_width, psql's right-aligned last column) whose ruler in ASCII
-// lines up in both. Rewinds; `r` says where the reading was cancelled.
-bool endsWithRulerIn(SdfColumns unit, LineReader& reader, RunContext& context, AnalysisResult& r) {
+// Of the lines whose length in `unit` (bytes, or the cells a terminal gives them) differs from
+// their length in characters, whether more end where the ruler ends counted in `unit` than
+// counted in characters, trailing blanks with them or not, or whether they fill more of the
+// ruler's runs counted so: a table padded so (printf's by bytes, Python's ljust by
+// east_asian_width, psql's right-aligned last column) whose ruler in ASCII lines up in both, its
+// values pushed together into fewer runs in characters. Rewinds; `r` says where cancelled.
+bool rulerFitsBetterIn(SdfColumns unit, LineReader& reader, RunContext& context, AnalysisResult& r) {
     const std::string& ruler = reader.ruler();
     const size_t end = ruler.find_last_not_of(' ') + 1;
-    long inUnit = 0, inCharacters = 0;
-    std::string raw, line, cells;
+    const std::vector<std::pair<size_t, size_t>> runs = sdfRulerRuns(ruler);
+    // the runs a line, a character a column, holds a character in
+    const auto filled = [&](std::string_view columns) {
+        long n = 0;
+        for (size_t k = 0; k < runs.size() && runs[k].first < columns.size(); ++k) {
+            const size_t to = k + 1 == runs.size() ? columns.size() : std::min(runs[k].second, columns.size());
+            n += columns.substr(runs[k].first, to - runs[k].first).find_first_not_of(' ') != std::string_view::npos;
+        }
+        return n;
+    };
+    long inUnit = 0, inCharacters = 0, filledInUnit = 0, filledInCharacters = 0;
+    std::string raw, line, cells, characterColumns;
     if (end == 0 || !reader.rewind() || !reader.nextRaw(raw)) return false;
     while (reader.nextRaw(raw)) {
         if (reader.input() == Charset::UTF16) convertLine(raw, Charset::UTF16, Charset::UTF8, line);
@@ -541,6 +552,11 @@ bool endsWithRulerIn(SdfColumns unit, LineReader& reader, RunContext& context, A
         const size_t trailing = text.size() - (text.find_last_not_of(' ') + 1);
         inUnit += length == end || length - trailing == end;
         inCharacters += characters == end || characters - trailing == end;
+        characterColumns.clear();
+        for (const char c : text)
+            if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) characterColumns += c == ' ' ? ' ' : 'x';
+        filledInUnit += filled(unit == SdfColumns::Cells ? std::string_view(cells) : text);
+        filledInCharacters += filled(characterColumns);
         context.pump();
         if (context.cancelled()) {
             r.status = AnalysisStatus::Cancelled;
@@ -548,7 +564,7 @@ bool endsWithRulerIn(SdfColumns unit, LineReader& reader, RunContext& context, A
         }
     }
     reader.rewind();
-    return inUnit > inCharacters;
+    return inUnit > inCharacters || filledInUnit > filledInCharacters;
 }
 
 // Whether the columns counted as the reader counts them may miss a ruler's: the reader passes
@@ -596,7 +612,7 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
     // letters in every line, which their lengths cannot show), or lines that end with a ruler in
     // bytes only, are weighed too, read by its runs
     AnalysisResult ends;
-    const bool aside = rulerAside(reader, r) || (read && r.decision.byRuler && endsWithRulerIn(SdfColumns::Bytes, reader, context, ends));
+    const bool aside = rulerAside(reader, r) || (read && r.decision.byRuler && rulerFitsBetterIn(SdfColumns::Bytes, reader, context, ends));
     if (ends.status == AnalysisStatus::Cancelled) {
         r = std::move(ends);
         return true;
@@ -755,7 +771,7 @@ void readInCells(LineReader& reader, const Options& o, RunContext& context, Anal
     const bool aside = sdf::rulerAside(reader, r);
     // read by a ruler in characters, where the lines end with it in cells
     AnalysisResult ends;
-    const bool screen = r.status == AnalysisStatus::Ok && r.decision.byRuler && sdf::endsWithRulerIn(SdfColumns::Cells, reader, context, ends);
+    const bool screen = r.status == AnalysisStatus::Ok && r.decision.byRuler && sdf::rulerFitsBetterIn(SdfColumns::Cells, reader, context, ends);
     if (ends.status == AnalysisStatus::Cancelled) {
         r = std::move(ends);
         return;

@@ -34,6 +34,26 @@ struct TypeStretch {
     bool readFailed = false;
 };
 
+// The type pass failed: where it met a line that breaks a table or runs too long (given widths
+// leave it the first pass to read the lines), that line told, as the column passes tell it;
+// else a read error.
+void failedPass(LineReader& reader, AnalysisResult& r) {
+    r.status = AnalysisStatus::Failed;
+    r.message = 25;
+    r.record = 0;
+    std::string line;
+    if (!reader.rewind()) return;
+    while (reader.nextAnalysis(line)) {
+    }
+    if (reader.overlongLine()) {
+        r.message = 92;
+        r.record = reader.overlongLine();
+    } else if (reader.tableBreakLine()) {
+        r.message = reader.tableBreakMessage();
+        r.record = reader.tableBreakLine();
+    }
+}
+
 void addValue(FieldFold& f, std::string_view v, bool whole, bool aligned, bool decimalComma) {
     f.widest = std::max(f.widest, static_cast<int>(v.size()));
     if (v.find_first_not_of(' ') == std::string_view::npos) {
@@ -175,8 +195,7 @@ bool typePassInBlocks(LineReader& reader, const Options& o, RunContext& context,
         },
         take, [&] { return showAndGoOn(context, reached); }, [&] { stop = true; });
     if (failed) {
-        r.status = AnalysisStatus::Failed;
-        r.message = 25;
+        failedPass(reader, r);
     } else if (context.cancelled()) {
         r.status = AnalysisStatus::Cancelled;
     }
@@ -239,8 +258,7 @@ void typePass(LineReader& reader, const Options& o, RunContext& context, Analysi
         }
     }
     if (reader.readFailed() || !reader.rewind()) {
-        r.status = AnalysisStatus::Failed;
-        r.message = 25;
+        failedPass(reader, r);
         return;
     }
     // under another program's ruler, and in a table drawn with bars, each cell holds one value

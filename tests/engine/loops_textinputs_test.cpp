@@ -436,6 +436,15 @@ TEST(Loops, ATableDrawnWithBarsIsReadByItsCells) {
         EXPECT_EQ(run.analysis.message, r.message);
         EXPECT_EQ(run.analysis.record, r.line);
     }
+    // widths given leave the type pass the first to meet such a line: it tells it as well
+    o.inLenGiven = true;
+    o.inLengths = "10 20 30 40";
+    mirvano_test::writeAll(dir / "in.sdf", " id | note  | t \n----+-------+---\n  1 | line1+| x\n    | line2 | \n(1 row)\n\n");
+    const TextRun given = convertBoth((dir / "in.sdf").string(), dir / "out.csv", o);
+    EXPECT_EQ(given.analysis.message, 179);
+    EXPECT_EQ(given.analysis.record, 3);
+    o.inLenGiven = false;
+    o.inLengths.clear();
     o.inCharset = Charset::ANSI;
     // a bar the ruler does not cross is no table drawn so; a Markdown table written tight reads
     mirvano_test::writeAll(dir / "in.sdf", "id | name\n---------\n1  | Ann\n");
@@ -494,6 +503,10 @@ TEST(Loops, ATableAlignedForTheScreenIsReadByItsCells) {
         {"printf, a ruler under names of letters of two bytes", "Größe  Straße\n-------  --------\nBob      Anna\n"
                                                                "Carl     Main\n",
          "\"Bob\";\"Anna\"\r\n\"Carl\";\"Main\"\r\n", SdfColumns::Bytes},
+        // in characters each line's values crowd into the first run, in bytes they fill both
+        {"printf, padded by bytes, one blank apart", "Note                  City\n--------------------- ----\n"
+                                                    "日本語テキスト 123\n北京市             0\n",
+         "\"日本語テキスト\";\"123\"\r\n\"北京市\";\"0\"\r\n", SdfColumns::Bytes},
         // its runs line up in characters too, but the lines end with the ruler in cells only
         {"Python's ljust by east_asian_width, the last column padded",
          "Price      Label  Amount        \n---------- ------ --------------\n2030-11-10 한국어 x             \n",
