@@ -183,7 +183,14 @@ void drawnLine(std::string_view raw, Charset input, std::string& out, size_t lim
                 if (const char d = oemBoxDrawn(static_cast<unsigned char>(c))) c = d;
         return;
     }
-    // psql's marks of a value going on in the next line in its unicode line style, as in ASCII
+    // a line of ASCII as it stands, a character a column, in every count but cells (a control
+    // character takes none there): most lines of most reports, read so in every pass
+    if (input == Charset::UTF8 && unit != SdfColumns::Cells &&
+        std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        out.assign(raw.substr(0, limit));
+        return;
+    }
+    // psql's marks of a value going on in the next line in its unicode line style, as in ASCII;
     // a character as many columns as it takes in the unit: a filler for each but its first
     const auto show = [&](char32_t c, size_t bytes) {
         const size_t columns = unit == SdfColumns::Cells ? cellsOf(c) : unit == SdfColumns::Bytes ? bytes : 1;
@@ -341,8 +348,20 @@ std::string_view LineReader::rawTrimmed(std::string_view raw) const {
 bool LineReader::countOfRows(std::string_view raw) const {
     if (raw.size() > (input_ == Charset::UTF16 ? 128 : 64)) return false;
     thread_local std::string line;
-    drawnLine(raw, input_, line);
-    return sdfRowCountTrailer(line) || sdfClientRowCount(line);
+    if (input_ == Charset::UTF16)
+        drawnLine(raw, input_, line);
+    else
+        line.assign(raw);  // the words a count is told by are ASCII in each code page
+    // every count starts with its number, "(", "no", "keine" or "Empty" and names its rows,
+    // records or set: the expressions, which take long, only for a line that may be one
+    const size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos || std::string_view("(0123456789nNkKeE").find(line[first]) == std::string_view::npos)
+        return false;
+    const std::string_view l(line);
+    bool named = false;
+    for (const std::string_view word : {"row", "Row", "ROW", "eile", "EILE", "ecord", "ECORD", "set", "Set", "SET"})
+        named = named || l.find(word) != std::string_view::npos;
+    return named && (sdfRowCountTrailer(line) || sdfClientRowCount(line));
 }
 
 bool LineReader::pageHead(std::string_view raw) const {

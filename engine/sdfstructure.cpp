@@ -611,13 +611,14 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
     // a ruler that lines up in bytes only (printf's under `Größe`, or beside values of such
     // letters in every line, which their lengths cannot show), or lines that end with a ruler in
     // bytes only, are weighed too, read by its runs
+    if (!lengths.high) return false;
     AnalysisResult ends;
     const bool aside = rulerAside(reader, r) || (read && r.decision.byRuler && rulerFitsBetterIn(SdfColumns::Bytes, reader, context, ends));
     if (ends.status == AnalysisStatus::Cancelled) {
         r = std::move(ends);
         return true;
     }
-    if (!lengths.high || !(weighed || aside)) return false;
+    if (!(weighed || aside)) return false;
     // the frame too: a ruler printf draws under names of such letters lines up in bytes only
     reader.setColumns(SdfColumns::Bytes);
     reader.skipReportFrame(o.inHeader);
@@ -768,6 +769,7 @@ void readInCells(LineReader& reader, const Options& o, RunContext& context, Anal
     if (r.columns != SdfColumns::Characters || (reader.input() != Charset::UTF8 && reader.input() != Charset::UTF16) ||
         !o.inHeader || (o.inLenGiven && !o.inLengths.empty()))
         return;
+    if (oddCells && !*oddCells) return;  // the pass over the lines' lengths found none
     const bool aside = sdf::rulerAside(reader, r);
     // read by a ruler in characters, where the lines end with it in cells
     AnalysisResult ends;
