@@ -35,6 +35,9 @@ inline constexpr std::array<CostTerm, 4> kCostTerms{{
     {"words cut", "\" k     b\" over \"Main 2928.7\" in lines not padded: not \"Main 29\" | \"28.7\""},
 }};
 
+// the index of "not this program's layout"
+inline constexpr size_t kOwnLayoutTerm = 2;
+
 struct Candidate {
     std::string name;
     std::string note;       // told after its name ("standing with their words")

@@ -656,7 +656,7 @@ bool readJoined(LineReader& reader, const Options& o, RunContext& context, Analy
     }
     for (const auto& [term, cost] : j.decision.winnerCost)
         parts = parts || (cost > 0 && (term == kCostTerms[1].name || term == kCostTerms[3].name ||
-                                       (term == kCostTerms[2].name && j.decision.winner == "own layout")));
+                                       (term == kCostTerms[kOwnLayoutTerm].name && j.decision.winner == "own layout")));
     if (j.status != AnalysisStatus::Ok || parts || (read && !(joinedCosts < costs) && !(costless && joinedCosts == costs))) {
         reader.rewind();
         return false;

@@ -453,9 +453,16 @@ struct LineLengths {
     long inBytes = 0, inCharacters = 0;
     bool trailing = false;  // some data line ends in a blank: its writer pads the last column too
     bool oddCells = false;  // some line holds a character a terminal gives other than one cell
+    long asHeaderInBytes = 0, asHeaderInCharacters = 0;  // data lines as long as the header line
     bool paddedByBytes() const { return high && inBytes > inCharacters; }
-    // most lines as long in bytes as the one before, and under half as many so in characters
-    bool clearlyPaddedByBytes() const { return paddedByBytes() && inBytes * 2 > lines && inCharacters * 2 < inBytes; }
+    // most lines as long in bytes as the one before, and under half as many so in characters; or
+    // every line, its last column padded, as long in bytes as the header line and under half of
+    // them so in characters (printf's "%-6s" over a value of six Cyrillic letters in every line
+    // leaves the lines alike in both counts, but not alike the header line in characters)
+    bool clearlyPaddedByBytes() const {
+        return (paddedByBytes() && inBytes * 2 > lines && inCharacters * 2 < inBytes) ||
+               (high && trailing && lines > 0 && asHeaderInBytes == lines && asHeaderInCharacters * 2 < lines);
+    }
     // every line, its last column padded, as long in characters as the header line, not so in
     // bytes: padded by characters (where the last column is not padded, lines of one length in
     // characters say nothing: "Ä721 Anna" under "Menge Ort", printf's "%-5s %s")
@@ -473,6 +480,7 @@ LineLengths lineLengths(LineReader& reader, RunContext& context, AnalysisResult&
     out.high = high(raw);
     out.oddCells = out.high && utf8OddCells(raw);
     size_t bytes = raw.size(), characters = utf8Characters(raw);
+    const size_t headerBytes = bytes, headerCharacters = characters;
     while (reader.nextRaw(raw)) {
         if (sdfWhiteOnly(raw)) continue;
         ++out.lines;
@@ -483,6 +491,8 @@ LineLengths lineLengths(LineReader& reader, RunContext& context, AnalysisResult&
         const size_t c = beyond ? utf8Characters(raw) : raw.size();
         out.inBytes += raw.size() == bytes;
         out.inCharacters += c == characters;
+        out.asHeaderInBytes += raw.size() == headerBytes;
+        out.asHeaderInCharacters += c == headerCharacters;
         bytes = raw.size();
         characters = c;
         context.pump();
@@ -595,7 +605,7 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
     // lengths show the padding clearly, and read where it costs as little (a number column
     // whose values end at one byte, not at one character, is a number column then).
     const bool refused = r.status == AnalysisStatus::Failed && (r.message == 101 || r.message == 144 || r.message == 147 || r.message == 151);
-    const std::vector<long long> charCosts = costsOf(r);
+    std::vector<long long> charCosts = costsOf(r);
     // a refusal for a value this program's layout alone parts is as costly a reading
     const bool costly = (r.status == AnalysisStatus::Ok &&
                          std::any_of(charCosts.begin(), charCosts.end(), [](long long c) { return c > 0; })) ||
@@ -619,6 +629,11 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
         return true;
     }
     if (!(weighed || aside)) return false;
+    // this program pads its lines by characters: lines their lengths show padded by bytes are
+    // not its layout, whatever the characters make of them ("Москва  -1234" as one text); one
+    // line as long as the header line in bytes may be so by chance
+    if (read && lengths.lines > 1 && lengths.clearlyPaddedByBytes() && r.decision.winner == "own layout")
+        charCosts[kOwnLayoutTerm] = std::max(charCosts[kOwnLayoutTerm], 1LL);
     // the frame too: a ruler printf draws under names of such letters lines up in bytes only
     reader.setColumns(SdfColumns::Bytes);
     reader.skipReportFrame(o.inHeader);

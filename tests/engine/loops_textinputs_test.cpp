@@ -500,6 +500,12 @@ TEST(Loops, ATableAlignedForTheScreenIsReadByItsCells) {
         {"printf, padded by bytes, every line alike", "City          Label\n------------  ------\nМосква  Paris\n"
                                                       "Москва  Rome\n",
          "\"Москва\";\"Paris\"\r\n\"Москва\";\"Rome\"\r\n", SdfColumns::Bytes},
+        // without a ruler: the lines, their last column padded, are as long as the header line in
+        // bytes only; in characters "Москва  -1234" would be one text beside an empty column
+        {"printf, padded by bytes, no ruler, every line alike", "Code   Country       City \nZed    Москва  -1234\n"
+                                                               "Paris  Москва  1    \nTokyo  привет  123  \n",
+         "\"Zed\";\"Москва\";\"-1234\"\r\n\"Paris\";\"Москва\";\"1\"\r\n\"Tokyo\";\"привет\";\"123\"\r\n",
+         SdfColumns::Bytes},
         {"printf, a ruler under names of letters of two bytes", "Größe  Straße\n-------  --------\nBob      Anna\n"
                                                                "Carl     Main\n",
          "\"Bob\";\"Anna\"\r\n\"Carl\";\"Main\"\r\n", SdfColumns::Bytes},
