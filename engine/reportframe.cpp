@@ -461,6 +461,13 @@ void LineReader::skipReportFrame(bool header) {
         trailerAt_ = tail.back().start;
         blankRecords_ = bars_.empty() && countsEveryLine(tail.back().text);
     }
+    // reStructuredText closes its table with the rule it opens it with: a line of blanks between
+    // is a record of nothing but empty values (tabulate's "rst" prints one so)
+    if (dots_ != std::string::npos && trailerAt_ < 0 && !tail.empty() && tail.back().start > rulerAt_ &&
+        rightTrimmed(tail.back().text) == top_) {
+        trailerAt_ = tail.back().start;
+        blankRecords_ = true;
+    }
     win::SetFilePointer(handle_, pos, win::FILE_BEGIN, nullptr);
     next_ = next;
     lineStart_ = start;

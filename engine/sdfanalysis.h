@@ -20,6 +20,13 @@ namespace engine::sdf {
 AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext& context, long* rowNumbered = nullptr,
                                const std::vector<size_t>* joined = nullptr);
 
+// The file read with the reader's columns counting `unit`, its frame found anew in them: by the
+// runs of its ruler where they read it (`ruled`), else by its lines.
+AnalysisResult readCounting(LineReader& reader, const Options& o, RunContext& context, SdfColumns unit, bool& ruled,
+                            long* rowNumbered = nullptr);
+// The reader back to counting characters, its frame found so, at its start: a reading in
+// other units not taken.
+void countCharacters(LineReader& reader, const Options& o);
 // Where a UTF-8 file with a header line is refused as its columns count characters, the
 // analysis once more with its columns counting bytes (text padded by bytes); true where that
 // reads it (`r` then holds that reading, `columns` set, and the reader keeps counting bytes) or

@@ -635,11 +635,8 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
     if (read && lengths.lines > 1 && lengths.clearlyPaddedByBytes() && r.decision.winner == "own layout")
         charCosts[kOwnLayoutTerm] = std::max(charCosts[kOwnLayoutTerm], 1LL);
     // the frame too: a ruler printf draws under names of such letters lines up in bytes only
-    reader.setColumns(SdfColumns::Bytes);
-    reader.skipReportFrame(o.inHeader);
-    AnalysisResult inBytes;
-    if (!readRulerColumns(reader, o, context, inBytes) && !readRuled(reader, o, context, inBytes))
-        inBytes = analyseSdfLines(reader, o, context);
+    bool ruled = false;
+    AnalysisResult inBytes = readCounting(reader, o, context, SdfColumns::Bytes, ruled);
     const bool loose = inBytes.status == AnalysisStatus::Ok && reader.passesRuler() && !flushInRuns(reader, context, inBytes);
     if (inBytes.status == AnalysisStatus::Cancelled) {
         r = std::move(inBytes);
@@ -652,13 +649,27 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
                          (weighed && (costsOf(inBytes) < charCosts ||
                                       ((lengths.clearlyPaddedByBytes() || standsBetter) && costsOf(inBytes) == charCosts)));
     if (inBytes.status != AnalysisStatus::Ok || loose || (read && !cheaper)) {
-        reader.setColumns(SdfColumns::Characters);
-        reader.skipReportFrame(o.inHeader);
-        reader.rewind();
+        countCharacters(reader, o);
         return false;
     }
     takeReading(r, std::move(inBytes), SdfColumns::Bytes, refused, costly);
     return true;
+}
+
+AnalysisResult readCounting(LineReader& reader, const Options& o, RunContext& context, SdfColumns unit, bool& ruled,
+                            long* rowNumbered) {
+    reader.setColumns(unit);
+    reader.skipReportFrame(o.inHeader);
+    AnalysisResult r;
+    ruled = readRulerColumns(reader, o, context, r) || readRuled(reader, o, context, r);
+    if (!ruled) r = analyseSdfLines(reader, o, context, rowNumbered);
+    return r;
+}
+
+void countCharacters(LineReader& reader, const Options& o) {
+    reader.setColumns(SdfColumns::Characters);
+    reader.skipReportFrame(o.inHeader);
+    reader.rewind();
 }
 
 AnalysisResult analyseSdfLines(LineReader& reader, const Options& o, RunContext& context, long* rowNumbered,
@@ -705,16 +716,14 @@ namespace {
 AnalysisResult analyseSdfIn(LineReader& reader, const Options& o, RunContext& context, SdfColumns unit,
                             std::optional<bool>* oddCells = nullptr) {
     long rowNumbered = 0;
-    reader.setColumns(unit);
-    reader.skipReportFrame(o.inHeader);
-    AnalysisResult r;
-    if (sdf::readRulerColumns(reader, o, context, r) || sdf::readRuled(reader, o, context, r)) {
+    bool ruled = false;
+    AnalysisResult r = sdf::readCounting(reader, o, context, unit, ruled, &rowNumbered);
+    if (ruled) {
         // a ruler of dashes lines up in characters and in bytes where only values hold letters
         // of several bytes: printf's values padded by bytes then stand in its runs in bytes only
         if (unit == SdfColumns::Characters) sdf::readInBytes(reader, o, context, r, oddCells);
         return r;
     }
-    r = sdf::analyseSdfLines(reader, o, context, &rowNumbered);
     if ((unit == SdfColumns::Characters && sdf::readInBytes(reader, o, context, r, oddCells)) ||
         sdf::readJoined(reader, o, context, r))
         return r;
@@ -827,9 +836,7 @@ void readInCells(LineReader& reader, const Options& o, RunContext& context, Anal
         return;
     }
     if (inCells.status != AnalysisStatus::Ok || !better) {
-        reader.setColumns(SdfColumns::Characters);
-        reader.skipReportFrame(o.inHeader);
-        reader.rewind();
+        sdf::countCharacters(reader, o);
         return;
     }
     sdf::takeReading(r, std::move(inCells), SdfColumns::Cells, refused, costly);

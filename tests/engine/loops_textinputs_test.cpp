@@ -396,6 +396,11 @@ TEST(Loops, ATableDrawnWithBarsIsReadByItsCells) {
     // reStructuredText marks an empty first cell ".."; a ".." elsewhere is a value
     mirvano_test::writeAll(dir / "in.sdf", "====  ======\nname  note\n====  ======\n..    x\nb     ..\n====  ======\n");
     EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, "\"\";\"x\"\r\n\"b\";\"..\"\r\n");
+    // and closes its table with the rule it opens it with: an empty line between is a record of
+    // missing values (tabulate strips each line's blanks), one after it none
+    mirvano_test::writeAll(dir / "in.sdf", "====  ======\nname  note\n====  ======\n\nb     x\n\n====  ======\n\n");
+    EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output,
+              "\"\";\"\"\r\n\"b\";\"x\"\r\n\"\";\"\"\r\n");
     // psql's count of rows stands at the line's start; a value so in a column of one stands after a blank
     mirvano_test::writeAll(dir / "in.sdf", "    a     \n----------\n (2 rows)\n (1 row)\n");
     EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, "\"(2 rows)\"\r\n\"(1 row)\"\r\n");
