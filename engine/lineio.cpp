@@ -170,7 +170,7 @@ bool LineReader::readRaw(std::string& raw) {
         dropEofBytes(raw);
     rawSize_ = raw.size();
     if (got && ((rulerAt_ > 0 && lineStart_ == rulerAt_) || (trailerAt_ > 0 && lineStart_ >= trailerAt_) ||
-                lineStart_ < leadEnd_ || (!top_.empty() && topRule(raw)) ||
+                lineStart_ < leadEnd_ || (!top_.empty() && topRule(raw) && !closesEarly(raw)) ||
                 (!rulerRaw_.empty() && lineStart_ > rulerAt_ && pageHead(raw)))) {
         sinceRule_ = 0;
         passed_.push_back(lineStart_);
@@ -188,7 +188,11 @@ bool LineReader::readRaw(std::string& raw) {
         return false;
     }
     if (got && dots_ != std::string::npos) blankDots(raw);
-    if (got && blankRecords_ && whiteRaw(raw)) barred_ = true;
+    if (got && blankRecords_ && whiteRaw(raw)) {
+        // a record of empty values, whatever white space a writer left in it
+        barred_ = true;
+        std::replace(raw.begin(), raw.end(), '\t', ' ');
+    }
     return got;
 }
 

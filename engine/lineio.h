@@ -128,6 +128,7 @@ public:
         wrappedAt_ = like.wrappedAt_;
         dots_ = like.dots_;
         blankRecords_ = like.blankRecords_;
+        closedAt_ = like.closedAt_;
     }
     // Whether skipReportFrame looked for a frame, and whether under a header line.
     bool framed() const { return frameHeader_.has_value(); }
@@ -152,6 +153,8 @@ private:
     void findRuler(bool counted);
     bool blankBars(std::string& raw) const;
     bool topRule(std::string_view raw) const;
+    // a reStructuredText table's closing rule before the one the file ends with: another table follows
+    bool closesEarly(std::string_view raw) const;
     std::string_view rawTrimmed(std::string_view raw) const;
     bool pageHead(std::string_view raw) const;
     bool countOfRows(std::string_view raw) const;
@@ -181,6 +184,7 @@ private:
     // repeats them at the head of each page (SQL*Plus, sqlcmd's -h), no record
     std::string headRaw_, rulerRaw_;
     int64_t trailerAt_ = -1;  // where the count of rows under the records begins
+    int64_t closedAt_ = -1;   // where the rule closing a reStructuredText table, the last line, begins
     std::vector<size_t> bars_;  // the columns of the bars of a table drawn with them, in characters
     bool barred_ = false;
     std::vector<int64_t> passed_;  // where the lines passed over on the way to the last line given begin

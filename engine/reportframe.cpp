@@ -369,6 +369,10 @@ bool LineReader::pageHead(std::string_view raw) const {
     return trimmed == headRaw_ || trimmed == rulerRaw_;
 }
 
+bool LineReader::closesEarly(std::string_view raw) const {
+    return closedAt_ > 0 && lineStart_ > rulerAt_ && lineStart_ < closedAt_ && topRule(raw);
+}
+
 bool LineReader::topRule(std::string_view raw) const {
     thread_local std::string drawn;
     // most lines part from the rule in their first characters
@@ -381,11 +385,12 @@ bool LineReader::topRule(std::string_view raw) const {
 // 0, or the message a line that breaks a table drawn with bars is refused with: 179 where a value
 // runs on over lines, 180 where its bars stand elsewhere than the header line's; 181 at the
 // header line's second piece of a report wrapped at its line size; 182 at a count of rows under
-// a ruler before the end, where another table follows. Blanks the bars.
+// a ruler before the end, or a reStructuredText table's closing rule before the last line, where
+// another table follows. Blanks the bars.
 int LineReader::tableBreak(std::string& raw) {
     barred_ = !bars_.empty() && blankBars(raw);
     if (lineStart_ == wrappedAt_) return 181;
-    if (!rulerRaw_.empty() && countOfRows(raw)) return 182;
+    if ((!rulerRaw_.empty() && countOfRows(raw)) || closesEarly(raw)) return 182;
     if (lineStart_ == outOfLine_ || (!bars_.empty() && !barred_ && !whiteRaw(raw))) return 180;
     return (barred_ || bars_.empty()) && runsOn(raw) ? 179 : 0;
 }
@@ -444,6 +449,7 @@ void LineReader::skipReportFrame(bool header) {
     outOfLine_ = wrappedAt_ = -1;
     dots_ = std::string::npos;
     blankRecords_ = false;
+    closedAt_ = -1;
     top_.clear();
     const std::vector<TailLine> tail = findTrailer();
     overlong_ = overlong;
@@ -465,7 +471,9 @@ void LineReader::skipReportFrame(bool header) {
     // is a record of nothing but empty values (tabulate's "rst" prints one so)
     if (dots_ != std::string::npos && trailerAt_ < 0 && !tail.empty() && tail.back().start > rulerAt_ &&
         rightTrimmed(tail.back().text) == top_) {
-        trailerAt_ = tail.back().start;
+        // a closing rule drawn twice closes it once
+        const bool twice = tail.size() == 2 && tail.front().start > rulerAt_ && rightTrimmed(tail.front().text) == top_;
+        trailerAt_ = closedAt_ = twice ? tail.front().start : tail.back().start;
         blankRecords_ = true;
     }
     win::SetFilePointer(handle_, pos, win::FILE_BEGIN, nullptr);

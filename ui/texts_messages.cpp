@@ -396,10 +396,10 @@ constexpr MessageText kMessages[] = {
      "In line $1 of the SDF file the header line goes on with more names over a ruler of their own: each record runs "
      "on over several lines, and no SDF line holds it: print the report with lines wide enough for a record "
      "(SQL*Plus: SET LINESIZE)"},
-    {182, "In Zeile $1 der SDF-Datei beendet eine Zeilenzahl die Tabelle, und weitere Zeilen folgen: die Datei hält "
-          "mehr als eine Tabelle; wandeln Sie jede für sich um",
-     "In line $1 of the SDF file a count of rows ends the table, and more lines follow: the file holds more than one "
-     "table; convert each on its own"},
+    {182, "In Zeile $1 der SDF-Datei beendet eine Zeilenzahl oder eine Schlusslinie die Tabelle, und weitere Zeilen "
+          "folgen: die Datei hält mehr als eine Tabelle; wandeln Sie jede für sich um",
+     "In line $1 of the SDF file a count of rows or a closing rule ends the table, and more lines follow: the file "
+     "holds more than one table; convert each on its own"},
 };
 
 }  // namespace

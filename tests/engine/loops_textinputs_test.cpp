@@ -397,10 +397,12 @@ TEST(Loops, ATableDrawnWithBarsIsReadByItsCells) {
     mirvano_test::writeAll(dir / "in.sdf", "====  ======\nname  note\n====  ======\n..    x\nb     ..\n====  ======\n");
     EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, "\"\";\"x\"\r\n\"b\";\"..\"\r\n");
     // and closes its table with the rule it opens it with: an empty line between is a record of
-    // missing values (tabulate strips each line's blanks), one after it none
-    mirvano_test::writeAll(dir / "in.sdf", "====  ======\nname  note\n====  ======\n\nb     x\n\n====  ======\n\n");
+    // missing values (tabulate strips each line's blanks), one after it none; the rule drawn twice
+    mirvano_test::writeAll(dir / "in.sdf", "====  ======\nname  note\n====  ======\n\nb     x\n\t\n====  ======\n\n");
     EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output,
               "\"\";\"\"\r\n\"b\";\"x\"\r\n\"\";\"\"\r\n");
+    mirvano_test::writeAll(dir / "in.sdf", "====  ======\nname  note\n====  ======\n\nb     x\n====  ======\n====  ======\n");
+    EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, "\"\";\"\"\r\n\"b\";\"x\"\r\n");
     // psql's count of rows stands at the line's start; a value so in a column of one stands after a blank
     mirvano_test::writeAll(dir / "in.sdf", "    a     \n----------\n (2 rows)\n (1 row)\n");
     EXPECT_EQ(convertBoth((dir / "in.sdf").string(), dir / "out.csv", o).output, "\"(2 rows)\"\r\n\"(1 row)\"\r\n");
@@ -426,6 +428,10 @@ TEST(Loops, ATableDrawnWithBarsIsReadByItsCells) {
                             RunsOn{"Name\n----------\nAnna      \nBob       \n\n(2 rows affected)\n\nCity       Qty\n"
                                    "---------- -----------\nParis                5\n\n(1 rows affected)\n",
                                    6, 182},
+                            // or after a reStructuredText table's closing rule
+                            RunsOn{"====  ======\nname  note\n====  ======\na     x\n====  ======\n\n====  ======\n"
+                                   "name  note\n====  ======\nb     y\n====  ======\n",
+                                   5, 182},
                             RunsOn{" id | t \n----+---\n  1 | x\n  2 | p+\n    | q\n(2 rows)\n\n", 4},
                             RunsOn{"+----+---+\n| id | n |\n+====+===+\n|  1 | a |\n+----+---+\n|  2 | c |\n|    | d |\n"
                                    "+----+---+\n",
