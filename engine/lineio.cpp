@@ -169,15 +169,17 @@ bool LineReader::readRaw(std::string& raw) {
     if (got && !raw.empty() && static_cast<unsigned char>(raw.back()) <= 0x1A)
         dropEofBytes(raw);
     rawSize_ = raw.size();
+    // a line like the rule over the header line, told once for the frame and the table's breaks
+    const bool rule = got && !top_.empty() && topRule(raw);
     if (got && ((rulerAt_ > 0 && lineStart_ == rulerAt_) || (trailerAt_ > 0 && lineStart_ >= trailerAt_) ||
-                lineStart_ < leadEnd_ || (!top_.empty() && topRule(raw) && !closesEarly(raw)) ||
+                lineStart_ < leadEnd_ || (rule && !closesEarly()) ||
                 (!rulerRaw_.empty() && lineStart_ > rulerAt_ && pageHead(raw)))) {
         sinceRule_ = 0;
         passed_.push_back(lineStart_);
         return readRaw(raw);
     }
     barred_ = false;
-    if (const int message = got ? tableBreak(raw) : 0) {
+    if (const int message = got ? tableBreak(raw, rule) : 0) {
         // a value over several lines, or one beside bars out of line, is read as no fixed column
         // could hold it
         break_ = lines_;

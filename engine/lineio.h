@@ -153,13 +153,14 @@ private:
     void findRuler(bool counted);
     bool blankBars(std::string& raw) const;
     bool topRule(std::string_view raw) const;
-    // a reStructuredText table's closing rule before the one the file ends with: another table follows
-    bool closesEarly(std::string_view raw) const;
+    // whether a rule on the line just read is a reStructuredText table's closing rule before the
+    // one the file ends with: another table follows
+    bool closesEarly() const;
     std::string_view rawTrimmed(std::string_view raw) const;
     bool pageHead(std::string_view raw) const;
     bool countOfRows(std::string_view raw) const;
     bool runsOn(std::string_view raw);
-    int tableBreak(std::string& raw);
+    int tableBreak(std::string& raw, bool rule);
     void blankDots(std::string& raw) const;
     bool countsEveryLine(const std::string& count);
     bool whiteRaw(std::string_view raw) const;

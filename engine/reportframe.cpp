@@ -337,8 +337,7 @@ bool LineReader::runsOn(std::string_view raw) {
     return false;
 }
 
-// Whether a raw line is the rule over the header line, or one like it (a box's bottom, drawn
-// with other corners; a grid table's rule between its records).
+// A raw line without its trailing blanks, in the input's units.
 std::string_view LineReader::rawTrimmed(std::string_view raw) const {
     if (input_ != Charset::UTF16) return rightTrimmed(raw);
     while (raw.size() >= 2 && raw[raw.size() - 2] == ' ' && raw.back() == '\0') raw.remove_suffix(2);
@@ -369,10 +368,10 @@ bool LineReader::pageHead(std::string_view raw) const {
     return trimmed == headRaw_ || trimmed == rulerRaw_;
 }
 
-bool LineReader::closesEarly(std::string_view raw) const {
-    return closedAt_ > 0 && lineStart_ > rulerAt_ && lineStart_ < closedAt_ && topRule(raw);
-}
+bool LineReader::closesEarly() const { return closedAt_ > 0 && lineStart_ > rulerAt_ && lineStart_ < closedAt_; }
 
+// Whether a raw line is the rule over the header line, or one like it (a box's bottom, drawn
+// with other corners; a grid table's rule between its records).
 bool LineReader::topRule(std::string_view raw) const {
     thread_local std::string drawn;
     // most lines part from the rule in their first characters
@@ -386,11 +385,11 @@ bool LineReader::topRule(std::string_view raw) const {
 // runs on over lines, 180 where its bars stand elsewhere than the header line's; 181 at the
 // header line's second piece of a report wrapped at its line size; 182 at a count of rows under
 // a ruler before the end, or a reStructuredText table's closing rule before the last line, where
-// another table follows. Blanks the bars.
-int LineReader::tableBreak(std::string& raw) {
+// another table follows (`rule`: the line is like the rule over the header line). Blanks the bars.
+int LineReader::tableBreak(std::string& raw, bool rule) {
     barred_ = !bars_.empty() && blankBars(raw);
     if (lineStart_ == wrappedAt_) return 181;
-    if ((!rulerRaw_.empty() && countOfRows(raw)) || closesEarly(raw)) return 182;
+    if ((!rulerRaw_.empty() && countOfRows(raw)) || (rule && closesEarly())) return 182;
     if (lineStart_ == outOfLine_ || (!bars_.empty() && !barred_ && !whiteRaw(raw))) return 180;
     return (barred_ || bars_.empty()) && runsOn(raw) ? 179 : 0;
 }
