@@ -40,6 +40,8 @@ struct WordRun {
     int blankFrom = 0;    // the first of the columns before the first word blank in every line
     int reach = -1;       // the last column a left-aligned value's first word (a date's time) reaches
     int decimals = -1;    // the right-aligned numbers' count of decimals, while all have one
+    int tailDecimals = -1;  // so of their pieces under the last word
+    bool decimalsMixed = false, tailDecimalsMixed = false;
     std::vector<std::pair<int, int>> letters{};  // each word's first and last column
     std::vector<char> seen{};                    // a character under each word's letters
     std::vector<char> held{};                    // a character in the blank before each word
@@ -56,6 +58,10 @@ struct WordRun {
             if (startsUnder[k] && held[k]) left.wordOnGap = true;
             if (blankUnder[k] && !held[k]) right.wordUnder = true;
         }
+        // a column of numbers carries one count of decimals: "1.6631" beside "955" is two
+        // columns that touch ("1.6" and "631"), unless their pieces under the last word vary
+        // as much ("78538.44" beside "4.1" under "Full Name": "8.44" beside "4.1")
+        if (decimalsMixed && !tailDecimalsMixed) right.apart = true;
     }
     bool allSeen() const { return std::all_of(seen.begin(), seen.end(), [](char s) { return s != 0; }); }
     // Values under every word and the blanks between them blank in every line, none a date's
@@ -229,14 +235,19 @@ void weighRight(WordRun& p, std::string_view l, int from, int last) {
     }
     if (p.rightStart >= 0 && p.rightStart != from) s.shorter = true;
     p.rightStart = from;
-    // a column of numbers carries one count of decimals: "1.6631" beside "955" is two columns
-    // that touch ("1.6" and "631")
-    if (kindOf(v) == Kind::Number) {
-        const size_t point = v.find_first_of(".,");
-        const int decimals = point == std::string_view::npos ? 0 : static_cast<int>(v.size() - point - 1);
-        if (p.decimals >= 0 && p.decimals != decimals) s.apart = true;
-        p.decimals = decimals;
-    }
+    // the counts of decimals, weighed once every line is (settle)
+    const auto decimalsOf = [](std::string_view n) {
+        const size_t point = n.find_first_of(".,");
+        return point == std::string_view::npos ? 0 : static_cast<int>(n.size() - point - 1);
+    };
+    const auto count = [](int& seen, bool& mixed, int decimals) {
+        if (seen >= 0 && seen != decimals) mixed = true;
+        seen = decimals;
+    };
+    if (kindOf(v) == Kind::Number) count(p.decimals, p.decimalsMixed, decimalsOf(v));
+    const std::string_view tail = from <= p.gap ? l.substr(static_cast<size_t>(p.gap) + 1, over - static_cast<size_t>(p.gap))
+                                                : v;
+    if (kindOf(tail) == Kind::Number) count(p.tailDecimals, p.tailDecimalsMixed, decimalsOf(tail));
 }
 
 // Whether the line holds a character in columns a to z.

@@ -91,6 +91,11 @@ TEST(SdfAnalysis, TwoHeaderWordsOverOneColumnAreOneField) {
          {{"N", "", "1.6", "631", "82720", "true"}, {"N", "C", "7.0", "473", "62021", "true"}, {"N", "y", "", "955", "70895", "true"}},
          {"MARK", "F", "QTY", "ZIP", "COUNT", "OK"},
          0},
+        {"right-aligned numbers of several counts of decimals, their pieces under the second word as mixed: one column",
+         "City     Full Name\nBerlin    78538.44\nRome        1896.5\nLondon         4.1\nParis         10.0\n",
+         {{"Berlin", "78538.44"}, {"Rome", "1896.5"}, {"London", "4.1"}, {"Paris", "10.0"}},
+         {"CITY", "FULL_NAME"},
+         0},
         {"read so, bands that stand in columns of their own, not with their words",
          " value2      height y amount\n      2Smith     N/75      7\n      0Zeta        48      0\n"
          "     -0NEW Y        0     54\n",
