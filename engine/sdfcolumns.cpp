@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/sdfbytes.h"
 #include "engine/sdfstructure.h"
 
 namespace engine::sdf {
@@ -23,10 +24,11 @@ std::vector<int> HeaderColumns::oldCuts() const {
 }
 
 void HeaderColumns::add(std::string_view line, long number) {
-    addToColumnMask(line, used_);
-    addToJoinMask(line, joined_);
+    // a line that uses no column unused before is no column's first (lines count from 1)
+    const bool fresh = markUsed(line, used_, false);
+    markUsed(line, joined_, true);
     spansOf(line, spans_);
-    addFirstUse(line, number);
+    if (fresh) addFirstUse(line, number);
     // The single blanks that join the words of one value, and where each such value begins.
     if (chainStart_.size() < line.size()) {
         chainStart_.resize(line.size(), -1);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/sdfanalysis.h"
+#include "engine/sdfbytes.h"
 #include "engine/sdfcandidates.h"
 #include "engine/sdfchoice.h"
 #include "engine/sdfcolumns.h"
@@ -15,23 +16,9 @@
 
 namespace engine {
 
-void addToColumnMask(std::string_view line, std::string& mask) {
-    if (mask.size() < line.size())
-        mask.resize(line.size(), ' ');
-    char* m = mask.data();
-    for (size_t j = 0; j < line.size(); ++j)
-        if (line[j] != ' ')
-            m[j] = '*';
-}
+void addToColumnMask(std::string_view line, std::string& mask) { sdf::markUsed(line, mask, false); }
 
-void addToJoinMask(std::string_view line, std::string& joined) {
-    if (joined.size() < line.size())
-        joined.resize(line.size(), ' ');
-    char* m = joined.data();
-    for (size_t j = 1; j < line.size(); ++j)
-        if (line[j] != ' ' && line[j - 1] != ' ')
-            m[j] = '*';
-}
+void addToJoinMask(std::string_view line, std::string& joined) { sdf::markUsed(line, joined, true); }
 
 void struct2Array(std::string_view line, FieldStructure& structure, std::vector<int>& pos, std::vector<int>& len,
                   bool headerMode, bool blankSeparated, std::vector<NameChange>* renamed) {

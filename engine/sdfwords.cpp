@@ -1,23 +1,44 @@
 #include "engine/sdfwords.h"
 
 #include <algorithm>
+#include <bit>
 
+#include "engine/sdfbytes.h"
 #include "functions/tokenarrays.h"
 
 namespace engine::sdf {
 
 void spansOf(std::string_view line, std::vector<Span>& out) {
     out.clear();
-    const int n = static_cast<int>(std::min<size_t>(line.size(), INT_MAX / 2));
-    for (int j = 0; j < n;) {
-        if (line[static_cast<size_t>(j)] == ' ') {
-            ++j;
-            continue;
+    const size_t n = std::min<size_t>(line.size(), INT_MAX / 2);
+    if (n < 32) {
+        // a value: too short to gain from weighing its bytes many at a time
+        for (size_t j = 0; j < n;) {
+            if (line[j] == ' ') {
+                ++j;
+                continue;
+            }
+            const size_t a = j;
+            while (j < n && line[j] != ' ') ++j;
+            out.push_back({static_cast<int>(a), static_cast<int>(j) - 1});
         }
-        const int a = j;
-        while (j < n && line[static_cast<size_t>(j)] != ' ') ++j;
-        out.push_back({a, j - 1});
+        return;
     }
+    // a word starts where a byte that is no blank follows a blank, and ends before the next blank
+    uint64_t carry = 0;  // the byte before the 64 weighed is no blank
+    int start = 0;
+    for (size_t base = 0; base < n; base += 64) {
+        const uint64_t word = ~blankBits(line.data() + base, std::min<size_t>(64, n - base));
+        const uint64_t before = (word << 1) | carry;
+        const uint64_t starts = word & ~before;
+        for (uint64_t edges = starts | (~word & before); edges; edges &= edges - 1) {
+            const int k = std::countr_zero(edges);
+            if (starts >> k & 1) start = static_cast<int>(base) + k;
+            else out.push_back({start, static_cast<int>(base) + k - 1});
+        }
+        carry = word >> 63;
+    }
+    if (carry) out.push_back({start, static_cast<int>(n) - 1});
 }
 
 Kind kindOf(std::string_view v) {
@@ -174,6 +195,8 @@ static bool clockGoesOn(std::string_view w);
 // Whether w marks a time of the twelve-hour clock before or after noon ("pm", "A.M.").
 static bool noonMark(std::string_view w) {
     static const std::string_view marks[] = {"am", "pm", "a.m.", "p.m."};
+    // every value's first word passes here: most are no mark by their length or first letter
+    if ((w.size() != 2 && w.size() != 4) || ((w[0] | 0x20) != 'a' && (w[0] | 0x20) != 'p')) return false;
     return oneOf(w, marks);
 }
 
@@ -271,7 +294,7 @@ static int wordBefore(std::string_view line, int a) {
 bool markAfterTime(std::string_view line, int a, int z) {
     // every value of every field passes here: the word itself first, the line around it after
     const std::string_view v = line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1));
-    if (!noonMark(v.substr(0, v.find(' ')))) return false;
+    if (v.empty() || ((v[0] | 0x20) != 'a' && (v[0] | 0x20) != 'p') || !noonMark(v.substr(0, v.find(' ')))) return false;
     const int b = wordBefore(line, a);
     return b >= 0 && clockAfterDate(line, b, a - 2);
 }

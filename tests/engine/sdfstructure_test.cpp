@@ -1,11 +1,13 @@
 // Finding the columns of SDF input: given widths, header word positions, the column mask;
 // and the types, lengths and decimals inferred for them.
 #include <gtest/gtest.h>
+#include <random>
 
 #include <string>
 #include <vector>
 
 #include "engine/sdfstructure.h"
+#include "engine/sdfwords.h"
 #include "input_test_util.h"
 #include "sdf_analysis_test_util.h"
 #include "test_env.h"
@@ -904,6 +906,40 @@ TEST(SdfAnalysis, MaskAndWordHelpers) {
     engine::struct2Array(wide, s, pos, len, false, true);
     EXPECT_EQ(pos, (std::vector<int>{1, 3003}));
     EXPECT_EQ(len, (std::vector<int>{3000, 2}));
+
+    // The words and masks are found many bytes at a time: lines of every length around those
+    // steps, words across them and lines ending in a word, against a walk byte by byte.
+    std::mt19937 random(7);
+    std::string used, joined, usedWalked, joinedWalked;  // kept over a few lines, as a file's are
+    for (int round = 0; round < 3000; ++round) {
+        if (round % 4 == 0) used = joined = usedWalked = joinedWalked = std::string(random() % 100, ' ');
+        std::string line(random() % 200, ' ');
+        const int blanks = static_cast<int>(random() % 4);  // from lines of words to lines of blanks
+        for (char& c : line)
+            if (random() % 4 >= static_cast<unsigned>(blanks)) c = "ab\t\xc3"[random() % 4];
+        SCOPED_TRACE(line);
+        std::vector<engine::sdf::Span> spans, walked;
+        engine::sdf::spansOf(line, spans);
+        engine::addToColumnMask(line, used);
+        engine::addToJoinMask(line, joined);
+        for (size_t j = 0; j < line.size(); ++j) {
+            if (line[j] != ' ' && (j == 0 || line[j - 1] == ' ')) walked.push_back({static_cast<int>(j), 0});
+            if (line[j] != ' ') walked.back().z = static_cast<int>(j);
+        }
+        usedWalked.resize(std::max(usedWalked.size(), line.size()), ' ');
+        joinedWalked.resize(std::max(joinedWalked.size(), line.size()), ' ');
+        for (size_t j = 0; j < line.size(); ++j) {
+            if (line[j] != ' ') usedWalked[j] = '*';
+            if (j > 0 && line[j] != ' ' && line[j - 1] != ' ') joinedWalked[j] = '*';
+        }
+        ASSERT_EQ(spans.size(), walked.size());
+        for (size_t k = 0; k < spans.size(); ++k) {
+            EXPECT_EQ(spans[k].a, walked[k].a);
+            EXPECT_EQ(spans[k].z, walked[k].z);
+        }
+        EXPECT_EQ(used, usedWalked);
+        EXPECT_EQ(joined, joinedWalked);
+    }
 }
 
 }  // namespace
