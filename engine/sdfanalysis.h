@@ -27,13 +27,21 @@ AnalysisResult readCounting(LineReader& reader, const Options& o, RunContext& co
 // The reader back to counting characters, its frame found so, at its start: a reading in
 // other units not taken.
 void countCharacters(LineReader& reader, const Options& o);
+// What a pass over every line told of the cells a terminal gives their characters: whether a
+// line holds a character of other than one cell, and whether the lines are padded by cells
+// (every line as long in cells as the header line, those with such characters not so in
+// characters: psql, R and pandas pad East Asian text so, this program never).
+struct LineCells {
+    std::optional<bool> odd;
+    bool padded = false;
+};
 // Where a UTF-8 file with a header line is refused as its columns count characters, the
 // analysis once more with its columns counting bytes (text padded by bytes); true where that
 // reads it (`r` then holds that reading, `columns` set, and the reader keeps counting bytes) or
 // the analysis was cancelled, false where `r` stands as it was. Where it read every line,
-// `oddCells` says whether one holds a character a terminal gives other than one cell.
+// `cells` says what they showed of their cells.
 bool readInBytes(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r,
-                 std::optional<bool>* oddCells = nullptr);
+                 LineCells* cells = nullptr);
 // Whether the reader's count of columns may miss a ruler's: it passes over a ruler the reading
 // `r` was not read by, or the line under a header line of letters beyond ASCII has a ruler's
 // shape and was not taken for one. Rewinds.

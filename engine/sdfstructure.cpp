@@ -441,6 +441,8 @@ struct LineLengths {
     bool trailing = false;  // some data line ends in a blank: its writer pads the last column too
     bool oddCells = false;  // some line holds a character a terminal gives other than one cell
     long asHeaderInBytes = 0, asHeaderInCharacters = 0;  // data lines as long as the header line
+    long asHeaderInCells = 0;
+    long oddLines = 0, oddAsHeaderInCharacters = 0;  // lines with such a character, and as long so
     bool paddedByBytes() const { return high && inBytes > inCharacters; }
     // most lines as long in bytes as the one before, and under half as many so in characters; or
     // every line, its last column padded, as long in bytes as the header line and under half of
@@ -454,6 +456,11 @@ struct LineLengths {
     // bytes: padded by characters (where the last column is not padded, lines of one length in
     // characters say nothing: "Ä721 Anna" under "Menge Ort", printf's "%-5s %s")
     bool paddedByCharacters() const { return high && trailing && lines > 0 && inCharacters == lines && inBytes < lines; }
+    // two lines or more, every one as long in cells as the header line, and of those with a
+    // character of other than one cell under half so in characters (one line may be so by chance)
+    bool paddedByCells() const {
+        return oddLines > 0 && lines > 1 && asHeaderInCells == lines && oddAsHeaderInCharacters * 2 < oddLines;
+    }
 };
 
 // Rewinds; `r` says where the reading was cancelled.
@@ -463,23 +470,33 @@ LineLengths lineLengths(LineReader& reader, RunContext& context, AnalysisResult&
     const auto high = [](const std::string& s) {
         return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     };
+    std::string shown;
+    const auto cells = [&](const std::string& s, bool odd) {
+        if (!odd) return utf8Characters(s);
+        utf8CellColumns(s, shown);
+        return shown.size();
+    };
     if (!reader.rewind() || !reader.nextRaw(raw)) return out;
     out.high = high(raw);
     out.oddCells = out.high && utf8OddCells(raw);
     size_t bytes = raw.size(), characters = utf8Characters(raw);
-    const size_t headerBytes = bytes, headerCharacters = characters;
+    const size_t headerBytes = bytes, headerCharacters = characters, headerCells = cells(raw, out.oddCells);
     while (reader.nextRaw(raw)) {
         if (sdfWhiteOnly(raw)) continue;
         ++out.lines;
         out.trailing = out.trailing || raw.back() == ' ';
         const bool beyond = high(raw);
         out.high = out.high || beyond;
-        out.oddCells = out.oddCells || (beyond && utf8OddCells(raw));
+        const bool odd = beyond && utf8OddCells(raw);
+        out.oddCells = out.oddCells || odd;
         const size_t c = beyond ? utf8Characters(raw) : raw.size();
         out.inBytes += raw.size() == bytes;
         out.inCharacters += c == characters;
         out.asHeaderInBytes += raw.size() == headerBytes;
         out.asHeaderInCharacters += c == headerCharacters;
+        out.asHeaderInCells += (odd ? cells(raw, true) : c) == headerCells;
+        out.oddLines += odd;
+        out.oddAsHeaderInCharacters += odd && c == headerCharacters;
         bytes = raw.size();
         characters = c;
         context.pump();
@@ -579,7 +596,7 @@ bool rulerAside(LineReader& reader, const AnalysisResult& r) {
 }
 
 bool readInBytes(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r,
-                 std::optional<bool>* oddCells) {
+                 LineCells* cells) {
     // C's printf pads UTF-8 text by bytes: a letter of several bytes shifts the columns after it
     // in its line, so that in characters the lines leave no reading, or one that costs: values
     // of odd kinds, words cut (`Größe` in the header line alone moves every column after it).
@@ -602,7 +619,7 @@ bool readInBytes(LineReader& reader, const Options& o, RunContext& context, Anal
         return false;
     const LineLengths lengths = lineLengths(reader, context, r);
     if (r.status == AnalysisStatus::Cancelled) return true;
-    if (oddCells) *oddCells = lengths.oddCells;
+    if (cells) *cells = {lengths.oddCells, lengths.paddedByCells()};
     const bool weighed = refused && !costly ? lengths.paddedByBytes()
                                             : (costly && !lengths.paddedByCharacters()) || lengths.clearlyPaddedByBytes();
     // a ruler that lines up in bytes only (printf's under `Größe`, or beside values of such
@@ -699,19 +716,19 @@ std::string explainSdf(const SdfDecision& d) {
 
 namespace {
 
-// The analysis with the reader's columns counting `unit`; `oddCells` as readInBytes gives it.
+// The analysis with the reader's columns counting `unit`; `cells` as readInBytes gives it.
 AnalysisResult analyseSdfIn(LineReader& reader, const Options& o, RunContext& context, SdfColumns unit,
-                            std::optional<bool>* oddCells = nullptr) {
+                            sdf::LineCells* cells = nullptr) {
     long rowNumbered = 0;
     bool ruled = false;
     AnalysisResult r = sdf::readCounting(reader, o, context, unit, ruled, &rowNumbered);
     if (ruled) {
         // a ruler of dashes lines up in characters and in bytes where only values hold letters
         // of several bytes: printf's values padded by bytes then stand in its runs in bytes only
-        if (unit == SdfColumns::Characters) sdf::readInBytes(reader, o, context, r, oddCells);
+        if (unit == SdfColumns::Characters) sdf::readInBytes(reader, o, context, r, cells);
         return r;
     }
-    if ((unit == SdfColumns::Characters && sdf::readInBytes(reader, o, context, r, oddCells)) ||
+    if ((unit == SdfColumns::Characters && sdf::readInBytes(reader, o, context, r, cells)) ||
         sdf::readJoined(reader, o, context, r))
         return r;
     // Where every line begins with a row number apart from the rest and the lines leave no
@@ -769,13 +786,18 @@ constexpr long kFrameHeadLines = 4;
 // less than the reading in characters, or finds the ruler it lacks (a writer that pads by
 // characters, as sqlite3 and this program do, leaves its lines in columns of characters).
 void readInCells(LineReader& reader, const Options& o, RunContext& context, AnalysisResult& r,
-                 std::optional<bool> oddCells) {
+                 sdf::LineCells cells) {
+    std::optional<bool> oddCells = cells.odd;
     const bool refused = r.status == AnalysisStatus::Failed &&
                          (r.message == 101 || r.message == 144 || r.message == 147 || r.message == 151 ||
                           r.message == 179 || r.message == 180);
-    const std::vector<long long> charCosts = sdf::costsOf(r);
+    std::vector<long long> charCosts = sdf::costsOf(r);
     const bool costly = r.status == AnalysisStatus::Ok &&
                         std::any_of(charCosts.begin(), charCosts.end(), [](long long c) { return c > 0; });
+    // this program pads its lines by characters: lines padded by cells are not its layout,
+    // whatever the characters make of them ("北京市朝阳区  42.82" as one text)
+    const bool padded = cells.padded && r.status == AnalysisStatus::Ok && r.decision.winner == "own layout";
+    if (padded) charCosts[sdf::kOwnLayoutTerm] = std::max(charCosts[sdf::kOwnLayoutTerm], 1LL);
     const bool unruled = r.status == AnalysisStatus::Ok && !reader.passesRuler();
     if (r.columns != SdfColumns::Characters || (reader.input() != Charset::UTF8 && reader.input() != Charset::UTF16) ||
         !o.inHeader || (o.inLenGiven && !o.inLengths.empty()))
@@ -789,7 +811,7 @@ void readInCells(LineReader& reader, const Options& o, RunContext& context, Anal
         r = std::move(ends);
         return;
     }
-    if (!(refused || costly || unruled || aside || screen)) return;
+    if (!(refused || costly || unruled || aside || screen || padded)) return;
     if (screen) oddCells = true;
     // the pass over the lines' lengths may have told already
     if (!oddCells) {
@@ -812,7 +834,8 @@ void readInCells(LineReader& reader, const Options& o, RunContext& context, Anal
         r = std::move(inCells);
         return;
     }
-    const bool better = refused || (costly && sdf::costsOf(inCells) < charCosts) || (unruled && reader.passesRuler()) || ruled;
+    const bool better = refused || (costly && sdf::costsOf(inCells) < charCosts) ||
+                        (padded && sdf::costsOf(inCells) <= charCosts) || (unruled && reader.passesRuler()) || ruled;
     // a table whose head only cells show, read in characters without it, is that table: a line
     // of it out of line even in cells (its writer gives a character other cells) is refused
     const bool broken = inCells.status == AnalysisStatus::Failed && (inCells.message == 179 || inCells.message == 180) &&
@@ -826,15 +849,15 @@ void readInCells(LineReader& reader, const Options& o, RunContext& context, Anal
         sdf::countCharacters(reader, o);
         return;
     }
-    sdf::takeReading(r, std::move(inCells), SdfColumns::Cells, refused, costly);
+    sdf::takeReading(r, std::move(inCells), SdfColumns::Cells, refused, costly || padded);
 }
 
 }  // namespace
 
 AnalysisResult analyseSdf(LineReader& reader, const Options& o, RunContext& context) {
-    std::optional<bool> oddCells;
-    AnalysisResult r = analyseSdfIn(reader, o, context, SdfColumns::Characters, &oddCells);
-    readInCells(reader, o, context, r, oddCells);
+    sdf::LineCells cells;
+    AnalysisResult r = analyseSdfIn(reader, o, context, SdfColumns::Characters, &cells);
+    readInCells(reader, o, context, r, cells);
     return r;
 }
 

@@ -531,6 +531,10 @@ TEST(Loops, ATableAlignedForTheScreenIsReadByItsCells) {
         {"psql, border 0, a ruler in line in bytes by chance",
          " b      n      n2 \n--- ---------- ---\n806 값 Ｘ１    595\n197 값 中文 값    \n(2 rows)\n\n",
          "\"806\";\"값 Ｘ１\";\"595\"\r\n\"197\";\"값 中文 값\";\"\"\r\n"},
+        // without a ruler: in characters this program's layout reads "北京市朝阳区  42.82" as one
+        // text at no cost, but every line is as long as the header line in cells only
+        {"R's format, padded by cells, no ruler", "Item          Price Qty\nTen Chars!    93.59   1\n北京市朝阳区  42.82 406\n",
+         "\"Ten Chars!\";\"93.59\";\"1\"\r\n\"北京市朝阳区\";\"42.82\";\"406\"\r\n"},
         {"sqlite3, padded by characters", "city    amount  day       \n------  ------  ----------\n東京都     12.5    2020-01-02\n"
                                           "Berlin  3.25    2021-03-04\n大阪      100.0   2022-05-06\n",
          cities, SdfColumns::Characters}};
