@@ -57,6 +57,11 @@ TEST(Blocks, BlocksAreTakenUpWhileTheRunsThreadStallsButNoFurtherThanTheirLead) 
         [&] {
             if (waits++ == 0) {
                 before = taken.count.load();
+                // until the workers have gone as far as they may (a loaded machine may take its
+                // time), then a while more, in which they must not go further
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (taken.count.load() < kBlocksTakenAhead && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 after = taken.count.load();
             }
