@@ -236,18 +236,14 @@ void weighRight(WordRun& p, std::string_view l, int from, int last) {
     if (p.rightStart >= 0 && p.rightStart != from) s.shorter = true;
     p.rightStart = from;
     // the counts of decimals, weighed once every line is (settle)
-    const auto decimalsOf = [](std::string_view n) {
-        const size_t point = n.find_first_of(".,");
-        return point == std::string_view::npos ? 0 : static_cast<int>(n.size() - point - 1);
-    };
     const auto count = [](int& seen, bool& mixed, int decimals) {
         if (seen >= 0 && seen != decimals) mixed = true;
         seen = decimals;
     };
-    if (kindOf(v) == Kind::Number) count(p.decimals, p.decimalsMixed, decimalsOf(v));
+    if (kindOf(v) == Kind::Number) count(p.decimals, p.decimalsMixed, sdfDecimals(v));
     const std::string_view tail = from <= p.gap ? l.substr(static_cast<size_t>(p.gap) + 1, over - static_cast<size_t>(p.gap))
                                                 : v;
-    if (kindOf(tail) == Kind::Number) count(p.tailDecimals, p.tailDecimalsMixed, decimalsOf(tail));
+    if (kindOf(tail) == Kind::Number) count(p.tailDecimals, p.tailDecimalsMixed, sdfDecimals(tail));
 }
 
 // Whether the line holds a character in columns a to z.

@@ -192,11 +192,14 @@ bool blankInDateInWords(std::string_view line, int c) {
 
 static bool clockGoesOn(std::string_view w);
 
+// Whether c may start a mark of noon: every value's first word is weighed, most are no mark by
+// their first letter.
+static bool noonLetter(char c) { return (c | 0x20) == 'a' || (c | 0x20) == 'p'; }
+
 // Whether w marks a time of the twelve-hour clock before or after noon ("pm", "A.M.").
 static bool noonMark(std::string_view w) {
     static const std::string_view marks[] = {"am", "pm", "a.m.", "p.m."};
-    // every value's first word passes here: most are no mark by their length or first letter
-    if ((w.size() != 2 && w.size() != 4) || ((w[0] | 0x20) != 'a' && (w[0] | 0x20) != 'p')) return false;
+    if ((w.size() != 2 && w.size() != 4) || !noonLetter(w[0])) return false;
     return oneOf(w, marks);
 }
 
@@ -294,7 +297,7 @@ static int wordBefore(std::string_view line, int a) {
 bool markAfterTime(std::string_view line, int a, int z) {
     // every value of every field passes here: the word itself first, the line around it after
     const std::string_view v = line.substr(static_cast<size_t>(a), static_cast<size_t>(z - a + 1));
-    if (v.empty() || ((v[0] | 0x20) != 'a' && (v[0] | 0x20) != 'p') || !noonMark(v.substr(0, v.find(' ')))) return false;
+    if (v.empty() || !noonLetter(v[0]) || !noonMark(v.substr(0, v.find(' ')))) return false;
     const int b = wordBefore(line, a);
     return b >= 0 && clockAfterDate(line, b, a - 2);
 }
